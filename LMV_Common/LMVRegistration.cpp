@@ -1,0 +1,164 @@
+#include "LMVRegistration.h"
+
+// Each block registers one row, in this order; a block is filled in when its type exists.
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QMetaType>
+#include "CvMatMetaType.h"
+
+// headers of the registered types
+
+namespace {
+constexpr const char *kBrivane = "Brivane";
+constexpr const char *kRois = "ROIs";
+} // namespace
+
+namespace LMVCommon {
+
+void registerTypes(QQmlContext *context)
+{
+    Q_UNUSED(context)
+    Q_UNUSED(kBrivane)
+    Q_UNUSED(kRois)
+
+    // 1: meta-type "cv::Mat"
+    qRegisterMetaType<cv::Mat>("cv::Mat");
+
+    // 2: QML type LMVQueryModel (Brivane)
+
+    // 3: QML type BaseProcessor (Brivane)
+
+    // 4: QML type Processor (Brivane)
+
+    // 5: QML type LiveProcessor (Brivane)
+
+    // 6: QML type VideoFileInfos (Brivane)
+
+    // 7: QML type CameraProcessor (Brivane)
+
+    // 8: QML type LivePlayer (Brivane)
+
+    // 9: meta-type "LivePlayer::PlaybackState" (once per process)
+
+    // 10: QML type GraphItem = LMVGraphItem (Brivane)
+
+    // 11: meta-type "LMVPluginInterface*"
+
+    // 12: QML type GraphValues = LMVGraphValues (Brivane)
+
+    // 13: meta-type "GraphValues" (alias of "LMVGraphValues")
+
+    // 14: meta-type "GraphValues*"
+
+    // 15: stream operators "GraphValues"
+
+    // 16: QML type TimedList (Brivane)
+
+    // 17: meta-type "TimedList"
+
+    // 18: meta-type "TimedList*"
+
+    // 19: stream operators "TimedList"
+
+    // 20: QML type StudyEntity (Brivane)
+
+    // 21: meta-type "StudyEntity"
+
+    // 22: meta-type "StudyEntity*"
+
+    // 23: meta-type "StudyDocument*"
+
+    // 24: meta-type "QList<StudyDocument*>"
+
+    // 25: meta-type "StudyFile*"
+
+    // 26: meta-type "QList<StudyFile*>"
+
+    // 27: meta-type and stream operators "QList<QRect>"
+
+    // 28: meta-type and stream operators "QList<QList<QPointF>>"
+
+    // 29: meta-type and stream operators "QList<qreal>"
+
+    // 30: QML type FileSaveDialog (Brivane)
+
+    // 31: QML type FolderSelectDialog (Brivane)
+
+    // 32: QML type ImageDataItem (Brivane)
+
+    // 33: meta-type "User*"
+
+    // 34: QML type User (Brivane)
+
+    // 35: context property "userModel"
+
+    // 36: meta-type "Patient*"
+
+    // 37: QML type Patient (Brivane)
+
+    // 38: context property "patientsModel"
+
+    // 39: meta-type "Institute*"
+
+    // 40: QML type Institute (Brivane)
+
+    // 41: context property "instituteModel"
+
+    // 42: context property "protocolsFilter"
+
+    // 43: context property "docPreviewsFilter"
+
+    // 44: context property "studyFilter"
+
+    // 45: context property "documentFilter"
+
+    // 46: context property "patientFilter"
+
+    // 47: context property "tagsFilter"
+
+    // 48: context property "filesFilter"
+
+    // 49: meta-type "Encoder*"
+
+    // 50: meta-type "Protocol*"
+
+    // 51: QML type Protocol (Brivane)
+
+    // 52: context property "protocolModel"
+
+    // 53: meta-type "Tag*"
+
+    // 54: QML type Tag (Brivane)
+
+    // 55: context property "tagModel"
+
+    // 56: QML type InputCommandProcessor (Brivane)
+
+    // 57: QML type AbstractROI (ROIs)
+
+    // 58: QML type ROI_Rectangle (ROIs)
+
+    // 59: QML type ROI_Ellipse (ROIs)
+
+    // 60: QML type ROI_Polygon (ROIs)
+
+    // 61: meta-type "AbstractROI::ROI_State" (once per process)
+
+    // 62: meta-type and stream operators "RectExt"
+
+    // 63: QML type Roi_PolygonEditor (ROIs)
+
+    // 64: meta-type "Roi_PolygonEditor::ActionType" (once per process)
+
+    // 65: QML type DataProcessor (ROIs)
+
+    // 66: QML type GraphicalElement (ROIs)
+
+    // 67: meta-type "GraphicalElement::ElementState" (once per process)
+
+    // 68: QML type CanvasManager (ROIs)
+
+    // 69: meta-type and stream operators "PlaqueData"
+}
+
+} // namespace LMVCommon

@@ -1,0 +1,18 @@
+# Third-party libraries, found once for every target.
+find_package(Qt5 5.15 REQUIRED COMPONENTS
+  Core Gui Widgets Qml Quick QuickControls2 Sql Xml Concurrent Multimedia Test QuickTest)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
+  libavformat libavcodec libavutil libswscale libavfilter libavdevice)
+
+# Debian's OpenCV core/imgproc packages ship neither a CMake nor a pkg-config file.
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(OPENCV_CORE_LIB opencv_core REQUIRED)
+find_library(OPENCV_IMGPROC_LIB opencv_imgproc REQUIRED)
+add_library(lmv_opencv INTERFACE)
+target_include_directories(lmv_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+target_link_libraries(lmv_opencv INTERFACE ${OPENCV_IMGPROC_LIB} ${OPENCV_CORE_LIB})
+add_library(OpenCV::Core ALIAS lmv_opencv)
+
+find_package(DCMTK QUIET CONFIG)
