@@ -15,4 +15,4 @@ target_include_directories(lmv_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
 target_link_libraries(lmv_opencv INTERFACE ${OPENCV_IMGPROC_LIB} ${OPENCV_CORE_LIB})
 add_library(OpenCV::Core ALIAS lmv_opencv)
 
-find_package(DCMTK QUIET CONFIG)
+find_package(DCMTK REQUIRED CONFIG)
