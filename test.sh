@@ -21,6 +21,13 @@ done
 
 ./scripts/packages.sh
 source ./scripts/build.sh
+if [ -n "$sanitizer" ] && [ ${#ctest_args[@]} -gt 0 ]; then
+  # A sanitizer run of some tests builds only those tests (and what they link).
+  lmv_configure "$builddir" -DLMV_SANITIZER="$sanitizer" -DLMV_BUILD_BENCH=OFF
+  LMV_TARGETS="$(lmv_tests_matching "$builddir" "${ctest_args[1]}" | tr '\n' ' ')"
+  if [ -z "$LMV_TARGETS" ]; then echo "no test matches ${ctest_args[1]}" >&2; exit 1; fi
+  export LMV_TARGETS
+fi
 lmv_build "$builddir" -DLMV_SANITIZER="$sanitizer" ${sanitizer:+-DLMV_BUILD_BENCH=OFF}
 
 export QT_QPA_PLATFORM=offscreen
