@@ -7,6 +7,7 @@
 #include "CvMatMetaType.h"
 
 // headers of the registered types
+#include "LMVPluginInterface.h"
 
 namespace {
 constexpr const char *kBrivane = "Brivane";
@@ -43,6 +44,7 @@ void registerTypes(QQmlContext *context)
     // 10: QML type GraphItem = LMVGraphItem (Brivane)
 
     // 11: meta-type "LMVPluginInterface*"
+    qRegisterMetaType<LMVPluginInterface *>("LMVPluginInterface*");
 
     // 12: QML type GraphValues = LMVGraphValues (Brivane)
 
