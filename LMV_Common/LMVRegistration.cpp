@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QMetaType>
 #include "CvMatMetaType.h"
+#include "Encoder.h"
 
 // headers of the registered types
 #include "LMVPluginInterface.h"
@@ -121,6 +122,7 @@ void registerTypes(QQmlContext *context)
     // 48: context property "filesFilter"
 
     // 49: meta-type "Encoder*"
+    qRegisterMetaType<Encoder *>("Encoder*");
 
     // 50: meta-type "Protocol*"
 

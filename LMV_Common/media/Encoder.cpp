@@ -1,0 +1,582 @@
+#include "Encoder.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QTime>
+
+#include <opencv2/imgproc.hpp>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString avError(int code)
+{
+    char text[64] = {0};
+    av_strerror(code, text, sizeof text);
+    return QString::fromLocal8Bit(text);
+}
+
+// The abort flag is written by another thread (the study operation's abort slot).
+bool readFlag(const bool *flag) { return flag && __atomic_load_n(flag, __ATOMIC_RELAXED); }
+void clearFlag(bool *flag)
+{
+    if (flag)
+        __atomic_store_n(flag, false, __ATOMIC_RELAXED);
+}
+
+// Sends one picture (or nothing, to flush) and writes every packet the codec gives back.
+bool Encode(AVCodecContext *codec, AVStream *stream, AVFormatContext *format, const AVFrame *picture)
+{
+    int ret = avcodec_send_frame(codec, picture);
+    if (ret < 0) {
+        qWarning().noquote() << "error sending a frame for encoding" << avError(ret);
+        return false;
+    }
+    AVPacket *packet = av_packet_alloc();
+    if (!packet)
+        return false;
+    bool ok = true;
+    // Each picture lasts one period; without a duration the MP4 drops its last frame.
+    const int64_t duration = av_rescale_q(1, codec->time_base, stream->time_base);
+    for (;;) {
+        ret = avcodec_receive_packet(codec, packet);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+            break;
+        if (ret < 0) {
+            qWarning().noquote() << "error during encoding" << avError(ret);
+            ok = false;
+            break;
+        }
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->duration = duration;
+        packet->stream_index = stream->index;
+        ret = av_interleaved_write_frame(format, packet);
+        if (ret < 0) {
+            qWarning().noquote() << "error writing output" << avError(ret);
+            ok = false;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    return ok;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+};
+struct DecoderCloser {
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+
+} // namespace
+
+Encoder::Encoder(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Encoder::~Encoder()
+{
+    if (m_opened)
+        closeOutputFile();
+    freeOutput();
+}
+
+double Encoder::frameRate() const
+{
+    return m_timeBase.num == 0 ? 0.0 : double(m_timeBase.den) / m_timeBase.num;
+}
+
+void Encoder::setFrameRate(double fps)
+{
+    if (!(fps > 0) || !std::isfinite(fps)) {
+        m_timeBase = AVRational{0, 0};
+        return;
+    }
+    m_timeBase = av_d2q(1.0 / fps, int(fps * 1001 + 2));
+}
+
+void Encoder::resetRecorder()
+{
+    m_opened = false;
+    m_formatContext = nullptr;
+    m_videoStream = nullptr;
+    m_codecContext = nullptr;
+    m_scaler = nullptr;
+    m_picture = nullptr;
+}
+
+void Encoder::freeOutput()
+{
+    if (m_codecContext)
+        avcodec_free_context(&m_codecContext);
+    if (m_formatContext) {
+        if (m_formatContext->pb && !(m_formatContext->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&m_formatContext->pb);
+        avformat_free_context(m_formatContext);
+    }
+    if (m_scaler)
+        sws_freeContext(m_scaler);
+    if (m_picture)
+        av_frame_free(&m_picture);
+    resetRecorder();
+}
+
+void Encoder::startRecording()
+{
+    if (m_opened) {
+        qWarning() << "Video is already opened!";
+        return;
+    }
+    freeOutput();
+}
+
+void Encoder::stopRecording()
+{
+    closeOutputFile();
+}
+
+bool Encoder::openOutputFile(const cv::Mat &frame)
+{
+    if (!openOutputFile(frame.cols, frame.rows))
+        return false;
+    m_srcWidth = frame.cols;
+    m_srcHeight = frame.rows;
+    return true;
+}
+
+bool Encoder::openOutputFile(int width, int height)
+{
+    const QString fileName = m_outputFile.fileName();
+    if (width < 1 || height < 1 || fileName.isEmpty())
+        return false;
+    if (m_opened)
+        return true;
+    freeOutput();
+
+    const QByteArray name = fileName.toLocal8Bit();
+    if (avformat_alloc_output_context2(&m_formatContext, nullptr, "mp4", name.constData()) < 0 || !m_formatContext) {
+        qWarning() << "Cannot allocate the output context for" << fileName;
+        emit encoderError();
+        return false;
+    }
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    m_videoStream = codec ? avformat_new_stream(m_formatContext, nullptr) : nullptr;
+    m_codecContext = m_videoStream ? avcodec_alloc_context3(codec) : nullptr;
+    if (!m_codecContext) {
+        qWarning() << "Cannot set up the MPEG-4 encoder";
+        freeOutput();
+        emit encoderError();
+        return false;
+    }
+    m_videoStream->id = int(m_formatContext->nb_streams) - 1;
+    m_codecContext->codec_type = AVMEDIA_TYPE_VIDEO;
+    m_codecContext->codec_id = AV_CODEC_ID_MPEG4;
+    m_codecContext->width = m_outWidth = width;
+    m_codecContext->height = m_outHeight = height;
+
+    if (m_bitRate != 0) {
+        const int64_t tolerance = m_bitRate / 4;
+        m_codecContext->bit_rate = m_bitRate;
+        m_codecContext->rc_max_rate = m_bitRate + tolerance;
+        m_codecContext->rc_min_rate = m_bitRate - tolerance;
+        m_codecContext->bit_rate_tolerance = int(tolerance);
+        qDebug() << "setting bitrate to" << m_bitRate << "with 1/4 tolerance";
+    } else {
+        m_codecContext->qmin = int(m_quantizer);
+        m_codecContext->qmax = int(m_quantizer);
+        qDebug() << "setting video quantizer to" << m_quantizer;
+    }
+
+    m_videoStream->time_base = m_timeBase;
+    m_codecContext->time_base = m_videoStream->time_base;
+    m_codecContext->framerate = av_inv_q(m_timeBase);
+    m_codecContext->gop_size = int(frameRate() * 5);
+    m_codecContext->pix_fmt = AV_PIX_FMT_YUV420P;
+    if (m_formatContext->oformat->flags & AVFMT_GLOBALHEADER)
+        m_codecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    int ret = avcodec_open2(m_codecContext, codec, nullptr);
+    if (ret < 0) {
+        qWarning().noquote() << "Cannot open video codec:" << avError(ret);
+        freeOutput();
+        emit encoderError();
+        return false;
+    }
+    m_picture = av_frame_alloc();
+    if (m_picture) {
+        m_picture->format = m_codecContext->pix_fmt;
+        m_picture->width = m_codecContext->width;
+        m_picture->height = m_codecContext->height;
+        if (av_frame_get_buffer(m_picture, 32) < 0)
+            av_frame_free(&m_picture);
+    }
+    if (!m_picture) {
+        // Without a picture nothing can be encoded: this output is useless.
+        qWarning() << "Cannot allocate frame data";
+        freeOutput();
+        emit encoderError();
+        return false;
+    }
+    ret = avcodec_parameters_from_context(m_videoStream->codecpar, m_codecContext);
+    if (ret < 0) {
+        qWarning() << "Cannot open copy codec parameters";
+        freeOutput();
+        emit encoderError();
+        return false;
+    }
+    if (!(m_formatContext->oformat->flags & AVFMT_NOFILE)) {
+        ret = avio_open(&m_formatContext->pb, name.constData(), AVIO_FLAG_WRITE);
+        if (ret < 0) {
+            qWarning().noquote() << "avio_open() failed on file " + fileName << avError(ret);
+            freeOutput();
+            emit encoderError();
+            return false;
+        }
+    }
+    m_videoStream->r_frame_rate = av_inv_q(m_timeBase);
+    m_videoStream->avg_frame_rate = av_inv_q(m_timeBase);
+    ret = avformat_write_header(m_formatContext, nullptr);
+    if (ret < 0) {
+        qWarning().noquote() << "write header() failed" << avError(ret);
+        freeOutput();
+        emit encoderError();
+        return false;
+    }
+    m_startTime = QDateTime::currentMSecsSinceEpoch();
+    m_frameCount = 0;
+    m_opened = true;
+    return true;
+}
+
+void Encoder::closeOutputFile()
+{
+    if (!m_opened) {
+        qWarning() << "Video is not opened!";
+        return;
+    }
+    qDebug() << "Video encoding elapsed time:" << QDateTime::currentMSecsSinceEpoch() - m_startTime
+             << "msec   processed:" << m_frameCount << "frames";
+    Encode(m_codecContext, m_videoStream, m_formatContext, nullptr);
+    const int ret = av_write_trailer(m_formatContext);
+    if (ret < 0)
+        qWarning().noquote() << "write trailer() failed" << avError(ret);
+    freeOutput();
+}
+
+bool Encoder::scaleIntoPicture(const uint8_t *const data[4], const int linesize[4], AVPixelFormat format)
+{
+    m_scaler = sws_getCachedContext(m_scaler, m_srcWidth, m_srcHeight, format, m_outWidth, m_outHeight,
+                                    AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    // The codec may still hold the previous picture: write into a buffer of our own.
+    if (!m_scaler || av_frame_make_writable(m_picture) < 0
+        || sws_scale(m_scaler, data, linesize, 0, m_srcHeight, m_picture->data, m_picture->linesize) <= 0) {
+        qWarning() << "sws_scale() failed";
+        return false;
+    }
+    return true;
+}
+
+bool Encoder::convertFrameFormat(AVFrame *frame)
+{
+    return scaleIntoPicture(frame->data, frame->linesize, AVPixelFormat(frame->format));
+}
+
+bool Encoder::processFFMpegFrame(AVFrame *frame)
+{
+    ++m_frameCount;
+    return Encode(m_codecContext, m_videoStream, m_formatContext, frame);
+}
+
+void Encoder::processCvFrame(cv::Mat frame, double timestamp)
+{
+    if (frame.empty() || frame.type() != CV_8UC4)
+        return;
+    if (!m_opened && !openOutputFile(frame))
+        return;
+    if (frame.cols != m_srcWidth || frame.rows != m_srcHeight) {
+        qWarning() << "Encoder: frame size changed during the recording, frame dropped";
+        return;
+    }
+    cv::Mat bgr;
+    cv::cvtColor(frame, bgr, cv::COLOR_BGRA2BGR);
+    const uint8_t *data[4] = {bgr.data, nullptr, nullptr, nullptr};
+    const int linesize[4] = {int(bgr.step[0]), 0, 0, 0};
+    if (!scaleIntoPicture(data, linesize, AV_PIX_FMT_BGR24))
+        return;
+    m_picture->pts = std::llround(timestamp / 1000.0 * frameRate());
+    processFFMpegFrame(m_picture);
+}
+
+bool Encoder::processPlanes(const uint8_t *const data[4], const int linesize[4], AVPixelFormat format,
+                            int width, int height)
+{
+    if (!m_opened) {
+        if (!openOutputFile(width, height))
+            return false;
+        m_srcWidth = width;
+        m_srcHeight = height;
+    }
+    if (width != m_srcWidth || height != m_srcHeight) {
+        qWarning() << "Encoder: frame size changed during the recording, frame dropped";
+        return false;
+    }
+    if (!scaleIntoPicture(data, linesize, format))
+        return false;
+    m_picture->pts = m_frameCount;
+    return processFFMpegFrame(m_picture);
+}
+
+bool Encoder::remuxVideo(const QString &inputFile, bool *abort)
+{
+    clearFlag(abort);
+    if (m_opened) {
+        qWarning() << "Encoder::remuxVideo -> an output is already open";
+        return false;
+    }
+    const QByteArray path = inputFile.toLocal8Bit();
+    AVFormatContext *rawInput = nullptr;
+    if (avformat_open_input(&rawInput, path.constData(), nullptr, nullptr) < 0) {
+        qWarning() << "Cannot open input file" << inputFile;
+        return false;
+    }
+    std::unique_ptr<AVFormatContext, InputCloser> input(rawInput);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
+        qWarning() << "Unable to retrieve input stream information";
+        return false;
+    }
+    const AVCodec *decoderCodec = nullptr;
+    const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoderCodec, 0);
+    if (streamIndex < 0) {
+        qWarning() << "Unable to find a valid video stream";
+        return false;
+    }
+    AVStream *inStream = input->streams[streamIndex];
+    std::unique_ptr<AVCodecContext, DecoderCloser> decoder(decoderCodec ? avcodec_alloc_context3(decoderCodec) : nullptr);
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), inStream->codecpar) < 0
+        || avcodec_open2(decoder.get(), decoderCodec, nullptr) < 0) {
+        qWarning() << "Unable to find a valid decoder for the video stream";
+        return false;
+    }
+
+    const int inWidth = decoder->width;
+    const int inHeight = decoder->height;
+    int w = inWidth;
+    int h = inHeight;
+    AVRational rate = inStream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = inStream->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = AVRational{25, 1};
+    const AVRational inputPeriod = av_inv_q(rate);
+    m_timeBase = inputPeriod;
+
+    const bool crop = cropRect.width() > 1 && cropRect.height() > 1;
+    if (crop) {
+        if (cropRect.x() < 0 || cropRect.y() < 0 || cropRect.x() + cropRect.width() > inWidth
+            || cropRect.y() + cropRect.height() > inHeight) {
+            qWarning() << "Encoder::remuxVideo -> the crop rectangle" << cropRect << "reaches past the"
+                       << inWidth << "x" << inHeight << "frame";
+            return false;
+        }
+        w = cropRect.width() - (cropRect.width() % 2);
+        h = cropRect.height() - (cropRect.height() % 2);
+    }
+    m_srcWidth = w;
+    m_srcHeight = h;
+    qDebug() << "Cropped size before rescaling:" << w << "x" << h;
+    if (w != 0 && h != 0 && (w > kMaxOutputSize || h > kMaxOutputSize)) {
+        if (w > h) {
+            h = int(float(kMaxOutputSize) / (float(w) / float(h)));
+            w = kMaxOutputSize;
+        } else {
+            w = int(float(w) / float(h) * float(kMaxOutputSize));
+            h = kMaxOutputSize;
+        }
+    }
+
+    const AVRational minPeriod{1, 35};
+    const AVRational maxPeriod{2, 35};
+    AVRational period = inputPeriod;
+    if (av_cmp_q(inputPeriod, minPeriod) < 0) {
+        const int64_t k = int64_t(std::ceil(av_q2d(av_div_q(minPeriod, inputPeriod)) - 1e-9));
+        av_reduce(&period.num, &period.den, int64_t(inputPeriod.num) * k, inputPeriod.den, INT_MAX);
+    } else if (av_cmp_q(inputPeriod, maxPeriod) > 0) {
+        const int64_t k = int64_t(std::ceil(av_q2d(av_div_q(inputPeriod, maxPeriod)) - 1e-9));
+        av_reduce(&period.num, &period.den, inputPeriod.num, int64_t(inputPeriod.den) * k, INT_MAX);
+    }
+    qDebug() << "Video Transcoding Input File -  fps:" << av_q2d(inStream->avg_frame_rate)
+             << "  tbr:" << av_q2d(inStream->r_frame_rate) << "  size:" << inWidth << "x" << inHeight;
+    qDebug() << "Video Transcoding Output File -  desired fps:" << 1.0 / av_q2d(period) << "size:" << w << "x" << h;
+
+    m_timeBase = period;
+    if (!openOutputFile(w, h)) {
+        const int fps = int(std::lround(1.0 / av_q2d(period)));
+        qWarning() << "Error Opening video output file. Trying to set to m_in_frame_duration to: 1 /" << fps;
+        m_timeBase = AVRational{1, std::max(fps, 1)};
+        if (!openOutputFile(w, h)) {
+            qWarning() << "Error Opening video output file";
+            return false;
+        }
+    }
+    period = m_timeBase;
+
+    int64_t total = inStream->nb_frames;
+    if (total <= 0) {
+        qDebug() << "numFrames is not present in input video. It will be estimated.";
+        double duration = 0;
+        if (inStream->duration != AV_NOPTS_VALUE && inStream->duration >= 0) {
+            duration = inStream->duration * av_q2d(inStream->time_base);
+        } else if (AVDictionaryEntry *entry = av_dict_get(inStream->metadata, "DURATION", nullptr, 0)) {
+            const QTime t = QTime::fromString(QString::fromLatin1(entry->value).left(12), QStringLiteral("HH:mm:ss.zzz"));
+            duration = t.isValid() ? t.msecsSinceStartOfDay() / 1000.0 : 0.0;
+        } else if (input->duration != AV_NOPTS_VALUE) {
+            duration = double(input->duration) / AV_TIME_BASE;
+        }
+        double fps = 1;
+        if (inStream->avg_frame_rate.num != 0 && inStream->avg_frame_rate.den != 0)
+            fps = av_q2d(inStream->avg_frame_rate);
+        else if (inStream->r_frame_rate.num != 0 && inStream->r_frame_rate.den != 0)
+            fps = av_q2d(inStream->r_frame_rate);
+        total = int64_t(fps * duration);
+    }
+    qDebug() << "numFrames ==" << total;
+
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    if (!packet || !frame) {
+        closeOutputFile();
+        return false;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    int64_t decoded = 0;
+    int64_t written = 0;
+    int lastProgress = -1;
+    int64_t t0 = AV_NOPTS_VALUE;
+    int64_t q = 0; // output presentation time, in periods
+    bool aborted = false;
+    bool failed = false;
+    const AVRational streamBase = inStream->time_base;
+
+    auto handleFrame = [&](AVFrame *f) {
+        if (crop) {
+            f->crop_left = size_t(cropRect.x());
+            f->crop_top = size_t(cropRect.y());
+            f->crop_right = size_t(std::max(0, inWidth - cropRect.x() - cropRect.width()));
+            f->crop_bottom = size_t(std::max(0, inHeight - cropRect.y() - cropRect.height()));
+            // Unaligned: the user's rectangle exactly, not shifted to the pixel-format alignment.
+            if (av_frame_apply_cropping(f, AV_FRAME_CROP_UNALIGNED) < 0) {
+                qWarning() << "Encoder::remuxVideo -> cannot crop a frame of" << f->width << "x" << f->height;
+                return;
+            }
+        }
+        const int progress = total > 0 ? int(std::min<int64_t>(100, decoded * 100 / total)) : 0;
+        ++decoded;
+        if (progress != lastProgress) {
+            lastProgress = progress;
+            const double remaining = total > 0 ? double(timer.elapsed()) / decoded * double(total - decoded) : 0.0;
+            emit encoderProgress(progress, int(std::clamp(remaining, 0.0, double(INT_MAX))));
+        }
+        if (f->width < m_srcWidth || f->height < m_srcHeight) {
+            qWarning() << "Encoder::remuxVideo -> frame of" << f->width << "x" << f->height << "dropped";
+            return;
+        }
+        int64_t ts = f->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE)
+            ts = f->pts;
+        if (ts == AV_NOPTS_VALUE)
+            ts = (t0 == AV_NOPTS_VALUE ? 0 : t0) + av_rescale_q(decoded - 1, inputPeriod, streamBase);
+        if (t0 == AV_NOPTS_VALUE) {
+            t0 = ts;
+            qDebug() << "Video Transcoding Input File -  first frame time:" << t0;
+            if (convertFrameFormat(f)) {
+                m_picture->pts = 0;
+                processFFMpegFrame(m_picture);
+                ++written;
+            }
+            return;
+        }
+        const int64_t t = ts - t0;
+        if (av_compare_ts(t, streamBase, q, period) < 0)
+            return;
+        if (!convertFrameFormat(f))
+            return;
+        do {
+            ++q;
+            m_picture->pts = q;
+            processFFMpegFrame(m_picture);
+            ++written;
+        } while (av_compare_ts(q, period, t, streamBase) < 0);
+    };
+
+    auto receiveAll = [&]() {
+        for (;;) {
+            if (readFlag(abort)) {
+                qDebug() << "Encoder::remuxVideo -> process aborted";
+                aborted = true;
+                return;
+            }
+            const int ret = avcodec_receive_frame(decoder.get(), frame.get());
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
+                return;
+            if (ret < 0) {
+                qWarning().noquote() << "Error decoding" << avError(ret);
+                failed = true;
+                return;
+            }
+            handleFrame(frame.get());
+            av_frame_unref(frame.get());
+        }
+    };
+
+    while (!aborted && !failed) {
+        if (readFlag(abort)) {
+            qDebug() << "Encoder::remuxVideo -> process aborted";
+            aborted = true;
+            break;
+        }
+        const int ret = av_read_frame(input.get(), packet.get());
+        if (ret < 0)
+            break; // end of the file (or a read error: what was read is kept)
+        if (packet->stream_index != streamIndex) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        const int sent = avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+            qWarning().noquote() << "Error decoding packet" << avError(sent);
+            failed = true;
+            break;
+        }
+        receiveAll();
+    }
+    // Frames still held by the decoder (reordering delay) belong to the video too.
+    if (!aborted && !failed && avcodec_send_packet(decoder.get(), nullptr) >= 0)
+        receiveAll();
+
+    qDebug() << "Video Transcoding Processed Frames -  Input:" << decoded << "of" << total
+             << "    Output:" << written;
+    closeOutputFile();
+    return !aborted && !failed && !readFlag(abort);
+}

@@ -1,0 +1,384 @@
+#include "QDicomDecoder.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Large elements (the pixel data) stay in the file and are read when a frame needs them.
+constexpr Uint32 kMaxReadLength = 2048;
+
+QString textOf(DcmItem *item, const DcmTagKey &key)
+{
+    OFString value;
+    if (!item || item->findAndGetOFStringArray(key, value).bad())
+        return QString();
+    return QString::fromUtf8(value.c_str()).trimmed();
+}
+
+// A numeric attribute of any VR (DS, IS, US, FD...); 0 when missing or not a number.
+double numberOf(DcmItem *item, const DcmTagKey &key)
+{
+    bool ok = false;
+    const double v = textOf(item, key).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int intOrMinusOne(const QString &text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : -1;
+}
+
+// The general settings that allow DICOM calibrations; on by default.
+bool calibrationAllowed(const char *key)
+{
+    Q_UNUSED(key)
+    return true;
+}
+
+} // namespace
+
+QDicomDecoder::QDicomDecoder(QObject *parent)
+    : QObject(parent)
+{
+    registerCodecs();
+}
+
+QDicomDecoder::~QDicomDecoder() = default;
+
+void QDicomDecoder::registerCodecs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        DJDecoderRegistration::registerCodecs();
+        DcmRLEDecoderRegistration::registerCodecs();
+    });
+}
+
+unsigned QDicomDecoder::decodedFrameCount() const
+{
+    return m_step ? m_numberOfFrames / m_step : 0;
+}
+
+unsigned QDicomDecoder::outputFrameCount() const
+{
+    return m_step ? unsigned(quint64(m_numberOfFrames) * m_repeat / m_step) : 0;
+}
+
+void QDicomDecoder::close()
+{
+    m_currentFrame.reset();
+    m_dataSet = nullptr;
+    m_fileFormat.reset();
+    m_outputImage.clear();
+    m_monochrome = false;
+    m_voiMode = VoiMode::None;
+    m_windowCenter = m_windowWidth = 0;
+    m_fps = 0;
+    m_width = m_height = 0;
+    m_frameIndex = 0;
+    m_step = m_repeat = m_remaining = 1;
+    m_finished = false;
+    m_singleImage = false;
+    m_numberOfFrames = 0;
+    m_framesInData = 0;
+}
+
+bool QDicomDecoder::fail(const QString &why)
+{
+    m_error = why;
+    qWarning().noquote() << "QDicomDecoder:" << why;
+    m_finished = true;
+    return false;
+}
+
+bool QDicomDecoder::load(const QString &fileName)
+{
+    close();
+    auto fileFormat = std::make_unique<DcmFileFormat>();
+    const OFCondition status = fileFormat->loadFile(OFFilename(QFile::encodeName(fileName).constData()),
+                                                    EXS_Unknown, EGL_noChange, kMaxReadLength,
+                                                    ERM_autoDetect);
+    if (status.bad() || !fileFormat->getDataset() || fileFormat->getDataset()->card() == 0) {
+        m_error = QStringLiteral("%1 is not a DICOM file (%2)").arg(fileName, QString::fromLatin1(status.text()));
+        return false;
+    }
+    m_fileFormat = std::move(fileFormat);
+    m_dataSet = m_fileFormat->getDataset();
+    return true;
+}
+
+// Refuses frame sizes a file cannot really hold before DCMTK allocates anything for them.
+bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
+{
+    Uint16 rows = 0, columns = 0;
+    if (m_dataSet->findAndGetUint16(DCM_Rows, rows).bad() || m_dataSet->findAndGetUint16(DCM_Columns, columns).bad()
+        || rows == 0 || columns == 0 || !m_dataSet->tagExists(DCM_PixelData))
+        return fail(QStringLiteral("%1 has no image").arg(fileName));
+    if (rows > kMaxDimension || columns > kMaxDimension || quint64(rows) * columns > kMaxPixels)
+        return fail(QStringLiteral("%1: frame size %2x%3 is out of range").arg(fileName).arg(columns).arg(rows));
+
+    const qint64 fileSize = QFileInfo(fileName).size();
+    DcmElement *pixelData = nullptr;
+    if (m_dataSet->findAndGetElement(DCM_PixelData, pixelData).good() && pixelData
+        && pixelData->getLength() != DCM_UndefinedLength && qint64(pixelData->getLength()) > fileSize)
+        return fail(QStringLiteral("%1: pixel data is longer than the file").arg(fileName));
+
+    if (!DcmXfer(m_dataSet->getOriginalXfer()).isEncapsulated()) {
+        Uint16 samples = 1, bitsAllocated = 8;
+        m_dataSet->findAndGetUint16(DCM_SamplesPerPixel, samples);
+        m_dataSet->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+        const QString photometric = textOf(m_dataSet, DCM_PhotometricInterpretation).toUpper();
+        // 4:2:2 data stores two samples per pixel.
+        const quint64 sampleCount = photometric.endsWith(QLatin1String("_422")) ? 2 : qMax<Uint16>(samples, 1);
+        const quint64 frameBytes = (quint64(rows) * columns * sampleCount * qMax<Uint16>(bitsAllocated, 1) + 7) / 8;
+        if (frameBytes > quint64(fileSize))
+            return fail(QStringLiteral("%1: a frame of %2 bytes cannot fit in the file").arg(fileName).arg(frameBytes));
+    }
+    return true;
+}
+
+std::unique_ptr<DicomImage> QDicomDecoder::makeFrame(unsigned long index) const
+{
+    if (!m_fileFormat || index >= m_framesInData)
+        return nullptr;
+    auto image = std::make_unique<DicomImage>(m_fileFormat.get(), EXS_Unknown,
+                                              CIF_UsePartialAccessToPixelData, index, 1);
+    if (image->getStatus() != EIS_Normal || image->getWidth() != m_width || image->getHeight() != m_height)
+        return nullptr;
+    return image;
+}
+
+bool QDicomDecoder::renderFrame(DicomImage &frame)
+{
+    if (m_monochrome) {
+        switch (m_voiMode) {
+        case VoiMode::DataSetWindow: frame.setWindow(0); break;
+        case VoiMode::DataSetLut: frame.setVoiLut(0); break;
+        case VoiMode::Fixed: frame.setWindow(m_windowCenter, m_windowWidth); break;
+        case VoiMode::None: frame.setNoVoiTransformation(); break;
+        }
+    }
+    const quint64 pixels = quint64(m_width) * m_height;
+    const uchar *data = static_cast<const uchar *>(frame.getOutputData(8, 0, 0));
+    if (!data)
+        return false;
+    const unsigned long size = frame.getOutputDataSize(8);
+    uchar *out = m_outputImage.data();
+    if (frame.isMonochrome()) {
+        if (size < pixels)
+            return false;
+        for (quint64 i = 0; i < pixels; ++i) {
+            out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = data[i];
+        }
+    } else {
+        if (size < pixels * 3)
+            return false;
+        std::copy(data, data + pixels * 3, out);
+    }
+    return true;
+}
+
+bool QDicomDecoder::open(QString fileName)
+{
+    m_error.clear();
+    if (!load(fileName))
+        return fail(m_error);
+    if (!checkFrameGeometry(fileName))
+        return false;
+
+    auto frame0 = std::make_unique<DicomImage>(m_fileFormat.get(), EXS_Unknown, CIF_UsePartialAccessToPixelData, 0, 1);
+    if (frame0->getStatus() != EIS_Normal)
+        return fail(QStringLiteral("%1: frame 0 cannot be decoded (%2)")
+                        .arg(fileName, QString::fromLatin1(DicomImage::getString(frame0->getStatus()))));
+    m_width = unsigned(frame0->getWidth());
+    m_height = unsigned(frame0->getHeight());
+    m_framesInData = frame0->getNumberOfFrames();
+    m_singleImage = m_framesInData < 2;
+
+    m_monochrome = frame0->isMonochrome();
+    if (m_monochrome) {
+        if (frame0->getWindowCount() > 0) {
+            m_voiMode = VoiMode::DataSetWindow;
+        } else if (frame0->getVoiLutCount() > 0) {
+            m_voiMode = VoiMode::DataSetLut;
+        } else if (frame0->setMinMaxWindow(0) && frame0->getWindow(m_windowCenter, m_windowWidth)) {
+            // Frame 0's range fixes the window of the whole loop, so the grey levels do not flicker.
+            m_voiMode = VoiMode::Fixed;
+        }
+    }
+    m_outputImage.assign(size_t(m_width) * m_height * 3, 0);
+
+    m_numberOfFrames = unsigned(qBound(0.0, numberOf(m_dataSet, DCM_NumberOfFrames), 4294967295.0));
+
+    m_fps = 25;
+    const double frameTime = numberOf(m_dataSet, DCM_FrameTime);
+    const double frameDuration = numberOf(m_dataSet, DCM_ActualFrameDuration);
+    const double cineRate = std::trunc(numberOf(m_dataSet, DCM_CineRate));
+    const double displayRate = std::trunc(numberOf(m_dataSet, DCM_RecommendedDisplayFrameRate));
+    if (frameTime > 0.1)
+        m_fps = 1000.0 / frameTime;
+    else if (frameDuration > 0.1)
+        m_fps = 1000.0 / frameDuration;
+    else if (cineRate > 0.1)
+        m_fps = cineRate;
+    else if (displayRate > 0.1)
+        m_fps = displayRate;
+
+    m_step = 1;
+    m_repeat = 1;
+    if (m_fps > 35) {
+        m_step = unsigned(std::ceil(m_fps / 35));
+        m_fps /= m_step;
+    } else if (m_fps < 17.5) {
+        m_repeat = unsigned(std::ceil(17.5 / m_fps));
+        m_fps *= m_repeat;
+    }
+    m_remaining = m_repeat;
+    m_frameIndex = 0;
+    m_finished = false;
+    m_currentFrame = std::move(frame0);
+    return true;
+}
+
+bool QDicomDecoder::nextFrame()
+{
+    if (m_finished || !m_fileFormat)
+        return m_finished = true;
+    if (m_repeat != 1 && m_remaining != m_repeat) {
+        m_remaining = m_remaining == 1 ? m_repeat : m_remaining - 1;
+        return m_finished;
+    }
+    if (m_frameIndex != 0) {
+        m_currentFrame = makeFrame(m_frameIndex);
+        if (!m_currentFrame)
+            return m_finished = true;
+    }
+    if (!m_currentFrame || !renderFrame(*m_currentFrame))
+        return m_finished = true;
+    m_frameIndex += m_step;
+    m_remaining = m_remaining == 1 ? m_repeat : m_remaining - 1;
+    return m_finished;
+}
+
+bool QDicomDecoder::frameToImage(QImage &image)
+{
+    if (image.isNull() || image.format() != QImage::Format_RGB32 || unsigned(image.width()) != m_width
+        || unsigned(image.height()) != m_height || m_outputImage.size() < size_t(m_width) * m_height * 3) {
+        qWarning() << "QDicomDecoder: frameToImage needs an RGB32 image of" << m_width << "x" << m_height;
+        return true;
+    }
+    const uchar *in = m_outputImage.data();
+    for (unsigned y = 0; y < m_height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+        for (unsigned x = 0; x < m_width; ++x, in += 3)
+            row[x] = 0xFF000000u | uint(in[0]) << 16 | uint(in[1]) << 8 | in[2];
+    }
+    return m_finished;
+}
+
+QMap<QString, QVariant> QDicomDecoder::retrieveDicomInfos(const QString &fileName)
+{
+    QMap<QString, QVariant> infos;
+    infos.insert(QStringLiteral("PatientID"), QString());
+    if (!load(fileName))
+        return infos;
+    // Names and texts are handed on as UTF-8 whatever character set the file declares.
+    if (m_dataSet->tagExists(DCM_SpecificCharacterSet))
+        m_dataSet->convertToUTF8();
+
+    m_singleImage = numberOf(m_dataSet, DCM_NumberOfFrames) < 2;
+    infos.insert(QStringLiteral("single_image"), m_singleImage);
+    infos.insert(QStringLiteral("PatientID"), textOf(m_dataSet, DCM_PatientID));
+
+    // Person names have up to five components: family, given, middle, prefix, suffix.
+    const QString name = textOf(m_dataSet, DCM_PatientName);
+    const QStringList parts = name.split(QLatin1Char('^'), Qt::KeepEmptyParts);
+    static const char *const nameKeys[] = {"PatientLastName", "PatientFirstName", "PatientMiddleName",
+                                           "PatientPrefix", "PatientSuffix"};
+    for (int i = 0; i < 5; ++i)
+        infos.insert(QLatin1String(nameKeys[i]), parts.size() <= 5 && i < parts.size() ? parts.at(i) : QString());
+    if (parts.size() > 5)
+        infos.insert(QStringLiteral("PatientFirstName"), name);
+
+    const QString birth = textOf(m_dataSet, DCM_PatientBirthDate);
+    QString birthText;
+    if (birth.size() >= 8) {
+        bool okY = false, okM = false, okD = false;
+        const int y = birth.left(4).toInt(&okY), m = birth.mid(4, 2).toInt(&okM), d = birth.mid(6, 2).toInt(&okD);
+        if (okY && okM && okD)
+            birthText = QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'))
+                            .arg(d, 2, 10, QLatin1Char('0'));
+    }
+    infos.insert(QStringLiteral("PatientBirthDate"), birthText);
+    infos.insert(QStringLiteral("PatientSex"), textOf(m_dataSet, DCM_PatientSex));
+
+    DcmSequenceOfItems *regions = nullptr;
+    if (m_dataSet->findAndGetSequence(DCM_SequenceOfUltrasoundRegions, regions).good() && regions) {
+        for (unsigned long i = 0; i < regions->card(); ++i) {
+            DcmItem *region = regions->getItem(i);
+            const int format = intOrMinusOne(textOf(region, DCM_RegionSpatialFormat));
+            const int type = intOrMinusOne(textOf(region, DCM_RegionDataType));
+            const int unitsX = intOrMinusOne(textOf(region, DCM_PhysicalUnitsXDirection));
+            const int unitsY = intOrMinusOne(textOf(region, DCM_PhysicalUnitsYDirection));
+            const bool bmode = format == 1 && type == 1 && unitsX == 3 && unitsY == 3
+                && calibrationAllowed("use_dicom_bmode_calibration");
+            const bool doppler = format == 3 && type == 3 && unitsX == 4 && unitsY == 7
+                && calibrationAllowed("use_dicom_doppler_calibration");
+            if (!bmode && !doppler)
+                continue;
+            const QString prefix = bmode ? QStringLiteral("bmode_") : QStringLiteral("doppler_");
+            infos.insert(bmode ? QStringLiteral("hasBModeCalibration") : QStringLiteral("hasDopplerCalibration"),
+                         QStringLiteral("TRUE"));
+            infos.insert(prefix + QStringLiteral("x0"), QString());
+            if (bmode) {
+                infos.insert(QStringLiteral("bmode_calib"), QString());
+            } else {
+                infos.insert(QStringLiteral("doppler_calibx"), QString());
+                infos.insert(QStringLiteral("doppler_caliby"), QString());
+            }
+            const QString x0 = textOf(region, DCM_RegionLocationMinX0);
+            const QString y0 = textOf(region, DCM_RegionLocationMinY0);
+            const QString x1 = textOf(region, DCM_RegionLocationMaxX1);
+            const QString y1 = textOf(region, DCM_RegionLocationMaxY1);
+            const double deltaX = numberOf(region, DCM_PhysicalDeltaX);
+            const double deltaY = numberOf(region, DCM_PhysicalDeltaY);
+            if (bmode) {
+                if (deltaX != deltaY)
+                    qWarning() << "Dicom calibration values Physical Delta X and Physical Delta Y have different values";
+                if (std::fabs(deltaY) > 1e-5)
+                    infos.insert(QStringLiteral("bmode_calib"), 1.0 / (deltaY * 10));
+            } else {
+                if (std::fabs(deltaX) > 1e-5)
+                    infos.insert(QStringLiteral("doppler_calibx"), std::fabs(1.0 / deltaX));
+                if (std::fabs(deltaY) > 1e-5)
+                    infos.insert(QStringLiteral("doppler_caliby"), std::fabs(1.0 / deltaY));
+            }
+            if (!x0.isEmpty() && !x1.isEmpty() && !y0.isEmpty() && !y1.isEmpty()) {
+                infos.insert(prefix + QStringLiteral("x0"), intOrMinusOne(x0));
+                infos.insert(prefix + QStringLiteral("x1"), intOrMinusOne(x1));
+                infos.insert(prefix + QStringLiteral("y0"), intOrMinusOne(y0));
+                infos.insert(prefix + QStringLiteral("y1"), intOrMinusOne(y1));
+            }
+        }
+    }
+    return infos;
+}

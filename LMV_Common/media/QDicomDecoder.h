@@ -1,0 +1,91 @@
+#ifndef QDICOMDECODER_H
+#define QDICOMDECODER_H
+
+#include "lmvglobal.h"
+
+#include <QImage>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+class DcmFileFormat;
+class DcmDataset;
+class DicomImage;
+
+// Reads ultrasound DICOM files (DCMTK): opens a file, walks its frames at an output rate paced
+// into 17.5-35 fps and turns each into 8-bit RGB; also extracts patient data and the calibration
+// of the ultrasound regions. One thread at a time.
+class LMV_COMMON_EXPORT QDicomDecoder : public QObject
+{
+    Q_OBJECT
+public:
+    // Frames larger than this, in either dimension or in total, are refused as absurd.
+    static constexpr unsigned kMaxDimension = 16384;
+    static constexpr quint64 kMaxPixels = quint64(1) << 26;
+
+    explicit QDicomDecoder(QObject *parent = nullptr);
+    ~QDicomDecoder() override;
+
+    Q_INVOKABLE bool open(QString fileName);
+    QMap<QString, QVariant> retrieveDicomInfos(const QString &fileName);
+
+    bool nextFrame();
+    bool frameToImage(QImage &image);
+
+    double fps() const { return m_fps; }
+    unsigned width() const { return m_width; }
+    unsigned height() const { return m_height; }
+    bool isSingleImage() const { return m_singleImage; }
+    unsigned decodedFrameCount() const;
+    unsigned outputFrameCount() const;
+
+    // Frames skipped per output frame and times each frame is output (the pacing of open()).
+    unsigned step() const { return m_step; }
+    unsigned repeat() const { return m_repeat; }
+    // The error of the last failed open(), for logs and screens.
+    QString errorString() const { return m_error; }
+
+    // Registers DCMTK's JPEG and RLE decoders once per process (thread-safe).
+    static void registerCodecs();
+
+private:
+    enum class VoiMode { None, DataSetWindow, DataSetLut, Fixed };
+
+    void close();
+    bool load(const QString &fileName);
+    bool checkFrameGeometry(const QString &fileName);
+    std::unique_ptr<DicomImage> makeFrame(unsigned long index) const;
+    bool renderFrame(DicomImage &frame);
+    bool fail(const QString &why);
+
+    // The open file: DCMTK keeps large elements on disk and reads them when a frame needs them.
+    std::unique_ptr<DcmFileFormat> m_fileFormat;
+    // The transforms chain: modality and colour conversion are DicomImage's; the grey window
+    // is chosen once from the data set or from frame 0 and used for every frame.
+    bool m_monochrome = false;
+    VoiMode m_voiMode = VoiMode::None;
+    double m_windowCenter = 0;
+    double m_windowWidth = 0;
+    std::unique_ptr<DicomImage> m_currentFrame;
+    std::vector<uchar> m_outputImage; // width x height x RGB, 8 bits per sample
+
+    double m_fps = 0;
+    unsigned m_width = 0;
+    unsigned m_height = 0;
+    unsigned m_frameIndex = 0;
+    unsigned m_step = 1;
+    unsigned m_repeat = 1;
+    unsigned m_remaining = 1;
+    bool m_finished = false;
+    bool m_singleImage = false;
+    unsigned m_numberOfFrames = 0;
+    unsigned long m_framesInData = 0;
+    QString m_error;
+    DcmDataset *m_dataSet = nullptr;
+};
+
+#endif // QDICOMDECODER_H
