@@ -1,0 +1,491 @@
+#include "FMDDiameterTracker.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int kTemplateLength = 15;
+// Only the best minimum of each template curve takes part in the pairing.
+constexpr size_t kBorderCandidates = 1;
+
+void pushLimited(std::vector<float>& buffer, float value)
+{
+    if (buffer.size() >= size_t(fmd::diameterBufferSize))
+        buffer.erase(buffer.begin());
+    buffer.push_back(value);
+}
+
+float meanOf(const std::vector<float>& values)
+{
+    double sum = 0.0;
+    for (float v : values)
+        sum += v;
+    return values.empty() ? 0.f : float(sum / double(values.size()));
+}
+
+// Line through points as slope and intercept (y = m x + b).
+template<class Point>
+void fitSlope(const std::vector<Point>& points, int distType, double param, float& m, float& b)
+{
+    cv::Vec4f line;
+    cv::fitLine(points, line, distType, param, 0.001, 0.001);
+    m = line[1] / line[0];
+    // A vertical fit cannot happen with an upright ROI over nearly horizontal walls; keep the
+    // numbers finite all the same.
+    if (!std::isfinite(m))
+        m = 0.f;
+    b = line[3] - line[2] * m;
+}
+
+} // namespace
+
+FMDDiameterTracker::FMDDiameterTracker()
+{
+    diameterBuffer.reserve(fmd::diameterBufferSize);
+    farY1Buffer.reserve(fmd::diameterBufferSize);
+    farY2Buffer.reserve(fmd::diameterBufferSize);
+}
+
+AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FMDDiameterResults& results)
+{
+    const ROI_int roi = diameterRoi;
+    if (roi.width < fmd::diameterRoiMinWidth || roi.height < fmd::diameterRoiMinHeight)
+        return DiameterRoiTooSmall;
+    if (roi.width > fmd::diameterRoiMaxWidth || roi.height > fmd::diameterRoiMaxHeight)
+        return DiameterRoiTooLarge;
+    if (diameterCalibration == 0.f)
+        return DiameterCalibrationNotSet;
+    if (diameterCalibration < float(fmd::diameterCalibrationMin))
+        return DiameterCalibrationTooLow;
+    if (diameterCalibration > float(fmd::diameterCalibrationMax))
+        return DiameterCalibrationTooHigh;
+    // A region mostly outside the frame has too little image to measure.
+    const ROI_int visible = visiblePart(roi, image);
+    if (image.isNull() || visible.width < fmd::diameterRoiMinWidth || visible.height < fmd::diameterRoiMinHeight)
+        return DiameterRoiTooSmall;
+    if (!masksReady())
+        initBaricenterMasks();
+    // Points closer than this to the image border keep their place in the refinement passes.
+    const int guard = (kernelSizeLarge - 1) / 2;
+
+    if (initBordersPending) {
+        std::vector<cv::Point> nearPts, farPts;
+        computeInitialBModeBorders(image, nearPts, farPts, roi);
+        if (nearPts.size() < 5 || farPts.size() < 5) {
+            nearLine = {{float(roi.x), float(roi.y + 10)}, {float(roi.x + roi.width), float(roi.y + 10)}};
+            farLine = {{float(roi.x), float(roi.y + roi.height - 10)},
+                       {float(roi.x + roi.width), float(roi.y + roi.height - 10)}};
+        } else {
+            const float xl = float(roi.x);
+            const float xr = float(roi.x + roi.width - 1);
+            float m, b;
+            fitSlope(nearPts, cv::DIST_L1, 1, m, b);
+            nearLine = {{xl, xl * m + b}, {xr, xr * m + b}};
+            fitSlope(farPts, cv::DIST_L1, 1, m, b);
+            farLine = {{xl, xl * m + b}, {xr, xr * m + b}};
+        }
+        initBordersPending = false;
+    }
+
+    const float X1n = nearLine.p1.x, X2n = nearLine.p2.x;
+    const float X1f = farLine.p1.x, X2f = farLine.p2.x;
+    WallFit nearFit, farFit;
+    refineWall(image, nearLine, guard, nearFit);
+    refineWall(image, farLine, guard, farFit);
+
+    // Foot of the perpendicular from the near-wall midpoint on the far-wall line.
+    const cv::Point2f M(X1n + (X2n - X1n) * 0.5f, nearFit.y1 + (nearFit.y2 - nearFit.y1) * 0.5f);
+    const float mF = farFit.m, bF = farFit.b;
+    cv::Point2f F;
+    if (mF == 0.f) {
+        F = {M.x, bF};
+    } else {
+        F.x = (M.y + M.x / mF - bF) / (mF + 1.f / mF);
+        F.y = mF * F.x + bF;
+    }
+    const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
+
+    pushLimited(diameterBuffer, D);
+    pushLimited(farY1Buffer, farFit.y1);
+    pushLimited(farY2Buffer, farFit.y2);
+    const float Dm = meanOf(diameterBuffer);
+    const float A1 = meanOf(farY1Buffer);
+    const float A2 = meanOf(farY2Buffer);
+
+    // Next frame: the averaged far line, and that line moved up by the mean diameter.
+    farLine = {{X1f, A1}, {X2f, A2}};
+    const float dx = X2f - X1f;
+    const float dy = farFit.y2 - farFit.y1;
+    const float L = std::sqrt(dx * dx + dy * dy);
+    const float nx = L > 0.f ? Dm * dy / L : 0.f;
+    const float ny = L > 0.f ? Dm * dx / L : Dm;
+    nearLine = {{X1f + nx, A1 - ny}, {X2f + nx, A2 - ny}};
+
+    FMDDiameterResults out;
+    out.nearContour.reserve(nearFit.points.size());
+    for (const cv::Point2f& p : nearFit.points)
+        out.nearContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
+    out.farContour.reserve(farFit.points.size());
+    for (const cv::Point2f& p : farFit.points)
+        out.farContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
+    out.diameterMm = D / diameterCalibration;
+    out.meanDiameterMm = Dm / diameterCalibration;
+    out.nearCentre = M;
+    out.farCentre = F;
+    results = out;
+    return DiameterSuccess;
+}
+
+void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line, int guard, WallFit& fit) const
+{
+    const float X1 = line.p1.x, X2 = line.p2.x;
+    std::vector<cv::Point> pts;
+    equispaceRow(pts, fmd::contourPointCount, line.p1, line.p2);
+    fit.points.resize(pts.size());
+    for (int pass = 1; pass <= 5; ++pass) {
+        const bool large = pass <= 3;
+        const std::vector<float>& meanMask = large ? maskMeanLarge : maskMeanSmall;
+        const std::vector<float>& weightMask = large ? maskWeightLarge : maskWeightSmall;
+        const int size = large ? kernelSizeLarge : kernelSizeSmall;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const cv::Point p = pts[i];
+            cv::Point2f shift(0.f, 0.f);
+            // Points near (or beyond) the image border keep their place: their window would not fit.
+            const bool outside = p.x < guard || p.y < guard || image.height - p.y <= guard || image.width - p.x <= guard;
+            if (!outside)
+                computeBaricenter(image.pixels, unsigned(image.stride), p, meanMask, weightMask,
+                                  static_cast<unsigned short>(size), shift);
+            fit.points[i] = cv::Point2f(float(p.x) + shift.x, float(p.y) + shift.y);
+        }
+        fitSlope(fit.points, cv::DIST_L2, 0, fit.m, fit.b);
+        fit.y1 = X1 * fit.m + fit.b;
+        fit.y2 = X2 * fit.m + fit.b;
+        if (pass < 5)
+            equispaceRow(pts, fmd::contourPointCount, {X1, fit.y1}, {X2, fit.y2});
+    }
+}
+
+void FMDDiameterTracker::computeInitialBModeBorders(const ImageARGB& image, std::vector<cv::Point>& nearPts,
+                                                    std::vector<cv::Point>& farPts, ROI_int roi) const
+{
+    nearPts.clear();
+    farPts.clear();
+    if (image.isNull())
+        return;
+    // Only the rows of the region that lie inside the image make the profiles.
+    const int top = qMax(roi.y, 0);
+    const int bottom = int(qMin<qint64>(qint64(roi.y) + roi.height, image.height));
+    const int n = bottom - top;
+    if (n <= 0)
+        return;
+    std::vector<uchar> profile(size_t(n), 0);
+    for (int i = 0; i < fmd::contourPointCount; ++i) {
+        int c = int(std::roundf(float(roi.width) * float(i) / 19.f + float(roi.x)));
+        // The last column lies one pixel right of the region: fall back to the region's own last
+        // column when it is outside the image.
+        if (c >= image.width)
+            c = roi.x + roi.width - 1;
+        if (c < 0 || c >= image.width)
+            continue;
+        for (int j = 0; j < n; ++j)
+            profile[size_t(j)] = uchar(image.grey(c, top + j));
+        int a = 0, b = 0;
+        if (bModeBordersFind(profile, &a, &b) && a >= 0 && a < n && b >= 0 && b < n) {
+            nearPts.emplace_back(c, top + a);
+            farPts.emplace_back(c, top + b);
+        }
+    }
+}
+
+bool FMDDiameterTracker::bModeBordersFind(const std::vector<uchar>& profile, int* nearPos, int* farPos) const
+{
+    *nearPos = 0;
+    *farPos = 0;
+    const int n = int(profile.size());
+    if (n < kTemplateLength + 1)
+        return false;
+
+    std::vector<uchar> nearTemplate(kTemplateLength), farTemplate(kTemplateLength);
+    bModeBordersTemplate(profile, nearTemplate, farTemplate);
+
+    const int positions = n - kTemplateLength + 1;
+    std::vector<int> sNear(static_cast<size_t>(positions)), sFar(static_cast<size_t>(positions));
+    for (int i = 0; i < positions; ++i) {
+        int near = 0, far = 0;
+        for (int k = 0; k < kTemplateLength; ++k) {
+            const int v = profile[size_t(i + k)];
+            const int dn = int(nearTemplate[size_t(k)]) - v;
+            const int df = int(farTemplate[size_t(k)]) - v;
+            near += dn * dn;
+            far += df * df;
+        }
+        sNear[size_t(i)] = near;
+        sFar[size_t(i)] = far;
+    }
+
+    std::vector<pair_i> farMinima, nearMinima;
+    bModeBordersPeakDetect(sFar, 0.1f, farMinima);
+    bModeBordersPeakDetect(sNear, 0.1f, nearMinima);
+    // Stable: among equal values the earliest position wins.
+    std::stable_sort(farMinima.begin(), farMinima.end(), bModeBordersCompareI);
+    std::stable_sort(nearMinima.begin(), nearMinima.end(), bModeBordersCompareI);
+    if (farMinima.size() > kBorderCandidates)
+        farMinima.resize(kBorderCandidates);
+    if (nearMinima.size() > kBorderCandidates)
+        nearMinima.resize(kBorderCandidates);
+
+    // The lumen borders lie more than 1 mm and less than 6 mm apart.
+    const int minGap = int(std::roundf(diameterCalibration));
+    const int maxGap = int(std::roundf(6.f * diameterCalibration));
+    std::vector<std::pair<int, int>> pairs;
+    for (const pair_i& nearMin : nearMinima) {
+        for (const pair_i& farMin : farMinima) {
+            const int gap = farMin.position - nearMin.position;
+            if (gap > minGap && gap < maxGap)
+                pairs.emplace_back(nearMin.position, farMin.position);
+        }
+    }
+    if (pairs.empty())
+        return false;
+
+    // Prefer the pair whose lumen is smoothest.
+    std::vector<pair_f> scores;
+    scores.reserve(pairs.size());
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const int p1 = pairs[p].first, p2 = pairs[p].second;
+        const int L = p2 - p1 + 5;
+        float sum = 0.f;
+        for (int u = 1; u <= L; ++u) {
+            const int k = p1 + 5 + u;
+            const float d = float(profile[size_t(k + 1)]) - float(profile[size_t(k)]);
+            sum += d * d;
+        }
+        scores.push_back({sum / float(L), int(p)});
+    }
+    std::stable_sort(scores.begin(), scores.end(), bModeBordersCompareF);
+    const std::pair<int, int>& best = pairs[size_t(scores.front().index)];
+    // Centres of the matched windows.
+    *nearPos = best.first + kTemplateLength / 2;
+    *farPos = best.second + kTemplateLength / 2;
+    return true;
+}
+
+void FMDDiameterTracker::bModeBordersTemplate(const std::vector<uchar>& profile, std::vector<uchar>& nearTemplate,
+                                              std::vector<uchar>& farTemplate)
+{
+    int gMax = 0, gMin = 255;
+    for (uchar v : profile) {
+        gMax = qMax(gMax, int(v));
+        gMin = qMin(gMin, int(v));
+    }
+    const float s = float(gMax - gMin) / 5.f;
+    const size_t len = qMin(nearTemplate.size(), farTemplate.size());
+    for (size_t k = 0; k < len; ++k) {
+        const float v = k < 5 ? float(gMax) - float(k) * s : float(gMin);
+        nearTemplate[k] = uchar(int(v));
+    }
+    for (size_t k = 0; k < len; ++k)
+        farTemplate[k] = nearTemplate[len - 1 - k];
+}
+
+void FMDDiameterTracker::bModeBordersPeakDetect(const std::vector<int>& curve, float delta, std::vector<pair_i>& minima)
+{
+    int mx = INT_MIN;
+    int mn = INT_MAX;
+    int mnPos = 0;
+    bool lookForMax = true;
+    for (size_t i = 0; i < curve.size(); ++i) {
+        const int v = curve[i];
+        if (v > mx)
+            mx = v;
+        if (v < mn) {
+            mn = v;
+            mnPos = int(i);
+        }
+        if (lookForMax) {
+            if (float(v) < float(mx) - delta) {
+                lookForMax = false;
+                mn = v;
+                mnPos = int(i);
+            }
+        } else if (float(v) > float(mn) + delta) {
+            minima.push_back({mn, mnPos});
+            mx = v;
+            lookForMax = true;
+        }
+    }
+}
+
+void FMDDiameterTracker::bModeBordersMaxMinMean(const std::vector<uchar>& profile, int& max, int& min, int& mean)
+{
+    max = 0;
+    min = 255;
+    mean = 0;
+    if (profile.empty())
+        return;
+    long sum = 0;
+    for (uchar v : profile) {
+        max = qMax(max, int(v));
+        min = qMin(min, int(v));
+        sum += v;
+    }
+    mean = int(std::roundf(float(sum) / float(profile.size())));
+}
+
+void FMDDiameterTracker::computeBaricenter(const quint32* pixels, unsigned stride, cv::Point centre,
+                                           const std::vector<float>& meanMask, const std::vector<float>& weightMask,
+                                           unsigned short size, cv::Point2f& shift)
+{
+    shift = cv::Point2f(0.f, 0.f);
+    const int r = (int(size) - 1) / 2;
+    const size_t cells = size_t(size) * size_t(size);
+    if (meanMask.size() < cells || weightMask.size() < cells)
+        return;
+    // Grey levels of the window, row by row, read once.
+    thread_local std::vector<float> grey;
+    grey.resize(cells);
+    double mu = 0.0;
+    size_t idx = 0;
+    for (int dy = -r; dy <= r; ++dy) {
+        const quint32* row = pixels + size_t(centre.y + dy) * stride + size_t(centre.x - r);
+        for (int dx = 0; dx < int(size); ++dx, ++idx) {
+            const float g = float((row[dx] >> 8) & 0xFFu);
+            grey[idx] = g;
+            mu += double(g) * double(meanMask[idx]);
+        }
+    }
+    const float muF = float(mu);
+    double W = 0.0, Sx = 0.0, Sy = 0.0;
+    idx = 0;
+    for (int dy = -r; dy <= r; ++dy) {
+        double rowW = 0.0, rowSx = 0.0;
+        for (int dx = -r; dx <= r; ++dx, ++idx) {
+            const float w = std::fabs(grey[idx] - muF) * weightMask[idx];
+            rowW += w;
+            rowSx += double(dx) * w;
+        }
+        W += rowW;
+        Sx += rowSx;
+        Sy += double(dy) * rowW;
+    }
+    if (W > 0.0)
+        shift = cv::Point2f(float(Sx / W), float(Sy / W));
+}
+
+void FMDDiameterTracker::initBaricenterMasks()
+{
+    if (diameterCalibration < float(fmd::diameterCalibrationMin) || diameterCalibration > float(fmd::diameterCalibrationMax))
+        return;
+    // Radii of 0.3 mm and 0.55 mm, but never below 3 and 5.5 pixels.
+    float b = 3.f, c = 5.5f;
+    if (diameterCalibration > 10.f) {
+        b = float(double(diameterCalibration) * 3.0 / 10.0);
+        c = float(double(diameterCalibration) * 5.5 / 10.0);
+    }
+    kernelSizeLarge = int(std::roundf(2.f * c) * 2.f + 1.f);
+    kernelSizeSmall = int(std::roundf(2.f * b) * 2.f + 1.f);
+    initGaussian(maskMeanLarge, unsigned(kernelSizeLarge), 0.63f * c);
+    initGaussian(maskWeightLarge, unsigned(kernelSizeLarge), c);
+    initGaussian(maskMeanSmall, unsigned(kernelSizeSmall), 0.63f * b);
+    initGaussian(maskWeightSmall, unsigned(kernelSizeSmall), b);
+}
+
+bool FMDDiameterTracker::masksReady() const
+{
+    const size_t large = size_t(kernelSizeLarge) * size_t(kernelSizeLarge);
+    const size_t small = size_t(kernelSizeSmall) * size_t(kernelSizeSmall);
+    return maskMeanLarge.size() == large && maskWeightLarge.size() == large && maskMeanSmall.size() == small
+        && maskWeightSmall.size() == small;
+}
+
+void FMDDiameterTracker::initGaussian(std::vector<float>& mask, unsigned size, float sigma)
+{
+    mask.assign(size_t(size) * size_t(size), 0.f);
+    const int r = size > 0 ? int((size - 1) >> 1) : 0;
+    const double s2 = 2.0 * double(sigma) * double(sigma);
+    std::vector<double> values(mask.size(), 0.0);
+    double sum = 0.0;
+    size_t idx = 0;
+    for (int j = -r; j <= r; ++j) {
+        for (int k = -r; k <= r; ++k, ++idx) {
+            const double d2 = double(j * j + k * k);
+            if (std::sqrt(d2) <= double(r)) {
+                values[idx] = std::exp(-d2 / s2);
+                sum += values[idx];
+            }
+        }
+    }
+    if (sum > 0.0) {
+        for (size_t i = 0; i < values.size(); ++i)
+            mask[i] = float(values[i] / sum);
+    }
+}
+
+void FMDDiameterTracker::equispaceRow(std::vector<cv::Point>& points, unsigned count, cv::Point2f from, cv::Point2f to)
+{
+    points.clear();
+    points.reserve(count);
+    if (count == 0)
+        return;
+    const float steps = count > 1 ? float(count - 1) : 1.f;
+    for (unsigned i = 0; i < count; ++i) {
+        const float x = from.x + float(i) * (to.x - from.x) / steps;
+        const float y = from.y + float(i) * (to.y - from.y) / steps;
+        points.emplace_back(int(x + 0.5f), int(y + 0.5f));
+    }
+}
+
+bool FMDDiameterTracker::isValidRoi(const ROI_int& roi, const ImageARGB& image)
+{
+    if (roi.width <= 0 || roi.height <= 0)
+        return false;
+    if (roi.width < fmd::diameterRoiMinWidth || roi.width > fmd::diameterRoiMaxWidth)
+        return false;
+    if (roi.height < fmd::diameterRoiMinHeight || roi.height > fmd::diameterRoiMaxHeight)
+        return false;
+    return roi.x >= 0 && roi.y >= 0 && qint64(roi.x) + roi.width <= image.width
+        && qint64(roi.y) + roi.height <= image.height;
+}
+
+AlgoDiameterError FMDDiameterTracker::diameterAlgoClear()
+{
+    diameterBuffer.clear();
+    farY1Buffer.clear();
+    farY2Buffer.clear();
+    initBordersPending = true;
+    return DiameterSuccess;
+}
+
+AlgoDiameterError FMDDiameterTracker::setDiameterAlgoROI(const std::optional<RoiGeometry>& roi)
+{
+    AlgoDiameterError code = DiameterSuccess;
+    if (!roi)
+        code = DiameterNoRoi;
+    else if (!std::isfinite(roi->width) || !std::isfinite(roi->height) || !std::isfinite(roi->topLeft.x())
+             || !std::isfinite(roi->topLeft.y()) || roi->width < fmd::diameterRoiMinWidth || roi->height < fmd::diameterRoiMinHeight)
+        code = DiameterRoiTooSmall;
+    else if (roi->width > fmd::diameterRoiMaxWidth || roi->height > fmd::diameterRoiMaxHeight)
+        code = DiameterRoiTooLarge;
+    if (code != DiameterSuccess) {
+        diameterRoi = {};
+        return code;
+    }
+    diameterRoi = {toIntTowardZero(roi->topLeft.x()), toIntTowardZero(roi->topLeft.y()), int(roi->width), int(roi->height)};
+    diameterAlgoClear();
+    return DiameterSuccess;
+}
+
+bool FMDDiameterTracker::setDiameterCalibration(float calib)
+{
+    if (!(calib >= float(fmd::diameterCalibrationMin) && calib <= float(fmd::diameterCalibrationMax))) {
+        diameterCalibration = 0.f;
+        return false;
+    }
+    diameterCalibration = calib;
+    initBaricenterMasks();
+    diameterAlgoClear();
+    return true;
+}

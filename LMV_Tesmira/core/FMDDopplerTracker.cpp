@@ -1,0 +1,258 @@
+#include "FMDDopplerTracker.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+void pushLimited(std::vector<float>& buffer, float value)
+{
+    if (buffer.size() >= size_t(fmd::dopplerBufferSize))
+        buffer.erase(buffer.begin());
+    buffer.push_back(value);
+}
+
+float meanOf(const std::vector<float>& values)
+{
+    double sum = 0.0;
+    for (float v : values)
+        sum += v;
+    return values.empty() ? 0.f : float(sum / double(values.size()));
+}
+
+AlgoDopplerError checkSize(const ROI_int& roi)
+{
+    if (roi.width < fmd::dopplerRoiMinWidth || roi.height < fmd::dopplerRoiMinHeight)
+        return DopplerRoiTooSmall;
+    if (roi.width > fmd::dopplerRoiMaxWidth || roi.height > fmd::dopplerRoiMaxHeight)
+        return DopplerRoiTooLarge;
+    return DopplerSuccess;
+}
+
+} // namespace
+
+FMDDopplerTracker::FMDDopplerTracker()
+{
+    dopplerBufferClear();
+}
+
+AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::vector<cv::Point>& contourPos,
+                                                   std::vector<cv::Point>& contourNeg, float& meanVelPos,
+                                                   float& meanVelNeg)
+{
+    contourPos.clear();
+    contourNeg.clear();
+    const ROI_int roi = dopplerAlgoRoi;
+    const float z = zeroLineRow;
+    const int T = dopplerThreshold;
+    const int step = qint64(roi.width) * roi.height >= fmd::dopplerHalfColumnArea ? 2 : 1;
+    long long Hp = 0, Hn = 0;
+
+    if (!image.isNull() && checkSize(roi) == DopplerSuccess && std::isfinite(z)) {
+        // Rows of the scans, as ROI offsets, kept inside the image. The scan below the zero line
+        // starts one row under the ROI when the image has that row.
+        const int firstRow = qMax(0, -roi.y);
+        const int lastRow = int(qMin<qint64>(roi.height, qint64(image.height) - 1 - roi.y));
+        for (int i = 0; i < roi.width; i += step) {
+            const int c = roi.x + i;
+            if (c < 0 || c >= image.width)
+                continue;
+            bool hasPos = false, hasNeg = false;
+            int hp = 0, hn = 0, kp = 0, kn = 0;
+            if (z - 2.f >= 0.f) {
+                for (int k = firstRow; k <= lastRow && float(k) <= z - 2.f; ++k) {
+                    if (image.grey(c, roi.y + k) > T) {
+                        hasPos = true;
+                        kp = k;
+                        hp = int(z - float(k));
+                        break;
+                    }
+                }
+            }
+            if (float(roi.height) >= z + 2.f) {
+                for (int k = lastRow; k >= firstRow && float(k) >= z + 2.f; --k) {
+                    if (image.grey(c, roi.y + k) > T) {
+                        hasNeg = true;
+                        kn = k;
+                        hn = int(float(k) - z);
+                        break;
+                    }
+                }
+            }
+            if (hasPos && hasNeg) {
+                if (hp < hn)
+                    hasPos = false;
+                else if (hp == 2 && hn == 2)
+                    hasPos = hasNeg = false;
+                else
+                    hasNeg = false;
+            }
+            if (hasPos) {
+                contourPos.emplace_back(c, roi.y + kp);
+                Hp += hp;
+            }
+            if (hasNeg) {
+                contourNeg.emplace_back(c, roi.y + kn);
+                Hn += hn;
+            }
+        }
+    }
+
+    // Without a calibration there is no velocity: publish the null value and keep the buffers for
+    // frames measured with one calibration.
+    if (!calibrationSet()) {
+        meanVelPos = kNullFloat;
+        meanVelNeg = kNullFloat;
+        return DopplerSuccess;
+    }
+    const double cx = dopplerCalibration.x();
+    const double cy = dopplerCalibration.y();
+    const float duration = float(double(roi.width) / cx);
+    float vp = 0.f, vn = 0.f;
+    if (duration > 0.f) {
+        vp = float(double(Hp) / (cx * cy) / double(duration) * step);
+        vn = float(double(Hn) / (cx * cy) / double(duration) * step);
+    }
+    pushLimited(posVelocityBuffer, vp);
+    pushLimited(negVelocityBuffer, vn);
+    meanVelPos = meanOf(posVelocityBuffer);
+    meanVelNeg = 0.f - meanOf(negVelocityBuffer);
+    return DopplerSuccess;
+}
+
+std::vector<int> FMDDopplerTracker::rowScores(const ImageARGB& image, const ROI_int& roi) const
+{
+    std::vector<int> scores(size_t(qMax(roi.height, 0)), 0);
+    if (image.isNull())
+        return scores;
+    const int c1 = qMax(roi.x, 0);
+    const int c2 = int(qMin<qint64>(qint64(roi.x) + roi.width, image.width));
+    std::array<int, 256> hist;
+    for (int r = 0; r < roi.height; ++r) {
+        const int row = roi.y + r;
+        if (row < 0 || row >= image.height || c2 <= c1)
+            continue;
+        hist.fill(0);
+        const quint32* px = image.pixels + size_t(row) * size_t(image.stride);
+        for (int c = c1; c < c2; ++c)
+            ++hist[(px[c] >> 8) & 0xFFu];
+        int score = 0;
+        for (int g = 50; g <= 254; ++g)
+            score = qMax(score, hist[size_t(g)]);
+        if (hist[255] >= score && double(hist[255]) > double(roi.width) * 0.5)
+            score = hist[255];
+        scores[size_t(r)] = score;
+    }
+    return scores;
+}
+
+AlgoDopplerError FMDDopplerTracker::dopplerZeroLineFind(const ImageARGB& image, const ROI_int& roi)
+{
+    AlgoDopplerError code = checkSize(roi);
+    // A region mostly outside the frame cannot hold a zero line.
+    if (code == DopplerSuccess) {
+        const ROI_int visible = visiblePart(roi, image);
+        if (image.isNull() || visible.width < fmd::dopplerRoiMinWidth || visible.height < fmd::dopplerRoiMinHeight)
+            code = DopplerRoiTooSmall;
+    }
+    if (code != DopplerSuccess) {
+        dopplerAlgoRoi = {};
+        return code;
+    }
+
+    const std::vector<int> S = rowScores(image, roi);
+    const int h = roi.height;
+    int best = -1;
+    int bestScore = -1;
+    for (int r = 1; r <= h - 2; ++r) {
+        if (S[size_t(r)] >= bestScore) { // the last (lowest) of equal rows wins
+            bestScore = S[size_t(r)];
+            best = r;
+        }
+    }
+    if (best < 0)
+        return DopplerSuccess;
+    zeroLineRow = float(best);
+
+    // A line drawn across two rows lies between them.
+    if (best > 2 && best < 254) {
+        const float m = float(S[size_t(best)]);
+        const float t = 0.1f * m;
+        auto weak = [&](int k) { return k < 0 || k >= h || float(S[size_t(k)]) < t; };
+        if (weak(best - 1) && weak(best + 2) && float(S[size_t(best + 1)]) > 0.5f * m)
+            zeroLineRow = float(best) + 0.5f;
+        else if (weak(best + 1) && weak(best - 2) && float(S[size_t(best - 1)]) > 0.5f * m)
+            zeroLineRow = float(best) - 0.5f;
+    }
+    return DopplerSuccess;
+}
+
+AlgoDopplerError FMDDopplerTracker::setDopplerAlgoROI(const ROI_int& roi)
+{
+    const AlgoDopplerError code = checkSize(roi);
+    if (code != DopplerSuccess) {
+        dopplerAlgoRoi = {};
+        return code;
+    }
+    dopplerAlgoRoi = roi;
+    zeroLineRow = -1.f;
+    dopplerBufferClear();
+    return DopplerSuccess;
+}
+
+AlgoDopplerError FMDDopplerTracker::dopplerBufferClear()
+{
+    posVelocityBuffer.clear();
+    negVelocityBuffer.clear();
+    posVelocityBuffer.reserve(fmd::dopplerBufferSize);
+    negVelocityBuffer.reserve(fmd::dopplerBufferSize);
+    return DopplerSuccess;
+}
+
+AlgoDopplerError FMDDopplerTracker::dopplerAlgoClear()
+{
+    zeroLineRow = -1.f;
+    return dopplerBufferClear();
+}
+
+bool FMDDopplerTracker::setDopplerCalibration(QPointF calib)
+{
+    const bool ok = calib.x() >= fmd::dopplerCalibrationXMin && calib.x() <= fmd::dopplerCalibrationXMax
+        && calib.y() >= fmd::dopplerCalibrationYMin && calib.y() <= fmd::dopplerCalibrationYMax;
+    if (!ok) {
+        dopplerCalibration = QPointF(0.0, 0.0);
+        return false;
+    }
+    dopplerCalibration = calib;
+    dopplerBufferClear();
+    return true;
+}
+
+bool FMDDopplerTracker::setDopplerThreshold(int t)
+{
+    const int clamped = qBound(fmd::dopplerThresholdMin, t, fmd::dopplerThresholdMax);
+    if (clamped == dopplerThreshold)
+        return false;
+    dopplerThreshold = clamped;
+    dopplerBufferClear();
+    return true;
+}
+
+void FMDDopplerTracker::zeroLineMoveUp()
+{
+    if (zeroLineRow >= 0.5f)
+        zeroLineRow -= 0.5f;
+    dopplerBufferClear();
+}
+
+void FMDDopplerTracker::zeroLineMoveDown()
+{
+    if (zeroLineRow >= 0.f && zeroLineRow < float(dopplerAlgoRoi.height) - 1.5f)
+        zeroLineRow += 0.5f;
+    dopplerBufferClear();
+}
+
+bool FMDDopplerTracker::zeroLineInsideRoi() const
+{
+    return std::isfinite(zeroLineRow) && zeroLineRow >= 0.f && zeroLineRow <= float(dopplerAlgoRoi.height - 1);
+}

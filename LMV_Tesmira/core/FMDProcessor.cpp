@@ -1,0 +1,322 @@
+#include "FMDProcessor.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+namespace {
+const QString kTimestamp = QStringLiteral("timestamp");
+}
+
+FMDProcessor::FMDProcessor(QObject* parent)
+    : QObject(parent)
+{
+    m_diameterResults.clear();
+    m_dopplerResults.clear();
+}
+
+FMDProcessor::~FMDProcessor() = default;
+
+void FMDProcessor::onFrameReceived(const cv::Mat& img, double timestamp, bool bValid)
+{
+    auto matrix = std::make_shared<cv::Mat>(img); // shares the caller's pixel buffer
+    const ImageARGB image = cvMatToImageARGB(*matrix);
+    onImageReceived(image, std::move(matrix), timestamp, bValid);
+}
+
+void FMDProcessor::onImageReceived(const ImageARGB& image, std::shared_ptr<const void> keeper, double timestamp,
+                                   bool bValid)
+{
+    // A frame that is not 32-bit words cannot be measured: it counts as invalid.
+    const bool valid = bValid && !image.isNull();
+    {
+        QMutexLocker lock(&frameMutex);
+        frameValid = valid;
+        frameTimestamp = timestamp;
+        frameImage = image;
+        frameKeeper = std::move(keeper);
+    }
+    if (!valid)
+        qDebug("Unable to convert frame");
+    processDiameter();
+    processDoppler();
+}
+
+void FMDProcessor::processDiameter()
+{
+    QMutexLocker lock(&frameMutex);
+    const std::optional<double> move = processDiameterLocked();
+    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    lock.unlock();
+    moveRoiItem(item, move);
+}
+
+void FMDProcessor::processDoppler()
+{
+    QMutexLocker lock(&frameMutex);
+    processDopplerLocked();
+}
+
+std::optional<double> FMDProcessor::processDiameterLocked()
+{
+    std::optional<double> move;
+    if (!frameValid) {
+        m_diameterResults.clear();
+    } else {
+        QElapsedTimer timer;
+        if (m_profilingSink)
+            timer.start();
+        AlgoDiameterError code;
+        if (m_diameter.autoRoiPending) {
+            // Centre the ROI on the walls found, three times over.
+            code = DiameterSuccess;
+            for (int i = 0; i < 3; ++i) {
+                m_diameter.diameterAlgoClear();
+                code = m_diameter.computeDiameter(frameImage, m_diameter.diameterRecord);
+                if (code == DiameterSuccess) {
+                    const FMDDiameterResults& r = m_diameter.diameterRecord;
+                    m_diameter.diameterRoi.y =
+                        int((r.nearCentre.y + r.farCentre.y - float(m_diameter.diameterRoi.height)) * 0.5f);
+                }
+            }
+            if (code == DiameterSuccess && diameterRoiItem) {
+                const FMDDiameterResults& r = m_diameter.diameterRecord;
+                move = (double(r.nearCentre.y) + double(r.farCentre.y)) * 0.5;
+            }
+            m_diameter.autoRoiPending = false;
+        } else {
+            code = m_diameter.computeDiameter(frameImage, m_diameter.diameterRecord);
+        }
+        if (m_profilingSink)
+            m_profilingSink(0, double(timer.nsecsElapsed()));
+        if (code == DiameterSuccess)
+            m_diameterResults.setResults(m_diameter.diameterRecord);
+        else
+            m_diameterResults.clear();
+    }
+    QVariantMap map = m_diameterResults.toVariantMap();
+    map.insert(kTimestamp, frameTimestamp);
+    emit diameterReady(map);
+    return move;
+}
+
+void FMDProcessor::processDopplerLocked()
+{
+    bool measured = false;
+    if (frameValid && m_doppler.enableDoppler
+        && (m_doppler.zeroLineRow >= 0.f
+            || m_doppler.dopplerZeroLineFind(frameImage, m_doppler.dopplerRoiRect) == DopplerSuccess)
+        // A zero line set outside the traced region gives no envelope.
+        && m_doppler.zeroLineInsideRoi()) {
+        QElapsedTimer timer;
+        if (m_profilingSink)
+            timer.start();
+        std::vector<cv::Point> contourPos, contourNeg;
+        float meanVelPos = kNullFloat, meanVelNeg = kNullFloat;
+        if (m_doppler.computeDoppler(frameImage, contourPos, contourNeg, meanVelPos, meanVelNeg) == DopplerSuccess) {
+            const ROI_int& rect = m_doppler.dopplerRoiRect;
+            const double z = double(m_doppler.zeroLineRow);
+            m_dopplerResults.setResults(contourPos, contourNeg, meanVelPos, meanVelNeg, QPointF(rect.x, rect.y + z),
+                                        QPointF(rect.x + rect.width, rect.y + z));
+            measured = true;
+        }
+        if (m_profilingSink)
+            m_profilingSink(1, double(timer.nsecsElapsed()));
+    }
+    if (!measured)
+        m_dopplerResults.clear();
+    QVariantMap map = m_dopplerResults.toVariantMap();
+    map.insert(kTimestamp, frameTimestamp);
+    emit dopplerReady(map);
+}
+
+void FMDProcessor::moveRoiItem(const std::shared_ptr<FMDRoiItem>& item, std::optional<double> centreY)
+{
+    if (item && centreY)
+        item->moveCentreY(*centreY);
+}
+
+void FMDProcessor::setDiameterCalibration(float calib)
+{
+    QMutexLocker lock(&frameMutex);
+    if (!m_diameter.setDiameterCalibration(calib))
+        return; // unset, without processing
+    const std::optional<double> move = processDiameterLocked();
+    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    lock.unlock();
+    moveRoiItem(item, move);
+}
+
+void FMDProcessor::setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool autoPlace)
+{
+    // Read the item before locking: its geometry belongs to the GUI thread.
+    const std::optional<RoiGeometry> geometry = roiItem ? roiItem->geometry() : std::nullopt;
+    QMutexLocker lock(&frameMutex);
+    diameterRoiItem = std::move(roiItem);
+    m_diameter.setDiameterAlgoROI(geometry);
+    if (autoPlace)
+        m_diameter.autoRoiPending = true;
+    const std::optional<double> move = processDiameterLocked();
+    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    lock.unlock();
+    moveRoiItem(item, move);
+}
+
+void FMDProcessor::setDiameterRoi(std::shared_ptr<FMDRoiItem> roiItem)
+{
+    setDiameterRoiItem(std::move(roiItem), false);
+}
+
+void FMDProcessor::autoSetDiameterROI(std::shared_ptr<FMDRoiItem> roiItem)
+{
+    setDiameterRoiItem(std::move(roiItem), true);
+}
+
+void FMDProcessor::reinitDiameter()
+{
+    QMutexLocker lock(&frameMutex);
+    m_diameter.diameterAlgoClear();
+    const std::optional<double> move = processDiameterLocked();
+    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    lock.unlock();
+    moveRoiItem(item, move);
+}
+
+AlgoDiameterError FMDProcessor::diameterAlgoClear()
+{
+    QMutexLocker lock(&frameMutex);
+    return m_diameter.diameterAlgoClear();
+}
+
+void FMDProcessor::setDopplerRoi(const RoiGeometry& roi)
+{
+    QMutexLocker lock(&frameMutex);
+    m_doppler.dopplerRoiRect = {toIntTowardZero(roi.centre.x() - roi.width * 0.5),
+                                toIntTowardZero(roi.centre.y() - roi.height * 0.5), toIntTowardZero(roi.width),
+                                toIntTowardZero(roi.height)};
+    m_doppler.setDopplerAlgoROI(m_doppler.dopplerRoiRect);
+    processDopplerLocked();
+}
+
+void FMDProcessor::setDopplerCalibration(QPointF calibXY)
+{
+    QMutexLocker lock(&frameMutex);
+    if (m_doppler.setDopplerCalibration(calibXY))
+        processDopplerLocked();
+}
+
+void FMDProcessor::reinitDoppler()
+{
+    QMutexLocker lock(&frameMutex);
+    m_doppler.dopplerAlgoClear();
+    processDopplerLocked();
+}
+
+void FMDProcessor::dopplerZeroLineMoveDown()
+{
+    QMutexLocker lock(&frameMutex);
+    m_doppler.zeroLineMoveDown();
+    processDopplerLocked();
+}
+
+void FMDProcessor::dopplerZeroLineMoveUp()
+{
+    QMutexLocker lock(&frameMutex);
+    m_doppler.zeroLineMoveUp();
+    processDopplerLocked();
+}
+
+void FMDProcessor::dopplerZeroLineYSet(float zeroline)
+{
+    QMutexLocker lock(&frameMutex);
+    m_doppler.zeroLineRow = zeroline;
+    m_doppler.dopplerBufferClear();
+    processDopplerLocked();
+}
+
+AlgoDopplerError FMDProcessor::dopplerAlgoClear()
+{
+    QMutexLocker lock(&frameMutex);
+    return m_doppler.dopplerAlgoClear();
+}
+
+int FMDProcessor::dopplerThreshold() const
+{
+    QMutexLocker lock(&frameMutex);
+    return m_doppler.dopplerThreshold;
+}
+
+void FMDProcessor::setDopplerThreshold(int threshold)
+{
+    {
+        QMutexLocker lock(&frameMutex);
+        if (!m_doppler.setDopplerThreshold(threshold))
+            return;
+        processDopplerLocked();
+    }
+    emit dopplerThresholdChanged();
+}
+
+bool FMDProcessor::enableDoppler() const
+{
+    QMutexLocker lock(&frameMutex);
+    return m_doppler.enableDoppler;
+}
+
+void FMDProcessor::setEnableDoppler(bool enable)
+{
+    {
+        QMutexLocker lock(&frameMutex);
+        if (m_doppler.enableDoppler == enable)
+            return;
+        m_doppler.enableDoppler = enable;
+    }
+    emit enableDopplerChanged();
+}
+
+void FMDProcessor::resetProcessing()
+{
+    std::shared_ptr<FMDRoiItem> item;
+    {
+        QMutexLocker lock(&frameMutex);
+        m_doppler.dopplerThreshold = fmd::dopplerThresholdDefault;
+        m_diameter.diameterCalibration = 0.f;
+        m_doppler.enableDoppler = false;
+        item = diameterRoiItem;
+    }
+    emit enableDopplerChanged();
+    emit dopplerThresholdChanged();
+    // The item is reset and read outside the mutex: its change handlers may call back in.
+    if (item)
+        item->reset();
+    const std::optional<RoiGeometry> geometry = item ? item->geometry() : std::nullopt;
+
+    QMutexLocker lock(&frameMutex);
+    m_doppler.zeroLineRow = -1.f;
+    m_doppler.dopplerCalibration = QPointF(0.0, 0.0);
+    m_doppler.dopplerRoiRect = {};
+    m_diameter.diameterRecord.clear();
+    m_diameterResults.clear();
+    m_dopplerResults.clear();
+    m_diameter.diameterAlgoClear();
+    m_doppler.dopplerBufferClear();
+    m_diameter.setDiameterAlgoROI(geometry);
+}
+
+FMDDiameterTracker FMDProcessor::diameterState() const
+{
+    QMutexLocker lock(&frameMutex);
+    return m_diameter;
+}
+
+FMDDopplerTracker FMDProcessor::dopplerState() const
+{
+    QMutexLocker lock(&frameMutex);
+    return m_doppler;
+}
+
+void FMDProcessor::setProfilingSink(std::function<void(int, double)> sink)
+{
+    QMutexLocker lock(&frameMutex);
+    m_profilingSink = std::move(sink);
+}

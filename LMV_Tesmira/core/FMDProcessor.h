@@ -1,0 +1,101 @@
+#pragma once
+
+#include "FMDDiameterTracker.h"
+#include "FMDDopplerTracker.h"
+#include "FMDRoiAdapter.h"
+#include "LMVDiameterResults.h"
+#include "LMVDopplerResults.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The per-frame measurements of the FMD module: stores each delivered frame, tracks the artery
+// diameter in the B-mode ROI and traces the Doppler envelope, and publishes both as maps.
+// Frames arrive on any thread; the commands come from the GUI thread. One non-recursive mutex
+// guards the stored frame and both measurements; every command makes its change and runs the
+// measurement that follows under one locking, so no change lands inside a running measurement.
+class FMDProcessor : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int dopplerThreshold READ dopplerThreshold WRITE setDopplerThreshold NOTIFY dopplerThresholdChanged)
+    Q_PROPERTY(bool enableDoppler READ enableDoppler WRITE setEnableDoppler NOTIFY enableDopplerChanged)
+    Q_PROPERTY(LMVDiameterResults* diameterResults READ diameterResults CONSTANT)
+    Q_PROPERTY(LMVDopplerResults* dopplerResults READ dopplerResults CONSTANT)
+
+public:
+    explicit FMDProcessor(QObject* parent = nullptr);
+    ~FMDProcessor() override;
+
+    // Frame entries: store, then measure diameter and Doppler. `keeper` holds the pixels alive
+    // while they are stored (a shared frame or matrix).
+    void onFrameReceived(const cv::Mat& img, double timestamp, bool bValid);
+    void onImageReceived(const ImageARGB& image, std::shared_ptr<const void> keeper, double timestamp, bool bValid);
+    void processDiameter();
+    void processDoppler();
+
+    // B-mode commands.
+    void setDiameterCalibration(float calib);
+    void setDiameterRoi(std::shared_ptr<FMDRoiItem> roiItem);
+    void autoSetDiameterROI(std::shared_ptr<FMDRoiItem> roiItem);
+    void reinitDiameter();
+    AlgoDiameterError diameterAlgoClear();
+
+    // Doppler commands.
+    void setDopplerRoi(const RoiGeometry& roi);
+    void setDopplerCalibration(QPointF calibXY);
+    void reinitDoppler();
+    void dopplerZeroLineMoveDown();
+    void dopplerZeroLineMoveUp();
+    void dopplerZeroLineYSet(float zeroline);
+    AlgoDopplerError dopplerAlgoClear();
+    int dopplerThreshold() const;
+    void setDopplerThreshold(int threshold);
+    bool enableDoppler() const;
+    void setEnableDoppler(bool enable);
+
+    // Back to the state of a freshly opened analysis screen.
+    void resetProcessing();
+
+    LMVDiameterResults* diameterResults() { return &m_diameterResults; }
+    LMVDopplerResults* dopplerResults() { return &m_dopplerResults; }
+
+    // Copies of the measurement state, taken under the mutex.
+    FMDDiameterTracker diameterState() const;
+    FMDDopplerTracker dopplerState() const;
+
+    // Receives the time of each measurement (channel 0 diameter, 1 Doppler) in nanoseconds; the
+    // owner connects it to the profiling service when profiling is configured.
+    void setProfilingSink(std::function<void(int channel, double nanoseconds)> sink);
+
+signals:
+    void diameterReady(QVariantMap diameterResults);
+    void dopplerReady(QVariantMap dopplerResults);
+    void enableDopplerChanged();
+    void dopplerThresholdChanged();
+
+private:
+    // Both run with frameMutex held. The diameter returns the ROI centre ordinate to apply to the
+    // item once the mutex is released (the item's handlers may call back in).
+    std::optional<double> processDiameterLocked();
+    void processDopplerLocked();
+    void moveRoiItem(const std::shared_ptr<FMDRoiItem>& item, std::optional<double> centreY);
+    void setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool autoPlace);
+
+    mutable QMutex frameMutex;
+    std::shared_ptr<const void> frameKeeper;
+    ImageARGB frameImage;
+    bool frameValid = false;
+    double frameTimestamp = 0.0;
+
+    FMDDiameterTracker m_diameter;
+    FMDDopplerTracker m_doppler;
+    std::shared_ptr<FMDRoiItem> diameterRoiItem;
+    LMVDiameterResults m_diameterResults;
+    LMVDopplerResults m_dopplerResults;
+    std::function<void(int, double)> m_profilingSink;
+};

@@ -1,0 +1,105 @@
+#pragma once
+
+// Synthetic B-mode and Doppler frames with a known answer, for the FMD tests and benchmark.
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace fmdtest {
+
+// Writes grey g as 0xFFgggggg (B = G = R = g), so bits 8-15 of the word are g.
+inline void setGrey(cv::Mat& img, int c, int r, int g)
+{
+    const uint8_t v = uint8_t(std::clamp(g, 0, 255));
+    img.at<cv::Vec4b>(r, c) = cv::Vec4b(v, v, v, 255);
+}
+
+inline int greyAt(const cv::Mat& img, int c, int r)
+{
+    return img.at<cv::Vec4b>(r, c)[1];
+}
+
+inline cv::Mat uniformFrame(int width, int height, int grey)
+{
+    const uint8_t v = uint8_t(grey);
+    return cv::Mat(height, width, CV_8UC4, cv::Scalar(v, v, v, 255));
+}
+
+// A longitudinal artery: tissue, near wall, lumen, far wall, tissue, with straight parallel
+// borders. Coordinates are pixel centres (pixel row r covers r - 0.5 ... r + 0.5); every pixel
+// gets the area-weighted grey of the bands it covers, so the borders lie between pixels exactly
+// where the parameters put them.
+struct Vessel
+{
+    double centreX = 320.0;   // abscissa where the lumen centre is centreY
+    double centreY = 240.0;
+    double diameter = 40.0;   // lumen width perpendicular to the walls, pixels
+    double slope = 0.0;       // dy/dx of the walls
+    double wallThickness = 14.0;
+    int tissueGrey = 60;
+    int wallGrey = 200;
+    int lumenGrey = 15;
+
+    double verticalGap() const { return diameter * std::sqrt(1.0 + slope * slope); }
+    double nearEdge(double x) const { return centreY + slope * (x - centreX) - verticalGap() * 0.5; }
+    double farEdge(double x) const { return centreY + slope * (x - centreX) + verticalGap() * 0.5; }
+};
+
+inline double overlap(double a1, double a2, double b1, double b2)
+{
+    return std::max(0.0, std::min(a2, b2) - std::max(a1, b1));
+}
+
+inline void drawVessel(cv::Mat& img, const Vessel& v)
+{
+    const double t = v.wallThickness * std::sqrt(1.0 + v.slope * v.slope);
+    for (int c = 0; c < img.cols; ++c) {
+        const double n = v.nearEdge(c), f = v.farEdge(c);
+        const double bands[5][3] = {
+            {-1e9, n - t, double(v.tissueGrey)},
+            {n - t, n, double(v.wallGrey)},
+            {n, f, double(v.lumenGrey)},
+            {f, f + t, double(v.wallGrey)},
+            {f + t, 1e9, double(v.tissueGrey)},
+        };
+        for (int r = 0; r < img.rows; ++r) {
+            double g = 0.0;
+            for (const auto& b : bands)
+                g += overlap(r - 0.5, r + 0.5, b[0], b[1]) * b[2];
+            setGrey(img, c, r, int(std::lround(g)));
+        }
+    }
+}
+
+inline cv::Mat vesselFrame(int width, int height, const Vessel& v)
+{
+    cv::Mat img(height, width, CV_8UC4);
+    drawVessel(img, v);
+    return img;
+}
+
+// Adds seeded Gaussian noise to the grey level.
+inline void addNoise(cv::Mat& img, double sigma, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, sigma);
+    for (int r = 0; r < img.rows; ++r)
+        for (int c = 0; c < img.cols; ++c)
+            setGrey(img, c, r, int(std::lround(greyAt(img, c, r) + noise(rng))));
+}
+
+// A Doppler spectrum in a frame: a bright zero line at row zeroRow, and for each column the
+// spectrum filled from the zero line up to top[c] rows above it and down to bottom[c] rows below.
+inline void drawSpectrumColumn(cv::Mat& img, int column, int zeroRow, int up, int down, int grey)
+{
+    for (int k = 1; k <= up; ++k)
+        setGrey(img, column, zeroRow - k, grey);
+    for (int k = 1; k <= down; ++k)
+        setGrey(img, column, zeroRow + k, grey);
+}
+
+} // namespace fmdtest
