@@ -9,6 +9,10 @@
 
 // headers of the registered types
 #include "LMVPluginInterface.h"
+#include "LMVGraphValues.h"
+#include "RectExt.h"
+#include "TimedList.h"
+#include <QtQml/qqml.h>
 
 namespace {
 constexpr const char *kBrivane = "Brivane";
@@ -48,20 +52,29 @@ void registerTypes(QQmlContext *context)
     qRegisterMetaType<LMVPluginInterface *>("LMVPluginInterface*");
 
     // 12: QML type GraphValues = LMVGraphValues (Brivane)
+    qmlRegisterType<LMVGraphValues>(kBrivane, 1, 0, "GraphValues");
 
     // 13: meta-type "GraphValues" (alias of "LMVGraphValues")
+    // The class declares its own meta-type, so streams keep the name "LMVGraphValues".
+    qRegisterMetaType<LMVGraphValues>("GraphValues");
 
     // 14: meta-type "GraphValues*"
+    qRegisterMetaType<LMVGraphValues *>("GraphValues*");
 
     // 15: stream operators "GraphValues"
+    qRegisterMetaTypeStreamOperators<LMVGraphValues>("GraphValues");
 
     // 16: QML type TimedList (Brivane)
+    qmlRegisterType<TimedList>(kBrivane, 1, 0, "TimedList");
 
     // 17: meta-type "TimedList"
+    qRegisterMetaType<TimedList>("TimedList");
 
     // 18: meta-type "TimedList*"
+    qRegisterMetaType<TimedList *>("TimedList*");
 
     // 19: stream operators "TimedList"
+    qRegisterMetaTypeStreamOperators<TimedList>("TimedList");
 
     // 20: QML type StudyEntity (Brivane)
 
@@ -149,6 +162,10 @@ void registerTypes(QQmlContext *context)
     // 61: meta-type "AbstractROI::ROI_State" (once per process)
 
     // 62: meta-type and stream operators "RectExt"
+    qRegisterMetaType<RectExt>("RectExt");
+    qRegisterMetaTypeStreamOperators<RectExt>("RectExt");
+    // Lets variant lists (a TimedList of regions) compare their elements by value.
+    QMetaType::registerEqualsComparator<RectExt>();
 
     // 63: QML type Roi_PolygonEditor (ROIs)
 
