@@ -1,0 +1,132 @@
+#pragma once
+// Small DICOM files made by the tests themselves: DCMTK's writer for the data set, DCMTK's
+// command-line tools (dcmconv, dcmcrle, dcmcjpeg, img2dcm) for the other transfer syntaxes.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <functional>
+#include <utility>
+
+struct DicomSpec {
+    int width = 64;
+    int height = 48;
+    int frames = 1;
+    bool writeNumberOfFrames = true;
+    QString photometric = QStringLiteral("RGB"); // RGB, MONOCHROME1/2, PALETTE COLOR, YBR_FULL_422
+    int bitsAllocated = 8;
+    QByteArray pixels; // all frames, as stored
+    QVector<std::pair<DcmTagKey, QString>> attributes;
+    std::function<void(DcmDataset *)> extra;
+};
+
+inline int samplesOf(const QString &photometric)
+{
+    return photometric.startsWith(QLatin1String("MONO")) || photometric == QLatin1String("PALETTE COLOR") ? 1 : 3;
+}
+
+// RGB frames whose colours depend on x, y and the frame index (known answer for every pixel).
+inline QByteArray rgbPattern(int width, int height, int frames)
+{
+    QByteArray data;
+    data.reserve(width * height * 3 * frames);
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                data.append(char((x * 4 + f * 16) & 0xFF));
+                data.append(char((y * 5 + f * 8) & 0xFF));
+                data.append(char(((x + y) * 2 + f * 32) & 0xFF));
+            }
+    return data;
+}
+
+inline QByteArray expectedRgb(int width, int height, int frame)
+{
+    return rgbPattern(width, height, frame + 1).right(width * height * 3);
+}
+
+inline bool writeDicom(const QString &fileName, const DicomSpec &spec)
+{
+    DcmFileFormat file;
+    DcmDataset *ds = file.getDataset();
+    char uid[100];
+    ds->putAndInsertString(DCM_SOPClassUID, spec.frames > 1 ? UID_UltrasoundMultiframeImageStorage
+                                                           : UID_UltrasoundImageStorage);
+    ds->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
+    ds->putAndInsertString(DCM_StudyInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_STUDY_UID_ROOT));
+    ds->putAndInsertString(DCM_SeriesInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT));
+    ds->putAndInsertString(DCM_Modality, "US");
+    const int samples = samplesOf(spec.photometric);
+    ds->putAndInsertUint16(DCM_SamplesPerPixel, Uint16(samples));
+    ds->putAndInsertString(DCM_PhotometricInterpretation, spec.photometric.toLatin1().constData());
+    if (samples == 3)
+        ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
+    ds->putAndInsertUint16(DCM_Rows, Uint16(spec.height));
+    ds->putAndInsertUint16(DCM_Columns, Uint16(spec.width));
+    ds->putAndInsertUint16(DCM_BitsAllocated, Uint16(spec.bitsAllocated));
+    ds->putAndInsertUint16(DCM_BitsStored, Uint16(spec.bitsAllocated));
+    ds->putAndInsertUint16(DCM_HighBit, Uint16(spec.bitsAllocated - 1));
+    ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    if (spec.writeNumberOfFrames && spec.frames > 1)
+        ds->putAndInsertString(DCM_NumberOfFrames, QByteArray::number(spec.frames).constData());
+    for (const auto &a : spec.attributes)
+        ds->putAndInsertString(a.first, a.second.toUtf8().constData());
+    if (spec.extra)
+        spec.extra(ds);
+    if (spec.bitsAllocated == 16)
+        ds->putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16 *>(spec.pixels.constData()),
+                                    unsigned(spec.pixels.size() / 2));
+    else
+        ds->putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8 *>(spec.pixels.constData()),
+                                   unsigned(spec.pixels.size()));
+    return file.saveFile(QFile::encodeName(fileName).constData(), EXS_LittleEndianExplicit).good();
+}
+
+// Runs one of DCMTK's tools; empty text on success.
+inline QString runTool(const QString &tool, const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return tool + QStringLiteral(" is missing");
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return QString();
+}
+
+// The tool and options that turn an explicit little endian file into each transfer syntax.
+inline QVector<std::pair<QString, QStringList>> transferSyntaxConversions()
+{
+    return {
+        {QStringLiteral("explicit little endian"), {}},
+        {QStringLiteral("implicit little endian"), {"dcmconv", "+ti"}},
+        {QStringLiteral("explicit big endian"), {"dcmconv", "+tb"}},
+        {QStringLiteral("RLE"), {"dcmcrle"}},
+        {QStringLiteral("JPEG baseline YBR"), {"dcmcjpeg", "+eb"}},
+        {QStringLiteral("JPEG baseline RGB"), {"dcmcjpeg", "+eb", "+cr"}},
+        {QStringLiteral("JPEG extended"), {"dcmcjpeg", "+ee"}},
+        {QStringLiteral("JPEG lossless 14"), {"dcmcjpeg", "+el"}},
+        {QStringLiteral("JPEG lossless SV1"), {"dcmcjpeg", "+e1"}},
+    };
+}
+
+// Converts source into target with a tool and its options (a copy when there are none).
+inline QString convertDicom(const QStringList &toolAndOptions, const QString &source, const QString &target)
+{
+    if (toolAndOptions.isEmpty()) {
+        QFile::remove(target);
+        return QFile::copy(source, target) ? QString() : QStringLiteral("copy failed");
+    }
+    return runTool(toolAndOptions.first(), toolAndOptions.mid(1) + QStringList{source, target});
+}

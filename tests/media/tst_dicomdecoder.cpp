@@ -1,0 +1,551 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "DicomFixtures.h"
+#include "QDicomDecoder.h"
+
+#include <dcmtk/dcmdata/dcsequen.h>
+
+#include <cmath>
+
+using Attributes = QVector<std::pair<DcmTagKey, QString>>;
+Q_DECLARE_METATYPE(Attributes)
+
+namespace {
+
+// A fresh file name for each data row.
+QString uniqueName(const QString &prefix)
+{
+    static int counter = 0;
+    return QStringLiteral("%1_%2.dcm").arg(prefix).arg(++counter);
+}
+
+// Walks the frames the way a conversion does: nextFrame once, then image, nextFrame, ...
+QVector<QImage> decodeAll(QDicomDecoder &decoder, int limit = 1000)
+{
+    QVector<QImage> frames;
+    QImage image(int(decoder.width()), int(decoder.height()), QImage::Format_RGB32);
+    if (decoder.nextFrame())
+        return frames;
+    while (frames.size() < limit) {
+        if (decoder.frameToImage(image))
+            break;
+        frames.append(image.copy());
+        if (decoder.nextFrame())
+            break;
+    }
+    return frames;
+}
+
+struct Difference {
+    int max = 0;
+    double mean = 0;
+};
+
+Difference compare(const QImage &image, const QByteArray &rgb)
+{
+    Difference d;
+    qint64 sum = 0;
+    const uchar *p = reinterpret_cast<const uchar *>(rgb.constData());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x, p += 3) {
+            const QRgb c = image.pixel(x, y);
+            const int e[3] = {qAbs(qRed(c) - p[0]), qAbs(qGreen(c) - p[1]), qAbs(qBlue(c) - p[2])};
+            for (int v : e) {
+                d.max = qMax(d.max, v);
+                sum += v;
+            }
+            if (qAlpha(c) != 255)
+                d.max = 999;
+        }
+    d.mean = double(sum) / (3.0 * image.width() * image.height());
+    return d;
+}
+
+// Frames of one grey level each: 10 x the frame index (the level tells which frame it is).
+QByteArray numberedGreyFrames(int width, int height, int frames)
+{
+    QByteArray data;
+    for (int f = 0; f < frames; ++f)
+        data.append(QByteArray(width * height, char(10 * f)));
+    return data;
+}
+
+int frameNumberOf(const QImage &image) { return qRound(qGreen(image.pixel(1, 1)) / 10.0); }
+
+} // namespace
+
+class TestDicomDecoder : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void transferSyntaxes_data()
+    {
+        QTest::addColumn<QStringList>("tool");
+        QTest::addColumn<bool>("lossless");
+        for (const auto &c : transferSyntaxConversions()) {
+            const bool lossy = c.first.contains(QLatin1String("baseline")) || c.first.contains(QLatin1String("extended"));
+            QTest::newRow(qPrintable(c.first)) << c.second << !lossy;
+        }
+    }
+    void transferSyntaxes()
+    {
+        QFETCH(QStringList, tool);
+        QFETCH(bool, lossless);
+        const int w = 64, h = 48, frames = 3;
+        const QString source = path(QStringLiteral("rgb_source.dcm"));
+        if (!QFile::exists(source)) {
+            DicomSpec spec;
+            spec.width = w;
+            spec.height = h;
+            spec.frames = frames;
+            spec.pixels = rgbPattern(w, h, frames);
+            QVERIFY(writeDicom(source, spec));
+        }
+        const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + QStringLiteral(".dcm"));
+        const QString error = convertDicom(tool, source, file);
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        QCOMPARE(decoder.width(), unsigned(w));
+        QCOMPARE(decoder.height(), unsigned(h));
+        QVERIFY(!decoder.isSingleImage());
+        QCOMPARE(decoder.outputFrameCount(), unsigned(frames));
+        const QVector<QImage> images = decodeAll(decoder);
+        QCOMPARE(images.size(), frames);
+        for (int f = 0; f < frames; ++f) {
+            QCOMPARE(images[f].format(), QImage::Format_RGB32);
+            const Difference d = compare(images[f], expectedRgb(w, h, f));
+            if (lossless)
+                QCOMPARE(d.max, 0);
+            else
+                QVERIFY2(d.mean < 4, qPrintable(QStringLiteral("frame %1: mean %2 max %3").arg(f).arg(d.mean).arg(d.max)));
+        }
+    }
+
+    void img2dcmSingleImage()
+    {
+        // A BMP through img2dcm: one frame, no Number of Frames.
+        const int w = 40, h = 30;
+        QImage bmp(w, h, QImage::Format_RGB888);
+        const QByteArray rgb = rgbPattern(w, h, 1);
+        for (int y = 0; y < h; ++y)
+            memcpy(bmp.scanLine(y), rgb.constData() + y * w * 3, size_t(w) * 3);
+        const QString bmpFile = path(QStringLiteral("single.bmp"));
+        QVERIFY(bmp.save(bmpFile, "BMP"));
+        const QString file = path(QStringLiteral("single.dcm"));
+        const QString error = runTool(QStringLiteral("img2dcm"), {"-i", "BMP", bmpFile, file});
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        QVERIFY(decoder.isSingleImage());
+        QCOMPARE(decoder.decodedFrameCount(), 0u);
+        QCOMPARE(decoder.fps(), 25.0);
+        QImage image(w, h, QImage::Format_RGB32);
+        QVERIFY(!decoder.nextFrame());
+        QVERIFY(!decoder.frameToImage(image));
+        QCOMPARE(compare(image, rgb).max, 0);
+        QVERIFY(decoder.nextFrame()); // there is no second frame
+    }
+
+    void colourModels_data()
+    {
+        QTest::addColumn<QString>("photometric");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("tolerance");
+
+        const int n = 16; // a 16 x 1 image
+        QByteArray grey, inverted, greyRgb;
+        for (int i = 0; i < n; ++i) {
+            grey.append(char(i * 17));
+            greyRgb.append(QByteArray(3, char(i * 17)));
+            inverted.append(QByteArray(3, char(255 - i * 17)));
+        }
+        QTest::newRow("MONOCHROME2") << "MONOCHROME2" << grey << greyRgb << 1;
+        // MONOCHROME1: the lowest value is white.
+        QTest::newRow("MONOCHROME1") << "MONOCHROME1" << grey << inverted << 1;
+
+        QByteArray indices, palette;
+        for (int i = 0; i < n; ++i) {
+            indices.append(char(i));
+            palette.append(char(i * 16)).append(char(255 - i * 16)).append(char(i * 8));
+        }
+        QTest::newRow("PALETTE COLOR") << "PALETTE COLOR" << indices << palette << 0;
+
+        // YBR_FULL_422: pairs of pixels share Cb and Cr (Y1 Y2 Cb Cr).
+        QByteArray ybr, ybrRgb;
+        for (int i = 0; i < n; i += 2) {
+            const int y1 = 40 + i * 10, y2 = 45 + i * 10, cb = 100, cr = 170;
+            ybr.append(char(y1)).append(char(y2)).append(char(cb)).append(char(cr));
+            for (int y : {y1, y2}) {
+                const auto clamp = [](double v) { return char(qBound(0, int(std::lround(v)), 255)); };
+                ybrRgb.append(clamp(y + 1.402 * (cr - 128)));
+                ybrRgb.append(clamp(y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128)));
+                ybrRgb.append(clamp(y + 1.772 * (cb - 128)));
+            }
+        }
+        QTest::newRow("YBR_FULL_422") << "YBR_FULL_422" << ybr << ybrRgb << 2;
+    }
+    void colourModels()
+    {
+        QFETCH(QString, photometric);
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, tolerance);
+        DicomSpec spec;
+        spec.width = 16;
+        spec.height = 1;
+        spec.photometric = photometric;
+        spec.pixels = stored;
+        if (photometric == QLatin1String("PALETTE COLOR")) {
+            spec.extra = [](DcmDataset *ds) {
+                const Uint16 descriptor[3] = {16, 0, 16};
+                Uint16 red[16], green[16], blue[16];
+                for (int i = 0; i < 16; ++i) {
+                    red[i] = Uint16(i * 16 * 257);
+                    green[i] = Uint16((255 - i * 16) * 257);
+                    blue[i] = Uint16(i * 8 * 257);
+                }
+                ds->putAndInsertUint16Array(DCM_RedPaletteColorLookupTableDescriptor, descriptor, 3);
+                ds->putAndInsertUint16Array(DCM_GreenPaletteColorLookupTableDescriptor, descriptor, 3);
+                ds->putAndInsertUint16Array(DCM_BluePaletteColorLookupTableDescriptor, descriptor, 3);
+                ds->putAndInsertUint16Array(DCM_RedPaletteColorLookupTableData, red, 16);
+                ds->putAndInsertUint16Array(DCM_GreenPaletteColorLookupTableData, green, 16);
+                ds->putAndInsertUint16Array(DCM_BluePaletteColorLookupTableData, blue, 16);
+            };
+        }
+        const QString file = path(photometric + QStringLiteral(".dcm"));
+        QVERIFY(writeDicom(file, spec));
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        const QVector<QImage> images = decodeAll(decoder);
+        QCOMPARE(images.size(), 1);
+        const Difference d = compare(images.first(), expected);
+        QVERIFY2(d.max <= tolerance, qPrintable(QStringLiteral("max difference %1").arg(d.max)));
+    }
+
+    void sixteenBitGreyUsesTheRangeOfFrame0()
+    {
+        // 12-bit values 1000..3000 in frame 0 span the whole output range; frame 1 keeps that window.
+        const int w = 8, h = 2;
+        QVector<Uint16> values;
+        for (int f = 0; f < 2; ++f)
+            for (int i = 0; i < w * h; ++i)
+                values.append(Uint16(f == 0 ? 1000 + i * 2000 / (w * h - 1) : 2000));
+        DicomSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.frames = 2;
+        spec.photometric = QStringLiteral("MONOCHROME2");
+        spec.bitsAllocated = 16;
+        spec.pixels = QByteArray(reinterpret_cast<const char *>(values.constData()), values.size() * 2);
+        const QString file = path(QStringLiteral("grey16.dcm"));
+        QVERIFY(writeDicom(file, spec));
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        const QVector<QImage> images = decodeAll(decoder);
+        QCOMPARE(images.size(), 2);
+        QVERIFY(qGreen(images[0].pixel(0, 0)) <= 1);
+        QVERIFY(qGreen(images[0].pixel(w - 1, h - 1)) >= 254);
+        QVERIFY(qAbs(qGreen(images[1].pixel(3, 1)) - 128) <= 2);
+    }
+
+    void framePacing_data()
+    {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<Attributes>("timing");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<unsigned>("step");
+        QTest::addColumn<unsigned>("repeat");
+        QTest::addColumn<QVector<int>>("sequence");
+        using Attrs = Attributes;
+        QTest::newRow("Frame Time 33.33 ms") << 4 << Attrs{{DCM_FrameTime, "33.33"}} << 1000 / 33.33 << 1u << 1u
+                                             << QVector<int>{0, 1, 2, 3};
+        QTest::newRow("Frame Time 10 ms") << 9 << Attrs{{DCM_FrameTime, "10"}} << 100.0 / 3 << 3u << 1u
+                                          << QVector<int>{0, 3, 6};
+        QTest::newRow("Cine Rate 8") << 3 << Attrs{{DCM_CineRate, "8"}} << 24.0 << 1u << 3u
+                                     << QVector<int>{0, 0, 0, 1, 1, 1, 2, 2, 2};
+        QTest::newRow("nothing") << 3 << Attrs{} << 25.0 << 1u << 1u << QVector<int>{0, 1, 2};
+        QTest::newRow("Frame Time 0.05 ms counts as absent") << 3 << Attrs{{DCM_FrameTime, "0.05"}} << 25.0 << 1u
+                                                              << 1u << QVector<int>{0, 1, 2};
+        QTest::newRow("Actual Frame Duration 50 ms") << 2 << Attrs{{DCM_ActualFrameDuration, "50"}} << 20.0 << 1u
+                                                     << 1u << QVector<int>{0, 1};
+        QTest::newRow("Recommended Display Frame Rate 12")
+            << 2 << Attrs{{DCM_RecommendedDisplayFrameRate, "12"}} << 24.0 << 1u << 2u << QVector<int>{0, 0, 1, 1};
+        QTest::newRow("Frame Time before Cine Rate")
+            << 2 << Attrs{{DCM_CineRate, "8"}, {DCM_FrameTime, "40"}} << 25.0 << 1u << 1u << QVector<int>{0, 1};
+    }
+    void framePacing()
+    {
+        QFETCH(int, frames);
+        QFETCH(Attributes, timing);
+        QFETCH(double, fps);
+        QFETCH(unsigned, step);
+        QFETCH(unsigned, repeat);
+        QFETCH(QVector<int>, sequence);
+        DicomSpec spec;
+        spec.width = 8;
+        spec.height = 8;
+        spec.frames = frames;
+        spec.photometric = QStringLiteral("MONOCHROME2");
+        spec.pixels = numberedGreyFrames(8, 8, frames);
+        spec.attributes = timing;
+        // A fixed window keeps the grey levels as stored.
+        spec.attributes.append({DCM_WindowCenter, "127.5"});
+        spec.attributes.append({DCM_WindowWidth, "256"});
+        const QString file = path(QStringLiteral("pacing_%1.dcm").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(writeDicom(file, spec));
+
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        QVERIFY(qAbs(decoder.fps() - fps) < 1e-3);
+        QVERIFY(decoder.fps() >= 17.5 && decoder.fps() <= 35);
+        QCOMPARE(decoder.step(), step);
+        QCOMPARE(decoder.repeat(), repeat);
+        QCOMPARE(decoder.outputFrameCount(), unsigned(sequence.size()));
+        QCOMPARE(decoder.decodedFrameCount(), unsigned(frames) / step);
+        QVector<int> seen;
+        for (const QImage &image : decodeAll(decoder))
+            seen.append(frameNumberOf(image));
+        QCOMPARE(seen, sequence);
+    }
+
+    void patientName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("parts"); // last, first, middle, prefix, suffix
+        QTest::newRow("two components") << "DOE^JOHN" << QStringList{"DOE", "JOHN", "", "", ""};
+        QTest::newRow("one component") << "DOE" << QStringList{"DOE", "", "", "", ""};
+        QTest::newRow("five, some empty") << "DOE^JOHN^^DR^" << QStringList{"DOE", "JOHN", "", "DR", ""};
+        QTest::newRow("three") << "DOE^JOHN^PAUL" << QStringList{"DOE", "JOHN", "PAUL", "", ""};
+        QTest::newRow("more than five") << "A^B^C^D^E^F" << QStringList{"", "A^B^C^D^E^F", "", "", ""};
+        QTest::newRow("UTF-8") << QString::fromUtf8("MÜLLER^JÖRG") << QStringList{QString::fromUtf8("MÜLLER"), QString::fromUtf8("JÖRG"), "", "", ""};
+    }
+    void patientName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, parts);
+        DicomSpec spec;
+        spec.width = spec.height = 4;
+        spec.photometric = QStringLiteral("MONOCHROME2");
+        spec.pixels = QByteArray(16, 'x');
+        spec.attributes = {{DCM_SpecificCharacterSet, "ISO_IR 192"}, {DCM_PatientName, name},
+                           {DCM_PatientID, "ID-42"}, {DCM_PatientBirthDate, "19700102"}, {DCM_PatientSex, "F"}};
+        const QString file = path(uniqueName(QStringLiteral("name")));
+        QVERIFY(writeDicom(file, spec));
+        QDicomDecoder decoder;
+        const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
+        QCOMPARE(infos.value("PatientID").toString(), QString("ID-42"));
+        QCOMPARE(infos.value("single_image").toBool(), true);
+        QCOMPARE(infos.value("PatientLastName").toString(), parts[0]);
+        QCOMPARE(infos.value("PatientFirstName").toString(), parts[1]);
+        QCOMPARE(infos.value("PatientMiddleName").toString(), parts[2]);
+        QCOMPARE(infos.value("PatientPrefix").toString(), parts[3]);
+        QCOMPARE(infos.value("PatientSuffix").toString(), parts[4]);
+        QCOMPARE(infos.value("PatientBirthDate").toString(), QString("1970-01-02"));
+        QCOMPARE(infos.value("PatientSex").toString(), QString("F"));
+    }
+
+    void calibrations_data()
+    {
+        QTest::addColumn<QVector<QVariantMap>>("regions");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::addColumn<QStringList>("absent");
+        auto region = [](int format, int type, int ux, int uy, QVariant dx, QVariant dy, bool location) {
+            QVariantMap r{{"format", format}, {"type", type}, {"ux", ux}, {"uy", uy}, {"dx", dx}, {"dy", dy}};
+            if (location)
+                r.insert("loc", QVariantList{10, 20, 310, 220});
+            return r;
+        };
+        QTest::newRow("B-mode") << QVector<QVariantMap>{region(1, 1, 3, 3, 0.01, 0.01, true)}
+                                << QVariantMap{{"hasBModeCalibration", "TRUE"}, {"bmode_calib", 10.0}, {"bmode_x0", 10},
+                                               {"bmode_y0", 20}, {"bmode_x1", 310}, {"bmode_y1", 220}}
+                                << QStringList{"hasDopplerCalibration", "doppler_x0"};
+        QTest::newRow("B-mode without location")
+            << QVector<QVariantMap>{region(1, 1, 3, 3, 0.02, 0.02, false)}
+            << QVariantMap{{"hasBModeCalibration", "TRUE"}, {"bmode_calib", 5.0}, {"bmode_x0", QString()}}
+            << QStringList{"bmode_x1", "bmode_y0", "bmode_y1"};
+        QTest::newRow("Doppler") << QVector<QVariantMap>{region(3, 3, 4, 7, -0.005, 0.5, true)}
+                                 << QVariantMap{{"hasDopplerCalibration", "TRUE"}, {"doppler_calibx", 200.0},
+                                                {"doppler_caliby", 2.0}, {"doppler_x0", 10}, {"doppler_y1", 220}}
+                                 << QStringList{"hasBModeCalibration", "bmode_calib"};
+        QTest::newRow("zero delta leaves the calibration empty")
+            << QVector<QVariantMap>{region(1, 1, 3, 3, 0.0, 0.0, true)}
+            << QVariantMap{{"hasBModeCalibration", "TRUE"}, {"bmode_calib", QString()}} << QStringList{};
+        QTest::newRow("other regions skipped, later one wins")
+            << QVector<QVariantMap>{region(1, 2, 3, 3, 0.01, 0.01, true), region(1, 1, 3, 3, 0.01, 0.01, true),
+                                    region(1, 1, 3, 3, 0.05, 0.05, true)}
+            << QVariantMap{{"bmode_calib", 2.0}} << QStringList{"hasDopplerCalibration"};
+    }
+    void calibrations()
+    {
+        QFETCH(QVector<QVariantMap>, regions);
+        QFETCH(QVariantMap, expected);
+        QFETCH(QStringList, absent);
+        DicomSpec spec;
+        spec.width = spec.height = 4;
+        spec.photometric = QStringLiteral("MONOCHROME2");
+        spec.pixels = QByteArray(16, 'x');
+        spec.extra = [regions](DcmDataset *ds) {
+            for (const QVariantMap &r : regions) {
+                DcmItem *item = nullptr;
+                ds->findOrCreateSequenceItem(DCM_SequenceOfUltrasoundRegions, item, -2);
+                item->putAndInsertUint16(DCM_RegionSpatialFormat, Uint16(r["format"].toInt()));
+                item->putAndInsertUint16(DCM_RegionDataType, Uint16(r["type"].toInt()));
+                item->putAndInsertUint16(DCM_PhysicalUnitsXDirection, Uint16(r["ux"].toInt()));
+                item->putAndInsertUint16(DCM_PhysicalUnitsYDirection, Uint16(r["uy"].toInt()));
+                item->putAndInsertFloat64(DCM_PhysicalDeltaX, r["dx"].toDouble());
+                item->putAndInsertFloat64(DCM_PhysicalDeltaY, r["dy"].toDouble());
+                const QVariantList loc = r.value("loc").toList();
+                if (loc.size() == 4) {
+                    item->putAndInsertUint32(DCM_RegionLocationMinX0, Uint32(loc[0].toInt()));
+                    item->putAndInsertUint32(DCM_RegionLocationMinY0, Uint32(loc[1].toInt()));
+                    item->putAndInsertUint32(DCM_RegionLocationMaxX1, Uint32(loc[2].toInt()));
+                    item->putAndInsertUint32(DCM_RegionLocationMaxY1, Uint32(loc[3].toInt()));
+                }
+            }
+        };
+        const QString file = path(uniqueName(QStringLiteral("regions")));
+        QVERIFY(writeDicom(file, spec));
+        QDicomDecoder decoder;
+        const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QVERIFY2(infos.contains(it.key()), qPrintable(it.key()));
+            if (it.value().type() == QVariant::Double)
+                QVERIFY2(qAbs(infos.value(it.key()).toDouble() - it.value().toDouble()) < 1e-9, qPrintable(it.key()));
+            else
+                QCOMPARE(infos.value(it.key()), it.value());
+        }
+        for (const QString &key : absent)
+            QVERIFY2(!infos.contains(key), qPrintable(key));
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("png") << "png";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("truncated") << "truncated";
+        QTest::newRow("truncated JPEG") << "truncated JPEG";
+        QTest::newRow("frame larger than the file") << "frame larger than the file";
+        QTest::newRow("over 16384 pixels wide") << "over 16384 pixels wide";
+        QTest::newRow("no pixel data") << "no pixel data";
+    }
+    void badFiles()
+    {
+        QFETCH(QString, kind);
+        const QString file = path(uniqueName(QStringLiteral("bad")));
+        auto writeBytes = [&](const QByteArray &bytes) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        DicomSpec spec;
+        spec.width = 64;
+        spec.height = 48;
+        spec.frames = 4;
+        spec.pixels = rgbPattern(64, 48, 4);
+        if (kind == "text") {
+            writeBytes(QByteArray("This is not a DICOM file at all.\n").repeated(40));
+        } else if (kind == "png") {
+            QImage image(32, 32, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(file, "PNG"));
+        } else if (kind == "empty") {
+            writeBytes(QByteArray());
+        } else if (kind.startsWith("truncated")) {
+            const QString whole = path(uniqueName(QStringLiteral("whole")));
+            QVERIFY(writeDicom(whole, spec));
+            QString source = whole;
+            if (kind.contains("JPEG")) {
+                source = whole + QStringLiteral(".jpg.dcm");
+                const QString error = convertDicom({"dcmcjpeg", "+eb"}, whole, source);
+                if (!error.isEmpty())
+                    QSKIP(qPrintable(error));
+            }
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            writeBytes(f.readAll().left(int(f.size() / 3)));
+        } else if (kind == "frame larger than the file") {
+            // The header claims 4000 x 4000 RGB frames but the file holds a few bytes of pixels.
+            spec.pixels = QByteArray(300, 'x');
+            spec.extra = [](DcmDataset *ds) {
+                ds->putAndInsertUint16(DCM_Rows, 4000);
+                ds->putAndInsertUint16(DCM_Columns, 4000);
+            };
+            QVERIFY(writeDicom(file, spec));
+        } else if (kind == "over 16384 pixels wide") {
+            spec.frames = 1;
+            spec.pixels = QByteArray(300, 'x');
+            spec.extra = [](DcmDataset *ds) {
+                ds->putAndInsertUint16(DCM_Rows, 1);
+                ds->putAndInsertUint16(DCM_Columns, 40000);
+            };
+            QVERIFY(writeDicom(file, spec));
+        } else if (kind == "no pixel data") {
+            spec.extra = [](DcmDataset *) {};
+            QVERIFY(writeDicom(file, spec));
+            DcmFileFormat ff;
+            QVERIFY(ff.loadFile(file.toLocal8Bit().constData()).good());
+            delete ff.getDataset()->remove(DCM_PixelData);
+            QVERIFY(ff.saveFile(file.toLocal8Bit().constData(), EXS_LittleEndianExplicit).good());
+        }
+
+        QDicomDecoder decoder;
+        const bool opened = decoder.open(file);
+        if (kind == "truncated" || kind == "truncated JPEG") {
+            // What survives may decode, but never more frames than were written, and nothing crashes.
+            if (opened) {
+                const QVector<QImage> images = decodeAll(decoder);
+                QVERIFY(images.size() <= 4);
+            }
+        } else {
+            QVERIFY(!opened);
+            QVERIFY(!decoder.errorString().isEmpty());
+            QVERIFY(decoder.nextFrame()); // finished: nothing to decode
+        }
+        if (kind == "text" || kind == "png" || kind == "empty" || kind == "missing") {
+            const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
+            QCOMPARE(infos.keys(), QStringList{"PatientID"});
+            QCOMPARE(infos.value("PatientID").toString(), QString());
+        }
+    }
+
+    void frameToImageNeedsAMatchingImage()
+    {
+        DicomSpec spec;
+        spec.width = 8;
+        spec.height = 8;
+        spec.pixels = rgbPattern(8, 8, 1);
+        const QString file = path(QStringLiteral("match.dcm"));
+        QVERIFY(writeDicom(file, spec));
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        QVERIFY(!decoder.nextFrame());
+        QImage null;
+        QVERIFY(decoder.frameToImage(null));
+        QImage wrongSize(4, 4, QImage::Format_RGB32);
+        QVERIFY(decoder.frameToImage(wrongSize));
+        QImage wrongFormat(8, 8, QImage::Format_RGB888);
+        QVERIFY(decoder.frameToImage(wrongFormat));
+        QImage right(8, 8, QImage::Format_RGB32);
+        QVERIFY(!decoder.frameToImage(right));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDicomDecoder)
+#include "tst_dicomdecoder.moc"
