@@ -1,0 +1,440 @@
+#include "LMVDatabase.h"
+#include "LMVFolders.h"
+#include "PasswordHash.h"
+#include "SettingsManager.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QMessageBox>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <cstdlib>
+
+namespace storage {
+
+namespace {
+
+const QString kDriver = QStringLiteral("QSQLITE");
+const QString kConnectionName = QStringLiteral("lmvdb");
+const QString kTestConnectionName = QStringLiteral("test_lmvdb");
+const QString kDatabaseFileName = QStringLiteral("lmv4.db");
+const QString kDefaultScriptFolder = QStringLiteral(":/sql");
+const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
+constexpr int kKeptNewestBackups = 30;
+constexpr int kMaxOlderBackups = 10;
+constexpr int kBusyTimeoutMs = 10000;
+
+QSqlDatabase &sharedDb()
+{
+    static QSqlDatabase connection;
+    return connection;
+}
+
+// Bumped whenever the shared connection opens or closes, so that per-thread connections follow it.
+QAtomicInt connectionGeneration{0};
+QAtomicInt sharedOpen{0};
+QAtomicInt threadConnectionCounter{0};
+
+struct ThreadConnection {
+    QSqlDatabase connection;
+    QString name;
+    int generation = -1;
+
+    void drop()
+    {
+        if (name.isEmpty())
+            return;
+        connection.close();
+        connection = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    ~ThreadConnection() { drop(); }
+};
+
+thread_local ThreadConnection threadConnection;
+
+bool onGuiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+QSqlDatabase &threadDb()
+{
+    ThreadConnection &tc = threadConnection;
+    const int generation = connectionGeneration.loadAcquire();
+    if (tc.generation == generation && tc.connection.isValid())
+        return tc.connection;
+    tc.drop();
+    tc.name = QStringLiteral("lmvdb_thread_%1").arg(threadConnectionCounter.fetchAndAddRelaxed(1));
+    tc.connection = QSqlDatabase::addDatabase(kDriver, tc.name);
+    tc.generation = generation;
+    if (sharedOpen.loadAcquire()) {
+        tc.connection.setDatabaseName(databasePath());
+        tc.connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        if (!tc.connection.open())
+            qWarning() << "Unable to open the archive on a worker thread:" << tc.connection.lastError().text();
+    }
+    return tc.connection;
+}
+
+QMutex scriptFolderMutex;
+QString scriptFolder = kDefaultScriptFolder;
+
+QString scriptPath(const char *name)
+{
+    QMutexLocker lock(&scriptFolderMutex);
+    return scriptFolder + QLatin1Char('/') + QLatin1String(name);
+}
+
+QMutex questionMutex;
+NewerArchiveQuestion newerArchiveQuestion;
+
+QString timeStamp()
+{
+    return QDateTime::currentDateTime().toString(kStampFormat);
+}
+
+// Removes a temporary connection once every handle on it is gone.
+void releaseConnection(QSqlDatabase &connection, const QString &name)
+{
+    connection.close();
+    connection = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+// Moves the database file, and any journal SQLite left beside it, into the faulty folder. A journal
+// left behind would be replayed into whatever file takes the name next.
+bool setAsideDatabaseFile(const QString &path)
+{
+    const QString target = faultyDir().absoluteFilePath(QStringLiteral("%1_%2").arg(timeStamp(), kDatabaseFileName));
+    if (!QFile::rename(path, target))
+        return false;
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFile::exists(companion) && !QFile::rename(companion, target + QLatin1String(suffix)))
+            QFile::remove(companion);
+    }
+    return true;
+}
+
+// A creation that stops half-way must not leave a file that later starts take for a sound archive.
+[[noreturn]] void creationFailed(const QString &cause)
+{
+    QSqlDatabase &connection = sharedDb();
+    if (connection.isOpen()) {
+        QSqlQuery(QStringLiteral("ROLLBACK"), connection);
+    }
+    releaseConnection(connection, kConnectionName);
+    sharedOpen.storeRelease(0);
+    connectionGeneration.fetchAndAddOrdered(1);
+    const bool setAside = setAsideDatabaseFile(databasePath());
+    qFatal("Creating DB Failed: %s%s", qPrintable(cause),
+           setAside ? " (the unfinished file was moved to the faulty folder)" : " (the unfinished file could not be moved)");
+    std::abort();
+}
+
+bool runScript(QSqlDatabase &connection, const QString &resource, const QVariantMap &bindings,
+               const QString &label, QString *error)
+{
+    QFile script(resource);
+    if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "error opening resource file: " << script.error();
+        return false;
+    }
+    const QString text = QString::fromUtf8(script.readAll());
+    script.close();
+    const QStringList pieces = text.split(QLatin1Char(';'));
+    for (const QString &piece : pieces) {
+        if (piece.trimmed().isEmpty())
+            continue;
+        QSqlQuery query(connection);
+        bool ok = query.prepare(piece);
+        if (ok) {
+            for (auto it = bindings.constBegin(); it != bindings.constEnd(); ++it) {
+                if (piece.contains(it.key()))
+                    query.bindValue(it.key(), it.value());
+            }
+            ok = query.exec();
+        }
+        if (!ok) {
+            queryFailed(label, query);
+            if (error)
+                *error = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QSqlDatabase &db()
+{
+    return onGuiThread() ? sharedDb() : threadDb();
+}
+
+bool transaction()
+{
+    return db().transaction();
+}
+
+bool commit()
+{
+    return db().commit();
+}
+
+bool rollback()
+{
+    return db().rollback();
+}
+
+void queryFailed(const QString &context, QSqlQuery &query)
+{
+    qDebug() << "Error executing query: " << query.lastQuery();
+    qDebug() << "Error details: " << context << " - " << query.lastError();
+    const QMap<QString, QVariant> bound = query.boundValues();
+    for (auto it = bound.constBegin(); it != bound.constEnd(); ++it) {
+        const bool secret = it.key() == QLatin1String(":password") || it.key() == QLatin1String(":oldpassword");
+        const QString value = secret ? QStringLiteral("<redacted>") : it.value().toString();
+        qDebug() << "Bound key: " << it.key() << " - Bound value: " << value;
+    }
+}
+
+QString databasePath()
+{
+    return appDataLocation() + QLatin1Char('/') + kDatabaseFileName;
+}
+
+bool initDatabase()
+{
+    const QString path = databasePath();
+    {
+        QFile file(path);
+        // A zero-length file holds nothing to check or keep: it is taken as no archive at all.
+        if (file.exists() && file.size() > 0) {
+            checkForDBCorruption(file);
+            QFile restored(path);
+            if (restored.exists() && !checkAndUpgradeDB(restored))
+                qFatal("Updating DB Failed");
+        }
+    }
+    const QFileInfo info(path);
+    const bool existing = info.exists() && info.size() > 0;
+
+    QSqlDatabase &connection = sharedDb();
+    if (connection.isValid())
+        releaseConnection(connection, kConnectionName);
+    connection = QSqlDatabase::addDatabase(kDriver, kConnectionName);
+    connection.setDatabaseName(path);
+    if (!connection.open())
+        qFatal("initDatabase: Unable to open database");
+    sharedOpen.storeRelease(1);
+    connectionGeneration.fetchAndAddOrdered(1);
+
+    if (!existing) {
+        const QString createScript = scriptPath("create.sql");
+        QFile file(createScript);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qDebug() << "error opening resource file: " << file.error();
+            qFatal("SQL");
+        }
+        file.close();
+        const QVariantMap bindings{
+            {QStringLiteral(":password"), hashPassword(SettingsManager::defaultAdministratorPassword())}};
+        QString error;
+        if (!runScript(connection, createScript, bindings, QStringLiteral("storage::initDatabase"), &error))
+            creationFailed(error);
+    }
+    return true;
+}
+
+bool isDBConsistent(const QFile &file)
+{
+    bool consistent = false;
+    QSqlDatabase connection = QSqlDatabase::addDatabase(kDriver, kTestConnectionName);
+    connection.setDatabaseName(file.fileName());
+    if (!connection.open()) {
+        qDebug("Unable to open database");
+        releaseConnection(connection, kTestConnectionName);
+        return false;
+    }
+    {
+        QSqlQuery query(connection);
+        if (query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next())
+            consistent = query.value(0).toString() == QLatin1String("ok");
+    }
+    releaseConnection(connection, kTestConnectionName);
+    return consistent;
+}
+
+void checkForDBCorruption(QFile &file)
+{
+    if (isDBConsistent(file)) {
+        qDebug("Database file is consistent");
+        return;
+    }
+    qDebug("Database file is NOT consistent!");
+    if (!setAsideDatabaseFile(file.fileName())) {
+        qDebug("Unable to rename database file");
+        qFatal("checkForDBCorruption");
+    }
+    for (const QFileInfo &backup : backupFiles(true)) {
+        const QString backupPath = backup.absoluteFilePath();
+        // An empty backup holds no archive, however SQLite judges it.
+        if (backup.size() > 0 && isDBConsistent(QFile(backupPath))) {
+            qDebug("%s is consistent, recovering", qPrintable(backupPath));
+            if (QFile::copy(backupPath, databasePath()))
+                return;
+            qDebug("Unable to copy %s to the database path", qPrintable(backupPath));
+            continue;
+        }
+        qDebug("%s is inconsitent", qPrintable(backupPath));
+    }
+    qDebug("No valid backup could be found. Using a brand-new, blank DB.");
+}
+
+bool checkAndUpgradeDB(QFile &file)
+{
+    QSqlDatabase connection = QSqlDatabase::addDatabase(kDriver, kTestConnectionName);
+    connection.setDatabaseName(file.fileName());
+    if (!connection.open()) {
+        qDebug("Unable to open database");
+        releaseConnection(connection, kTestConnectionName);
+        return false;
+    }
+    if (!connection.transaction())
+        qFatal("SQL transaction");
+
+    auto fail = [&connection]() {
+        connection.rollback();
+        releaseConnection(connection, kTestConnectionName);
+        return false;
+    };
+
+    int version = 0;
+    {
+        QSqlQuery query(connection);
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            return fail();
+        version = query.value(0).toInt();
+    }
+
+    if (version > kDatabaseVersion
+        && SettingsManager::configSetting(QStringLiteral("CHECK_DATABASE_VERSION")) == QVariant(true)) {
+        NewerArchiveQuestion question;
+        {
+            QMutexLocker lock(&questionMutex);
+            question = newerArchiveQuestion;
+        }
+        const bool goOn = question ? question(version, kDatabaseVersion) : askAboutNewerArchive(version, kDatabaseVersion);
+        if (!goOn) {
+            connection.rollback();
+            releaseConnection(connection, kTestConnectionName);
+            std::exit(0);
+        }
+    }
+
+    if (version >= kDatabaseVersion) {
+        connection.rollback();
+        releaseConnection(connection, kTestConnectionName);
+        return true;
+    }
+    if (version <= 400 && !updateDB(connection, scriptPath("update400.sql")))
+        return fail();
+    if (!updateDB(connection, scriptPath("update401.sql")))
+        return fail();
+    {
+        QSqlQuery query(connection);
+        if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kDatabaseVersion)))
+            return fail();
+    }
+    qDebug() << "Database updated to version" << kDatabaseVersion;
+    const bool committed = connection.commit();
+    releaseConnection(connection, kTestConnectionName);
+    return committed;
+}
+
+bool updateDB(QSqlDatabase &connection, const QString &resource, const QVariantMap &bindings)
+{
+    QFile script(resource);
+    if (!script.open(QIODevice::ReadOnly)) {
+        qDebug() << "error opening resource file: " << script.error();
+        qFatal("DB Update");
+    }
+    script.close();
+    return runScript(connection, resource, bindings, QStringLiteral("DB Update"), nullptr);
+}
+
+QFileInfoList backupFiles(bool newestFirst)
+{
+    QFileInfoList files = backupDir().entryInfoList(QStringList{QStringLiteral("*.db")},
+                                                    QDir::Files | QDir::Hidden, QDir::Name);
+    if (newestFirst)
+        std::reverse(files.begin(), files.end());
+    return files;
+}
+
+void backupDatabase()
+{
+    QFile::copy(databasePath(), backupDir().absoluteFilePath(QStringLiteral("%1_%2").arg(timeStamp(), kDatabaseFileName)));
+
+    const QFileInfoList backups = backupFiles(true);
+    if (backups.size() <= kKeptNewestBackups)
+        return;
+    const QDate today = QDate::currentDate();
+    int kept = 0;
+    for (int i = kKeptNewestBackups; i < backups.size(); ++i) {
+        const QString prefix = backups.at(i).fileName().left(14);
+        const QDateTime time = QDateTime::fromString(prefix, kStampFormat);
+        const qint64 age = time.isValid() ? time.date().daysTo(today) : 0;
+        // The k-th older backup kept (k counted from the newest) is at least 2^k days old.
+        if (kept >= kMaxOlderBackups || (qint64(1) << kept) > age) {
+            QFile::remove(backups.at(i).absoluteFilePath());
+            qDebug().noquote() << QStringLiteral("Deleted Database    %1  daysOld: %2  oldBackupNumber: %3").arg(prefix).arg(age).arg(kept);
+        } else {
+            qDebug().noquote() << QStringLiteral("Mainteined Database %1  daysOld: %2  oldBackupNumber: %3").arg(prefix).arg(age).arg(kept);
+            ++kept;
+        }
+    }
+}
+
+void closeDatabase()
+{
+    releaseConnection(sharedDb(), kConnectionName);
+    sharedOpen.storeRelease(0);
+    connectionGeneration.fetchAndAddOrdered(1);
+    backupDatabase();
+}
+
+void setSchemaScriptFolderForTesting(const QString &folder)
+{
+    QMutexLocker lock(&scriptFolderMutex);
+    scriptFolder = folder.isEmpty() ? kDefaultScriptFolder : folder;
+}
+
+void setNewerArchiveQuestion(const NewerArchiveQuestion &question)
+{
+    QMutexLocker lock(&questionMutex);
+    newerArchiveQuestion = question;
+}
+
+bool askAboutNewerArchive(int archiveVersion, int currentVersion)
+{
+    QMessageBox box;
+    box.setText(QObject::tr("<b>ARCHIVE VERSION WARNING</b>"));
+    box.setInformativeText(QObject::tr("Your archive has been modified by a more recent version of Lumevia")
+                           + QStringLiteral("<br><br>") + QObject::tr("Your archive version is:")
+                           + QStringLiteral(" %1<br>").arg(archiveVersion) + QObject::tr("Current software version is:")
+                           + QStringLiteral(" %1<br><br>").arg(currentVersion)
+                           + QObject::tr("This can cause software malfunction and data loss") + QStringLiteral("<br>"));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    return box.exec() != QMessageBox::Cancel;
+}
+
+} // namespace storage

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "lmvglobal.h"
+#include <QFileInfoList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class QFile;
+class QSqlQuery;
+
+// The archive database "<data>/lmv4.db": its life cycle (creation, damage check and recovery from
+// backups, upgrade, newer-version warning, rolling backups) and the connection every statement uses.
+namespace storage {
+
+constexpr int kDatabaseVersion = 402;
+
+// The connection of the calling thread: the shared "lmvdb" on the GUI thread; on any other thread
+// a connection of that thread's own to the same file, opened on first use with a busy timeout
+// (a QSqlDatabase may only be used on the thread that made it).
+LMV_COMMON_EXPORT QSqlDatabase &db();
+LMV_COMMON_EXPORT bool transaction();
+LMV_COMMON_EXPORT bool commit();
+LMV_COMMON_EXPORT bool rollback();
+// Logs the failing statement, the caller's label with the error, and every bound value (the values
+// of ":password" and ":oldpassword" are written as "<redacted>").
+LMV_COMMON_EXPORT void queryFailed(const QString &context, QSqlQuery &query);
+
+LMV_COMMON_EXPORT QString databasePath();
+// Checks, recovers, upgrades, opens or creates the archive. Its fatal cases end the process.
+LMV_COMMON_EXPORT bool initDatabase();
+LMV_COMMON_EXPORT bool isDBConsistent(const QFile &file);
+// Sets a damaged file aside into the faulty folder and restores the newest sound backup.
+LMV_COMMON_EXPORT void checkForDBCorruption(QFile &file);
+LMV_COMMON_EXPORT bool checkAndUpgradeDB(QFile &file);
+// Runs one script (statements split at ";") on a connection. Values of `bindings` are bound to the
+// placeholders of that name that a statement holds.
+LMV_COMMON_EXPORT bool updateDB(QSqlDatabase &db, const QString &resource,
+                                const QVariantMap &bindings = QVariantMap());
+LMV_COMMON_EXPORT QFileInfoList backupFiles(bool newestFirst);
+LMV_COMMON_EXPORT void backupDatabase();
+LMV_COMMON_EXPORT void closeDatabase();
+
+// Asked when the archive was written by a newer schema version: true goes on, false ends the
+// process with exit status 0. The default shows the warning message box; tests inject an answer.
+using NewerArchiveQuestion = std::function<bool(int archiveVersion, int currentVersion)>;
+LMV_COMMON_EXPORT void setNewerArchiveQuestion(const NewerArchiveQuestion &question);
+LMV_COMMON_EXPORT bool askAboutNewerArchive(int archiveVersion, int currentVersion);
+
+// Test support only: reads the schema scripts from another folder (empty restores ":/sql").
+LMV_COMMON_EXPORT void setSchemaScriptFolderForTesting(const QString &folder);
+
+} // namespace storage

@@ -1,0 +1,28 @@
+#include "LMVInit.h"
+
+#include "LMVCommon.h"
+#include "SettingsManager.h"
+
+#include <QDebug>
+#include <QQmlApplicationEngine>
+
+LMVInit::LMVInit(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void LMVInit::initAllModules(QQmlContext *context, QQmlApplicationEngine *engine)
+{
+    LMVCommon::init(context);
+    m_engine = engine;
+}
+
+void LMVInit::uninitAllModules()
+{
+    // The engine goes first: every QML object still bound to the archive dies before it closes.
+    delete m_engine;
+    m_engine = nullptr;
+    LMVCommon::uninit();
+    SettingsManager::uninit();
+    qDebug("uninitAllModules DONE");
+}

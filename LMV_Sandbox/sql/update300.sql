@@ -1,0 +1,2 @@
+-- Upgrade script of the version-3.0 archives, kept with the others for reference.
+-- Nothing runs it: archives of version 400 and older go through update400 and update401.
