@@ -1,0 +1,138 @@
+// Per-frame time of the carotid wall detection on a synthetic 640 x 480 B-mode frame with a
+// 400 x 300 region, at 10 px/mm and at 60 px/mm (the largest edge-operator kernel), one thread.
+
+#include "CarotidWallDetection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Width = 640, Height = 480;
+constexpr double FramePeriodMs = 40.0; // 25 fps
+
+struct Walls {
+    double nearMA, nearLI, farLI, farMA;
+};
+
+std::vector<uint32_t> makeFrame(const Walls& w, uint32_t seed)
+{
+    std::vector<uint32_t> pixels(size_t(Width) * Height);
+    uint32_t state = seed;
+    auto step = [](double y, double e) { return std::clamp(y + 0.5 - e, 0.0, 1.0); };
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const double shift = 0.05 * (x - Width / 2);
+            double g = 220 - 100 * step(y, w.nearMA + shift) - 100 * step(y, w.nearLI + shift)
+                       + 100 * step(y, w.farLI + shift) + 100 * step(y, w.farMA + shift);
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int grey = std::clamp(int(std::lround(g)) + int(state % 13) - 6, 0, 255);
+            pixels[size_t(y) * Width + x] = 0xFF000000u | uint32_t(grey) * 0x010101u;
+        }
+    }
+    return pixels;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Figures {
+    double medianMs = 0;
+    double maxMs = 0;
+    float imt = 0, diameter = 0;
+};
+
+Figures run(float calibration, const Walls& walls, int frames)
+{
+    const std::vector<uint32_t> pixels = makeFrame(walls, 12345);
+    ImageARGB image;
+    image.pixels = pixels.data();
+    image.stride = image.width = Width;
+    image.height = Height;
+
+    CarotidWallDetection det;
+    det.algoSetCal(calibration);
+    det.algoSetROI(RoiValues{120, 90, 400, 300, std::atan(0.05) * 180 / 3.14159265358979});
+    CAR_ProcessedResults results;
+    det.algoImtProcess(image, results); // warm-up
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        det.algoImtProcess(image, results);
+        const auto t1 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    Figures f;
+    f.medianMs = median(times);
+    f.maxMs = *std::max_element(times.begin(), times.end());
+    f.imt = results.imt;
+    f.diameter = results.diameter;
+    return f;
+}
+
+// The operator evaluated pixel by pixel over the same number of samples, for comparison.
+double referenceOperatorMs(float calibration, const Walls& walls)
+{
+    const std::vector<uint32_t> pixels = makeFrame(walls, 12345);
+    ImageARGB image;
+    image.pixels = pixels.data();
+    image.stride = image.width = Width;
+    image.height = Height;
+    IMTWallParams p;
+    CarotidWallDetection::algoSetWallPar(p, calibration);
+    volatile float sink = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int wall = 0; wall < 2; ++wall)
+        for (int c = 0; c < 400; c += 13)
+            for (int i = 0; i < 150; ++i)
+                sink = sink + CarotidWallDetection::algoComputeFOAM(image, 120 + c, 90 + 150 * wall + i,
+                                                             p.meanKernel, p.momentKernel,
+                                                             p.kernelSize);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+} // namespace
+
+int main()
+{
+    const Walls at10{160, 168, 300, 308};   // 0.8 mm IMT at 10 px/mm
+    const Walls at60{110, 158, 290, 338};   // 0.8 mm IMT at 60 px/mm
+
+    const Figures f10 = run(10.f, at10, 300);
+    const Figures f60 = run(60.f, at60, 60);
+    const double ref60 = referenceOperatorMs(60.f, at60);
+
+    std::printf("wall_detection_10pxmm_median: %.3f ms\n", f10.medianMs);
+    std::printf("wall_detection_10pxmm_max: %.3f ms\n", f10.maxMs);
+    std::printf("wall_detection_10pxmm_ratio_to_25fps_period: %.4f\n", f10.medianMs / FramePeriodMs);
+    std::printf("wall_detection_60pxmm_median: %.3f ms\n", f60.medianMs);
+    std::printf("wall_detection_60pxmm_max: %.3f ms\n", f60.maxMs);
+    std::printf("wall_detection_60pxmm_ratio_to_25fps_period: %.4f\n", f60.medianMs / FramePeriodMs);
+    std::printf("per_pixel_operator_60pxmm: %.3f ms\n", ref60);
+    std::printf("speedup_over_per_pixel_operator_60pxmm: %.1f x\n", ref60 / f60.medianMs);
+    std::printf("imt_10pxmm: %.3f mm\n", double(f10.imt));
+    std::printf("diameter_10pxmm: %.3f mm\n", double(f10.diameter));
+    std::printf("imt_60pxmm: %.3f mm\n", double(f60.imt));
+    std::printf("diameter_60pxmm: %.3f mm\n", double(f60.diameter));
+
+    std::string missed;
+    if (!(f10.medianMs < 2.0))
+        missed += " median_10pxmm<2ms";
+    if (!(f60.medianMs < 40.0))
+        missed += " median_60pxmm<40ms";
+    if (missed.empty())
+        std::printf("targets: met\n");
+    else
+        std::printf("targets: missed:%s\n", missed.c_str());
+    return 0;
+}

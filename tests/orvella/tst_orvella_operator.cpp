@@ -1,0 +1,268 @@
+// The building blocks of the wall detection: kernels, the FOAM operator and its fast form,
+// the line trimming, the edge ratios and the diameter filter.
+
+#include "CarotidWallDetection.h"
+#include "FoamOperator.h"
+#include "SyntheticBMode.h"
+#include "WallLineFit.h"
+
+#include <QtTest>
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+
+class TestOrvellaOperator : public QObject {
+    Q_OBJECT
+private slots:
+    void kernelSize_data();
+    void kernelSize();
+    void gaussKernelIsNormalisedDisc();
+    void fastFoamMatchesReference_data();
+    void fastFoamMatchesReference();
+    void foamPeaksOnSymmetricEdge();
+    void trimmingPasses_data();
+    void trimmingPasses();
+    void trimmingDropsOutliersPassByPass();
+    void readmissionKeepsOriginalOrder();
+    void edgeRatiosFromThreshold_data();
+    void edgeRatiosFromThreshold();
+    void firTapsAndStep();
+};
+
+void TestOrvellaOperator::kernelSize_data()
+{
+    QTest::addColumn<float>("calibration");
+    QTest::addColumn<int>("size");
+    QTest::newRow("1.0") << 1.0f << 1;
+    QTest::newRow("1.7") << 1.7f << 1;
+    QTest::newRow("1.8") << 1.8f << 3;
+    QTest::newRow("5.3") << 5.3f << 5;
+    QTest::newRow("8.9") << 8.9f << 7;
+    QTest::newRow("10") << 10.0f << 7;
+    QTest::newRow("20") << 20.0f << 13;
+    QTest::newRow("54.6") << 54.6f << 31;
+    QTest::newRow("54.7") << 54.7f << 33;
+    QTest::newRow("60") << 60.0f << 33;
+    QTest::newRow("100") << 100.0f << 33;
+}
+
+void TestOrvellaOperator::kernelSize()
+{
+    QFETCH(float, calibration);
+    QFETCH(int, size);
+    IMTWallParams p;
+    CarotidWallDetection::algoSetWallPar(p, calibration);
+    QCOMPARE(p.kernelSize, size);
+    QCOMPARE(p.kernelHalf, (size - 1) / 2);
+    QCOMPARE(int(p.meanKernel.size()), size * size);
+    QCOMPARE(int(p.momentKernel.size()), size * size);
+    // Bands of 0.3 mm and 0.24 mm with the default band width.
+    QCOMPARE(p.trimBand, 1.f * 3.f * calibration / 10.f);
+    QCOMPARE(p.readdBandLI, 1.f * 2.4f * calibration / 10.f);
+    QCOMPARE(p.readdBandMA, p.readdBandLI);
+}
+
+void TestOrvellaOperator::gaussKernelIsNormalisedDisc()
+{
+    std::vector<float> k;
+    CarotidWallDetection::algoInitGauss(k, 1, 0.5f);
+    QCOMPARE(k, std::vector<float>{1.f});
+
+    CarotidWallDetection::algoInitGauss(k, 7, 1.417f);
+    QCOMPARE(int(k.size()), 49);
+    double sum = 0;
+    for (float v : k)
+        sum += v;
+    QVERIFY(std::fabs(sum - 1.0) < 1e-5);
+    auto at = [&](int j, int k2) { return k[size_t((j + 3) * 7 + (k2 + 3))]; };
+    QCOMPARE(at(-3, -3), 0.f); // corners lie outside the disc
+    QCOMPARE(at(-2, -3), 0.f); // 13 > 9
+    QVERIFY(at(0, -3) > 0.f);  // on the circle
+    QVERIFY(at(0, 0) > at(0, 1));
+    QCOMPARE(at(1, 2), at(-2, -1)); // symmetric
+    // Ratio of two values follows the Gaussian.
+    QVERIFY(std::fabs(at(0, 1) / at(0, 0) - std::exp(-1.0 / (2 * 1.417 * 1.417))) < 1e-5);
+}
+
+void TestOrvellaOperator::fastFoamMatchesReference_data()
+{
+    QTest::addColumn<float>("calibration");
+    QTest::addColumn<bool>("rotated");
+    QTest::newRow("1.8 straight") << 1.8f << false;
+    QTest::newRow("10 straight") << 10.f << false;
+    QTest::newRow("10 slanted") << 10.f << true;
+    QTest::newRow("60 straight") << 60.f << false;
+    QTest::newRow("60 slanted") << 60.f << true;
+}
+
+// The per-frame form must give bit-identical values: the local-maximum test depends on ties.
+void TestOrvellaOperator::fastFoamMatchesReference()
+{
+    QFETCH(float, calibration);
+    QFETCH(bool, rotated);
+    IMTWallParams p;
+    CarotidWallDetection::algoSetWallPar(p, calibration);
+    const int W = 160, H = 140;
+    std::vector<uint32_t> pixels(size_t(W) * H);
+    TestRandom rnd(7);
+    for (auto& px : pixels)
+        px = rnd.next();
+    const ImageARGB img = viewOf(pixels, W, H);
+
+    const int h = p.kernelHalf;
+    std::vector<cv::Point> pts;
+    for (int c = 0; c < 5; ++c)
+        for (int i = 0; i < 37; ++i) // runs down a column, and slanted runs
+            pts.emplace_back(40 + 20 * c + (rotated ? -i / 3 : 0), h + 10 + i + 2 * c);
+    for (int i = 0; i < 23; ++i)
+        pts.emplace_back(h + rnd.range(0, W - 2 * h - 1), h + rnd.range(0, H - 2 * h - 1));
+
+    orvella::FoamSampler sampler;
+    sampler.setKernels(p.meanKernel, p.momentKernel, p.kernelSize);
+    sampler.prepare(img, 0, 0, W - 1, H - 1);
+    std::vector<float> fast(pts.size());
+    sampler.compute(pts.data(), int(pts.size()), fast.data());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        QVERIFY(sampler.covers(pts[i].x, pts[i].y));
+        const float ref = CarotidWallDetection::algoComputeFOAM(img, pts[i].x, pts[i].y,
+                                                                p.meanKernel, p.momentKernel,
+                                                                p.kernelSize);
+        if (std::memcmp(&ref, &fast[i], sizeof(float)) != 0)
+            QFAIL(qPrintable(QString("sample %1 at (%2,%3): %4 != %5")
+                                 .arg(i).arg(pts[i].x).arg(pts[i].y)
+                                 .arg(double(fast[i]), 0, 'g', 9).arg(double(ref), 0, 'g', 9)));
+    }
+    if (calibration < 1.8f + 0.01f && p.kernelSize == 1)
+        QCOMPARE(fast[0], 0.f);
+}
+
+void TestOrvellaOperator::foamPeaksOnSymmetricEdge()
+{
+    IMTWallParams p;
+    CarotidWallDetection::algoSetWallPar(p, 10.f);
+    BModeWalls w;
+    const auto pixels = makeBMode(w);
+    const ImageARGB img = viewOf(pixels, w.width, w.height);
+    auto foam = [&](int y) {
+        return CarotidWallDetection::algoComputeFOAM(img, 100, y, p.meanKernel, p.momentKernel,
+                                                     p.kernelSize);
+    };
+    QVERIFY(foam(110) < 0.01f);
+    QVERIFY(foam(130) > foam(129));
+    QVERIFY(foam(130) > foam(131));
+    QVERIFY(foam(138) > foam(137));
+    QVERIFY(foam(138) > foam(139));
+    QVERIFY(foam(130) > 10.f);
+    // Equal steps give equal responses whatever the base grey level.
+    QVERIFY(std::fabs(foam(130) - foam(138)) < 1e-3f * foam(130));
+    // Out of the image: no read, no value.
+    QCOMPARE(CarotidWallDetection::algoComputeFOAM(img, 1, 100, p.meanKernel, p.momentKernel,
+                                                   p.kernelSize),
+             0.f);
+}
+
+void TestOrvellaOperator::trimmingPasses_data()
+{
+    QTest::addColumn<float>("trimBand");
+    QTest::addColumn<QVector<float>>("passes");
+    QTest::newRow("3") << 3.f << QVector<float>{3.f, 2.f, 1.f};
+    QTest::newRow("2.5") << 2.5f << QVector<float>{2.5f, 1.5f, 1.f};
+    QTest::newRow("1.5") << 1.5f << QVector<float>{1.5f, 1.f};
+    QTest::newRow("1.4") << 1.4f << QVector<float>{1.4f};
+    QTest::newRow("1") << 1.f << QVector<float>{1.f};
+    QTest::newRow("0.9: no trimming") << 0.9f << QVector<float>{};
+    QTest::newRow("6 (20 px/mm)") << 6.f << QVector<float>{6.f, 5.f, 4.f, 3.f, 2.f, 1.f};
+}
+
+void TestOrvellaOperator::trimmingPasses()
+{
+    QFETCH(float, trimBand);
+    QFETCH(QVector<float>, passes);
+    std::vector<cv::Point> pts;
+    for (int x = 0; x < 30; ++x)
+        pts.emplace_back(x, 50);
+    std::vector<float> bands;
+    orvella::trimOutliers(pts, trimBand, cv::DIST_L1, &bands);
+    QCOMPARE(QVector<float>(bands.begin(), bands.end()), passes);
+
+    // Stops as soon as fewer than two points are left.
+    std::vector<cv::Point> one{{1, 1}};
+    bands.clear();
+    orvella::trimOutliers(one, trimBand, cv::DIST_L1, &bands);
+    QVERIFY(bands.empty());
+}
+
+void TestOrvellaOperator::trimmingDropsOutliersPassByPass()
+{
+    std::vector<cv::Point> pts;
+    for (int x = 0; x < 30; ++x)
+        pts.emplace_back(x * 3, 50);
+    pts[5].y = 53;  // residual 3: outside the first band (strict)
+    pts[10].y = 48; // residual -2: goes at the second pass
+    pts[15].y = 51; // residual 1: goes at the last pass
+    auto trimmed = pts;
+    orvella::trimOutliers(trimmed, 3.f, cv::DIST_L1);
+    QCOMPARE(int(trimmed.size()), 27);
+    for (const auto& p : trimmed)
+        QCOMPARE(p.y, 50);
+
+    // Passes at 3.3, 2.3 and 1.3: the residuals 3 and -2 go, the residual 1 stays.
+    auto wider = pts;
+    orvella::trimOutliers(wider, 3.3f, cv::DIST_L1);
+    QCOMPARE(int(wider.size()), 28);
+    QVERIFY(std::find(wider.begin(), wider.end(), cv::Point(45, 51)) != wider.end());
+}
+
+void TestOrvellaOperator::readmissionKeepsOriginalOrder()
+{
+    std::vector<cv::Point> all{{0, 10}, {10, 14}, {5, 10}, {20, 10}, {15, 11}, {25, 10}};
+    std::vector<cv::Point> kept{{0, 10}, {5, 10}, {20, 10}, {25, 10}};
+    orvella::readmitPoints(kept, all, 2.4f, cv::DIST_L1);
+    const std::vector<cv::Point> expected{{0, 10}, {5, 10}, {20, 10}, {15, 11}, {25, 10}};
+    QCOMPARE(kept, expected);
+}
+
+void TestOrvellaOperator::edgeRatiosFromThreshold_data()
+{
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<float>("nearRatio");
+    QTest::addColumn<float>("farRatio");
+    QTest::newRow("50") << 50 << 0.9f << 0.4f;
+    QTest::newRow("100") << 100 << 0.8f << 0.2f;
+    QTest::newRow("1") << 1 << 0.99f * 0.19999999f + 0.8f << 0.99f * 0.40000004f + 0.2f;
+}
+
+void TestOrvellaOperator::edgeRatiosFromThreshold()
+{
+    QFETCH(int, threshold);
+    QFETCH(float, nearRatio);
+    QFETCH(float, farRatio);
+    CarotidWallDetection det;
+    // The initial ratios are not those of the initial threshold.
+    QCOMPARE(det.nearWallParams.firstEdgeRatio, 0.95f);
+    QCOMPARE(det.farWallParams.firstEdgeRatio, 0.4f);
+    det.algoSetEdgeRatios(threshold);
+    QVERIFY(std::fabs(det.nearWallParams.firstEdgeRatio - nearRatio) < 1e-6f);
+    QVERIFY(std::fabs(det.farWallParams.firstEdgeRatio - farRatio) < 1e-6f);
+    QCOMPARE(det.nearWallParams.secondEdgeRatio, 0.2f);
+    QCOMPARE(det.farWallParams.secondEdgeRatio, 0.35f);
+}
+
+void TestOrvellaOperator::firTapsAndStep()
+{
+    // A constant passes unchanged, a step overshoots on both sides.
+    std::vector<float> buf(7, 5.f);
+    QVERIFY(std::fabs(CarotidWallDetection::diameterFir(buf) - 5.f) < 1e-5f);
+    const float h[7] = {-0.07813536f, -0.012393541f, 0.3213518f, 0.5383542f,
+                        0.3213518f, -0.012393541f, -0.07813536f};
+    buf = {5.f, 5.f, 5.f, 5.f, 5.f, 5.f, 6.f};
+    float expected = 0.f;
+    for (int i = 0; i < 7; ++i)
+        expected += h[i] * buf[size_t(i)];
+    QCOMPARE(CarotidWallDetection::diameterFir(buf), expected);
+    QVERIFY(expected < 5.f);
+}
+
+QTEST_GUILESS_MAIN(TestOrvellaOperator)
+#include "tst_orvella_operator.moc"

@@ -1,0 +1,651 @@
+// Wall detection on synthetic B-mode frames with known walls.
+
+#include "CarotidWallDetection.h"
+#include "RoiAdapter.h"
+#include "SyntheticBMode.h"
+
+#include <QPointF>
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(RoiValues)
+
+namespace {
+
+constexpr double RadToDeg = 180.0 / 3.14159265358979323846;
+
+RoiValues centredRoi(double cx, double cy, double w, double h, double rotation = 0)
+{
+    return RoiValues{cx - w / 2, cy - h / 2, w, h, rotation};
+}
+
+struct Measurement {
+    AlgoImtError code = AlgoImtSuccess;
+    CAR_ProcessedResults results;
+};
+
+Measurement measure(CarotidWallDetection& det, const ImageARGB& img)
+{
+    Measurement m;
+    m.code = det.algoImtProcess(img, m.results);
+    return m;
+}
+
+bool sameResults(const CAR_ProcessedResults& a, const CAR_ProcessedResults& b)
+{
+    auto same = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    return a.contourLI == b.contourLI && a.contourMA == b.contourMA && a.diameter == b.diameter
+           && a.imt == b.imt && a.imtMax == b.imtMax && a.imtMin == b.imtMin
+           && a.imtStd == b.imtStd && same(a.angle, b.angle) && same(a.nwCentral.x, b.nwCentral.x)
+           && same(a.nwCentral.y, b.nwCentral.y) && same(a.fwCentral.x, b.fwCentral.x)
+           && same(a.fwCentral.y, b.fwCentral.y);
+}
+
+// A stand-in for the region item: the adapter only needs its accessors.
+struct FakeRoiItem {
+    QPointF centre;
+    double w, h, rotation;
+    QPointF topLeft() const { return centre - QPointF(w / 2, h / 2); }
+    double roiWidth() const { return w; }
+    double roiHeight() const { return h; }
+    double roiRotation() const { return rotation; }
+};
+
+} // namespace
+
+class TestOrvellaWalls : public QObject {
+    Q_OBJECT
+private slots:
+    void referenceImage_data();
+    void referenceImage();
+    void wallSearchOnReferenceImage();
+    void measurementTable_data();
+    void measurementTable();
+    void redAndBlueChannelsIgnored();
+    void roiCodes_data();
+    void roiCodes();
+    void roiHalves_data();
+    void roiHalves();
+    void roiThroughAdapter();
+    void rotationCodes_data();
+    void rotationCodes();
+    void calibrationCodes_data();
+    void calibrationCodes();
+    void calibrationOutOfRangeInProcess();
+    void regionTooLowForWallSearch();
+    void singleFarEdgeGivesOnlyMA();
+    void videoDiameterFilterOnStep();
+    void heldDiameterNullUntilMeasured();
+    void rotatedRegionAtImageEdge_data();
+    void rotatedRegionAtImageEdge();
+    void imageViews();
+};
+
+void TestOrvellaWalls::referenceImage_data()
+{
+    QTest::addColumn<bool>("singleImage");
+    QTest::newRow("video") << false;
+    QTest::newRow("single image") << true;
+}
+
+// 200 x 200 at 10 px/mm: far LI at row 130, far MA at 138, near MA at 60 (near LI at 68).
+void TestOrvellaWalls::referenceImage()
+{
+    QFETCH(bool, singleImage);
+    BModeWalls w;
+    const auto pixels = makeBMode(w);
+    const ImageARGB img = viewOf(pixels, w.width, w.height);
+    CarotidWallDetection det;
+    det.singleImageMode = singleImage;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120)), AlgoImtSuccess);
+    const Measurement m = measure(det, img);
+    QCOMPARE(m.code, AlgoImtSuccess);
+    const CAR_ProcessedResults& r = m.results;
+    QVERIFY2(std::fabs(r.imt - 0.8f) < 1e-4f, qPrintable(QString::number(double(r.imt))));
+    QVERIFY2(std::fabs(r.diameter - 7.8f) < 1e-4f, qPrintable(QString::number(double(r.diameter))));
+    QCOMPARE(int(r.contourLI.size()), 2 * 34); // far then near
+    QCOMPARE(int(r.contourMA.size()), 2 * 34);
+    for (int i = 0; i < 34; ++i) {
+        QCOMPARE(r.contourLI[size_t(i)], cv::Point(50 + 3 * i, 130));
+        QCOMPARE(r.contourMA[size_t(i)], cv::Point(50 + 3 * i, 138));
+        QCOMPARE(r.contourLI[size_t(34 + i)], cv::Point(50 + 3 * i, 68));
+        QCOMPARE(r.contourMA[size_t(34 + i)], cv::Point(50 + 3 * i, 60));
+    }
+    QCOMPARE(r.angle, 0.0);
+    QCOMPARE(r.fwCentral, cv::Point2f(100.f, 138.f));
+    QCOMPARE(r.nwCentral, cv::Point2f(100.f, 60.f));
+    QVERIFY(det.farImtValid);
+    QVERIFY(det.diameterValid);
+    if (!singleImage) {
+        QCOMPARE(r.imtMax, OrvellaNull);
+        QCOMPARE(r.imtMin, OrvellaNull);
+        QCOMPARE(r.imtStd, OrvellaNull);
+        QCOMPARE(det.diameterBuffer.size(), size_t(1));
+    } else {
+        QVERIFY(det.diameterBuffer.empty());
+    }
+}
+
+void TestOrvellaWalls::wallSearchOnReferenceImage()
+{
+    BModeWalls w;
+    const auto pixels = makeBMode(w);
+    const ImageARGB img = viewOf(pixels, w.width, w.height);
+    CarotidWallDetection det;
+    det.algoSetROI(centredRoi(100, 100, 100, 120));
+    IMTOutParams far, near;
+    QCOMPARE(det.algoImtProcessFar(img, far), AlgoWallFound);
+    QCOMPARE(int(far.pointsLI.size()), 34);
+    QCOMPARE(int(far.pointsMA.size()), 34);
+    QCOMPARE(far.lineLISlope, 0.f);
+    QCOMPARE(far.lineLIIntercept, 130.f);
+    QCOMPARE(far.lineMAIntercept, 138.f);
+    det.farImt = far.imt;
+    QCOMPARE(det.algoImtProcessNear(img, near), AlgoWallFound);
+    QCOMPARE(int(near.pointsLI.size()), 34);
+    QCOMPARE(int(near.pointsMA.size()), 34);
+    QVERIFY(std::fabs(near.imt - 0.8f) < 1e-4f); // positive too
+
+    // A near pair thicker than the far wall by more than 2 px keeps only its outer edge.
+    det.farImt = 0.5f;
+    IMTOutParams disagree;
+    QCOMPARE(det.algoImtProcessNear(img, disagree), AlgoWallOnlyMA);
+    QVERIFY(disagree.pointsLI.empty());
+    QCOMPARE(int(disagree.pointsMA.size()), 34);
+    QCOMPARE(disagree.pointsMA.front().y, 68);
+}
+
+void TestOrvellaWalls::measurementTable_data()
+{
+    QTest::addColumn<float>("calibration");
+    QTest::addColumn<int>("thickness"); // px at 10 px/mm
+    QTest::addColumn<double>("slope");
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<bool>("scramble");
+    QTest::addColumn<double>("imtTolerance");
+    QTest::addColumn<double>("diameterTolerance");
+
+    for (int t = 6; t <= 12; ++t)
+        QTest::addRow("thickness %d px", t) << 10.f << t << 0.0 << 0 << false << 1e-4 << 1e-4;
+    QTest::newRow("8.9 px/mm") << 8.9f << 8 << 0.0 << 0 << false << 1e-4 << 1e-4;
+    QTest::newRow("20 px/mm") << 20.f << 8 << 0.0 << 0 << false << 1e-4 << 1e-4;
+    QTest::newRow("red and blue scrambled") << 10.f << 8 << 0.0 << 0 << true << 1e-4 << 1e-4;
+    QTest::newRow("noise +-6") << 10.f << 8 << 0.0 << 6 << false << 0.05 << 0.1;
+    QTest::newRow("noise +-6, 20 px/mm") << 20.f << 8 << 0.0 << 6 << false << 0.05 << 0.1;
+    QTest::newRow("tilted 0.1") << 10.f << 8 << 0.1 << 0 << false << 0.05 << 0.1;
+    QTest::newRow("tilted -0.1") << 10.f << 8 << -0.1 << 0 << false << 0.05 << 0.1;
+}
+
+// The reference geometry scaled to the calibration; the walls at whole rows of the scaled image.
+void TestOrvellaWalls::measurementTable()
+{
+    QFETCH(float, calibration);
+    QFETCH(int, thickness);
+    QFETCH(double, slope);
+    QFETCH(int, noise);
+    QFETCH(bool, scramble);
+    QFETCH(double, imtTolerance);
+    QFETCH(double, diameterTolerance);
+
+    const double k = calibration / 10.0;
+    BModeWalls w;
+    w.width = w.height = int(std::lround(200 * k));
+    w.referenceColumn = 100 * k;
+    w.nearMA = std::lround(60 * k);
+    w.farLI = std::lround(130 * k);
+    const double thick = std::lround(thickness * k);
+    w.farMA = w.farLI + thick;
+    w.nearLI = w.nearMA + thick;
+    w.slope = slope;
+    w.noise = noise;
+    w.seed = 12345;
+    w.scrambleRedBlue = scramble;
+    const auto pixels = makeBMode(w);
+    const ImageARGB img = viewOf(pixels, w.width, w.height);
+
+    const double angle = std::atan(slope) * RadToDeg;
+    const double cosA = std::cos(std::atan(slope));
+    const double expectedImt = thick / calibration * cosA;
+    const double expectedDiameter = (w.farMA - w.nearMA) / calibration * cosA;
+
+    for (bool single : {false, true}) {
+        CarotidWallDetection det;
+        det.singleImageMode = single;
+        QCOMPARE(det.algoSetCal(calibration), AlgoImtSuccess);
+        QCOMPARE(det.algoSetROI(centredRoi(100 * k, 100 * k, 100 * k, 120 * k, angle)),
+                 AlgoImtSuccess);
+        const Measurement m = measure(det, img);
+        QCOMPARE(m.code, AlgoImtSuccess);
+        QVERIFY2(std::fabs(m.results.imt - expectedImt) <= imtTolerance,
+                 qPrintable(QString("imt %1, expected %2").arg(double(m.results.imt)).arg(expectedImt)));
+        QVERIFY2(std::fabs(m.results.diameter - expectedDiameter) <= diameterTolerance,
+                 qPrintable(QString("diameter %1, expected %2")
+                                .arg(double(m.results.diameter)).arg(expectedDiameter)));
+        QVERIFY2(std::fabs(m.results.angle - angle) <= (slope != 0 ? 0.5 : 1e-9),
+                 qPrintable(QString("angle %1, expected %2").arg(m.results.angle).arg(angle)));
+        QVERIFY(!m.results.contourLI.empty());
+        QVERIFY(!m.results.contourMA.empty());
+    }
+}
+
+void TestOrvellaWalls::redAndBlueChannelsIgnored()
+{
+    BModeWalls w;
+    w.noise = 4;
+    const auto plain = makeBMode(w);
+    w.scrambleRedBlue = true;
+    const auto scrambled = makeBMode(w);
+    QVERIFY(plain != scrambled);
+    for (bool single : {false, true}) {
+        CarotidWallDetection a, b;
+        a.singleImageMode = b.singleImageMode = single;
+        a.algoSetROI(centredRoi(100, 100, 100, 120, 3.0));
+        b.algoSetROI(centredRoi(100, 100, 100, 120, 3.0));
+        const Measurement ma = measure(a, viewOf(plain, w.width, w.height));
+        const Measurement mb = measure(b, viewOf(scrambled, w.width, w.height));
+        QCOMPARE(ma.code, AlgoImtSuccess);
+        QVERIFY(!ma.results.contourMA.empty());
+        QVERIFY(sameResults(ma.results, mb.results));
+    }
+}
+
+void TestOrvellaWalls::roiCodes_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("setCode");
+    QTest::addColumn<int>("processCode");
+    QTest::newRow("no region") << false << 100.0 << 120.0 << 1 << 2;
+    QTest::newRow("39.9 wide") << true << 39.9 << 120.0 << 2 << 2;
+    QTest::newRow("29.9 high") << true << 100.0 << 29.9 << 2 << 2;
+    QTest::newRow("40 x 30") << true << 40.0 << 30.0 << 0 << 0;
+    QTest::newRow("400 x 400") << true << 400.0 << 400.0 << 0 << 0;
+    QTest::newRow("400.1 wide") << true << 400.1 << 120.0 << 3 << 2;
+    QTest::newRow("400.1 high") << true << 100.0 << 400.1 << 3 << 2;
+    QTest::newRow("10 x 500: too small first") << true << 10.0 << 500.0 << 2 << 2;
+    QTest::newRow("NaN wide") << true << double(NAN) << 120.0 << 2 << 2;
+    QTest::newRow("NaN position") << true << 100.0 << 120.0 << 1 << 2;
+}
+
+void TestOrvellaWalls::roiCodes()
+{
+    QFETCH(bool, present);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, setCode);
+    QFETCH(int, processCode);
+    CarotidWallDetection det;
+    std::optional<RoiValues> roi;
+    if (present)
+        roi = RoiValues{200, 190, width, height, 0};
+    if (QByteArray(QTest::currentDataTag()) == "NaN position")
+        roi->left = NAN;
+    QCOMPARE(int(det.algoSetROI(roi)), setCode);
+    if (setCode != 0) {
+        QCOMPARE(det.roiRect.x, 0);
+        QCOMPARE(det.roiRect.y, 0);
+        QCOMPARE(det.roiRect.width, 0);
+        QCOMPARE(det.roiRect.height, 0);
+    }
+    std::vector<uint32_t> pixels(500 * 500, 0xFF101010u);
+    CAR_ProcessedResults r;
+    r.imt = 1.f; // left alone on failure
+    QCOMPARE(int(det.algoImtProcess(viewOf(pixels, 500, 500), r)), processCode);
+    if (processCode != 0)
+        QCOMPARE(r.imt, 1.f);
+}
+
+void TestOrvellaWalls::roiHalves_data()
+{
+    QTest::addColumn<RoiValues>("roi");
+    QTest::addColumn<QRect>("nearHalf");
+    QTest::addColumn<QRect>("farHalf");
+    QTest::addColumn<int>("step");
+    QTest::newRow("straight") << centredRoi(100, 100, 100, 120) << QRect(50, 40, 100, 60)
+                              << QRect(50, 100, 100, 60) << 3;
+    // Corners of the halves rotated about the centre (100, 100): (-50,-60) and (-50,0).
+    QTest::newRow("30 degrees") << centredRoi(100, 100, 100, 120, 30) << QRect(87, 23, 100, 60)
+                                << QRect(57, 75, 100, 60) << 3;
+    QTest::newRow("-30 degrees") << centredRoi(100, 100, 100, 120, -30) << QRect(27, 73, 100, 60)
+                                 << QRect(57, 125, 100, 60) << 3;
+    QTest::newRow("odd height, rounding") << RoiValues{10.5, 20.49, 59.5, 61, 0}
+                                          << QRect(11, 20, 60, 30) << QRect(11, 51, 60, 30) << 2;
+    QTest::newRow("40 wide") << centredRoi(100, 100, 40, 60) << QRect(80, 70, 40, 30)
+                             << QRect(80, 100, 40, 30) << 1;
+    QTest::newRow("400 wide") << centredRoi(300, 300, 400, 60) << QRect(100, 270, 400, 30)
+                              << QRect(100, 300, 400, 30) << 13;
+}
+
+void TestOrvellaWalls::roiHalves()
+{
+    QFETCH(RoiValues, roi);
+    QFETCH(QRect, nearHalf);
+    QFETCH(QRect, farHalf);
+    QFETCH(int, step);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetROI(roi), AlgoImtSuccess);
+    QCOMPARE(CarotidWallDetection::rectFromRoi(det.nearWallParams.roi), nearHalf);
+    QCOMPARE(CarotidWallDetection::rectFromRoi(det.farWallParams.roi), farHalf);
+    QCOMPARE(det.nearWallParams.scanStep, step);
+    QCOMPARE(det.farWallParams.scanStep, step);
+    QCOMPARE(det.roiAngle, roi.rotation);
+}
+
+void TestOrvellaWalls::roiThroughAdapter()
+{
+    CarotidWallDetection det;
+    const FakeRoiItem item{QPointF(100, 100), 100, 120, 30};
+    QCOMPARE(det.algoSetROI(roiValuesOf(&item)), AlgoImtSuccess);
+    QCOMPARE(CarotidWallDetection::rectFromRoi(det.roiRect), QRect(50, 40, 100, 120));
+    QCOMPARE(det.roiAngle, 30.0);
+    const FakeRoiItem* none = nullptr;
+    QCOMPARE(det.algoSetROI(roiValuesOf(none)), AlgoImtNoRoi);
+    QCOMPARE(CarotidWallDetection::rectFromRoi(det.roiRect), QRect(0, 0, 0, 0));
+}
+
+void TestOrvellaWalls::rotationCodes_data()
+{
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<bool>("outOfRange");
+    QTest::newRow("0") << 0.0 << false;
+    QTest::newRow("45") << 45.0 << false;
+    QTest::newRow("-45") << -45.0 << false;
+    QTest::newRow("45.01") << 45.01 << true;
+    QTest::newRow("-45.01") << -45.01 << true;
+    QTest::newRow("90") << 90.0 << true;
+}
+
+void TestOrvellaWalls::rotationCodes()
+{
+    QFETCH(double, rotation);
+    QFETCH(bool, outOfRange);
+    BModeWalls w;
+    w.width = w.height = 300;
+    const auto pixels = makeBMode(w);
+    const ImageARGB img = viewOf(pixels, w.width, w.height);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetROI(centredRoi(150, 110, 100, 120, rotation)), AlgoImtSuccess);
+    IMTOutParams far, near;
+    const AlgoWallError farCode = det.algoImtProcessFar(img, far);
+    const AlgoWallError nearCode = det.algoImtProcessNear(img, near);
+    QCOMPARE(farCode == AlgoWallOutOfRange, outOfRange);
+    QCOMPARE(nearCode == AlgoWallOutOfRange, outOfRange);
+    const Measurement m = measure(det, img);
+    QCOMPARE(m.code, AlgoImtSuccess); // a wall not found never fails the frame
+    if (outOfRange) {
+        QVERIFY(m.results.contourMA.empty());
+        QCOMPARE(m.results.imt, OrvellaNull);
+        QVERIFY(std::isnan(m.results.angle));
+    }
+}
+
+void TestOrvellaWalls::calibrationCodes_data()
+{
+    QTest::addColumn<float>("calibration");
+    QTest::addColumn<int>("setCode");
+    QTest::addColumn<int>("processCode");
+    QTest::newRow("0") << 0.f << 4 << 4;
+    QTest::newRow("0.99") << 0.99f << 5 << 4;
+    QTest::newRow("negative") << -10.f << 5 << 4;
+    QTest::newRow("NaN") << float(NAN) << 5 << 4;
+    QTest::newRow("100.5") << 100.5f << 6 << 4;
+    QTest::newRow("1") << 1.f << 0 << 0;
+    QTest::newRow("100") << 100.f << 0 << 0;
+}
+
+void TestOrvellaWalls::calibrationCodes()
+{
+    QFETCH(float, calibration);
+    QFETCH(int, setCode);
+    QFETCH(int, processCode);
+    CarotidWallDetection det;
+    det.diameterMm = 5.f;
+    det.diameterBuffer = {5.f};
+    QCOMPARE(int(det.algoSetCal(calibration)), setCode);
+    if (setCode == 0) {
+        QCOMPARE(det.calibration, calibration);
+        QCOMPARE(det.diameterMm, OrvellaNull);
+        QVERIFY(det.diameterBuffer.empty());
+    } else {
+        QCOMPARE(det.calibration, 0.f);
+    }
+    det.algoSetROI(centredRoi(250, 250, 100, 120));
+    std::vector<uint32_t> pixels(500 * 500, 0xFF101010u);
+    CAR_ProcessedResults r;
+    QCOMPARE(int(det.algoImtProcess(viewOf(pixels, 500, 500), r)), processCode);
+}
+
+void TestOrvellaWalls::calibrationOutOfRangeInProcess()
+{
+    CarotidWallDetection det;
+    det.algoSetROI(centredRoi(250, 250, 100, 120));
+    std::vector<uint32_t> pixels(500 * 500, 0xFF101010u);
+    CAR_ProcessedResults r;
+    det.calibration = 0.5f;
+    QCOMPARE(det.algoImtProcess(viewOf(pixels, 500, 500), r), AlgoImtCalibrationTooLow);
+    det.calibration = 150.f;
+    QCOMPARE(det.algoImtProcess(viewOf(pixels, 500, 500), r), AlgoImtCalibrationTooHigh);
+    // At 1 to 1.7 px/mm the 1 x 1 kernel sees no edge at all.
+    BModeWalls w;
+    const auto walls = makeBMode(w);
+    det.algoSetCal(1.5f);
+    det.algoSetROI(centredRoi(100, 100, 100, 120));
+    QCOMPARE(det.algoImtProcess(viewOf(walls, w.width, w.height), r), AlgoImtSuccess);
+    QVERIFY(r.contourMA.empty());
+    QCOMPARE(r.diameter, OrvellaNull);
+}
+
+// 40 x 59: accepted, but the 29-row half is too low to search.
+void TestOrvellaWalls::regionTooLowForWallSearch()
+{
+    BModeWalls w;
+    const auto pixels = makeBMode(w);
+    const ImageARGB img = viewOf(pixels, w.width, w.height);
+    for (bool single : {false, true}) {
+        CarotidWallDetection det;
+        det.singleImageMode = single;
+        QCOMPARE(det.algoSetROI(centredRoi(100, 110, 40, 59)), AlgoImtSuccess);
+        IMTOutParams far;
+        QCOMPARE(det.algoImtProcessFar(img, far), AlgoWallOutOfRange);
+        const Measurement m = measure(det, img);
+        QCOMPARE(m.code, AlgoImtSuccess);
+        QVERIFY(m.results.contourLI.empty());
+        QVERIFY(m.results.contourMA.empty());
+        QCOMPARE(m.results.imt, OrvellaNull);
+        QCOMPARE(m.results.diameter, OrvellaNull);
+        QVERIFY(std::isnan(m.results.fwCentral.x) && std::isnan(m.results.nwCentral.y));
+    }
+}
+
+void TestOrvellaWalls::singleFarEdgeGivesOnlyMA()
+{
+    BModeWalls w;
+    w.farLIEdge = false; // lumen straight into adventitia at row 138
+    const auto pixels = makeBMode(w);
+    const ImageARGB img = viewOf(pixels, w.width, w.height);
+    CarotidWallDetection det;
+    det.algoSetROI(centredRoi(100, 100, 100, 120));
+    IMTOutParams far;
+    QCOMPARE(det.algoImtProcessFar(img, far), AlgoWallOnlyMA);
+    QVERIFY(far.pointsLI.empty());
+    QCOMPARE(int(far.pointsMA.size()), 34);
+    QCOMPARE(far.pointsMA.front().y, 138);
+
+    // The near wall is checked against the far IMT of an earlier frame.
+    det.farImt = 0.8f;
+    const Measurement m = measure(det, img);
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QCOMPARE(m.results.imt, OrvellaNull);
+    QCOMPARE(m.results.angle, 0.0);
+    QCOMPARE(int(m.results.contourLI.size()), 34); // the near LI only
+    QCOMPARE(int(m.results.contourMA.size()), 68);
+    QVERIFY(std::fabs(m.results.diameter - 7.8f) < 1e-4f);
+}
+
+// Video frames: the diameter passes through the 7-tap filter once seven values are held.
+void TestOrvellaWalls::videoDiameterFilterOnStep()
+{
+    BModeWalls a;
+    BModeWalls b;
+    b.nearMA = 50; // 8.8 mm
+    b.nearLI = 58;
+    const auto pa = makeBMode(a), pb = makeBMode(b);
+    CarotidWallDetection det;
+    det.algoSetROI(centredRoi(100, 100, 100, 120));
+    const float taps[7] = {-0.07813536f, -0.012393541f, 0.3213518f, 0.5383542f,
+                           0.3213518f, -0.012393541f, -0.07813536f};
+    std::vector<float> inputs;
+    for (int frame = 0; frame < 20; ++frame) {
+        const bool second = frame >= 10;
+        const Measurement m = measure(det, viewOf(second ? pb : pa, 200, 200));
+        QCOMPARE(m.code, AlgoImtSuccess);
+        inputs.push_back(det.diameterMm);
+        QVERIFY(std::fabs(det.diameterMm - (second ? 8.8f : 7.8f)) < 1e-4f);
+        float expected = det.diameterMm;
+        if (inputs.size() >= 7) {
+            expected = 0.f;
+            for (int i = 0; i < 7; ++i)
+                expected += taps[i] * inputs[inputs.size() - 7 + size_t(i)];
+        }
+        QCOMPARE(m.results.diameter, expected);
+        QVERIFY(det.diameterBuffer.size() <= 7);
+        if (frame == 10) // the newest value has the smallest weight: an undershoot
+            QVERIFY(m.results.diameter < 7.8f);
+        if (frame == 19)
+            QVERIFY(std::fabs(m.results.diameter - 8.8f) < 1e-4f);
+    }
+}
+
+// The held diameter starts null: a frame without a near wall before any measurement publishes
+// nothing, never a 0 mm diameter; once measured it is held and filtered.
+void TestOrvellaWalls::heldDiameterNullUntilMeasured()
+{
+    BModeWalls walls;
+    BModeWalls noNear = walls;
+    noNear.nearWall = false;
+    const auto pw = makeBMode(walls), pn = makeBMode(noNear);
+    CarotidWallDetection det;
+    det.orvellaInit();
+    det.algoSetROI(centredRoi(100, 100, 100, 120));
+    QCOMPARE(det.diameterMm, OrvellaNull);
+
+    Measurement m = measure(det, viewOf(pn, 200, 200));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QVERIFY(!det.diameterValid);
+    QCOMPARE(m.results.diameter, OrvellaNull);
+    QVERIFY(det.diameterBuffer.empty());
+
+    m = measure(det, viewOf(pw, 200, 200));
+    QVERIFY(std::fabs(m.results.diameter - 7.8f) < 1e-4f);
+    m = measure(det, viewOf(pn, 200, 200)); // held
+    QVERIFY(!det.diameterValid);
+    QVERIFY(std::fabs(m.results.diameter - 7.8f) < 1e-4f);
+    QCOMPARE(det.diameterBuffer.size(), size_t(2));
+
+    det.algoSetCal(10.f); // a new calibration forgets it
+    m = measure(det, viewOf(pn, 200, 200));
+    QCOMPARE(m.results.diameter, OrvellaNull);
+}
+
+void TestOrvellaWalls::rotatedRegionAtImageEdge_data()
+{
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<double>("cx");
+    QTest::addColumn<double>("cy");
+    QTest::addColumn<int>("padding"); // extra pixels per row
+    QTest::newRow("45, bottom left, exact rows") << 45.0 << 48.0 << 136.0 << 0;
+    QTest::newRow("45, bottom left") << 45.0 << 48.0 << 136.0 << 8;
+    QTest::newRow("45, top left") << 45.0 << 48.0 << 64.0 << 8;
+    QTest::newRow("-45, right") << -45.0 << 131.0 << 100.0 << 8;
+    QTest::newRow("-45, top right") << -45.0 << 131.0 << 64.0 << 8;
+    QTest::newRow("30, past the width into the row padding") << 30.0 << 150.0 << 130.0 << 40;
+    QTest::newRow("-20, past the width into the row padding") << -20.0 << 160.0 << 100.0 << 40;
+}
+
+// Rotated scan lines reach past the checked rectangle. Nothing outside the image may be read:
+// the image sits in an exactly sized buffer (the address sanitizer sees any overrun), and the
+// same image inside a larger buffer full of noise must measure the same.
+void TestOrvellaWalls::rotatedRegionAtImageEdge()
+{
+    QFETCH(double, rotation);
+    QFETCH(double, cx);
+    QFETCH(double, cy);
+    QFETCH(int, padding);
+    BModeWalls w;
+    w.noise = 3;
+    const int stride = w.width + padding;
+    const auto exact = makeBMode(w, stride);
+
+    const int margin = 300;
+    std::vector<uint32_t> surrounded(size_t(stride) * (w.height + 2 * margin));
+    TestRandom rnd(99);
+    for (auto& px : surrounded)
+        px = rnd.next();
+    for (int y = 0; y < w.height; ++y)
+        std::copy_n(exact.begin() + ptrdiff_t(y) * stride, w.width,
+                    surrounded.begin() + ptrdiff_t(y + margin) * stride);
+    ImageARGB inside = viewOf(surrounded, w.width, w.height, stride);
+    inside.pixels += size_t(margin) * stride;
+
+    const RoiValues roi = centredRoi(cx, cy, 100, 120, rotation);
+    CarotidWallDetection a, b;
+    QCOMPARE(a.algoSetROI(roi), AlgoImtSuccess);
+    QCOMPARE(b.algoSetROI(roi), AlgoImtSuccess);
+    const ImageARGB exactView = viewOf(exact, w.width, w.height, stride);
+    IMTOutParams farA, farB;
+    const AlgoWallError codeA = a.algoImtProcessFar(exactView, farA);
+    const AlgoWallError codeB = b.algoImtProcessFar(inside, farB);
+    QCOMPARE(codeA, codeB);
+    QVERIFY(codeA != AlgoWallOutOfRange); // the region passes the range checks
+    QCOMPARE(farA.pointsMA, farB.pointsMA);
+    QCOMPARE(farA.pointsLI, farB.pointsLI);
+    const Measurement ma = measure(a, exactView);
+    const Measurement mb = measure(b, inside);
+    QCOMPARE(ma.code, AlgoImtSuccess);
+    QVERIFY(sameResults(ma.results, mb.results));
+    for (const cv::Point& p : ma.results.contourMA)
+        QVERIFY(p.x >= 0 && p.x < w.width && p.y >= 0 && p.y < w.height);
+}
+
+void TestOrvellaWalls::imageViews()
+{
+    cv::Mat bgra(30, 50, CV_8UC4, cv::Scalar(1, 2, 3, 255));
+    ImageARGB v = CarotidWallDetection::cvMatToImageARGB(bgra);
+    QCOMPARE(v.width, 50);
+    QCOMPARE(v.stride, 50);
+    QCOMPARE(v.height, 30);
+    QCOMPARE(v.grey(4, 5), 2); // green of BGRA bytes
+    const cv::Mat part = bgra(cv::Rect(5, 3, 20, 10));
+    v = CarotidWallDetection::cvMatToImageARGB(part);
+    QCOMPARE(v.width, 20);
+    QCOMPARE(v.stride, 50);
+    QCOMPARE(v.height, 10);
+    QVERIFY(CarotidWallDetection::cvMatToImageARGB(cv::Mat(10, 10, CV_8UC3)).isNull());
+    QVERIFY(CarotidWallDetection::cvMatToImageARGB(cv::Mat()).isNull());
+
+    QImage img(33, 20, QImage::Format_ARGB32);
+    img.fill(QColor(10, 77, 30));
+    v = CarotidWallDetection::qImageToImageARGB(img);
+    QCOMPARE(v.width, 33);
+    QCOMPARE(v.height, 20);
+    QCOMPARE(v.grey(32, 19), 77);
+    QVERIFY(CarotidWallDetection::qImageToImageARGB(QImage(10, 10, QImage::Format_RGB888)).isNull());
+
+    BModeWalls w;
+    const auto pixels = makeBMode(w);
+    QVERIFY(CarotidWallDetection::isValidRoi(ROI_int{50, 40, 100, 120}, viewOf(pixels, 200, 200)));
+    QVERIFY(!CarotidWallDetection::isValidRoi(ROI_int{150, 40, 100, 120}, viewOf(pixels, 200, 200)));
+    QVERIFY(!CarotidWallDetection::isValidRoi(ROI_int{-1, 40, 100, 120}, viewOf(pixels, 200, 200)));
+    QVERIFY(!CarotidWallDetection::isValidRoi(ROI_int{50, 40, 39, 120}, viewOf(pixels, 200, 200)));
+    QVERIFY(!CarotidWallDetection::isValidRoi(ROI_int{50, 40, 100, 29}, viewOf(pixels, 200, 200)));
+    QCOMPARE(CarotidWallDetection::rectFromRoi(CarotidWallDetection::roiFromRect(QRect(1, 2, 3, 4))),
+             QRect(1, 2, 3, 4));
+}
+
+QTEST_GUILESS_MAIN(TestOrvellaWalls)
+#include "tst_orvella_walls.moc"
