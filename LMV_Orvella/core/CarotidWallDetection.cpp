@@ -1,6 +1,9 @@
 #include "CarotidWallDetection.h"
 
+#include "Spline2D.h"
 #include "WallLineFit.h"
+
+#include <QVector2D>
 
 #include <opencv2/imgproc.hpp>
 
@@ -369,7 +372,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     }
 
     if (farWall && singleImageMode && result == AlgoWallFound)
-        thicknessAlongSpline(out);
+        thicknessAlongSpline(out, calibration);
     return result;
 }
 
@@ -482,10 +485,43 @@ float CarotidWallDetection::diameterFir(const std::vector<float>& buffer)
     return y;
 }
 
-void CarotidWallDetection::thicknessAlongSpline(IMTOutParams& out) const
+void CarotidWallDetection::thicknessAlongSpline(IMTOutParams& out, float calibration)
 {
-    // Filled in with the spline of the far MA points.
-    Q_UNUSED(out);
+    // From each LI point along the normal of the MA line to the curve through the MA points.
+    Spline2D spline;
+    for (const cv::Point& p : out.pointsMA)
+        spline.append(QPointF(p.x, p.y));
+    spline.computeCPs();
+    const QVector2D direction = QVector2D(-out.lineMASlope, 1.f).normalized();
+    std::vector<double> samples;
+    samples.reserve(out.pointsLI.size());
+    for (const cv::Point& p : out.pointsLI) {
+        double t = 0.0;
+        if (spline.intersectsLine(QPointF(p.x, p.y), direction, t, 0.5))
+            samples.push_back(t / calibration);
+    }
+    if (samples.empty()) {
+        // No thickness sampled: no minimum (not an infinite one).
+        out.imtMin = OrvellaNull;
+        out.imtMax = 0.f;
+        out.imtStd = 0.f;
+        return;
+    }
+    double minimum = samples.front(), maximum = samples.front(), sum = 0.0;
+    for (double v : samples) {
+        if (std::fabs(v) < std::fabs(minimum))
+            minimum = v;
+        if (std::fabs(v) > std::fabs(maximum))
+            maximum = v;
+        sum += v;
+    }
+    const double mean = sum / double(samples.size());
+    double squares = 0.0;
+    for (double v : samples)
+        squares += (v - mean) * (v - mean);
+    out.imtMin = float(minimum);
+    out.imtMax = float(maximum);
+    out.imtStd = float(std::sqrt(squares / double(samples.size())));
 }
 
 bool CarotidWallDetection::isValidRoi(const ROI_int& roi, const ImageARGB& image)

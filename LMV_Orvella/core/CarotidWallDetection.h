@@ -45,6 +45,10 @@ public:
     // First-edge ratios of both walls from the screens' threshold (1 to 100).
     void algoSetEdgeRatios(int imtThreshold);
 
+    // Single images: the far-wall thickness sampled from every LI point to the curve through the
+    // MA points (imtMin, imtMax, imtStd of `out`, millimetres).
+    static void thicknessAlongSpline(IMTOutParams& out, float calibration);
+
     // Smoothed diameter of seven buffered values, oldest first.
     static float diameterFir(const std::vector<float>& buffer);
 
@@ -79,7 +83,6 @@ private:
     void setDefaultParameters();
     AlgoWallError searchWall(const ImageARGB& image, const IMTWallParams& params,
                              IMTOutParams& out, bool farWall);
-    void thicknessAlongSpline(IMTOutParams& out) const;
 
     // Per-frame work buffers, kept to avoid reallocating on every frame.
     orvella::FoamSampler m_sampler;

@@ -82,6 +82,8 @@ private slots:
     void rotatedRegionAtImageEdge_data();
     void rotatedRegionAtImageEdge();
     void imageViews();
+    void singleImageThicknessSamples();
+    void thicknessWithoutSamples();
 };
 
 void TestOrvellaWalls::referenceImage_data()
@@ -120,6 +122,11 @@ void TestOrvellaWalls::referenceImage()
     QCOMPARE(r.nwCentral, cv::Point2f(100.f, 60.f));
     QVERIFY(det.farImtValid);
     QVERIFY(det.diameterValid);
+    if (singleImage) {
+        QVERIFY(std::fabs(r.imtMin - 0.8f) < 1e-4f);
+        QVERIFY(std::fabs(r.imtMax - 0.8f) < 1e-4f);
+        QVERIFY(r.imtStd < 1e-4f);
+    }
     if (!singleImage) {
         QCOMPARE(r.imtMax, OrvellaNull);
         QCOMPARE(r.imtMin, OrvellaNull);
@@ -645,6 +652,48 @@ void TestOrvellaWalls::imageViews()
     QVERIFY(!CarotidWallDetection::isValidRoi(ROI_int{50, 40, 100, 29}, viewOf(pixels, 200, 200)));
     QCOMPARE(CarotidWallDetection::rectFromRoi(CarotidWallDetection::roiFromRect(QRect(1, 2, 3, 4))),
              QRect(1, 2, 3, 4));
+}
+
+// Thickness from each LI point to the MA curve along the MA line's normal.
+void TestOrvellaWalls::singleImageThicknessSamples()
+{
+    IMTOutParams out;
+    for (int x = 50; x <= 150; x += 10)
+        out.pointsMA.emplace_back(x, 138);
+    out.lineMASlope = 0.f;
+    out.lineMAIntercept = 138.f;
+    out.pointsLI = {{60, 130}, {80, 128}, {100, 131}, {120, 130}};
+    CarotidWallDetection::thicknessAlongSpline(out, 10.f);
+    QVERIFY(std::fabs(out.imtMin - 0.7f) < 1e-4f);
+    QVERIFY(std::fabs(out.imtMax - 1.0f) < 1e-4f);
+    const double mean = (0.8 + 1.0 + 0.7 + 0.8) / 4;
+    const double var = ((0.8 - mean) * (0.8 - mean) * 2 + (1.0 - mean) * (1.0 - mean)
+                        + (0.7 - mean) * (0.7 - mean)) / 4;
+    QVERIFY(std::fabs(out.imtStd - std::sqrt(var)) < 1e-4);
+
+    // A tilted wall: the thickness is measured across it, not vertically.
+    IMTOutParams tilted;
+    for (int x = 50; x <= 150; x += 10)
+        tilted.pointsMA.emplace_back(x, 138 + (x - 50) / 10);
+    tilted.lineMASlope = 0.1f;
+    tilted.pointsLI = {{70, 132}};
+    CarotidWallDetection::thicknessAlongSpline(tilted, 10.f);
+    QVERIFY(std::fabs(tilted.imtMin - 0.8 / std::sqrt(1.01)) < 0.01);
+}
+
+// The single-image statistics with no LI point reaching the MA curve.
+void TestOrvellaWalls::thicknessWithoutSamples()
+{
+    IMTOutParams out;
+    for (int x = 50; x <= 150; x += 10)
+        out.pointsMA.emplace_back(x, 138);
+    out.lineMASlope = 0.f;
+    out.pointsLI = {{10, 130}, {20, 130}}; // beside the curve
+    CarotidWallDetection::thicknessAlongSpline(out, 10.f);
+    QCOMPARE(out.imtMin, OrvellaNull);
+    QVERIFY(!std::isinf(out.imtMin));
+    QCOMPARE(out.imtMax, 0.f);
+    QCOMPARE(out.imtStd, 0.f);
 }
 
 QTEST_GUILESS_MAIN(TestOrvellaWalls)
