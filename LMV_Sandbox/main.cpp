@@ -72,6 +72,7 @@ const char *const kSystemTagNames[] = {
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    quitOnTerminationSignals(&app);
     LMVInit lmvInit(&app);
 
     const QString dataFolder = storage::appDataLocation();
@@ -94,7 +95,6 @@ int main(int argc, char *argv[])
 
     lmvInit.initAllModules(context, engine);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &lmvInit, &LMVInit::uninitAllModules);
-    quitOnTerminationSignals(&app);
 
     engine->load(QUrl(QStringLiteral("qrc:///qml/main.qml")));
     return app.exec();
