@@ -6,6 +6,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
@@ -85,6 +86,13 @@ unsigned QDicomDecoder::outputFrameCount() const
 
 void QDicomDecoder::close()
 {
+    m_directRgb = false;
+    m_planar = false;
+    m_pixelData = nullptr;
+    m_fileCache.reset();
+    m_nextFragmentFrame = 0;
+    m_nextFragment = 0;
+    m_planarBuffer.clear();
     m_currentFrame.reset();
     m_dataSet = nullptr;
     m_fileFormat.reset();
@@ -197,6 +205,59 @@ bool QDicomDecoder::renderFrame(DicomImage &frame)
     return true;
 }
 
+bool QDicomDecoder::setUpDirectRgb()
+{
+    Uint16 samples = 0, bitsAllocated = 0, bitsStored = 0, planar = 0;
+    m_dataSet->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    m_dataSet->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    m_dataSet->findAndGetUint16(DCM_BitsStored, bitsStored);
+    m_dataSet->findAndGetUint16(DCM_PlanarConfiguration, planar);
+    DcmElement *element = nullptr;
+    if (samples != 3 || bitsAllocated != 8 || bitsStored != 8
+        || m_dataSet->findAndGetElement(DCM_PixelData, element).bad() || !element)
+        return false;
+    m_pixelData = dynamic_cast<DcmPixelData *>(element);
+    OFString model;
+    if (!m_pixelData || m_pixelData->getDecompressedColorModel(m_dataSet, model).bad() || model != "RGB")
+        return false;
+    m_planar = planar == 1;
+    m_fileCache = std::make_unique<DcmFileCache>();
+    m_directRgb = true;
+    if (!readDirectRgb(0)) {
+        m_directRgb = false;
+        return false;
+    }
+    return true;
+}
+
+bool QDicomDecoder::readDirectRgb(unsigned index)
+{
+    const size_t bytes = size_t(m_width) * m_height * 3;
+    uchar *target = m_outputImage.data();
+    if (m_planar) {
+        m_planarBuffer.resize(bytes);
+        target = m_planarBuffer.data();
+    }
+    // The codec finds the fragments of the next frame itself; after a skip it searches again.
+    Uint32 start = index == m_nextFragmentFrame ? m_nextFragment : 0;
+    OFString model;
+    if (m_pixelData->getUncompressedFrame(m_dataSet, index, start, target, Uint32(bytes), model, m_fileCache.get()).bad()
+        || model != "RGB")
+        return false;
+    m_nextFragmentFrame = index + 1;
+    m_nextFragment = start;
+    if (m_planar) {
+        const size_t plane = size_t(m_width) * m_height;
+        uchar *out = m_outputImage.data();
+        for (size_t i = 0; i < plane; ++i) {
+            out[3 * i] = target[i];
+            out[3 * i + 1] = target[plane + i];
+            out[3 * i + 2] = target[2 * plane + i];
+        }
+    }
+    return true;
+}
+
 bool QDicomDecoder::open(QString fileName)
 {
     m_error.clear();
@@ -226,6 +287,8 @@ bool QDicomDecoder::open(QString fileName)
         }
     }
     m_outputImage.assign(size_t(m_width) * m_height * 3, 0);
+    if (!m_monochrome)
+        setUpDirectRgb();
 
     m_numberOfFrames = unsigned(qBound(0.0, numberOf(m_dataSet, DCM_NumberOfFrames), 4294967295.0));
 
@@ -264,6 +327,14 @@ bool QDicomDecoder::nextFrame()
     if (m_finished || !m_fileFormat)
         return m_finished = true;
     if (m_repeat != 1 && m_remaining != m_repeat) {
+        m_remaining = m_remaining == 1 ? m_repeat : m_remaining - 1;
+        return m_finished;
+    }
+    if (m_directRgb) {
+        // Frame 0 is already in the output image (read by open()).
+        if (m_frameIndex != 0 && (m_frameIndex >= m_framesInData || !readDirectRgb(m_frameIndex)))
+            return m_finished = true;
+        m_frameIndex += m_step;
         m_remaining = m_remaining == 1 ? m_repeat : m_remaining - 1;
         return m_finished;
     }

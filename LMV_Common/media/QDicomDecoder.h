@@ -14,6 +14,8 @@
 
 class DcmFileFormat;
 class DcmDataset;
+class DcmFileCache;
+class DcmPixelData;
 class DicomImage;
 
 // Reads ultrasound DICOM files (DCMTK): opens a file, walks its frames at an output rate paced
@@ -60,6 +62,8 @@ private:
     bool checkFrameGeometry(const QString &fileName);
     std::unique_ptr<DicomImage> makeFrame(unsigned long index) const;
     bool renderFrame(DicomImage &frame);
+    bool setUpDirectRgb();
+    bool readDirectRgb(unsigned index);
     bool fail(const QString &why);
 
     // The open file: DCMTK keeps large elements on disk and reads them when a frame needs them.
@@ -72,6 +76,14 @@ private:
     double m_windowWidth = 0;
     std::unique_ptr<DicomImage> m_currentFrame;
     std::vector<uchar> m_outputImage; // width x height x RGB, 8 bits per sample
+    // 8-bit colour frames that decompress to RGB skip DicomImage's planar round trip.
+    bool m_directRgb = false;
+    bool m_planar = false;
+    DcmPixelData *m_pixelData = nullptr;
+    std::unique_ptr<DcmFileCache> m_fileCache;
+    unsigned m_nextFragmentFrame = 0;
+    quint32 m_nextFragment = 0;
+    std::vector<uchar> m_planarBuffer;
 
     double m_fps = 0;
     unsigned m_width = 0;

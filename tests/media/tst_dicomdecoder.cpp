@@ -236,6 +236,45 @@ private slots:
         QVERIFY2(d.max <= tolerance, qPrintable(QStringLiteral("max difference %1").arg(d.max)));
     }
 
+    void planarRgb_data()
+    {
+        QTest::addColumn<QStringList>("tool");
+        QTest::newRow("uncompressed") << QStringList{};
+        QTest::newRow("RLE") << QStringList{"dcmcrle"};
+    }
+    void planarRgb()
+    {
+        // Colour by plane: all red samples, then all green, then all blue, frame by frame.
+        QFETCH(QStringList, tool);
+        const int w = 10, h = 6, frames = 2;
+        QByteArray planes;
+        for (int f = 0; f < frames; ++f) {
+            const QByteArray rgb = expectedRgb(w, h, f);
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < w * h; ++i)
+                    planes.append(rgb.at(3 * i + c));
+        }
+        DicomSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.frames = frames;
+        spec.pixels = planes;
+        spec.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_PlanarConfiguration, 1); };
+        const QString source = path(uniqueName(QStringLiteral("planar")));
+        QVERIFY(writeDicom(source, spec));
+        const QString file = source + QStringLiteral(".converted.dcm");
+        const QString error = convertDicom(tool, source, file);
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        const QVector<QImage> images = decodeAll(decoder);
+        QCOMPARE(images.size(), frames);
+        for (int f = 0; f < frames; ++f)
+            QCOMPARE(compare(images[f], expectedRgb(w, h, f)).max, 0);
+    }
+
     void sixteenBitGreyUsesTheRangeOfFrame0()
     {
         // 12-bit values 1000..3000 in frame 0 span the whole output range; frame 1 keeps that window.
