@@ -1,0 +1,707 @@
+#include "QtAV/AVPlayer.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMetaObject>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+namespace QtAV {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+QString ffmpegError(int code)
+{
+    char buf[256] = {0};
+    av_strerror(code, buf, sizeof(buf));
+    return QString::fromLocal8Bit(buf);
+}
+
+void registerDevicesOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { avdevice_register_all(); });
+}
+} // namespace
+
+struct AVPlayer::Private
+{
+    // Settings and media description: written on the player's thread while no decoding runs.
+    QString file;
+    QVariantHash formatOptions;
+    qint64 bufferValue = 0;
+    AVClock *clock = nullptr;
+    QString errorString;
+
+    AVFormatContext *fmt = nullptr;
+    AVCodecContext *dec = nullptr;
+    int streamIndex = -1;
+    AVRational timeBase{1, 1};
+    int64_t startPts = 0;
+    double frameRate = 0.0;
+    QSize videoSize;
+    qint64 durationMs = 0;
+    bool live = false;
+
+    std::atomic<int> state{StoppedState};
+    std::atomic<int> status{NoMedia};
+    std::atomic<qint64> positionMs{0};
+    std::atomic<double> speed{1.0};
+    std::atomic<int> repeat{0};
+    std::atomic<bool> paced{true};
+    std::atomic<bool> abortIo{false};
+    std::atomic<bool> workerDone{true};
+    bool consumed = false; // the loaded media was played from: reopen before playing again
+
+    // Requests to the decoding thread, under m.
+    std::mutex m;
+    std::condition_variable cv;
+    bool quit = false;
+    bool paused = false;
+    bool seekPending = false;
+    qint64 seekTargetMs = 0;
+    int steps = 0;
+    bool oneFrame = false;   // deliver one frame while paused (after a seek)
+    bool reanchor = false;   // pacing restarts from the next frame
+    bool seekDelivery = false;
+
+    std::thread worker;
+    int session = 0;
+
+    mutable std::mutex rendererMutex; // held while frames are delivered
+    QList<VideoRenderer *> renderers;
+    mutable std::mutex filterMutex;   // held while frames are filtered
+    QList<Filter *> filters;
+
+    void run(AVPlayer *q, int session);
+    int decodeNext(AVPacket *pkt, AVFrame *frm, bool &inputEof);
+    void seekTo(qint64 ms, bool &inputEof);
+    void closeMedia()
+    {
+        avcodec_free_context(&dec);
+        avformat_close_input(&fmt);
+        streamIndex = -1;
+    }
+};
+
+AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
+{
+    d->clock = new AVClock(this);
+    d->clock->setClockType(AVClock::AudioClock);
+}
+
+AVPlayer::~AVPlayer()
+{
+    stop();
+    unload();
+    {
+        std::lock_guard<std::mutex> lock(d->rendererMutex);
+        for (VideoRenderer *r : d->renderers)
+            r->m_player = nullptr;
+        d->renderers.clear();
+    }
+    std::lock_guard<std::mutex> lock(d->filterMutex);
+    for (Filter *f : d->filters)
+        f->m_player.clear();
+    d->filters.clear();
+}
+
+QString AVPlayer::file() const { return d->file; }
+
+void AVPlayer::setFile(const QString &path)
+{
+    if (path == d->file)
+        return;
+    stop();
+    unload();
+    d->file = path;
+    setMediaStatus(path.isEmpty() ? NoMedia : UnknownMediaStatus);
+    emit sourceChanged();
+}
+
+void AVPlayer::setOptionsForFormat(const QVariantHash &options) { d->formatOptions = options; }
+
+QVariantHash AVPlayer::optionsForFormat() const { return d->formatOptions; }
+
+bool AVPlayer::isLoaded() const { return d->fmt && d->dec; }
+
+void AVPlayer::unload()
+{
+    d->closeMedia();
+}
+
+bool AVPlayer::load()
+{
+    if (d->worker.joinable() && !d->workerDone)
+        return isLoaded();
+    if (d->worker.joinable())
+        d->worker.join();
+    unload();
+    d->consumed = false;
+    d->errorString.clear();
+    if (d->file.isEmpty()) {
+        setMediaStatus(NoMedia);
+        return false;
+    }
+    setMediaStatus(LoadingMedia);
+
+    QString url = d->file;
+    const AVInputFormat *inputFormat = nullptr;
+    d->live = false;
+    if (url.startsWith(QLatin1String("avdevice:"))) {
+        registerDevicesOnce();
+        const QString rest = url.mid(9);
+        const int colon = rest.indexOf(QLatin1Char(':'));
+        const QString formatName = colon < 0 ? rest : rest.left(colon);
+        url = colon < 0 ? QString() : rest.mid(colon + 1);
+        inputFormat = av_find_input_format(formatName.toLatin1().constData());
+        d->live = true;
+        if (!inputFormat) {
+            d->errorString = QStringLiteral("Unknown capture input format: %1").arg(formatName);
+        }
+    } else if (url.startsWith(QLatin1String("file:"))) {
+        url = QUrl(url).toLocalFile();
+    }
+
+    int ret = 0;
+    if (d->errorString.isEmpty()) {
+        AVDictionary *opts = nullptr;
+        for (auto it = d->formatOptions.cbegin(); it != d->formatOptions.cend(); ++it)
+            av_dict_set(&opts, it.key().toUtf8().constData(), it.value().toString().toUtf8().constData(), 0);
+        d->fmt = avformat_alloc_context();
+        d->abortIo = false;
+        d->fmt->interrupt_callback.callback = [](void *opaque) -> int {
+            return static_cast<Private *>(opaque)->abortIo.load() ? 1 : 0;
+        };
+        d->fmt->interrupt_callback.opaque = d.get();
+        const QByteArray path = d->live ? url.toUtf8() : QFile::encodeName(url);
+        ret = avformat_open_input(&d->fmt, path.constData(), inputFormat, &opts);
+        av_dict_free(&opts);
+        if (ret < 0)
+            d->errorString = QStringLiteral("Cannot open %1: %2").arg(d->file, ffmpegError(ret));
+    }
+    if (d->errorString.isEmpty() && (ret = avformat_find_stream_info(d->fmt, nullptr)) < 0)
+        d->errorString = QStringLiteral("Cannot read the streams of %1: %2").arg(d->file, ffmpegError(ret));
+    const AVCodec *codec = nullptr;
+    if (d->errorString.isEmpty()) {
+        ret = av_find_best_stream(d->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (ret < 0 || !codec)
+            d->errorString = QStringLiteral("No video stream in %1").arg(d->file);
+        else
+            d->streamIndex = ret;
+    }
+    if (d->errorString.isEmpty()) {
+        AVStream *st = d->fmt->streams[d->streamIndex];
+        d->dec = avcodec_alloc_context3(codec);
+        if (!d->dec || avcodec_parameters_to_context(d->dec, st->codecpar) < 0) {
+            d->errorString = QStringLiteral("Cannot set up the decoder of %1").arg(d->file);
+        } else {
+            d->dec->thread_count = 0;
+            d->dec->pkt_timebase = st->time_base;
+            if ((ret = avcodec_open2(d->dec, codec, nullptr)) < 0)
+                d->errorString = QStringLiteral("Cannot open the decoder of %1: %2").arg(d->file, ffmpegError(ret));
+        }
+        if (d->errorString.isEmpty()) {
+            for (unsigned i = 0; i < d->fmt->nb_streams; ++i) {
+                if (int(i) != d->streamIndex)
+                    d->fmt->streams[i]->discard = AVDISCARD_ALL;
+            }
+            d->timeBase = st->time_base;
+            d->startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+            AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
+                                                                                      : st->r_frame_rate;
+            d->frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+            d->videoSize = QSize(d->dec->width, d->dec->height);
+            if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0)
+                d->durationMs = d->fmt->duration / 1000;
+            else if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+                d->durationMs = av_rescale_q(st->duration, st->time_base, AVRational{1, 1000});
+            else
+                d->durationMs = 0;
+        }
+    }
+    if (!d->errorString.isEmpty()) {
+        qWarning().noquote() << d->errorString;
+        unload();
+        setMediaStatus(InvalidMedia);
+        emit error(d->errorString);
+        return false;
+    }
+    setMediaStatus(LoadedMedia);
+    emit durationChanged(d->durationMs);
+    emit loaded();
+    return true;
+}
+
+void AVPlayer::addVideoRenderer(VideoRenderer *renderer)
+{
+    if (!renderer)
+        return;
+    if (renderer->m_player && renderer->m_player != this)
+        renderer->m_player->removeVideoRenderer(renderer);
+    std::lock_guard<std::mutex> lock(d->rendererMutex);
+    if (!d->renderers.contains(renderer))
+        d->renderers.append(renderer);
+    renderer->m_player = this;
+}
+
+void AVPlayer::removeVideoRenderer(VideoRenderer *renderer)
+{
+    std::lock_guard<std::mutex> lock(d->rendererMutex);
+    if (d->renderers.removeAll(renderer) > 0 || (renderer && renderer->m_player == this))
+        renderer->m_player = nullptr;
+}
+
+QList<VideoRenderer *> AVPlayer::videoOutputs() const
+{
+    std::lock_guard<std::mutex> lock(d->rendererMutex);
+    return d->renderers;
+}
+
+bool AVPlayer::installFilter(Filter *filter, int index)
+{
+    if (!filter)
+        return false;
+    if (filter->m_player && filter->m_player != this)
+        filter->m_player->uninstallFilter(filter);
+    std::lock_guard<std::mutex> lock(d->filterMutex);
+    d->filters.removeAll(filter);
+    d->filters.insert(qBound(0, index, d->filters.size()), filter);
+    filter->m_player = this;
+    return true;
+}
+
+bool AVPlayer::uninstallFilter(Filter *filter)
+{
+    std::lock_guard<std::mutex> lock(d->filterMutex);
+    const bool removed = d->filters.removeAll(filter) > 0;
+    if (removed)
+        filter->m_player.clear();
+    return removed;
+}
+
+QList<Filter *> AVPlayer::videoFilters() const
+{
+    std::lock_guard<std::mutex> lock(d->filterMutex);
+    return d->filters;
+}
+
+AVClock *AVPlayer::masterClock() const { return d->clock; }
+
+void AVPlayer::setBufferValue(qint64 value) { d->bufferValue = value; }
+
+qint64 AVPlayer::bufferValue() const { return d->bufferValue; }
+
+void AVPlayer::setRepeat(int max) { d->repeat = max < -1 ? -1 : max; }
+
+int AVPlayer::repeat() const { return d->repeat; }
+
+void AVPlayer::setPaced(bool paced)
+{
+    d->paced = paced;
+    std::lock_guard<std::mutex> lock(d->m);
+    d->reanchor = true;
+    d->cv.notify_all();
+}
+
+bool AVPlayer::isPaced() const { return d->paced; }
+
+AVPlayer::State AVPlayer::state() const { return State(d->state.load()); }
+
+AVPlayer::MediaStatus AVPlayer::mediaStatus() const { return MediaStatus(d->status.load()); }
+
+bool AVPlayer::isPlaying() const { return state() != StoppedState; }
+
+bool AVPlayer::isPaused() const { return state() == PausedState; }
+
+qint64 AVPlayer::position() const { return d->positionMs; }
+
+qint64 AVPlayer::duration() const { return d->durationMs; }
+
+qreal AVPlayer::speed() const { return d->speed; }
+
+double AVPlayer::videoFrameRate() const { return d->frameRate; }
+
+QSize AVPlayer::videoSize() const { return d->videoSize; }
+
+bool AVPlayer::isLive() const { return d->live; }
+
+QString AVPlayer::errorString() const { return d->errorString; }
+
+void AVPlayer::setState(State s)
+{
+    if (d->state.exchange(s) != s)
+        emit stateChanged(s);
+}
+
+void AVPlayer::setMediaStatus(MediaStatus s)
+{
+    if (d->status.exchange(s) != s)
+        emit mediaStatusChanged(s);
+}
+
+void AVPlayer::play(const QString &path)
+{
+    setFile(path);
+    play();
+}
+
+void AVPlayer::play()
+{
+    if (d->worker.joinable() && !d->workerDone && state() != StoppedState) {
+        pause(false);
+        return;
+    }
+    if (d->worker.joinable()) // decoding ended by itself; its end notice may still be queued
+        d->worker.join();
+    if (d->consumed || !isLoaded()) {
+        if (!load())
+            return;
+    }
+    d->consumed = true;
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        d->quit = false;
+        d->paused = false;
+        d->seekPending = false;
+        d->steps = 0;
+        d->oneFrame = false;
+        d->reanchor = true;
+        d->seekDelivery = false;
+    }
+    d->positionMs = 0;
+    d->abortIo = false;
+    const int session = ++d->session;
+    setMediaStatus(BufferedMedia);
+    setState(PlayingState);
+    // Listeners of started() see it before the first frame is delivered.
+    emit started();
+    if (state() == StoppedState) // stopped from a started() listener
+        return;
+    d->workerDone = false;
+    d->worker = std::thread([this, session] {
+        d->run(this, session);
+        d->workerDone = true;
+    });
+}
+
+void AVPlayer::pause(bool p)
+{
+    if (state() == StoppedState)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        if (d->paused == p)
+            return;
+        d->paused = p;
+        d->reanchor = true;
+        d->cv.notify_all();
+    }
+    d->state = p ? PausedState : PlayingState;
+    // May run on the decoding thread (a renderer pausing): the signals then reach listeners of
+    // other threads queued.
+    emit stateChanged(p ? PausedState : PlayingState);
+    emit paused(p);
+}
+
+void AVPlayer::togglePause() { pause(!isPaused()); }
+
+void AVPlayer::stop()
+{
+    if (d->worker.joinable() && d->worker.get_id() == std::this_thread::get_id()) {
+        // From a renderer: finish on the player's thread.
+        {
+            std::lock_guard<std::mutex> lock(d->m);
+            d->quit = true;
+        }
+        QMetaObject::invokeMethod(this, "stop", Qt::QueuedConnection);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        d->quit = true;
+        d->cv.notify_all();
+    }
+    d->abortIo = true;
+    if (d->worker.joinable())
+        d->worker.join();
+    ++d->session; // a queued end notice of the finished session is void now
+    const bool wasRunning = state() != StoppedState;
+    if (isLoaded()) {
+        unload(); // the next play() starts from the beginning
+        setMediaStatus(d->file.isEmpty() ? NoMedia : LoadedMedia);
+    }
+    if (wasRunning) {
+        setState(StoppedState);
+        emit stopped();
+    }
+}
+
+void AVPlayer::setPosition(qint64 ms)
+{
+    if (state() == StoppedState)
+        return;
+    std::lock_guard<std::mutex> lock(d->m);
+    d->seekPending = true;
+    d->seekTargetMs = qMax<qint64>(0, ms);
+    d->cv.notify_all();
+}
+
+void AVPlayer::seek(qint64 ms) { setPosition(ms); }
+
+void AVPlayer::stepForward()
+{
+    if (state() == StoppedState)
+        return;
+    bool wasPaused;
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        wasPaused = d->paused;
+        d->paused = true;
+        ++d->steps;
+        d->cv.notify_all();
+    }
+    if (!wasPaused) {
+        d->state = PausedState;
+        emit stateChanged(PausedState);
+        emit paused(true);
+    }
+}
+
+void AVPlayer::setSpeed(qreal speed)
+{
+    if (speed <= 0 || speed == d->speed)
+        return;
+    d->speed = speed;
+    d->clock->setSpeed(speed);
+    {
+        std::lock_guard<std::mutex> lock(d->m);
+        d->reanchor = true;
+        d->cv.notify_all();
+    }
+    emit speedChanged(speed);
+}
+
+void AVPlayer::onDecodingEnded(int session)
+{
+    if (session != d->session)
+        return;
+    if (d->worker.joinable())
+        d->worker.join();
+    setMediaStatus(EndOfMedia);
+    setState(StoppedState);
+    emit stopped();
+}
+
+int AVPlayer::Private::decodeNext(AVPacket *pkt, AVFrame *frm, bool &inputEof)
+{
+    for (;;) {
+        int r = avcodec_receive_frame(dec, frm);
+        if (r == 0 || r == AVERROR_EOF)
+            return r;
+        if (r != AVERROR(EAGAIN))
+            return r;
+        if (inputEof)
+            return AVERROR_EOF;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (quit || seekPending)
+                return AVERROR(EAGAIN);
+        }
+        r = av_read_frame(fmt, pkt);
+        if (r < 0) {
+            if (r != AVERROR_EOF)
+                qWarning().noquote() << "Reading" << file << "stopped:" << ffmpegError(r);
+            inputEof = true;
+            avcodec_send_packet(dec, nullptr); // drain the decoder
+            continue;
+        }
+        if (pkt->stream_index == streamIndex) {
+            const int s = avcodec_send_packet(dec, pkt);
+            if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF)
+                qDebug().noquote() << "Damaged packet skipped in" << file << ffmpegError(s);
+        }
+        av_packet_unref(pkt);
+    }
+}
+
+void AVPlayer::Private::seekTo(qint64 ms, bool &inputEof)
+{
+    const int64_t target = av_rescale_q(ms, AVRational{1, 1000}, timeBase) + startPts;
+    int r = avformat_seek_file(fmt, streamIndex, INT64_MIN, target, target, 0);
+    if (r < 0)
+        r = av_seek_frame(fmt, streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    if (r < 0)
+        qDebug().noquote() << "Seek in" << file << "failed:" << ffmpegError(r);
+    avcodec_flush_buffers(dec);
+    inputEof = false;
+}
+
+void AVPlayer::Private::run(AVPlayer *q, int sessionId)
+{
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frm = av_frame_alloc();
+    bool inputEof = false;
+    int64_t discardBefore = AV_NOPTS_VALUE;
+    VideoFrame lastDiscarded;  // delivered when a seek runs past the last frame
+    VideoFrame held;           // decoded and filtered, waiting for its turn
+    bool anchored = false;
+    Clock::time_point anchorWall;
+    double anchorTs = 0.0;
+    int repeatsLeft = repeat;
+    bool ended = false;
+
+    const auto makeFrame = [&](AVFrame *f) {
+        int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        if (pts == AV_NOPTS_VALUE)
+            pts = startPts;
+        if (f->sample_aspect_ratio.num <= 0)
+            f->sample_aspect_ratio = av_guess_sample_aspect_ratio(fmt, fmt->streams[streamIndex], f);
+        return std::make_pair(pts, VideoFrame::fromAVFrame(f, double(pts - startPts) * av_q2d(timeBase)));
+    };
+
+    for (;;) {
+        std::unique_lock<std::mutex> lk(m);
+        if (quit)
+            break;
+        if (seekPending) {
+            const qint64 targetMs = seekTargetMs;
+            seekPending = false;
+            oneFrame = paused;
+            seekDelivery = true;
+            anchored = false;
+            lk.unlock();
+            seekTo(targetMs, inputEof);
+            discardBefore = av_rescale_q(targetMs, AVRational{1, 1000}, timeBase) + startPts;
+            held = VideoFrame();
+            lastDiscarded = VideoFrame();
+            continue;
+        }
+        if (reanchor) {
+            reanchor = false;
+            anchored = false;
+        }
+        const bool mayDeliver = !paused || oneFrame || steps > 0;
+        if (!mayDeliver && held.isValid()) {
+            cv.wait(lk);
+            continue;
+        }
+        lk.unlock();
+
+        if (!held.isValid()) {
+            const int r = decodeNext(pkt, frm, inputEof);
+            if (r == AVERROR(EAGAIN))
+                continue; // a request came in
+            if (r < 0) {
+                if (lastDiscarded.isValid()) {
+                    // The target lies past the last frame: show the last one.
+                    held = lastDiscarded;
+                    lastDiscarded = VideoFrame();
+                    discardBefore = AV_NOPTS_VALUE;
+                } else if (repeatsLeft != 0 && !live) {
+                    if (repeatsLeft > 0)
+                        --repeatsLeft;
+                    seekTo(0, inputEof);
+                    anchored = false;
+                    continue;
+                } else {
+                    // A paused player stays at its last frame until asked for more.
+                    std::unique_lock<std::mutex> wait(m);
+                    if (paused && !oneFrame && steps == 0 && !quit && !seekPending) {
+                        cv.wait(wait);
+                        continue;
+                    }
+                    ended = true;
+                    break;
+                }
+            } else {
+                auto made = makeFrame(frm);
+                av_frame_unref(frm);
+                if (discardBefore != AV_NOPTS_VALUE && made.first < discardBefore) {
+                    lastDiscarded = made.second;
+                    continue;
+                }
+                discardBefore = AV_NOPTS_VALUE;
+                lastDiscarded = VideoFrame();
+                VideoFrame vf = made.second;
+                {
+                    std::lock_guard<std::mutex> lock(filterMutex);
+                    for (Filter *f : qAsConst(filters)) {
+                        auto *vfilter = qobject_cast<VideoFilter *>(f);
+                        if (!vfilter || !vfilter->isEnabled())
+                            continue;
+                        vfilter->process(&vf);
+                        if (!vf.isValid())
+                            break;
+                    }
+                }
+                if (!vf.isValid())
+                    continue;
+                held = vf;
+            }
+        }
+
+        lk.lock();
+        if (quit || seekPending)
+            continue;
+        const bool single = oneFrame || steps > 0;
+        if (paused && !single)
+            continue;
+        if (!single && paced && !live) {
+            if (!anchored) {
+                anchored = true;
+                anchorWall = Clock::now();
+                anchorTs = held.timestamp();
+            }
+            const double s = speed > 0 ? speed.load() : 1.0;
+            const auto due = anchorWall + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>((held.timestamp() - anchorTs) / s));
+            if (cv.wait_until(lk, due, [&] { return quit || seekPending || paused || reanchor; }))
+                continue; // something changed while waiting: decide again
+        }
+        const bool fromSeek = seekDelivery;
+        const bool fromStep = !oneFrame && steps > 0 && paused;
+        seekDelivery = false;
+        if (oneFrame)
+            oneFrame = false;
+        else if (steps > 0)
+            --steps;
+        if (single)
+            anchored = false;
+        lk.unlock();
+
+        const VideoFrame frame = held;
+        held = VideoFrame();
+        {
+            std::lock_guard<std::mutex> lock(rendererMutex);
+            for (VideoRenderer *r : qAsConst(renderers))
+                r->receive(frame);
+        }
+        const qint64 ms = qint64(frame.timestamp() * 1000.0);
+        positionMs = ms;
+        clock->updateValue(frame.timestamp());
+        emit q->positionChanged(ms);
+        if (fromSeek)
+            emit q->seekFinished(ms);
+        if (fromStep)
+            emit q->stepFinished();
+    }
+    av_frame_free(&frm);
+    av_packet_free(&pkt);
+    if (ended)
+        QMetaObject::invokeMethod(q, "onDecodingEnded", Qt::QueuedConnection, Q_ARG(int, sessionId));
+}
+
+} // namespace QtAV

@@ -1,0 +1,169 @@
+#include "QtAV/LibAVFilter.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <cmath>
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+}
+
+namespace QtAV {
+
+struct LibAVFilterVideo::Graph
+{
+    AVFilterGraph *graph = nullptr;
+    AVFilterContext *src = nullptr;
+    AVFilterContext *sink = nullptr;
+    int width = 0, height = 0, format = -1;
+    AVRational sar{0, 1};
+    int revision = -1;
+    bool broken = false;
+
+    ~Graph() { avfilter_graph_free(&graph); }
+
+    bool matches(const AVFrame *f, AVRational frameSar, int rev) const
+    {
+        return rev == revision && f->width == width && f->height == height && f->format == format
+               && av_cmp_q(frameSar, sar) == 0;
+    }
+};
+
+namespace {
+AVRational squareIfUnknown(AVRational sar)
+{
+    return (sar.num <= 0 || sar.den <= 0) ? AVRational{1, 1} : sar;
+}
+} // namespace
+
+LibAVFilterVideo::LibAVFilterVideo(QObject *parent) : VideoFilter(parent) {}
+
+LibAVFilterVideo::~LibAVFilterVideo()
+{
+    // Leave the player before this object is torn down: the decoding thread may be using it.
+    uninstall();
+    releaseGraph();
+}
+
+QString LibAVFilterVideo::options() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_options;
+}
+
+void LibAVFilterVideo::setOptions(const QString &options)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_options == options)
+            return;
+        m_options = options;
+        ++m_revision;
+    }
+    emit optionsChanged();
+}
+
+void LibAVFilterVideo::releaseGraph()
+{
+    delete m_graph;
+    m_graph = nullptr;
+}
+
+void LibAVFilterVideo::process(VideoFrame *frame)
+{
+    if (!frame || !isEnabled())
+        return;
+    QString text;
+    int revision;
+    {
+        QMutexLocker lock(&m_mutex);
+        text = m_options;
+        revision = m_revision;
+    }
+    const AVFrame *in = frame->avFrame();
+    if (text.trimmed().isEmpty() || !in)
+        return;
+    const AVRational sar = squareIfUnknown(in->sample_aspect_ratio);
+
+    if (!m_graph || !m_graph->matches(in, sar, revision)) {
+        releaseGraph();
+        m_graph = new Graph;
+        m_graph->width = in->width;
+        m_graph->height = in->height;
+        m_graph->format = in->format;
+        m_graph->sar = sar;
+        m_graph->revision = revision;
+        m_graph->graph = avfilter_graph_alloc();
+        const QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/1000000:pixel_aspect=%4/%5")
+                                    .arg(in->width).arg(in->height).arg(in->format)
+                                    .arg(sar.num).arg(sar.den).toLatin1();
+        int ret = m_graph->graph ? 0 : AVERROR(ENOMEM);
+        if (ret >= 0)
+            ret = avfilter_graph_create_filter(&m_graph->src, avfilter_get_by_name("buffer"), "in",
+                                               args.constData(), nullptr, m_graph->graph);
+        if (ret >= 0)
+            ret = avfilter_graph_create_filter(&m_graph->sink, avfilter_get_by_name("buffersink"),
+                                               "out", nullptr, nullptr, m_graph->graph);
+        if (ret >= 0) {
+            AVFilterInOut *outputs = avfilter_inout_alloc();
+            AVFilterInOut *inputs = avfilter_inout_alloc();
+            if (outputs && inputs) {
+                outputs->name = av_strdup("in");
+                outputs->filter_ctx = m_graph->src;
+                outputs->pad_idx = 0;
+                outputs->next = nullptr;
+                inputs->name = av_strdup("out");
+                inputs->filter_ctx = m_graph->sink;
+                inputs->pad_idx = 0;
+                inputs->next = nullptr;
+                const QByteArray graphText = text.toUtf8();
+                ret = avfilter_graph_parse_ptr(m_graph->graph, graphText.constData(), &inputs,
+                                               &outputs, nullptr);
+                if (ret >= 0)
+                    ret = avfilter_graph_config(m_graph->graph, nullptr);
+            } else {
+                ret = AVERROR(ENOMEM);
+            }
+            avfilter_inout_free(&inputs);
+            avfilter_inout_free(&outputs);
+        }
+        if (ret < 0) {
+            char err[256] = {0};
+            av_strerror(ret, err, sizeof(err));
+            qWarning() << "Video filter graph" << text << "cannot be used:" << err;
+            m_graph->broken = true;
+        }
+    }
+    if (m_graph->broken)
+        return;
+
+    AVFrame *ref = av_frame_alloc();
+    if (!ref || av_frame_ref(ref, in) < 0) {
+        av_frame_free(&ref);
+        return;
+    }
+    ref->sample_aspect_ratio = sar;
+    ref->pts = llround(frame->timestamp() * 1e6);
+    int ret = av_buffersrc_add_frame(m_graph->src, ref);
+    av_frame_free(&ref);
+    if (ret < 0) {
+        *frame = VideoFrame();
+        return;
+    }
+    AVFrame *out = av_frame_alloc();
+    ret = out ? av_buffersink_get_frame(m_graph->sink, out) : AVERROR(ENOMEM);
+    if (ret < 0) {
+        av_frame_free(&out);
+        *frame = VideoFrame(); // the graph keeps or drops this frame
+        return;
+    }
+    VideoFrame result = VideoFrame::fromAVFrame(out, frame->timestamp());
+    av_frame_free(&out);
+    *frame = result;
+}
+
+} // namespace QtAV
