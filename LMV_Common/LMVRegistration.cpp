@@ -12,6 +12,11 @@
 #include "LMVGraphValues.h"
 #include "RectExt.h"
 #include "TimedList.h"
+#include "AbstractROI.h"
+#include "ROI_Ellipse.h"
+#include "ROI_Polygon.h"
+#include "ROI_Rectangle.h"
+#include "Roi_PolygonEditor.h"
 #include <QtQml/qqml.h>
 
 namespace {
@@ -152,14 +157,20 @@ void registerTypes(QQmlContext *context)
     // 56: QML type InputCommandProcessor (Brivane)
 
     // 57: QML type AbstractROI (ROIs)
+    qmlRegisterType<AbstractROI>(kRois, 1, 0, "AbstractROI");
 
     // 58: QML type ROI_Rectangle (ROIs)
+    qmlRegisterType<ROI_Rectangle>(kRois, 1, 0, "ROI_Rectangle");
 
     // 59: QML type ROI_Ellipse (ROIs)
+    qmlRegisterType<ROI_Ellipse>(kRois, 1, 0, "ROI_Ellipse");
 
     // 60: QML type ROI_Polygon (ROIs)
+    qmlRegisterType<ROI_Polygon>(kRois, 1, 0, "ROI_Polygon");
 
     // 61: meta-type "AbstractROI::ROI_State" (once per process)
+    static const int roiStateType = qRegisterMetaType<AbstractROI::ROI_State>("AbstractROI::ROI_State");
+    Q_UNUSED(roiStateType)
 
     // 62: meta-type and stream operators "RectExt"
     qRegisterMetaType<RectExt>("RectExt");
@@ -168,8 +179,12 @@ void registerTypes(QQmlContext *context)
     QMetaType::registerEqualsComparator<RectExt>();
 
     // 63: QML type Roi_PolygonEditor (ROIs)
+    qmlRegisterType<Roi_PolygonEditor>(kRois, 1, 0, "Roi_PolygonEditor");
 
     // 64: meta-type "Roi_PolygonEditor::ActionType" (once per process)
+    static const int editorActionType =
+        qRegisterMetaType<Roi_PolygonEditor::ActionType>("Roi_PolygonEditor::ActionType");
+    Q_UNUSED(editorActionType)
 
     // 65: QML type DataProcessor (ROIs)
 
