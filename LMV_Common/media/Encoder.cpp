@@ -326,6 +326,32 @@ void Encoder::processCvFrame(cv::Mat frame, double timestamp)
     processFFMpegFrame(m_picture);
 }
 
+void Encoder::processDicomFrame(QtAV::VideoFrame frame)
+{
+    if (!frame.isValid())
+        return;
+    const uint8_t *data[4] = {nullptr, nullptr, nullptr, nullptr};
+    int linesize[4] = {0, 0, 0, 0};
+    const int planes = std::min(frame.planeCount(), 4);
+    for (int i = 0; i < planes; ++i) {
+        data[i] = frame.constBits(i);
+        linesize[i] = frame.bytesPerLine(i);
+    }
+    QByteArray palette;
+    if (frame.format().hasPalette()) {
+        // Palette formats carry their 256 colours as the plane after the indices.
+        palette = frame.metaData(QStringLiteral("pallete")).toByteArray();
+        if (palette.size() >= 256 * 4) {
+            data[1] = reinterpret_cast<const uint8_t *>(palette.constData());
+            linesize[1] = 0;
+        } else if (!data[1]) {
+            qWarning() << "Encoder: palette frame without its palette, frame dropped";
+            return;
+        }
+    }
+    processPlanes(data, linesize, AVPixelFormat(frame.format().pixelFormatFFmpeg()), frame.width(), frame.height());
+}
+
 bool Encoder::processPlanes(const uint8_t *const data[4], const int linesize[4], AVPixelFormat format,
                             int width, int height)
 {

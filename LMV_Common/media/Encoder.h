@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QObject>
 #include <QRect>
+#include <QtAV/VideoFrame.h>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -59,6 +60,8 @@ signals:
 public slots:
     // frame: 8-bit BGRA; timestamp: milliseconds from the start of the recording.
     void processCvFrame(cv::Mat frame, double timestamp);
+    // Any frame FFmpeg can scale from, written at the constant frame rate.
+    void processDicomFrame(QtAV::VideoFrame frame);
     void startRecording();
     void stopRecording();
 

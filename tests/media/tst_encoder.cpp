@@ -202,6 +202,49 @@ private slots:
         QCOMPARE(av_cmp_q(p.avgRate, AVRational{30, 1}), 0);
     }
 
+    void dicomFramesAtConstantRate_data()
+    {
+        QTest::addColumn<int>("imageFormat");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<AVRational>("expected");
+        QTest::newRow("RGB32 at 25") << int(QImage::Format_RGB32) << 25.0 << AVRational{25, 1};
+        QTest::newRow("RGB888 at 29.97") << int(QImage::Format_RGB888) << 30000.0 / 1001 << AVRational{30000, 1001};
+        QTest::newRow("Grayscale8 at 24") << int(QImage::Format_Grayscale8) << 24.0 << AVRational{24, 1};
+    }
+    void dicomFramesAtConstantRate()
+    {
+        // One picture per period whatever the frames' own time stamps; the picture keeps its colours.
+        QFETCH(int, imageFormat);
+        QFETCH(double, fps);
+        QFETCH(AVRational, expected);
+        Encoder encoder;
+        encoder.setFrameRate(fps);
+        const QString file = path(QStringLiteral("dicom_%1.mp4").arg(imageFormat));
+        encoder.outputFile().setFileName(file);
+        encoder.startRecording();
+        for (int i = 0; i < 12; ++i) {
+            QImage image(96, 64, QImage::Format_RGB32);
+            image.fill(QColor(200, 100, 50));
+            QtAV::VideoFrame frame(image.convertToFormat(QImage::Format(imageFormat)));
+            frame.setTimestamp(i == 5 ? 100.0 : 0.0);
+            encoder.processDicomFrame(frame);
+        }
+        encoder.stopRecording();
+        const VideoProbe p = probeVideo(file, 1);
+        QCOMPARE(p.codec, AV_CODEC_ID_MPEG4);
+        QCOMPARE(p.frames, 12);
+        QCOMPARE(p.width, 96);
+        QCOMPARE(p.height, 64);
+        QCOMPARE(av_cmp_q(p.avgRate, expected), 0);
+        // Luma of the picture: about 0.299 R + 0.587 G + 0.114 B in limited range, or grey for Grayscale8.
+        const int luma = uchar(p.lumaOfFrame.first().at(32 * 96 + 48));
+        const int expectedLuma = imageFormat == int(QImage::Format_Grayscale8) ? qGray(qRgb(200, 100, 50)) : 0;
+        if (expectedLuma)
+            QVERIFY2(qAbs(luma - (16 + expectedLuma * 219 / 255)) <= 4, qPrintable(QString::number(luma)));
+        else
+            QVERIFY2(qAbs(luma - (16 + (0.299 * 200 + 0.587 * 100 + 0.114 * 50) * 219 / 255)) <= 4, qPrintable(QString::number(luma)));
+    }
+
     void constantRatePlanes()
     {
         // Pictures handed over as planes are written one per period, whatever their own times.
