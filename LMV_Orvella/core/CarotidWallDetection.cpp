@@ -142,7 +142,10 @@ AlgoImtError CarotidWallDetection::algoSetROI(const std::optional<RoiValues>& ro
         farWallParams.roi = ROI_int();
         return code;
     };
-    if (!roi || !std::isfinite(roi->left) || !std::isfinite(roi->top)
+    // A position that is not a number or absurdly far away is no usable region (and would
+    // overflow the integer geometry).
+    constexpr double FarAway = 1e7;
+    if (!roi || !(std::fabs(roi->left) < FarAway) || !(std::fabs(roi->top) < FarAway)
         || !std::isfinite(roi->rotation))
         return clear(AlgoImtNoRoi);
     if (!(roi->width >= 40.0) || !(roi->height >= 30.0))

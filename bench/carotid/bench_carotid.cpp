@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ std::vector<uint32_t> makeFrame(const Walls& w, uint32_t seed)
     return pixels;
 }
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -48,6 +56,7 @@ double median(std::vector<double> v)
 struct Figures {
     double medianMs = 0;
     double maxMs = 0;
+    double cpuMedianMs = 0; // the thread's own time: what the work costs on a busy machine
     float imt = 0, diameter = 0;
 };
 
@@ -64,16 +73,19 @@ Figures run(float calibration, const Walls& walls, int frames)
     det.algoSetROI(RoiValues{120, 90, 400, 300, std::atan(0.05) * 180 / 3.14159265358979});
     CAR_ProcessedResults results;
     det.algoImtProcess(image, results); // warm-up
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     for (int i = 0; i < frames; ++i) {
+        const double c0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         det.algoImtProcess(image, results);
         const auto t1 = std::chrono::steady_clock::now();
+        cpuTimes.push_back(threadCpuMs() - c0);
         times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     Figures f;
     f.medianMs = median(times);
     f.maxMs = *std::max_element(times.begin(), times.end());
+    f.cpuMedianMs = median(cpuTimes);
     f.imt = results.imt;
     f.diameter = results.diameter;
     return f;
@@ -114,12 +126,14 @@ int main()
 
     std::printf("wall_detection_10pxmm_median: %.3f ms\n", f10.medianMs);
     std::printf("wall_detection_10pxmm_max: %.3f ms\n", f10.maxMs);
+    std::printf("wall_detection_10pxmm_cpu_median: %.3f ms\n", f10.cpuMedianMs);
     std::printf("wall_detection_10pxmm_ratio_to_25fps_period: %.4f\n", f10.medianMs / FramePeriodMs);
     std::printf("wall_detection_60pxmm_median: %.3f ms\n", f60.medianMs);
     std::printf("wall_detection_60pxmm_max: %.3f ms\n", f60.maxMs);
+    std::printf("wall_detection_60pxmm_cpu_median: %.3f ms\n", f60.cpuMedianMs);
     std::printf("wall_detection_60pxmm_ratio_to_25fps_period: %.4f\n", f60.medianMs / FramePeriodMs);
-    std::printf("per_pixel_operator_60pxmm: %.3f ms\n", ref60);
-    std::printf("speedup_over_per_pixel_operator_60pxmm: %.1f x\n", ref60 / f60.medianMs);
+    std::printf("per_pixel_operator_only_60pxmm: %.3f ms\n", ref60);
+    std::printf("per_pixel_operator_only_to_frame_ratio_60pxmm: %.1f\n", ref60 / f60.medianMs);
     std::printf("imt_10pxmm: %.3f mm\n", double(f10.imt));
     std::printf("diameter_10pxmm: %.3f mm\n", double(f10.diameter));
     std::printf("imt_60pxmm: %.3f mm\n", double(f60.imt));

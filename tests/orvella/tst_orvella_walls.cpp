@@ -277,6 +277,7 @@ void TestOrvellaWalls::roiCodes_data()
     QTest::newRow("10 x 500: too small first") << true << 10.0 << 500.0 << 2 << 2;
     QTest::newRow("NaN wide") << true << double(NAN) << 120.0 << 2 << 2;
     QTest::newRow("NaN position") << true << 100.0 << 120.0 << 1 << 2;
+    QTest::newRow("far away") << true << 100.0 << 120.0 << 1 << 2;
 }
 
 void TestOrvellaWalls::roiCodes()
@@ -292,6 +293,8 @@ void TestOrvellaWalls::roiCodes()
         roi = RoiValues{200, 190, width, height, 0};
     if (QByteArray(QTest::currentDataTag()) == "NaN position")
         roi->left = NAN;
+    if (QByteArray(QTest::currentDataTag()) == "far away")
+        roi->top = 3e9;
     QCOMPARE(int(det.algoSetROI(roi)), setCode);
     if (setCode != 0) {
         QCOMPARE(det.roiRect.x, 0);
@@ -634,6 +637,20 @@ void TestOrvellaWalls::imageViews()
     QCOMPARE(v.height, 10);
     QVERIFY(CarotidWallDetection::cvMatToImageARGB(cv::Mat(10, 10, CV_8UC3)).isNull());
     QVERIFY(CarotidWallDetection::cvMatToImageARGB(cv::Mat()).isNull());
+
+    // A player frame: plane 0 with its own line length.
+    struct FakeFrame {
+        std::vector<uchar> bytes = std::vector<uchar>(size_t(64) * 4 * 10, 0x40);
+        const uchar* constBits(int) const { return bytes.data(); }
+        int bytesPerLine(int) const { return 64 * 4; }
+        int width() const { return 60; }
+        int height() const { return 10; }
+    } frame;
+    v = CarotidWallDetection::frameToImage(frame);
+    QCOMPARE(v.width, 60);
+    QCOMPARE(v.stride, 64);
+    QCOMPARE(v.height, 10);
+    QCOMPARE(v.grey(59, 9), 0x40);
 
     QImage img(33, 20, QImage::Format_ARGB32);
     img.fill(QColor(10, 77, 30));
