@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include <cmath>
+
 namespace {
 const QString kTimestamp = QStringLiteral("timestamp");
 }
@@ -229,7 +231,8 @@ void FMDProcessor::dopplerZeroLineMoveUp()
 void FMDProcessor::dopplerZeroLineYSet(float zeroline)
 {
     QMutexLocker lock(&frameMutex);
-    m_doppler.zeroLineRow = zeroline;
+    // Not a number is no row: the line is searched again.
+    m_doppler.zeroLineRow = std::isnan(zeroline) ? -1.f : zeroline;
     m_doppler.dopplerBufferClear();
     processDopplerLocked();
 }

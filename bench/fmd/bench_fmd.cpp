@@ -1,0 +1,152 @@
+// Per-frame cost of the FMD measurements (diameter tracking + Doppler envelope) on 640x480
+// synthetic frames, one thread. Prints "name: value unit" lines and the target verdict.
+#include "FMDProcessor.h"
+#include "FMDSynthetic.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace fmdtest;
+
+namespace {
+
+constexpr double kFramePeriodMs = 40.0;
+constexpr int kDistinctFrames = 50;
+constexpr int kMeasuredFrames = 500;
+
+struct Figures
+{
+    double medianMs = 0;
+    double p95Ms = 0;
+    double diameterMedianMs = 0;
+    double dopplerMedianMs = 0;
+};
+
+double percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[size_t(q * double(v.size() - 1) + 0.5)];
+}
+
+// B-mode vessel in the upper part, a Doppler spectrum in the lower part.
+cv::Mat makeFrame(double pxPerMm, int index)
+{
+    cv::Mat frame = uniformFrame(640, 480, 8);
+    Vessel v;
+    v.centreX = 320;
+    v.centreY = pxPerMm > 15 ? 150 : 140;
+    v.centreY += 2.0 * std::sin(index * 0.3);
+    v.diameter = pxPerMm * (4.0 + 0.2 * std::sin(index * 0.1));
+    v.wallThickness = pxPerMm * 1.4;
+    v.slope = 0.05;
+    cv::Mat top = frame.rowRange(0, 300);
+    drawVessel(top, v);
+    addNoise(top, 10.0, 77u + unsigned(index));
+    const int zeroRow = 400;
+    for (int c = 0; c < 640; ++c)
+        setGrey(frame, c, zeroRow, 255);
+    for (int c = 60; c < 580; ++c) {
+        const int up = 20 + int(40 * std::fabs(std::sin((c + index * 7) * 0.05)));
+        const int down = 5 + (c + index) % 30;
+        for (int k = 1; k <= up; ++k)
+            setGrey(frame, c, zeroRow - k, 40 + (c * 13 + k * 29) % 200);
+        for (int k = 1; k <= down; ++k)
+            setGrey(frame, c, zeroRow + k, 40 + (c * 7 + k * 31) % 200);
+    }
+    return frame;
+}
+
+Figures measure(double pxPerMm)
+{
+    std::vector<cv::Mat> frames;
+    for (int i = 0; i < kDistinctFrames; ++i)
+        frames.push_back(makeFrame(pxPerMm, i));
+
+    FMDProcessor processor;
+    std::vector<double> diameterNs, dopplerNs;
+    processor.setProfilingSink([&](int channel, double ns) { (channel == 0 ? diameterNs : dopplerNs).push_back(ns); });
+    processor.onFrameReceived(frames[0], 0.0, true);
+    processor.setDiameterCalibration(float(pxPerMm));
+    RoiGeometry roi;
+    roi.width = pxPerMm > 15 ? 300 : 200;
+    roi.height = pxPerMm > 15 ? 240 : 110;
+    roi.centre = QPointF(320, pxPerMm > 15 ? 150 : 140);
+    roi.topLeft = roi.centre - QPointF(roi.width / 2, roi.height / 2);
+    struct Item : FMDRoiItem
+    {
+        RoiGeometry g;
+        std::optional<RoiGeometry> geometry() const override { return g; }
+        void moveCentreY(double) override {}
+        void reset() override {}
+    };
+    auto item = std::make_shared<Item>();
+    item->g = roi;
+    processor.setDiameterRoi(item);
+    RoiGeometry doppler;
+    doppler.width = 520;
+    doppler.height = 170;
+    doppler.centre = QPointF(320, 395);
+    processor.setDopplerRoi(doppler);
+    processor.setDopplerCalibration(QPointF(100, 1));
+    processor.setEnableDoppler(true);
+    // Warm-up: border search and zero-line search happen once.
+    for (int i = 0; i < 20; ++i)
+        processor.onFrameReceived(frames[size_t(i % kDistinctFrames)], i / 25.0, true);
+    diameterNs.clear();
+    dopplerNs.clear();
+
+    std::vector<double> frameMs;
+    frameMs.reserve(kMeasuredFrames);
+    QElapsedTimer timer;
+    for (int i = 0; i < kMeasuredFrames; ++i) {
+        const cv::Mat& frame = frames[size_t(i % kDistinctFrames)];
+        timer.start();
+        processor.onFrameReceived(frame, i / 25.0, true);
+        frameMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    Figures f;
+    f.medianMs = percentile(frameMs, 0.5);
+    f.p95Ms = percentile(frameMs, 0.95);
+    f.diameterMedianMs = percentile(diameterNs, 0.5) / 1e6;
+    f.dopplerMedianMs = percentile(dopplerNs, 0.5) / 1e6;
+    const float d = processor.diameterResults()->currDiameter();
+    if (!(d > 3.5f && d < 4.5f))
+        std::printf("warning: tracked diameter %.3f mm at %.0f px/mm (expected about 4)\n", double(d), pxPerMm);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const Figures f10 = measure(10.0);
+    const Figures f30 = measure(30.0);
+    std::printf("frame_median_10pxmm: %.3f ms\n", f10.medianMs);
+    std::printf("frame_p95_10pxmm: %.3f ms\n", f10.p95Ms);
+    std::printf("diameter_median_10pxmm: %.3f ms\n", f10.diameterMedianMs);
+    std::printf("doppler_median_10pxmm: %.3f ms\n", f10.dopplerMedianMs);
+    std::printf("frame_period_ratio_10pxmm: %.4f ratio\n", f10.medianMs / kFramePeriodMs);
+    std::printf("frame_median_30pxmm: %.3f ms\n", f30.medianMs);
+    std::printf("frame_p95_30pxmm: %.3f ms\n", f30.p95Ms);
+    std::printf("diameter_median_30pxmm: %.3f ms\n", f30.diameterMedianMs);
+    std::printf("doppler_median_30pxmm: %.3f ms\n", f30.dopplerMedianMs);
+    std::printf("frame_period_ratio_30pxmm: %.4f ratio\n", f30.medianMs / kFramePeriodMs);
+    std::vector<std::string> missed;
+    if (!(f10.medianMs < 3.0))
+        missed.push_back("frame_median_10pxmm < 3 ms");
+    if (missed.empty()) {
+        std::printf("targets: met\n");
+    } else {
+        std::string all;
+        for (const std::string& m : missed)
+            all += (all.empty() ? "" : ", ") + m;
+        std::printf("targets: missed: %s\n", all.c_str());
+    }
+    return 0;
+}

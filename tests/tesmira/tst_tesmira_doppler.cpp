@@ -1,0 +1,504 @@
+// Doppler zero line, envelope, mean velocities and their buffers, settings and regions outside
+// the frame.
+#include "FMDProcessor.h"
+#include "FMDSynthetic.h"
+#include "lmvglobal.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace fmdtest;
+
+namespace {
+
+constexpr int kBackground = 5;
+
+RoiGeometry centred(const QRect& r)
+{
+    RoiGeometry g;
+    g.centre = QPointF(r.x() + r.width() / 2.0, r.y() + r.height() / 2.0);
+    g.topLeft = QPointF(r.x(), r.y());
+    g.width = r.width();
+    g.height = r.height();
+    return g;
+}
+
+// Spectrum grey levels spread over many values, as real spectra are: no spectrum row looks like
+// a uniform line.
+int spectrumGrey(int column, int row)
+{
+    return 40 + (column * 13 + row * 29) % 200;
+}
+
+void drawLine(cv::Mat& img, int row, int fromColumn, int count, int grey)
+{
+    for (int c = fromColumn; c < fromColumn + count; ++c)
+        setGrey(img, c, row, grey);
+}
+
+struct Envelope
+{
+    cv::Mat frame;
+    std::vector<cv::Point> pos, neg;
+    long long Hp = 0, Hn = 0;
+};
+
+// A known envelope in ROI (x, y, w, h) with the zero line at ROI row z: per column offset i the
+// spectrum reaches up[i] rows above and down[i] rows below; a column takes the side the
+// measurement's rule gives.
+Envelope knownEnvelope(const QRect& roi, int z, int frameNo = 0)
+{
+    Envelope e;
+    e.frame = uniformFrame(640, 480, kBackground);
+    drawLine(e.frame, roi.y() + z, 0, 640, 255);
+    for (int i = 0; i < roi.width(); ++i) {
+        int up = 0, down = 0;
+        switch (i % 4) {
+        case 0: up = 5 + (i * 7 + frameNo) % 60; break;
+        case 1: down = 3 + (i * 5 + frameNo) % 40; break;
+        case 2: up = 4 + i % 30; down = 4 + (i * 3) % 30; break;
+        default: break;
+        }
+        const int c = roi.x() + i;
+        for (int k = 1; k <= up; ++k)
+            setGrey(e.frame, c, roi.y() + z - k, spectrumGrey(c, k));
+        for (int k = 1; k <= down; ++k)
+            setGrey(e.frame, c, roi.y() + z + k, spectrumGrey(c, k + 7));
+        const bool hasPos = up >= 2, hasNeg = down >= 2;
+        bool takePos = hasPos, takeNeg = hasNeg;
+        if (hasPos && hasNeg) {
+            takeNeg = up < down;
+            takePos = !takeNeg && !(up == 2 && down == 2);
+        }
+        if (takePos) {
+            e.pos.emplace_back(c, roi.y() + z - up);
+            e.Hp += up;
+        }
+        if (takeNeg) {
+            e.neg.emplace_back(c, roi.y() + z + down);
+            e.Hn += down;
+        }
+    }
+    return e;
+}
+
+float velocity(long long H, double cx, double cy, int width, int step)
+{
+    const float duration = float(width / cx);
+    return float(double(H) / (cx * cy) / double(duration) * step);
+}
+
+QVariantList toList(const std::vector<cv::Point>& pts)
+{
+    QVariantList l;
+    for (const cv::Point& p : pts)
+        l << QPointF(p.x, p.y);
+    return l;
+}
+
+const QStringList kDopplerKeys{"contourNeg", "contourPos", "meanVelNeg", "meanVelPos", "timestamp", "zeroLine"};
+
+void verifyCleared(const QVariantMap& map)
+{
+    QCOMPARE(map.keys(), kDopplerKeys);
+    QVERIFY(map.value("contourPos").toList().isEmpty());
+    QVERIFY(map.value("contourNeg").toList().isEmpty());
+    QVERIFY(map.value("zeroLine").toList().isEmpty());
+    QCOMPARE(map.value("meanVelPos").toDouble(), lmv::NullValue);
+    QCOMPARE(map.value("meanVelNeg").toDouble(), lmv::NullValue);
+}
+
+} // namespace
+
+class TestTesmiraDoppler : public QObject
+{
+    Q_OBJECT
+private slots:
+    void knownEnvelopeThroughProcessor()
+    {
+        const QRect roi(50, 100, 400, 200);
+        Envelope e = knownEnvelope(roi, 100);
+        // The scan below the zero line starts one row under the ROI.
+        setGrey(e.frame, roi.x() + 3, roi.y() + roi.height(), 150);
+        const cv::Point extra(roi.x() + 3, roi.y() + roi.height());
+        e.neg.insert(std::find_if(e.neg.begin(), e.neg.end(), [&](const cv::Point& p) { return p.x > extra.x; }), extra);
+        e.Hn += 100;
+
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(e.frame, 0.5, true);
+        const QVariantMap map = ready.last().at(0).toMap();
+        QCOMPARE(map.keys(), kDopplerKeys);
+        QCOMPARE(processor.dopplerState().zeroLineRow, 100.f);
+        QCOMPARE(map.value("contourPos").toList(), toList(e.pos));
+        QCOMPARE(map.value("contourNeg").toList(), toList(e.neg));
+        QCOMPARE(map.value("meanVelPos").toFloat(), velocity(e.Hp, 100, 2, 400, 1));
+        QCOMPARE(map.value("meanVelNeg").toFloat(), -velocity(e.Hn, 100, 2, 400, 1));
+        QCOMPARE(map.value("zeroLine").toList(), (QVariantList{QPointF(50, 200), QPointF(450, 200)}));
+        QCOMPARE(map.value("timestamp").toDouble(), 0.5);
+        QCOMPARE(processor.dopplerResults()->contourPos(), map.value("contourPos").toList());
+        QCOMPARE(processor.dopplerResults()->meanVelNeg(), map.value("meanVelNeg").toFloat());
+    }
+
+    void zeroLineSearch_data()
+    {
+        QTest::addColumn<int>("roiHeight");
+        QTest::addColumn<QVector<QVector<int>>>("lines"); // row, columns, grey
+        QTest::addColumn<float>("expected");
+        using L = QVector<QVector<int>>;
+        QTest::newRow("single bright row") << 300 << L{{40, 400, 255}} << 40.f;
+        QTest::newRow("strong row below") << 300 << L{{40, 400, 255}, {41, 300, 255}} << 40.5f;
+        QTest::newRow("strong row above") << 300 << L{{40, 400, 255}, {39, 300, 255}} << 39.5f;
+        QTest::newRow("neighbour not weak") << 300 << L{{40, 400, 255}, {41, 300, 255}, {42, 100, 100}} << 40.f;
+        QTest::newRow("half-bright row scores nothing") << 300 << L{{40, 400, 255}, {41, 200, 255}} << 40.f;
+        QTest::newRow("row 260 not refined") << 300 << L{{260, 400, 255}, {261, 300, 255}} << 260.f;
+        QTest::newRow("mid-grey line") << 300 << L{{70, 400, 120}} << 70.f;
+        QTest::newRow("grey below 50 not counted") << 300 << L{{70, 400, 40}, {20, 60, 60}} << 20.f;
+        QTest::newRow("equal rows, lowest wins") << 300 << L{{30, 400, 255}, {60, 400, 255}} << 60.f;
+        QTest::newRow("first and last rows are not candidates") << 300 << L{{0, 400, 255}, {299, 400, 255}} << 298.f;
+    }
+
+    void zeroLineSearch()
+    {
+        QFETCH(int, roiHeight);
+        QFETCH(QVector<QVector<int>>, lines);
+        QFETCH(float, expected);
+        cv::Mat frame = uniformFrame(640, 480, kBackground);
+        const ROI_int roi{100, 50, 400, roiHeight};
+        for (const QVector<int>& l : lines)
+            drawLine(frame, roi.y + l[0], roi.x, l[1], l[2]);
+        FMDDopplerTracker tracker;
+        QCOMPARE(int(tracker.dopplerZeroLineFind(cvMatToImageARGB(frame), roi)), 0);
+        QCOMPARE(tracker.zeroLineRow, expected);
+    }
+
+    void roiCodes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("code");
+        QTest::newRow("39 x 30") << 39 << 30 << 1;
+        QTest::newRow("40 x 29") << 40 << 29 << 1;
+        QTest::newRow("40 x 30") << 40 << 30 << 0;
+        QTest::newRow("1101 x 100") << 1101 << 100 << 2;
+        QTest::newRow("100 x 501") << 100 << 501 << 2;
+        QTest::newRow("1100 x 500") << 1100 << 500 << 0;
+    }
+
+    void roiCodes()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, code);
+        const cv::Mat frame = uniformFrame(1200, 600, kBackground);
+        FMDDopplerTracker tracker;
+        tracker.zeroLineRow = 7.f;
+        tracker.dopplerAlgoRoi = {1, 1, 100, 100};
+        tracker.posVelocityBuffer = {1.f};
+        QCOMPARE(int(tracker.setDopplerAlgoROI({0, 0, width, height})), code);
+        QCOMPARE(int(tracker.dopplerZeroLineFind(cvMatToImageARGB(frame), {0, 0, width, height})), code);
+        if (code == 0) {
+            QCOMPARE(tracker.dopplerAlgoRoi, (ROI_int{0, 0, width, height}));
+            QVERIFY(tracker.posVelocityBuffer.empty());
+        } else {
+            QCOMPARE(tracker.dopplerAlgoRoi, ROI_int{});
+            QCOMPARE(tracker.zeroLineRow, 7.f);
+        }
+    }
+
+    void rejectedRoiPublishesCleared()
+    {
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(QRect(50, 100, 39, 200)));
+        processor.onFrameReceived(knownEnvelope(QRect(50, 100, 400, 200), 100).frame, 1.0, true);
+        verifyCleared(ready.last().at(0).toMap());
+        QCOMPARE(ready.last().at(0).toMap().value("timestamp").toDouble(), 1.0);
+        QCOMPARE(processor.dopplerState().zeroLineRow, -1.f);
+    }
+
+    void columnStep_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("step");
+        QTest::newRow("600 x 460 = 276000") << 460 << 2;
+        QTest::newRow("600 x 458 = 274800") << 458 << 1;
+    }
+
+    void columnStep()
+    {
+        QFETCH(int, height);
+        QFETCH(int, step);
+        cv::Mat frame = uniformFrame(1280, 720, kBackground);
+        const ROI_int roi{10, 10, 600, height};
+        drawLine(frame, roi.y + 200, 0, 1280, 255);
+        for (int i = 0; i < roi.width; ++i)
+            for (int k = 1; k <= 20; ++k)
+                setGrey(frame, roi.x + i, roi.y + 200 - k, spectrumGrey(i, k));
+        FMDDopplerTracker tracker;
+        tracker.setDopplerAlgoROI(roi);
+        tracker.setDopplerCalibration(QPointF(100, 1));
+        QCOMPARE(int(tracker.dopplerZeroLineFind(cvMatToImageARGB(frame), roi)), 0);
+        QCOMPARE(tracker.zeroLineRow, 200.f);
+        std::vector<cv::Point> pos, neg;
+        float vp = 0, vn = 0;
+        tracker.computeDoppler(cvMatToImageARGB(frame), pos, neg, vp, vn);
+        QCOMPARE(int(pos.size()), 600 / step);
+        QVERIFY(neg.empty());
+        for (size_t j = 0; j < pos.size(); ++j)
+            QCOMPARE(pos[j], cv::Point(roi.x + int(j) * step, roi.y + 180));
+        // The heights of the traced columns count `step` times: the same velocity either way.
+        QCOMPARE(vp, velocity(20LL * 600 / step, 100, 1, 600, step));
+        QVERIFY(std::fabs(vp - 20.f) < 1e-4f); // 20 px at 1 px per cm/s over the whole ROI
+        QCOMPARE(vn, 0.f);
+    }
+
+    void sideChoice()
+    {
+        cv::Mat frame = uniformFrame(640, 480, kBackground);
+        const ROI_int roi{50, 100, 400, 200};
+        const int z = 100;
+        const int ups[] = {2, 2, 3, 5, 0, 1};
+        const int downs[] = {2, 3, 2, 5, 1, 0};
+        for (int i = 0; i < 6; ++i) {
+            setGrey(frame, roi.x + i, roi.y + z - ups[i], 150);
+            setGrey(frame, roi.x + i, roi.y + z + downs[i], 150);
+        }
+        FMDDopplerTracker tracker;
+        tracker.setDopplerAlgoROI(roi);
+        tracker.zeroLineRow = float(z);
+        std::vector<cv::Point> pos, neg;
+        float vp = 0, vn = 0;
+        tracker.computeDoppler(cvMatToImageARGB(frame), pos, neg, vp, vn);
+        // 2 and 2: neither; 2 and 3: below; 3 and 2: above; 5 and 5: above; within a row of the
+        // zero line: nothing.
+        QCOMPARE(pos, (std::vector<cv::Point>{{roi.x + 2, roi.y + 97}, {roi.x + 3, roi.y + 95}}));
+        QCOMPARE(neg, (std::vector<cv::Point>{{roi.x + 1, roi.y + 103}}));
+        // Half-row zero line at 100.5: rows 98.5 and above, 102.5 and below are scanned and the
+        // heights are cut toward zero (2.5 -> 2, 3.5 -> 3, 4.5 -> 4).
+        tracker.zeroLineRow = 100.5f;
+        tracker.computeDoppler(cvMatToImageARGB(frame), pos, neg, vp, vn);
+        QCOMPARE(pos, (std::vector<cv::Point>{{roi.x, roi.y + 98}, {roi.x + 2, roi.y + 97}, {roi.x + 3, roi.y + 95}}));
+        QVERIFY(neg.empty());
+    }
+
+    void threshold()
+    {
+        FMDProcessor processor;
+        QSignalSpy changed(&processor, &FMDProcessor::dopplerThresholdChanged);
+        processor.setDopplerThreshold(0);
+        QCOMPARE(processor.dopplerThreshold(), 1);
+        processor.setDopplerThreshold(250);
+        QCOMPARE(processor.dopplerThreshold(), 100);
+        QCOMPARE(changed.count(), 2);
+        processor.setDopplerThreshold(100);
+        processor.setDopplerThreshold(1000);
+        QCOMPARE(changed.count(), 2);
+
+        // A faint spectrum (grey 20) is traced at threshold 10, not at 30.
+        cv::Mat frame = uniformFrame(640, 480, kBackground);
+        const QRect roi(50, 100, 400, 200);
+        drawLine(frame, 200, 0, 640, 255);
+        for (int i = 0; i < 400; ++i)
+            setGrey(frame, 50 + i, 190, 20);
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setDopplerThreshold(10);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(frame, 0, true);
+        QCOMPARE(ready.last().at(0).toMap().value("contourPos").toList().size(), 400);
+        processor.setDopplerThreshold(30);
+        QVERIFY(ready.last().at(0).toMap().value("contourPos").toList().isEmpty());
+        QCOMPARE(ready.last().at(0).toMap().value("meanVelPos").toFloat(), 0.f);
+    }
+
+    void buffersHoldLast25()
+    {
+        const QRect roi(50, 100, 400, 200);
+        FMDDopplerTracker tracker;
+        tracker.setDopplerAlgoROI({50, 100, 400, 200});
+        tracker.setDopplerCalibration(QPointF(50, 0.5));
+        tracker.zeroLineRow = 100.f;
+        std::vector<float> vps, vns;
+        float meanPos = 0, meanNeg = 0;
+        for (int f = 0; f < 30; ++f) {
+            const Envelope e = knownEnvelope(roi, 100, f);
+            std::vector<cv::Point> pos, neg;
+            tracker.computeDoppler(cvMatToImageARGB(e.frame), pos, neg, meanPos, meanNeg);
+            vps.push_back(velocity(e.Hp, 50, 0.5, 400, 1));
+            vns.push_back(velocity(e.Hn, 50, 0.5, 400, 1));
+            QCOMPARE(int(tracker.posVelocityBuffer.size()), qMin(f + 1, 25));
+        }
+        QCOMPARE(tracker.posVelocityBuffer, std::vector<float>(vps.begin() + 5, vps.end()));
+        QCOMPARE(tracker.negVelocityBuffer, std::vector<float>(vns.begin() + 5, vns.end()));
+        double sp = 0, sn = 0;
+        for (int i = 5; i < 30; ++i) {
+            sp += vps[size_t(i)];
+            sn += vns[size_t(i)];
+        }
+        QCOMPARE(meanPos, float(sp / 25));
+        QCOMPARE(meanNeg, -float(sn / 25));
+    }
+
+    void calibration()
+    {
+        const QRect roi(50, 100, 400, 200);
+        const Envelope e = knownEnvelope(roi, 100);
+        FMDProcessor processor;
+        processor.setEnableDoppler(true);
+        processor.setDopplerRoi(centred(roi));
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+
+        // Without a calibration the envelope is traced but the velocities are null, not NaN.
+        processor.onFrameReceived(e.frame, 0, true);
+        QVariantMap map = ready.last().at(0).toMap();
+        QCOMPARE(map.value("contourPos").toList(), toList(e.pos));
+        QCOMPARE(map.value("meanVelPos").toDouble(), lmv::NullValue);
+        QCOMPARE(map.value("meanVelNeg").toDouble(), lmv::NullValue);
+
+        processor.setDopplerCalibration(QPointF(30, 0.1));
+        QCOMPARE(processor.dopplerState().dopplerCalibration, QPointF(30, 0.1));
+        processor.setDopplerCalibration(QPointF(500, 5));
+        QCOMPARE(processor.dopplerState().dopplerCalibration, QPointF(500, 5));
+        map = ready.last().at(0).toMap();
+        QCOMPARE(map.value("meanVelPos").toFloat(), velocity(e.Hp, 500, 5, 400, 1));
+        QVERIFY(!processor.dopplerState().posVelocityBuffer.empty());
+
+        const int before = ready.count();
+        for (const QPointF& bad : {QPointF(20, 1), QPointF(500.1, 1), QPointF(100, 0.09), QPointF(100, 5.1)}) {
+            processor.setDopplerCalibration(bad);
+            QCOMPARE(processor.dopplerState().dopplerCalibration, QPointF(0, 0));
+        }
+        QCOMPARE(ready.count(), before); // refused without processing
+        processor.onFrameReceived(e.frame, 1, true);
+        map = ready.last().at(0).toMap();
+        QCOMPARE(map.value("meanVelPos").toDouble(), lmv::NullValue);
+        QVERIFY(!std::isnan(map.value("meanVelNeg").toDouble()));
+    }
+
+    void disabledOrInvalidFrame()
+    {
+        const QRect roi(50, 100, 400, 200);
+        FMDProcessor processor;
+        QSignalSpy enabled(&processor, &FMDProcessor::enableDopplerChanged);
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(knownEnvelope(roi, 100).frame, 3, true);
+        verifyCleared(ready.last().at(0).toMap());
+        QCOMPARE(processor.dopplerState().zeroLineRow, -1.f); // not searched while off
+        processor.setEnableDoppler(true);
+        processor.setEnableDoppler(true);
+        QCOMPARE(enabled.count(), 1);
+        processor.onFrameReceived(cv::Mat(), 4, false);
+        verifyCleared(ready.last().at(0).toMap());
+        QCOMPARE(ready.last().at(0).toMap().value("timestamp").toDouble(), 4.0);
+    }
+
+    void zeroLineCommands()
+    {
+        FMDDopplerTracker tracker;
+        tracker.setDopplerAlgoROI({0, 0, 400, 200});
+        tracker.zeroLineRow = 0.4f;
+        tracker.zeroLineMoveUp();
+        QCOMPARE(tracker.zeroLineRow, 0.4f);
+        tracker.zeroLineRow = 0.5f;
+        tracker.zeroLineMoveUp();
+        QCOMPARE(tracker.zeroLineRow, 0.f);
+        tracker.zeroLineRow = 198.f;
+        tracker.posVelocityBuffer = {1.f};
+        tracker.zeroLineMoveDown();
+        QCOMPARE(tracker.zeroLineRow, 198.5f);
+        QVERIFY(tracker.posVelocityBuffer.empty());
+        tracker.zeroLineMoveDown();
+        QCOMPARE(tracker.zeroLineRow, 198.5f); // stops below height - 1.5
+        tracker.zeroLineRow = -1.f;
+        tracker.zeroLineMoveDown();
+        QCOMPARE(tracker.zeroLineRow, -1.f);
+
+        // Through the processor: a line set outside the region gives the cleared results; a
+        // negative one is searched again; reinit searches again too.
+        const QRect roi(50, 100, 400, 200);
+        const Envelope e = knownEnvelope(roi, 100);
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(e.frame, 0, true);
+        for (float outside : {200.f, 1.0e9f, std::numeric_limits<float>::infinity()}) {
+            processor.dopplerZeroLineYSet(outside);
+            verifyCleared(ready.last().at(0).toMap());
+        }
+        processor.dopplerZeroLineYSet(-3.f);
+        QCOMPARE(processor.dopplerState().zeroLineRow, 100.f);
+        processor.dopplerZeroLineYSet(std::numeric_limits<float>::quiet_NaN()); // not a row: unset
+        QCOMPARE(processor.dopplerState().zeroLineRow, 100.f);
+        processor.dopplerZeroLineYSet(60.f);
+        QCOMPARE(ready.last().at(0).toMap().value("zeroLine").toList().first().toPointF(), QPointF(50, 160));
+        processor.reinitDoppler();
+        QCOMPARE(processor.dopplerState().zeroLineRow, 100.f);
+        processor.dopplerZeroLineMoveUp();
+        QCOMPARE(processor.dopplerState().zeroLineRow, 99.5f);
+        processor.dopplerZeroLineMoveDown();
+        QCOMPARE(processor.dopplerState().zeroLineRow, 100.f);
+        QCOMPARE(ready.last().at(0).toMap().value("contourPos").toList(), toList(e.pos));
+    }
+
+    void regionsOutsideFrame_data()
+    {
+        QTest::addColumn<QRect>("roi");
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("touching the bottom edge") << QRect(50, 280, 400, 200) << true;
+        QTest::newRow("touching the right edge") << QRect(240, 100, 400, 200) << true;
+        QTest::newRow("partly left") << QRect(-100, 100, 400, 200) << true;
+        QTest::newRow("partly right") << QRect(400, 100, 400, 200) << true;
+        QTest::newRow("partly below") << QRect(50, 380, 400, 200) << true;
+        QTest::newRow("partly above") << QRect(50, -100, 400, 200) << true;
+        QTest::newRow("sliver inside") << QRect(620, 100, 400, 200) << false;
+        QTest::newRow("wholly outside") << QRect(700, 600, 400, 200) << false;
+        QTest::newRow("far away") << QRect(-2000000000, -2000000000, 400, 200) << false;
+    }
+
+    void regionsOutsideFrame()
+    {
+        QFETCH(QRect, roi);
+        QFETCH(bool, measured);
+        // A view ending at its buffer's last byte (see the tracking test).
+        cv::Mat buffer(480, 700, CV_8UC4, cv::Scalar(kBackground, kBackground, kBackground, 255));
+        cv::Mat frame = buffer(cv::Rect(60, 0, 640, 480));
+        const int zeroRow = qBound(1, roi.y() + 100, 478);
+        drawLine(frame, zeroRow, 0, 640, 255);
+        for (int c = 0; c < 640; ++c) {
+            for (int k = 1; k <= 20 && zeroRow - k >= 0; ++k)
+                setGrey(frame, c, zeroRow - k, spectrumGrey(c, k));
+            for (int k = 1; k <= 30 && zeroRow + k < 480; ++k)
+                setGrey(frame, c, zeroRow + k, spectrumGrey(c, k));
+        }
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(frame, 0, true);
+        processor.dopplerZeroLineMoveDown();
+        const QVariantMap map = ready.last().at(0).toMap();
+        if (measured) {
+            QVERIFY(map.value("meanVelPos").toDouble() != lmv::NullValue);
+            QVERIFY(!map.value("contourPos").toList().isEmpty() || !map.value("contourNeg").toList().isEmpty());
+            for (const QVariant& p : map.value("contourPos").toList() + map.value("contourNeg").toList())
+                QVERIFY(QRect(0, 0, 640, 480).contains(p.toPointF().toPoint()));
+        } else {
+            verifyCleared(map);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTesmiraDoppler)
+#include "tst_tesmira_doppler.moc"
