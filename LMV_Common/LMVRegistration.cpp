@@ -18,10 +18,24 @@
 #include "ROI_Rectangle.h"
 #include "Roi_PolygonEditor.h"
 #include <QtQml/qqml.h>
+#include "Institute.h"
+#include "LMVQueryModel.h"
+#include "Patient.h"
+#include "Protocol.h"
+#include "Tag.h"
+#include "User.h"
 
 namespace {
 constexpr const char *kBrivane = "Brivane";
 constexpr const char *kRois = "ROIs";
+
+// A list model made by an entity class, owned by the context; null when its query fails.
+void publishModel(QQmlContext *context, const QString &name, LMVQueryModel *(*make)(QObject *))
+{
+    if (!context)
+        return;
+    context->setContextProperty(name, make(context));
+}
 } // namespace
 
 namespace LMVCommon {
@@ -36,6 +50,7 @@ void registerTypes(QQmlContext *context)
     qRegisterMetaType<cv::Mat>("cv::Mat");
 
     // 2: QML type LMVQueryModel (Brivane)
+    qmlRegisterType<LMVQueryModel>(kBrivane, 1, 0, "LMVQueryModel");
 
     // 3: QML type BaseProcessor (Brivane)
 
@@ -108,22 +123,31 @@ void registerTypes(QQmlContext *context)
     // 32: QML type ImageDataItem (Brivane)
 
     // 33: meta-type "User*"
+    qRegisterMetaType<User *>("User*");
 
     // 34: QML type User (Brivane)
+    qmlRegisterType<User>(kBrivane, 1, 0, "User");
 
     // 35: context property "userModel"
+    publishModel(context, QStringLiteral("userModel"), &User::getDataModel);
 
     // 36: meta-type "Patient*"
+    qRegisterMetaType<Patient *>("Patient*");
 
     // 37: QML type Patient (Brivane)
+    qmlRegisterType<Patient>(kBrivane, 1, 0, "Patient");
 
     // 38: context property "patientsModel"
+    publishModel(context, QStringLiteral("patientsModel"), &Patient::getDataModel);
 
     // 39: meta-type "Institute*"
+    qRegisterMetaType<Institute *>("Institute*");
 
     // 40: QML type Institute (Brivane)
+    qmlRegisterType<Institute>(kBrivane, 1, 0, "Institute");
 
     // 41: context property "instituteModel"
+    publishModel(context, QStringLiteral("instituteModel"), &Institute::getDataModel);
 
     // 42: context property "protocolsFilter"
 
@@ -143,16 +167,22 @@ void registerTypes(QQmlContext *context)
     qRegisterMetaType<Encoder *>("Encoder*");
 
     // 50: meta-type "Protocol*"
+    qRegisterMetaType<Protocol *>("Protocol*");
 
     // 51: QML type Protocol (Brivane)
+    qmlRegisterType<Protocol>(kBrivane, 1, 0, "Protocol");
 
     // 52: context property "protocolModel"
+    publishModel(context, QStringLiteral("protocolModel"), &Protocol::getDataModel);
 
     // 53: meta-type "Tag*"
+    qRegisterMetaType<Tag *>("Tag*");
 
     // 54: QML type Tag (Brivane)
+    qmlRegisterType<Tag>(kBrivane, 1, 0, "Tag");
 
     // 55: context property "tagModel"
+    publishModel(context, QStringLiteral("tagModel"), &Tag::getDataModel);
 
     // 56: QML type InputCommandProcessor (Brivane)
 

@@ -1,0 +1,549 @@
+#include "LMVModel.h"
+
+#include "LMVDatabase.h"
+#include "LMVStream.h"
+#include "PermissionHook.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QMetaProperty>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+const char *kSelectIds = "SELECT %1.id_lmv FROM %1";
+const char *kUpdatePicture = "UPDATE %1 SET picture = :picture,modification_date = :modification_date WHERE id = :id";
+
+QDateTime nowUtc()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+QDateTime asUtc(QDateTime value)
+{
+    value.setTimeSpec(Qt::UTC);
+    return value;
+}
+} // namespace
+
+LMVModel::LMVModel(QObject *parent, int id) : QObject(parent), m_id(id) {}
+
+LMVModel::~LMVModel() = default;
+
+void LMVModel::setId(int id)
+{
+    m_id = id;
+    emit idChanged();
+}
+
+void LMVModel::setIdLmv(const QString &idLmv)
+{
+    if (m_idLmv == idLmv)
+        return;
+    m_idLmv = idLmv;
+    emit idLmvChanged();
+}
+
+void LMVModel::set_creation_date(QDateTime date)
+{
+    date = asUtc(date);
+    if (date == m_creationDate && date.isValid() == m_creationDate.isValid())
+        return;
+    m_creationDate = date;
+    emit creationDateChanged();
+}
+
+void LMVModel::set_modification_date(QDateTime date)
+{
+    date = asUtc(date);
+    if (date == m_modificationDate && date.isValid() == m_modificationDate.isValid())
+        return;
+    m_modificationDate = date;
+    emit modificationDateChanged();
+}
+
+QDateTime LMVModel::utcFromColumn(const QVariant &value)
+{
+    if (value.isNull())
+        return QDateTime();
+    QDateTime dt = value.toDateTime();
+    if (!dt.isValid()) {
+        // SQLite's datetime('now') writes "yyyy-MM-dd hh:mm:ss"; some rows hold a bare date.
+        const QString text = value.toString().trimmed();
+        dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(text, Qt::ISODate), QTime(0, 0));
+    }
+    return asUtc(dt);
+}
+
+bool LMVModel::isSqlIdentifier(const QString &name, bool allowQualified)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression qualified(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    return (allowQualified ? qualified : plain).match(name).hasMatch();
+}
+
+bool LMVModel::load(int id)
+{
+    if (!access::canReadArchives())
+        return false;
+    return loadInternal(id);
+}
+
+void LMVModel::unload()
+{
+    const QMetaObject *mo = metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        QMetaProperty p = mo->property(i);
+        if (p.isResettable())
+            p.reset(this);
+    }
+}
+
+bool LMVModel::loadInternal(int id)
+{
+    if (id == -1)
+        id = m_id;
+    QSqlQuery query(storage::db());
+    query.prepare(getSelectQuery());
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("LMVModel::load()"), query);
+        return false;
+    }
+    if (!query.next()) {
+        qDebug() << "Object with id" << id << "not found";
+        return false;
+    }
+    m_id = id;
+    emit idChanged();
+    m_idLmv = query.value(0).toString();
+    m_creationDate = utcFromColumn(query.value(1));
+    m_modificationDate = utcFromColumn(query.value(2));
+    fillObjectValues(query);
+    emit idLmvChanged();
+    emit creationDateChanged();
+    emit modificationDateChanged();
+    return true;
+}
+
+bool LMVModel::save(bool preserveDates)
+{
+    return m_id == -1 ? insert(preserveDates) : update(preserveDates);
+}
+
+void LMVModel::bindCommonValues(QSqlQuery &query)
+{
+    if (m_idLmv.isEmpty())
+        m_idLmv = computeIdDate();
+    query.bindValue(QStringLiteral(":id_lmv"), m_idLmv);
+    query.bindValue(QStringLiteral(":creation_date"), m_creationDate);
+    query.bindValue(QStringLiteral(":modification_date"), m_modificationDate);
+}
+
+bool LMVModel::insert(bool preserveDates)
+{
+    QSqlQuery query(storage::db());
+    query.prepare(getInsertQuery());
+    if (!preserveDates || !m_creationDate.isValid() || !m_modificationDate.isValid()) {
+        const QDateTime now = nowUtc();
+        m_creationDate = now;
+        m_modificationDate = now;
+        emit creationDateChanged();
+        emit modificationDateChanged();
+    }
+    bindObjectValues(query);
+    bindCommonValues(query);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("LMVModel::insert()"), query);
+        return false;
+    }
+    m_id = query.lastInsertId().toInt();
+    emit idChanged();
+    return true;
+}
+
+bool LMVModel::update(bool preserveDates)
+{
+    QSqlQuery query(storage::db());
+    query.prepare(getUpdateQuery());
+    const QDateTime now = nowUtc();
+    if (!m_creationDate.isValid() || !m_modificationDate.isValid()) {
+        m_creationDate = now;
+        m_modificationDate = now;
+        emit creationDateChanged();
+        emit modificationDateChanged();
+    } else if (!preserveDates) {
+        m_modificationDate = now;
+        emit modificationDateChanged();
+    }
+    query.bindValue(QStringLiteral(":id"), m_id);
+    bindObjectValues(query);
+    bindCommonValues(query);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("LMVModel::update()"), query);
+        return false;
+    }
+    return true;
+}
+
+bool LMVModel::removeDependentRows()
+{
+    return true;
+}
+
+bool LMVModel::deleteLinkRows(const QString &table, const QString &column, const QString &label) const
+{
+    if (!storage::db().tables().contains(table))
+        return true;
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = :id").arg(table, column));
+    query.bindValue(QStringLiteral(":id"), m_id);
+    if (!query.exec()) {
+        storage::queryFailed(label, query);
+        return false;
+    }
+    return true;
+}
+
+int LMVModel::countRows(const QString &statement, const QString &label) const
+{
+    if (!access::canReadArchives())
+        return -1;
+    QSqlQuery query(storage::db());
+    query.prepare(statement);
+    query.bindValue(QStringLiteral(":id"), m_id);
+    if (!query.exec()) {
+        storage::queryFailed(label, query);
+        return -1;
+    }
+    if (!query.next())
+        return -1;
+    bool ok = false;
+    const int n = query.value(0).toInt(&ok);
+    return ok ? n : -1;
+}
+
+bool LMVModel::remove()
+{
+    if (!access::canWriteArchives())
+        return false;
+
+    // The row and the rows that refer to it go together or not at all. When a caller already
+    // holds a transaction, the statements simply join it.
+    const bool ownTransaction = storage::transaction();
+    QSqlQuery query(storage::db());
+    query.prepare(getDeleteQuery());
+    query.bindValue(QStringLiteral(":id"), m_id);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("LMVModel::remove()"), query);
+        if (ownTransaction)
+            storage::rollback();
+        return false;
+    }
+    if (query.numRowsAffected() != 1 || !removeDependentRows()) {
+        if (ownTransaction)
+            storage::rollback();
+        return false;
+    }
+    if (ownTransaction && !storage::commit()) {
+        storage::rollback();
+        return false;
+    }
+    m_id = -1;
+    emit idChanged();
+    return true;
+}
+
+bool LMVModel::saveImage(QUrl url)
+{
+    if (url.scheme() == QLatin1String("image"))
+        return false;
+    if (!isSqlIdentifier(getTable(), false))
+        return false;
+    QSqlQuery query(storage::db());
+    query.prepare(QString::fromLatin1(kUpdatePicture).arg(getTable()));
+    query.bindValue(QStringLiteral(":id"), m_id);
+    const QString path = url.toLocalFile();
+    if (!path.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qDebug() << "Error opening image file: " << file.errorString();
+            return false;
+        }
+        query.bindValue(QStringLiteral(":picture"), file.readAll());
+    } else {
+        query.bindValue(QStringLiteral(":picture"), QByteArray());
+    }
+    const QDateTime now = nowUtc();
+    query.bindValue(QStringLiteral(":modification_date"), now);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("LMVModel::saveImage()"), query);
+        return false;
+    }
+    m_modificationDate = now;
+    emit modificationDateChanged();
+    return true;
+}
+
+QString LMVModel::computeIdDate() const
+{
+    return QStringLiteral("X") + getIdDateNumericPart();
+}
+
+const QString LMVModel::getTable() const
+{
+    return QString();
+}
+
+QString LMVModel::getIdDate()
+{
+    if (m_idLmv.isEmpty())
+        m_idLmv = computeIdDate();
+    return m_idLmv;
+}
+
+QString LMVModel::getIdDateNumericPart() const
+{
+    return m_creationDate.toUTC().toString(QStringLiteral("yyMMddhhmmsszzz"));
+}
+
+QString LMVModel::getAvailableID(const QString &table, const QString &id)
+{
+    if (id.isEmpty())
+        return QString();
+    const QChar prefix = id.at(0);
+    bool ok = false;
+    qint64 n = id.mid(1).toLongLong(&ok);
+    if (!ok)
+        n = 0;
+
+    QSet<qint64> taken;
+    if (isSqlIdentifier(table, false)) {
+        QSqlQuery query(storage::db());
+        if (query.exec(QString::fromLatin1(kSelectIds).arg(table))) {
+            while (query.next()) {
+                const QString stored = query.value(0).toString();
+                if (stored.isEmpty())
+                    continue;
+                bool numOk = false;
+                const qint64 v = stored.mid(1).toLongLong(&numOk);
+                taken.insert(numOk ? v : 0);
+            }
+        }
+    } else {
+        qDebug() << "getAvailableID: refusing table name" << table;
+    }
+    while (taken.contains(n))
+        ++n;
+    return QString(prefix) + QString::number(n);
+}
+
+bool LMVModel::readProperty(QDataStream &stream, QObject *object, const char *name)
+{
+    QVariant value;
+    stream >> value;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    object->setProperty(name, value);
+    return true;
+}
+
+// ---- stream forms ----
+
+bool LMVModel::exportObject(QDataStream &stream, const LMVModel *object)
+{
+    if (!object)
+        return false;
+    stream << qint32(object->getClassMagic()) << qint32(object->getClassVersion());
+    const QMetaObject *mo = object->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (p.isStored(object))
+            stream << p.read(object);
+    }
+    return stream.status() == QDataStream::Ok;
+}
+
+bool LMVModel::exportObject(const QString &path, const LMVModel *object)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qDebug() << "exportObject: Error opening output file: " << file.errorString();
+        return false;
+    }
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    const bool ok = exportObject(stream, object);
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+bool LMVModel::importObject(QDataStream &stream, LMVModel *object, unsigned int &magic, unsigned int &version)
+{
+    if (!object)
+        return false;
+    quint32 m = 0, v = 0;
+    stream >> m >> v;
+    magic = m;
+    version = v;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (magic != object->getClassMagic()) {
+        qDebug() << "Invalid stream data for class " << object->metaObject()->className();
+        object->m_hasValidData = false;
+        return false;
+    }
+    if (version == object->getClassVersion())
+        return importObjectSameVersion(stream, object);
+    if (version < object->getClassVersion())
+        return object->importVersion(stream, int(version));
+    return false;
+}
+
+bool LMVModel::importObject(const QString &path, LMVModel *object)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug() << "importObject: Error opening input file: " << file.errorString();
+        if (object)
+            object->m_hasValidData = false;
+        return false;
+    }
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    unsigned int magic = 0, version = 0;
+    return importObject(stream, object, magic, version);
+}
+
+bool LMVModel::importObjectSameVersion(QDataStream &stream, LMVModel *object)
+{
+    const QMetaObject *mo = object->metaObject();
+    int failedAt = -1;
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (!p.isStored(object))
+            continue;
+        QVariant value;
+        stream >> value;
+        if (stream.status() != QDataStream::Ok) {
+            failedAt = i;
+            break;
+        }
+        p.write(object, value);
+    }
+    if (failedAt < 0)
+        return true;
+    qDebug() << "missing properties in imported object:";
+    for (int i = failedAt; i < mo->propertyCount(); ++i)
+        qDebug() << "- " << mo->property(i).name();
+    // A cut-short stream is an error: the object holds only part of what was exported.
+    return false;
+}
+
+bool LMVModel::importVersion(QDataStream &stream, int version)
+{
+    const QMetaObject *mo = metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (!p.isStored(this) || p.revision() > version)
+            continue;
+        QVariant value;
+        stream >> value;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        p.write(this, value);
+    }
+    return true;
+}
+
+bool LMVModel::deserialize(QDataStream &stream)
+{
+    quint32 magic = 0, version = 0;
+    stream >> magic >> version;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (magic != getClassMagic() || version != getClassVersion())
+        return handleDeserializeMismatch(stream, magic, version);
+    const QMetaObject *mo = metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (!p.isStored(this) || p.isFinal())
+            continue;
+        QVariant value;
+        stream >> value;
+        if (stream.status() != QDataStream::Ok || !p.write(this, value))
+            return false;
+    }
+    return stream.status() == QDataStream::Ok;
+}
+
+bool LMVModel::handleDeserializeMismatch(QDataStream &, unsigned int, unsigned int)
+{
+    qDebug() << "Invalid stream data for class " << metaObject()->className();
+    return false;
+}
+
+QDataStream &LMVModel::CustomSave(QDataStream &stream) const
+{
+    return stream;
+}
+
+QDataStream &LMVModel::CustomLoad(QDataStream &stream)
+{
+    return stream;
+}
+
+QDataStream &operator<<(QDataStream &stream, const LMVModel &object)
+{
+    stream << qint32(object.getClassMagic()) << qint32(object.getClassVersion());
+    const QMetaObject *mo = object.metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (p.isStored(&object) && !p.isFinal())
+            stream << p.read(&object);
+    }
+    return object.CustomSave(stream);
+}
+
+QDataStream &operator>>(QDataStream &stream, LMVModel &object)
+{
+    object.m_hasValidData = true;
+    quint32 magic = 0, version = 0;
+    stream >> magic >> version;
+    if (stream.status() != QDataStream::Ok) {
+        object.m_hasValidData = false;
+        return stream;
+    }
+    if (magic != object.getClassMagic()) {
+        qDebug() << "Invalid stream data for class " << object.metaObject()->className();
+        object.m_hasValidData = false;
+        return stream;
+    }
+    if (version > object.getClassVersion()) {
+        qDebug() << "Error: input data was generated with a more recent version of the software";
+        object.m_hasValidData = false;
+        return stream;
+    }
+    const QMetaObject *mo = object.metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (!p.isStored(&object) || p.isFinal() || p.revision() > int(version))
+            continue;
+        QVariant value;
+        stream >> value;
+        if (stream.status() != QDataStream::Ok) {
+            // The stream status tells the caller; the object is marked as holding partial data.
+            object.m_hasValidData = false;
+            return stream;
+        }
+        p.write(&object, value);
+    }
+    return object.CustomLoad(stream);
+}

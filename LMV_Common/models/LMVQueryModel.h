@@ -1,0 +1,107 @@
+#pragma once
+
+#include "lmvglobal.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlQueryModel>
+#include <QVariantList>
+#include <QVariantMap>
+
+// Read-only SQL list model for QML: one base SELECT extended on every rebuild by a WHERE clause
+// built from declarative conditions, an inner clause (another model's last statement), a fixed
+// suffix and an ORDER BY. Every result column is a role named after its alias.
+//
+// Outside input never reaches the statement text unchecked: condition values are bound, absolute
+// dates must be valid dates, and column, table and sort names must be plain identifiers.
+class LMV_COMMON_EXPORT LMVQueryModel : public QSqlQueryModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString sortColumn READ sortColumn WRITE setSortColumn NOTIFY sortColumnChanged)
+    Q_PROPERTY(Qt::SortOrder sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
+    Q_PROPERTY(bool sortCaseSensitive READ sortCaseSensitive WRITE setSortCaseSensitive NOTIFY sortCaseSensitiveChanged)
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
+    Q_PROPERTY(QVariantList conditions READ conditions WRITE setConditions NOTIFY conditionsChanged)
+    Q_PROPERTY(bool andPolicy READ andPolicy WRITE setAndPolicy NOTIFY andPolicyChanged)
+    Q_PROPERTY(QString innerClause READ innerClause WRITE setInnerClause NOTIFY innerClauseChanged)
+
+public:
+    explicit LMVQueryModel(QObject *parent = nullptr);
+    ~LMVQueryModel() override;
+
+    Q_INVOKABLE QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    Q_INVOKABLE void clear() override;
+
+    Q_INVOKABLE QVariantMap get(int idx) const;
+    Q_INVOKABLE void connectRebuildQuery();
+    Q_INVOKABLE void disconnectRebuildQuery();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE QString getLastExecutedQuery() const { return m_lastExecutedQuery; }
+
+    bool setBaseQuery(const QString &sql);
+
+    QString sortColumn() const { return m_sortColumn; }
+    void setSortColumn(const QString &column);
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(Qt::SortOrder order);
+    bool sortCaseSensitive() const { return m_sortCaseSensitive; }
+    void setSortCaseSensitive(bool sensitive);
+    int count() const { return m_count; }
+    void setCount(int count);
+    QVariantList conditions() const { return m_conditions; }
+    void setConditions(const QVariantList &conditions);
+    bool andPolicy() const { return m_andPolicy; }
+    void setAndPolicy(bool andPolicy);
+    QString innerClause() const { return m_innerClause; }
+    void setInnerClause(const QString &clause);
+
+    // Writes bound values into a statement text as SQL literals (single quotes doubled). Each
+    // placeholder is replaced as a whole name, so ":pattern1" never matches inside ":pattern10".
+    static QString writeValuesIn(const QString &text, const QHash<QString, QString> &bindings);
+    static QString sqlLiteral(const QString &value);
+
+signals:
+    void sortColumnChanged();
+    void sortOrderChanged();
+    void sortCaseSensitiveChanged();
+    void updated();
+    void countChanged();
+    void conditionsChanged();
+    void andPolicyChanged();
+    void innerClauseChanged();
+    void queryChanged();
+
+public slots:
+    void rebuildQuery();
+
+protected:
+    void queryChange() override;
+
+    virtual QString modifyQueryString(QString baseQuery);
+    virtual void bindValues(QSqlQuery &query);
+    virtual QString getInnerClauseCondition();
+    virtual QString getCustomCondition(QString placeholder);
+
+    void setQuerySuffix(const QString &suffix) { m_querySuffix = suffix; }
+    QString querySuffix() const { return m_querySuffix; }
+    QString baseQuery() const { return m_baseQuery; }
+    const QHash<QString, QString> &bindings() const { return m_bindings; }
+
+private:
+    void buildRoleNames();
+
+    QHash<int, QByteArray> m_roleNames;
+    QString m_baseQuery;
+    QString m_sortColumn;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_sortCaseSensitive = true;
+    int m_count = 0;
+    QVariantList m_conditions;
+    bool m_andPolicy = true;
+    QHash<QString, QString> m_bindings;
+    QString m_querySuffix;
+    QString m_innerClause;
+    QString m_lastExecutedQuery;
+    QList<QMetaObject::Connection> m_rebuildConnections;
+};
