@@ -1,6 +1,7 @@
 #include "AuthenticationManager.h"
 
 #include "LMVDatabase.h"
+#include "OperatorHelpers.h"
 #include "PasswordHash.h"
 #include "User.h"
 
@@ -51,7 +52,7 @@ bool AuthenticationManager::login(QString username, QString password)
         storage::queryFailed(QStringLiteral("AuthenticationManager::login()"), query);
         return false;
     }
-    if (!query.next() || !storage::verifyPassword(password, query.value(1).toString())) {
+    if (!query.next() || !entities::passwordMatches(password, query.value(1).toString())) {
         qDebug() << "Username / password do not match";
         return false;
     }

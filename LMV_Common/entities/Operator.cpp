@@ -2,7 +2,7 @@
 
 #include "LMVDatabase.h"
 #include "LMVQueryModel.h"
-#include "OperatorSearch.h"
+#include "OperatorHelpers.h"
 #include "PermissionHook.h"
 
 #include <QDebug>

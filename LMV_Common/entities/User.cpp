@@ -2,7 +2,7 @@
 
 #include "LMVDatabase.h"
 #include "LMVQueryModel.h"
-#include "OperatorSearch.h"
+#include "OperatorHelpers.h"
 #include "PasswordHash.h"
 #include "PermissionHook.h"
 
@@ -123,7 +123,7 @@ bool User::setPassword(QString oldpassword, QString password, QString passwordhi
     if (!current.next())
         return false;
     const QString stored = current.value(0).toString();
-    if (!storage::verifyPassword(oldpassword, stored))
+    if (!entities::passwordMatches(oldpassword, stored))
         return false;
 
     const QDateTime now = QDateTime::currentDateTimeUtc();

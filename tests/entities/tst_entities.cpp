@@ -112,6 +112,8 @@ private slots:
 
     void removeDeletesLinkRows()
     {
+        // As in every run after the first: no foreign-key enforcement to clean up after us.
+        QVERIFY(exec("PRAGMA foreign_keys = off"));
         Tag tag;
         tag.set_name("linked");
         QVERIFY(tag.save());

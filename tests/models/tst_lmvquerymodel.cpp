@@ -1,3 +1,5 @@
+#include "LMVDatabase.h"
+#include "LMVFolders.h"
 #include "LMVQueryModel.h"
 
 #include <QSignalSpy>
@@ -89,9 +91,12 @@ class TestLMVQueryModel : public QObject
 private slots:
     void initTestCase()
     {
-        m_db = QSqlDatabase::addDatabase("QSQLITE", "lmvdb");
-        m_db.setDatabaseName(":memory:");
-        QVERIFY(m_db.open());
+        // A throw-away archive whose tag and patient tables are replaced by small test tables.
+        QVERIFY(storage::initFolders());
+        QVERIFY(storage::initDatabase());
+        m_db = storage::db();
+        exec("DROP TABLE tags");
+        exec("DROP TABLE patients");
         exec("CREATE TABLE tags (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR, description VARCHAR, creation_date DATETIME)");
         exec("CREATE TABLE patients (id INTEGER PRIMARY KEY AUTOINCREMENT, first_name VARCHAR, birthdate DATE)");
         exec("CREATE TABLE many (id INTEGER PRIMARY KEY, v INTEGER)");
@@ -107,6 +112,12 @@ private slots:
         for (int i = 0; i < 600; ++i)
             exec(QString("INSERT INTO many (id, v) VALUES (%1, %1)").arg(i));
         exec("COMMIT");
+    }
+
+    void cleanupTestCase()
+    {
+        m_db = QSqlDatabase();
+        storage::closeDatabase();
     }
 
     void statementText_data()

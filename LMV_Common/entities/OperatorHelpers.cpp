@@ -1,6 +1,7 @@
-#include "OperatorSearch.h"
+#include "OperatorHelpers.h"
 
 #include "LMVDatabase.h"
+#include "PasswordHash.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -10,6 +11,17 @@ namespace entities {
 const char *const kOperatorStudyCount =
     "SELECT COUNT(*) FROM (SELECT studies.id FROM studies JOIN documents ON (documents.study_id = studies.id) "
     "WHERE documents.creator_id = :id GROUP BY studies.id)";
+
+bool passwordMatches(const QString &password, const QString &stored)
+{
+    if (storage::isLegacyPasswordDigest(stored)) {
+        for (const QChar c : password) {
+            if (c.unicode() > 0xFF)
+                return false;
+        }
+    }
+    return storage::verifyPassword(password, stored);
+}
 
 namespace {
 const char *kBaseSearch = "SELECT id FROM operators WHERE first_name = :first_name AND last_name = :last_name";
