@@ -49,27 +49,28 @@ struct Vessel
     double farEdge(double x) const { return centreY + slope * (x - centreX) + verticalGap() * 0.5; }
 };
 
-inline double overlap(double a1, double a2, double b1, double b2)
-{
-    return std::max(0.0, std::min(a2, b2) - std::max(a1, b1));
-}
-
 inline void drawVessel(cv::Mat& img, const Vessel& v)
 {
     const double t = v.wallThickness * std::sqrt(1.0 + v.slope * v.slope);
+    const int rows = img.rows;
     for (int c = 0; c < img.cols; ++c) {
         const double n = v.nearEdge(c), f = v.farEdge(c);
-        const double bands[5][3] = {
-            {-1e9, n - t, double(v.tissueGrey)},
-            {n - t, n, double(v.wallGrey)},
-            {n, f, double(v.lumenGrey)},
-            {f, f + t, double(v.wallGrey)},
-            {f + t, 1e9, double(v.tissueGrey)},
-        };
-        for (int r = 0; r < img.rows; ++r) {
+        const double edges[4] = {n - t, n, f, f + t};
+        const double greys[5] = {double(v.tissueGrey), double(v.wallGrey), double(v.lumenGrey), double(v.wallGrey),
+                                 double(v.tissueGrey)};
+        for (int r = 0; r < rows; ++r) {
+            const double top = r - 0.5, bottom = r + 0.5;
             double g = 0.0;
-            for (const auto& b : bands)
-                g += overlap(r - 0.5, r + 0.5, b[0], b[1]) * b[2];
+            double from = top;
+            int band = 0;
+            while (band < 4 && edges[band] <= top)
+                ++band;
+            // Walk the bands the pixel covers, weighting each by the length it covers.
+            for (; band < 4 && edges[band] < bottom; ++band) {
+                g += (edges[band] - from) * greys[band];
+                from = edges[band];
+            }
+            g += (bottom - from) * greys[band];
             setGrey(img, c, r, int(std::lround(g)));
         }
     }

@@ -277,6 +277,74 @@ private slots:
         QTRY_COMPARE(item.moves, 1);
         QVERIFY(std::fabs(item.roiPosition().y() - 240.0) < 0.5);
     }
+
+    void commandsDuringFrames()
+    {
+        // Frames on a worker thread while the GUI thread changes every setting: each frame still
+        // publishes exactly one map per measurement, and nothing deadlocks.
+        FMDProcessor processor;
+        QAtomicInt diameterMaps = 0, dopplerMaps = 0;
+        connect(&processor, &FMDProcessor::diameterReady, this, [&](const QVariantMap&) { diameterMaps.ref(); },
+                Qt::DirectConnection);
+        connect(&processor, &FMDProcessor::dopplerReady, this, [&](const QVariantMap&) { dopplerMaps.ref(); },
+                Qt::DirectConnection);
+        FakeRoiItem item(QPointF(320, 240), 200, 110);
+        processor.setDiameterCalibration(10.f);
+        processor.setDiameterRoi(makeRoiItemRef(&item));
+        processor.setEnableDoppler(true);
+        const int frames = 150;
+        std::vector<cv::Mat> images;
+        for (int i = 0; i < 5; ++i) {
+            Vessel v;
+            v.centreY = 200 + i;
+            images.push_back(vesselFrame(640, 480, v));
+        }
+        QAtomicInt delivered = 0;
+        QThread* worker = QThread::create([&]() {
+            for (int f = 0; f < frames; ++f) {
+                processor.onFrameReceived(images[size_t(f % 5)], f / 25.0, f % 17 != 0);
+                delivered.ref();
+            }
+        });
+        const int before = diameterMaps.loadAcquire();
+        worker->start();
+        int commands = 0;
+        while (delivered.loadAcquire() < frames) {
+            switch (commands++ % 6) {
+            case 0: processor.setDiameterCalibration(commands % 2 ? 10.f : 12.f); break;
+            case 1: processor.setDopplerThreshold(commands % 50); break;
+            case 2: processor.setDopplerRoi(geometry(50, 300, 400, 150)); break;
+            case 3: processor.autoSetDiameterROI(makeRoiItemRef(&item)); break;
+            case 4: processor.reinitDiameter(); break;
+            default: processor.setDopplerCalibration(QPointF(100, 1)); break;
+            }
+        }
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        QVERIFY(diameterMaps.loadAcquire() - before >= frames);
+        QVERIFY(dopplerMaps.loadAcquire() >= frames);
+        QVERIFY(commands > 0);
+    }
+
+    void playerFramesReadAlike()
+    {
+        // Player-layer frames: plane 0 with its bytes per line; same grey as a matrix.
+        struct Frame
+        {
+            const cv::Mat* mat;
+            int bytesPerLine(int) const { return int(mat->step[0]); }
+            int height() const { return mat->rows; }
+            const void* constBits(int) const { return mat->data; }
+        };
+        const cv::Mat frame = vesselFrame(320, 240, Vessel{160, 120});
+        const ImageARGB fromFrame = frameToImage(Frame{&frame});
+        const ImageARGB fromMatrix = cvMatToImageARGB(frame);
+        QCOMPARE(fromFrame.stride, 320);
+        QCOMPARE(fromFrame.width, 320);
+        QCOMPARE(fromFrame.height, 240);
+        QCOMPARE(fromFrame.grey(10, 90), fromMatrix.grey(10, 90));
+        QCOMPARE(fromFrame.grey(10, 90), 200);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTesmiraTracking)
