@@ -1,5 +1,6 @@
 #include "LMVInit.h"
 
+#include "AuthenticationManager.h"
 #include "LMVCommon.h"
 #include "SettingsManager.h"
 
@@ -23,6 +24,7 @@ void LMVInit::uninitAllModules()
     delete m_engine;
     m_engine = nullptr;
     LMVCommon::uninit();
+    AuthenticationManager::uninit();
     SettingsManager::uninit();
     qDebug("uninitAllModules DONE");
 }

@@ -1,7 +1,9 @@
+#include "AuthenticationManager.h"
 #include "LMVInit.h"
 
 #include "LMVFolders.h"
 #include "LMVLog.h"
+#include "PictureProvider.h"
 #include "ProfilingManager.h"
 #include "SettingsManager.h"
 #include "StringsManager.h"
@@ -92,6 +94,9 @@ int main(int argc, char *argv[])
         stringsManager()->addConversionEntry(QString::fromLatin1(name), QObject::tr(name));
     SettingsManager::init(&app, context);
     ProfilingManager::init(&app, context);
+    AuthenticationManager::init(&app, context);
+    // The engine owns the provider and deletes it with itself.
+    engine->addImageProvider(QStringLiteral("provider"), PictureProvider::pictureProvider());
 
     lmvInit.initAllModules(context, engine);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &lmvInit, &LMVInit::uninitAllModules);

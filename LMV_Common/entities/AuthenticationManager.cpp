@@ -3,6 +3,7 @@
 #include "LMVDatabase.h"
 #include "OperatorHelpers.h"
 #include "PasswordHash.h"
+#include "SettingsManager.h"
 #include "User.h"
 
 #include <QDebug>
@@ -88,6 +89,13 @@ bool AuthenticationManager::login(int id)
     }
     recordLogin();
     return true;
+}
+
+bool AuthenticationManager::autoLogin()
+{
+    if (!SettingsManager::configSetting(QStringLiteral("AUTO_LOGIN")).toBool())
+        return false;
+    return login(1);
 }
 
 void AuthenticationManager::recordLogin()

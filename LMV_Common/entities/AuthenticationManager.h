@@ -26,6 +26,9 @@ public:
     // Logs in the operator with that row id without a password: the program's own auto-login
     // path only (not reachable from QML). Refuses an inactive operator.
     bool login(int id);
+    // The program's automatic login as row id 1: only when the build configuration flag
+    // AUTO_LOGIN is set; false otherwise.
+    Q_INVOKABLE bool autoLogin();
     Q_INVOKABLE void logout();
     Q_INVOKABLE QVariant lastLogins();
     Q_INVOKABLE QString getPasswordHint(QString username);

@@ -17,14 +17,14 @@ Institute::Institute(QObject *parent) : LMVModel(parent, -1) {}
 
 bool Institute::save(bool preserveDates)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::save(preserveDates);
 }
 
 bool Institute::saveImage(QUrl url)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::saveImage(url);
 }

@@ -91,7 +91,7 @@ bool LMVModel::isSqlIdentifier(const QString &name, bool allowQualified)
 
 bool LMVModel::load(int id)
 {
-    if (!access::canReadArchives())
+    if (!guards::canReadArchives())
         return false;
     return loadInternal(id);
 }
@@ -214,7 +214,7 @@ bool LMVModel::deleteLinkRows(const QString &table, const QString &column, const
 
 int LMVModel::countRows(const QString &statement, const QString &label) const
 {
-    if (!access::canReadArchives())
+    if (!guards::canReadArchives())
         return -1;
     QSqlQuery query(storage::db());
     query.prepare(statement);
@@ -232,7 +232,7 @@ int LMVModel::countRows(const QString &statement, const QString &label) const
 
 bool LMVModel::remove()
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
 
     // The row and the rows that refer to it go together or not at all. When a caller already

@@ -16,14 +16,14 @@ Operator::Operator(QObject *parent) : LMVModel(parent, -1) {}
 
 bool Operator::save(bool preserveDates)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::save(preserveDates);
 }
 
 bool Operator::saveImage(QUrl url)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::saveImage(url);
 }

@@ -19,14 +19,14 @@ Patient::Patient(QObject *parent) : LMVModel(parent, -1) {}
 
 bool Patient::load(int id)
 {
-    if (!access::canReadArchives())
+    if (!guards::canReadArchives())
         return false;
     return LMVModel::load(id);
 }
 
 bool Patient::save(bool preserveDates)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::save(preserveDates);
 }
@@ -133,14 +133,14 @@ int Patient::findPatientByPatientId(const QString &patientId)
 
 bool Patient::checkPatientId() const
 {
-    if (!access::canReadArchives())
+    if (!guards::canReadArchives())
         return false;
     return findPatientByPatientId(m_idLmv) == m_id;
 }
 
 int Patient::countStudies()
 {
-    if (!access::canReadArchives())
+    if (!guards::canReadArchives())
         return -1;
     QSqlQuery query(storage::db());
     query.prepare(QStringLiteral("SELECT COUNT(*) FROM studies WHERE patient_id = :id"));

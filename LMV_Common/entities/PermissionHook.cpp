@@ -27,7 +27,7 @@ PermissionHook *PermissionHook::installed()
     return s_hook.loadAcquire();
 }
 
-namespace access {
+namespace guards {
 bool isLoggedIn()
 {
     const PermissionHook *h = PermissionHook::installed();
@@ -63,4 +63,4 @@ int loggedUserId()
     const PermissionHook *h = PermissionHook::installed();
     return h && h->isLoggedIn() ? h->loggedUserId() : -1;
 }
-} // namespace access
+} // namespace guards

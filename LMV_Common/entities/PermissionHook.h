@@ -24,11 +24,11 @@ public:
     static PermissionHook *installed();
 };
 
-namespace access {
+namespace guards {
 LMV_COMMON_EXPORT bool isLoggedIn();
 LMV_COMMON_EXPORT bool isAdmin();
 LMV_COMMON_EXPORT bool canEditSettings();
 LMV_COMMON_EXPORT bool canReadArchives();
 LMV_COMMON_EXPORT bool canWriteArchives();
 LMV_COMMON_EXPORT int loggedUserId();
-} // namespace access
+} // namespace guards

@@ -10,14 +10,14 @@ Protocol::Protocol(QObject *parent) : LMVModel(parent, -1) {}
 
 bool Protocol::save(bool preserveDates)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::save(preserveDates);
 }
 
 bool Protocol::saveImage(QUrl url)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::saveImage(url);
 }

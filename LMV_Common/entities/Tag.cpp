@@ -10,14 +10,14 @@ Tag::Tag(QObject *parent) : LMVModel(parent, -1) {}
 
 bool Tag::save(bool preserveDates)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::save(preserveDates);
 }
 
 bool Tag::saveImage(QUrl url)
 {
-    if (!access::canWriteArchives())
+    if (!guards::canWriteArchives())
         return false;
     return LMVModel::saveImage(url);
 }

@@ -13,7 +13,7 @@ User::User(QObject *parent) : LMVModel(parent, -1) {}
 
 bool User::isCurrentLogged() const
 {
-    return access::isLoggedIn() && access::loggedUserId() == m_id;
+    return guards::isLoggedIn() && guards::loggedUserId() == m_id;
 }
 
 void User::setActive(bool bActivate)
@@ -27,21 +27,21 @@ void User::setActive(bool bActivate)
 // Operators may save their own data; only administrators create or edit other operators.
 bool User::save(bool preserveDates)
 {
-    if (!access::isAdmin() && !(access::isLoggedIn() && access::loggedUserId() == m_id))
+    if (!guards::isAdmin() && !(guards::isLoggedIn() && guards::loggedUserId() == m_id))
         return false;
     return LMVModel::save(preserveDates);
 }
 
 bool User::saveImage(QUrl url)
 {
-    if (!access::isAdmin() && !(access::isLoggedIn() && access::loggedUserId() == m_id))
+    if (!guards::isAdmin() && !(guards::isLoggedIn() && guards::loggedUserId() == m_id))
         return false;
     return LMVModel::saveImage(url);
 }
 
 bool User::remove()
 {
-    if (!access::isAdmin() || access::loggedUserId() == m_id)
+    if (!guards::isAdmin() || guards::loggedUserId() == m_id)
         return false;
     return LMVModel::remove();
 }
@@ -65,7 +65,7 @@ bool User::deleteFromLastLog(QString username)
 
 bool User::setPermissions(Permissions permissions)
 {
-    if (!access::isAdmin() || access::loggedUserId() == m_id)
+    if (!guards::isAdmin() || guards::loggedUserId() == m_id)
         return false;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QSqlQuery query(storage::db());
@@ -86,7 +86,7 @@ bool User::setPermissions(Permissions permissions)
 
 bool User::setPassword(QString password, QString passwordhint)
 {
-    if (!access::isAdmin())
+    if (!guards::isAdmin())
         return false;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QSqlQuery query(storage::db());
@@ -108,7 +108,7 @@ bool User::setPassword(QString password, QString passwordhint)
 
 bool User::setPassword(QString oldpassword, QString password, QString passwordhint)
 {
-    if (!access::isLoggedIn())
+    if (!guards::isLoggedIn())
         return false;
 
     // Salted hashes cannot be compared inside the statement: verify the old password first, then

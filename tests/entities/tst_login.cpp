@@ -84,6 +84,15 @@ private slots:
         QVERIFY(auth()->login(1));
         QVERIFY(!auth()->login(4242));
         QVERIFY(!auth()->isLoggedIn());
+
+        // From QML only the automatic login, and only when the build asks for it.
+        QVERIFY(mo.indexOfMethod("autoLogin()") >= 0);
+        QVERIFY(!auth()->autoLogin());
+        QVERIFY(!auth()->isLoggedIn());
+        SettingsManager::overrideConfigSettingForTesting("AUTO_LOGIN", true);
+        QVERIFY(auth()->autoLogin());
+        QCOMPARE(auth()->username(), QString("doziv"));
+        SettingsManager::clearConfigSettingOverridesForTesting();
     }
 
     void defaultAdministrator()
