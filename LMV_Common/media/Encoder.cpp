@@ -374,6 +374,18 @@ bool Encoder::processPlanes(const uint8_t *const data[4], const int linesize[4],
 bool Encoder::remuxVideo(const QString &inputFile, bool *abort)
 {
     clearFlag(abort);
+    return remux(inputFile, [abort] { return readFlag(abort); });
+}
+
+bool Encoder::remuxVideo(const QString &inputFile, std::atomic<bool> *abort)
+{
+    if (abort)
+        abort->store(false, std::memory_order_relaxed);
+    return remux(inputFile, [abort] { return abort && abort->load(std::memory_order_relaxed); });
+}
+
+bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abortRequested)
+{
     if (m_opened) {
         qWarning() << "Encoder::remuxVideo -> an output is already open";
         return false;
@@ -557,7 +569,7 @@ bool Encoder::remuxVideo(const QString &inputFile, bool *abort)
 
     auto receiveAll = [&]() {
         for (;;) {
-            if (readFlag(abort)) {
+            if (abortRequested()) {
                 qDebug() << "Encoder::remuxVideo -> process aborted";
                 aborted = true;
                 return;
@@ -576,7 +588,7 @@ bool Encoder::remuxVideo(const QString &inputFile, bool *abort)
     };
 
     while (!aborted && !failed) {
-        if (readFlag(abort)) {
+        if (abortRequested()) {
             qDebug() << "Encoder::remuxVideo -> process aborted";
             aborted = true;
             break;
@@ -604,5 +616,5 @@ bool Encoder::remuxVideo(const QString &inputFile, bool *abort)
     qDebug() << "Video Transcoding Processed Frames -  Input:" << decoded << "of" << total
              << "    Output:" << written;
     closeOutputFile();
-    return !aborted && !failed && !readFlag(abort);
+    return !aborted && !failed && !abortRequested();
 }

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QObject>
 #include <QRect>
+
+#include <atomic>
+#include <functional>
 #include <QtAV/VideoFrame.h>
 
 extern "C" {
@@ -48,6 +51,8 @@ public:
     // Transcodes inputFile into outputFile(). *abort is cleared here and polled while running
     // (another thread sets it). True when the whole file was processed and nothing aborted it.
     bool remuxVideo(const QString &inputFile, bool *abort);
+    // The same with an atomic abort flag (the study operations' flag).
+    bool remuxVideo(const QString &inputFile, std::atomic<bool> *abort);
 
     // Frames encoded since the output was opened.
     qint64 encodedFrameCount() const { return m_frameCount; }
@@ -72,6 +77,7 @@ public:
                        int width, int height);
 
 private:
+    bool remux(const QString &inputFile, const std::function<bool()> &aborted);
     bool openOutputFile(int width, int height);
     bool openOutputFile(const cv::Mat &frame);
     void closeOutputFile();
