@@ -8,6 +8,9 @@
 #include "Encoder.h"
 
 // headers of the registered types
+#include "BaseProcessor.h"
+#include "Processor.h"
+#include "VideoFileInfos.h"
 #include "LMVPluginInterface.h"
 #include "LMVGraphValues.h"
 #include "RectExt.h"
@@ -53,12 +56,15 @@ void registerTypes(QQmlContext *context)
     qmlRegisterType<LMVQueryModel>(kBrivane, 1, 0, "LMVQueryModel");
 
     // 3: QML type BaseProcessor (Brivane)
+    qmlRegisterType<BaseProcessor>(kBrivane, 1, 0, "BaseProcessor");
 
     // 4: QML type Processor (Brivane)
+    qmlRegisterType<Processor>(kBrivane, 1, 0, "Processor");
 
     // 5: QML type LiveProcessor (Brivane)
 
     // 6: QML type VideoFileInfos (Brivane)
+    qmlRegisterType<VideoFileInfos>(kBrivane, 1, 0, "VideoFileInfos");
 
     // 7: QML type CameraProcessor (Brivane)
 

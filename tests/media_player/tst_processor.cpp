@@ -1,0 +1,460 @@
+// Frames from video files and still images to an analysis module through the processors:
+// the window keeper on a real player, the hand-off, the snapshot crop and the frame-rate reader.
+#include <QtTest>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtAV/AVPlayer.h>
+#include <cmath>
+
+#include "../av/AvTestFiles.h"
+#include "BaseProcessor.h"
+#include "FakeModule.h"
+#include "Processor.h"
+#include "VideoFileInfos.h"
+
+using QtAV::AVPlayer;
+using QtAV::VideoFormat;
+using QtAV::VideoFrame;
+
+namespace {
+struct Seen
+{
+    int number;
+    double time;
+    bool valid;
+    bool argb;
+    QSize size;
+    QThread *thread;
+};
+
+// Records what the module is handed, under the module's own mutex (the hook runs inside it).
+class Recorder
+{
+public:
+    explicit Recorder(FakeModule &m)
+    {
+        m.videoFrameHook = [this](const VideoFrame &f) {
+            seen.append(Seen{avtest::frameNumber(f), f.timestamp(), f.isValid(),
+                             f.pixelFormat() == VideoFormat::Format_ARGB32, f.size(), QThread::currentThread()});
+        };
+        module = &m;
+    }
+    QList<Seen> take()
+    {
+        QList<Seen> s;
+        module->videoFrameHook = nullptr; // hook swap only between frames: pause first
+        s.swap(seen);
+        Recorder *self = this;
+        module->videoFrameHook = [self](const VideoFrame &f) {
+            self->seen.append(Seen{avtest::frameNumber(f), f.timestamp(), f.isValid(),
+                                   f.pixelFormat() == VideoFormat::Format_ARGB32, f.size(), QThread::currentThread()});
+        };
+        return s;
+    }
+
+private:
+    FakeModule *module = nullptr;
+    QList<Seen> seen;
+};
+
+QList<int> numbers(const QList<Seen> &s)
+{
+    QList<int> n;
+    for (const Seen &x : s)
+        n << x.number;
+    return n;
+}
+
+QList<int> range(int from, int to)
+{
+    QList<int> r;
+    for (int i = from; i <= to; ++i)
+        r << i;
+    return r;
+}
+} // namespace
+
+class TestProcessor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void windowKeeperOnPlayer();
+    void endOfFileReturnsToLastFrame();
+    void unreadableFrameRateDoesNotTrapPlayback_data();
+    void unreadableFrameRateDoesNotTrapPlayback();
+    void rendererEntry();
+    void attachAndDetach();
+    void stillImageOnCallingThread();
+    void pluginBinding();
+    void storeImage_data();
+    void storeImage();
+    void videoFileInfos();
+
+private:
+    QObject *makePlayerItem(QQmlEngine &engine);
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+};
+
+void TestProcessor::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString err = avtest::makeNumberedClip(path("clip.mp4"), 50);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    err = avtest::makeNumberedClip(path("ntsc.mp4"), 10, 25, 160, 120, 12, "fps=30000/1001");
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+}
+
+QObject *TestProcessor::makePlayerItem(QQmlEngine &engine)
+{
+    QQmlComponent c(&engine);
+    c.setData("import QtAV 1.7\nAVPlayer { muted: true }\n", QUrl());
+    QObject *item = c.create();
+    if (!item)
+        qWarning() << c.errorString();
+    return item;
+}
+
+void TestProcessor::windowKeeperOnPlayer()
+{
+    QQmlEngine engine;
+    QScopedPointer<QObject> item(makePlayerItem(engine));
+    QVERIFY(item);
+    FakeModule module;
+    Recorder rec(module);
+    Processor proc;
+    proc.setPlugin(&module);
+    proc.setPlayer(item.data());
+    auto *player = qobject_cast<AVPlayer *>(proc.player());
+    QVERIFY(player);
+    QCOMPARE(item->property("videoFilter").value<QObject *>() != nullptr, true);
+    // Ends between frames: they snap onto frames 11 (0.44 s) and 31 (1.24 s).
+    proc.setStartFrameTime(0.41);
+    proc.setStopFrameTime(1.21);
+    QSignalSpy startChanged(&proc, &Processor::startFrameTimeChanged);
+    QSignalSpy stopChanged(&proc, &Processor::stopFrameTimeChanged);
+    QSignalSpy restarted(&proc, &Processor::restarted);
+    QSignalSpy sizeChanged(&proc, &Processor::frameSizeChanged);
+
+    item->setProperty("source", QUrl::fromLocalFile(path("clip.mp4")));
+    QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));
+    QTRY_COMPARE(restarted.count(), 1);
+    QCOMPARE(startChanged.count(), 1);
+    QCOMPARE(proc.startFrameTime(), 11 * 0.04);
+    QVERIFY(player->isPaused());
+    QTest::qWait(200);
+    QList<Seen> s = rec.take();
+    QCOMPARE(numbers(s), (QList<int>{0, 11})); // first frame, then the start after the seek
+    QCOMPARE(sizeChanged.count(), 1);
+    QCOMPARE(proc.frameSize(), QSize(160, 120));
+
+    // Play to the end of the window: the overshoot is sought back and the end snaps.
+    player->pause(false);
+    QTRY_COMPARE(stopChanged.count(), 1);
+    QCOMPARE(proc.stopFrameTime(), 31 * 0.04);
+    QTRY_VERIFY(player->isPaused());
+    QTest::qWait(200);
+    s = rec.take();
+    QCOMPARE(s.last().number, 31);
+    QCOMPARE(restarted.count(), 1);
+
+    // Second pass over snapped ends: every frame of the window once, and a pause on each end.
+    proc.goToStart();
+    QTRY_COMPARE(restarted.count(), 2); // paused on startFrameTime
+    QTest::qWait(150);
+    QCOMPARE(numbers(rec.take()), QList<int>{11});
+    player->pause(false);
+    QTRY_VERIFY(proc.frameTime() == proc.stopFrameTime() && player->isPaused());
+    QTest::qWait(300);
+    s = rec.take();
+    QCOMPARE(numbers(s), range(12, 31));
+    for (const Seen &x : s) {
+        QVERIFY(x.valid);
+        QVERIFY(x.argb);
+        QCOMPARE(x.time, x.number * 0.04);
+        QCOMPARE(x.size, QSize(160, 120));
+        QVERIFY(x.thread != QThread::currentThread()); // the decoding thread
+    }
+    QCOMPARE(startChanged.count(), 1);
+    QCOMPARE(stopChanged.count(), 1);
+    QCOMPARE(proc.frameTime(), 31 * 0.04);
+
+    // The last frame and its images.
+    const VideoFrame last = proc.getLastFrame();
+    QCOMPARE(avtest::frameNumber(last), 31);
+    QCOMPARE(last.timestamp(), 31 * 0.04);
+    QCOMPARE(proc.getLastImage(false).value<QImage>().size(), QSize(160, 120));
+    QCOMPARE(proc.getLastImage(true).value<QImage>().size(), QSize(100, 75));
+    proc.setPlayer(nullptr);
+}
+
+void TestProcessor::endOfFileReturnsToLastFrame()
+{
+    QQmlEngine engine;
+    QScopedPointer<QObject> item(makePlayerItem(engine));
+    FakeModule module;
+    Recorder rec(module);
+    Processor proc;
+    proc.setPlugin(&module);
+    proc.setPlayer(item.data());
+    auto *player = qobject_cast<AVPlayer *>(proc.player());
+    player->setSpeed(4.0);
+    proc.setStopFrameTime(10.0); // beyond the end
+    item->setProperty("source", QUrl::fromLocalFile(path("clip.mp4")));
+    QSignalSpy stopped(player, &AVPlayer::stopped);
+    QSignalSpy started(player, &AVPlayer::started);
+    QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));
+    QTRY_VERIFY(player->isPaused()); // on frame 0
+    rec.take();
+    player->pause(false);
+    QTRY_COMPARE(stopped.count(), 1);
+    QTRY_COMPARE(started.count(), 2); // restarted by the processor
+    QTRY_VERIFY(player->isPaused());
+    QTest::qWait(200);
+    const QList<Seen> s = rec.take();
+    QVERIFY(s.size() >= 50);
+    QCOMPARE(numbers(s.mid(0, 49)), range(1, 49));
+    QCOMPARE(s.last().number, 49); // back on the last frame shown
+    QCOMPARE(proc.frameTime(), 49 * 0.04);
+    QCOMPARE(proc.seekState(), Processor::Normal);
+}
+
+void TestProcessor::unreadableFrameRateDoesNotTrapPlayback_data()
+{
+    // The screens compute the window end as duration - 1.2 / fps.
+    QTest::addColumn<double>("stop");
+    QTest::newRow("fps 0") << 2.0 - 1.2 / 0.0;
+    QTest::newRow("fps unknown") << std::nan("");
+}
+
+void TestProcessor::unreadableFrameRateDoesNotTrapPlayback()
+{
+    QFETCH(double, stop);
+    QQmlEngine engine;
+    QScopedPointer<QObject> item(makePlayerItem(engine));
+    FakeModule module;
+    Recorder rec(module);
+    Processor proc;
+    proc.setPlugin(&module);
+    proc.setPlayer(item.data());
+    auto *player = qobject_cast<AVPlayer *>(proc.player());
+    player->setSpeed(4.0);
+    proc.setStopFrameTime(stop);
+    QVERIFY(std::isfinite(proc.startFrameTime()));
+    item->setProperty("source", QUrl::fromLocalFile(path("clip.mp4")));
+    QSignalSpy stopped(player, &AVPlayer::stopped);
+    QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));
+    QTRY_VERIFY(player->isPaused());
+    rec.take();
+    player->pause(false);
+    QTRY_COMPARE(stopped.count(), 1); // played through to the end
+    QTRY_VERIFY(player->isPaused());
+    QTest::qWait(100);
+    QCOMPARE(numbers(rec.take().mid(0, 49)), range(1, 49));
+}
+
+void TestProcessor::rendererEntry()
+{
+    Processor proc;
+    QCOMPARE(proc.id(), 45093954);
+    QCOMPARE(proc.startFrameTime(), 0.0);
+    QCOMPARE(proc.stopFrameTime(), 1.0);
+    QCOMPARE(proc.seekState(), Processor::Normal);
+    QVERIFY(proc.frameSize().isEmpty());
+    QVERIFY(proc.getLastImage(false).value<QImage>().isNull());
+    QVERIFY(proc.getLastImage(false).canConvert<QImage>());
+    QVERIFY(!proc.getLastFrame().isValid());
+
+    QSignalSpy startChanged(&proc, &Processor::startFrameTimeChanged);
+    proc.setStartFrameTime(0.5);
+    proc.setStopFrameTime(0.9);
+    QCOMPARE(startChanged.count(), 0);
+
+    FakeModule module;
+    Recorder rec(module);
+    proc.setPlugin(&module);
+    QSignalSpy sizeChanged(&proc, &Processor::frameSizeChanged);
+    QSignalSpy received(&proc, &Processor::frameReceived);
+    QSignalSpy timeChanged(&proc, &Processor::frameTimeChanged);
+
+    // An invalid frame changes nothing and is refused.
+    QVERIFY(!proc.receive(VideoFrame()));
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(module.videoFrameCount(), 0);
+
+    QImage img(640, 480, QImage::Format_RGBA8888);
+    img.fill(QColor(10, 200, 30));
+    VideoFrame f(img);
+    f.setTimestamp(0.7);
+    QVERIFY(proc.receive(f)); // no player: nothing to seek or pause
+    QCOMPARE(proc.frameTime(), 0.7);
+    QCOMPARE(sizeChanged.count(), 1);
+    QCOMPARE(timeChanged.count(), 1);
+    QCOMPARE(received.count(), 1);
+    // The signal carries the frame as received, the module the converted one.
+    QCOMPARE(received.first().first().value<VideoFrame>().pixelFormat(), VideoFormat::Format_RGBA32);
+    const QList<Seen> s = rec.take();
+    QCOMPARE(s.size(), 1);
+    QVERIFY(s[0].argb);
+    QCOMPARE(s[0].time, 0.7);
+    const VideoFrame last = proc.getLastFrame();
+    QCOMPARE(int((reinterpret_cast<const quint32 *>(last.constBits())[0] >> 8) & 0xff), 200);
+    QCOMPARE(proc.getLastImage(true).value<QImage>().size(), QSize(100, 75));
+    // getLastFrame is a deep copy.
+    QVERIFY(proc.getLastFrame().constBits() != proc.getLastFrame().constBits());
+
+    proc.receive(f);
+    QCOMPARE(sizeChanged.count(), 1);
+    proc.reset();
+    QVERIFY(proc.frameSize().isEmpty());
+    proc.receive(f);
+    QCOMPARE(sizeChanged.count(), 2);
+}
+
+void TestProcessor::attachAndDetach()
+{
+    QQmlEngine engine;
+    QScopedPointer<QObject> item(makePlayerItem(engine));
+    QScopedPointer<QObject> other(makePlayerItem(engine));
+    Processor proc;
+    proc.setPlayer(item.data());
+    auto *p1 = qobject_cast<AVPlayer *>(item->property("mediaObject").value<QObject *>());
+    auto *p2 = qobject_cast<AVPlayer *>(other->property("mediaObject").value<QObject *>());
+    QCOMPARE(proc.player(), p1);
+    QCOMPARE(p1->videoOutputs().size(), 1);
+    QCOMPARE(p1->masterClock()->clockType(), QtAV::AVClock::VideoClock);
+    QCOMPARE(p1->bufferValue(), qint64(1));
+    QCOMPARE(p1->videoFilters().size(), 1);
+    auto *filter = qobject_cast<QtAV::LibAVFilterVideo *>(p1->videoFilters().first());
+    QVERIFY(filter);
+    QCOMPARE(filter->options(), QString::fromLatin1(Processor::SquarePixelGraph));
+    // Attaching twice keeps one renderer and one filter.
+    proc.setPlayer(item.data());
+    QCOMPARE(p1->videoOutputs().size(), 1);
+    QCOMPARE(p1->videoFilters().size(), 1);
+    proc.setPlayer(other.data());
+    QVERIFY(p1->videoOutputs().isEmpty());
+    QCOMPARE(p2->videoOutputs().size(), 1);
+    QCOMPARE(p2->videoFilters().size(), 1);
+    proc.setPlayer(nullptr);
+    QVERIFY(!proc.player());
+    QVERIFY(p2->videoOutputs().isEmpty());
+}
+
+void TestProcessor::stillImageOnCallingThread()
+{
+    QImage img(40, 30, QImage::Format_ARGB32);
+    img.fill(qRgb(0x12, 0x9a, 0x56));
+    const QString png = path("still.png");
+    QVERIFY(img.save(png));
+
+    FakeModule module;
+    Recorder rec(module);
+    BaseProcessor bp;
+    bp.setPlugin(&module);
+    QVERIFY(bp.processFrameFromPath(png));
+    QVERIFY(bp.processFrameFromPath(QUrl::fromLocalFile(png).toString()));
+    QVERIFY(bp.processFrameFromPath(path("missing.png")));
+    QVERIFY(bp.processFrameFromPath(QStringLiteral("file://[not-a-url")));
+    const QList<Seen> s = rec.take();
+    QCOMPARE(s.size(), 4);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(s[i].valid && s[i].argb);
+        QCOMPARE(s[i].size, QSize(40, 30));
+        QCOMPARE(s[i].time, 0.0);
+        QCOMPARE(s[i].thread, QThread::currentThread());
+    }
+    for (int i = 2; i < 4; ++i) {
+        QVERIFY(!s[i].valid);
+        QCOMPARE(s[i].time, -1.0);
+    }
+    // The words the module reads: 0xAARRGGBB, green in bits 8 to 15.
+    QVariant shown = bp.frameToQtImage(bp.pathToFrame(png));
+    QCOMPARE(shown.value<QImage>().pixel(3, 3), qRgb(0x12, 0x9a, 0x56));
+    const VideoFrame f = bp.imageToFrame(img);
+    QCOMPARE(f.pixelFormat(), VideoFormat::Format_RGBA32);
+    const VideoFrame argb = f.to(VideoFormat::Format_ARGB32);
+    QCOMPARE(reinterpret_cast<const quint32 *>(argb.constBits())[0], 0xff129a56u);
+    // An invalid frame gives a variant holding a null image.
+    shown = bp.frameToQtImage(VideoFrame());
+    QVERIFY(shown.isValid());
+    QVERIFY(shown.value<QImage>().isNull());
+
+    // Without a module the frame is still converted and the call succeeds.
+    Processor alone;
+    QVERIFY(alone.processFrame(f));
+    QVERIFY(alone.getLastFrame().isValid());
+    QCOMPARE(alone.getLastFrame().pixelFormat(), VideoFormat::Format_ARGB32);
+}
+
+void TestProcessor::pluginBinding()
+{
+    FakeModule module;
+    BaseProcessor bp;
+    QVERIFY(!bp.plugin());
+    bp.setPlugin(&module);
+    QCOMPARE(bp.plugin(), &module);
+    bp.setPlugin(nullptr); // ignored
+    QCOMPARE(bp.plugin(), &module);
+    QObject notAModule;
+    bp.setPlugin(&notAModule);
+    QVERIFY(!bp.plugin());
+}
+
+void TestProcessor::storeImage_data()
+{
+    QTest::addColumn<QList<int>>("args"); // w, h, near, rx, ry, rw, rh
+    QTest::addColumn<QRect>("expected");  // in the 800 x 600 source
+    QTest::newRow("centre crop") << QList<int>{400, 300} << QRect(200, 150, 400, 300);
+    QTest::newRow("near roi") << QList<int>{400, 300, 1, 100, 100, 50, 40} << QRect(200 + 95, 150 + 96, 60, 48);
+    QTest::newRow("roi past the crop") << QList<int>{400, 300, 1, 380, 280, 50, 40} << QRect(200 + 375, 150 + 276, 25, 24);
+    QTest::newRow("roi before the crop") << QList<int>{400, 300, 1, -10, -8, 30, 20} << QRect(200, 150, 23, 14);
+}
+
+void TestProcessor::storeImage()
+{
+    QFETCH(QList<int>, args);
+    QFETCH(QRect, expected);
+    QImage img(800, 600, QImage::Format_ARGB32);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            img.setPixel(x, y, qRgb(x & 0xff, x >> 8 | (y >> 8) << 4, y & 0xff));
+    BaseProcessor bp;
+    while (args.size() < 7)
+        args << 0;
+    QVERIFY(bp.storeImage(QVariant::fromValue(img), args[0], args[1], args[2] != 0, args[3], args[4], args[5], args[6]));
+    const QImage stored = bp.getStoredImage().value<QImage>();
+    QCOMPARE(stored.size(), expected.size());
+    QCOMPARE(stored, img.copy(expected));
+}
+
+void TestProcessor::videoFileInfos()
+{
+    VideoFileInfos infos;
+    QCOMPARE(infos.r_frameRate(), 0.0);
+    QSignalSpy changed(&infos, &VideoFileInfos::r_frameRateChanged);
+    infos.setInputFile(QUrl::fromLocalFile(path("ntsc.mp4")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(infos.r_frameRate(), 30000.0 / 1001.0);
+    infos.setInputFile(QUrl::fromLocalFile(path("clip.mp4")));
+    QCOMPARE(infos.r_frameRate(), 25.0);
+    // Failures keep the value and say nothing.
+    infos.setInputFile(QUrl::fromLocalFile(path("missing.mp4")));
+    QFile text(path("notes.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a video\n");
+    text.close();
+    infos.setInputFile(QUrl::fromLocalFile(path("notes.txt")));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(infos.r_frameRate(), 25.0);
+    QCOMPARE(infos.inputFile(), QUrl::fromLocalFile(path("notes.txt")));
+
+    // Storing the snapshot of a variant without an image stores a null image.
+    BaseProcessor bp;
+    QVERIFY(bp.storeImage(QVariant(42), 10, 10));
+    QVERIFY(bp.getStoredImage().value<QImage>().isNull());
+}
+
+QTEST_MAIN(TestProcessor)
+#include "tst_processor.moc"
