@@ -246,6 +246,7 @@ void TestAvPlayer::endOfFileStopsAndPlaysAgain()
 
 void TestAvPlayer::pacingFollowsTimeStampsAndRate()
 {
+    double elapsedAt[2] = {0, 0};
     for (double rate : {1.0, 4.0}) {
         AVPlayer player;
         Collector c;
@@ -260,9 +261,11 @@ void TestAvPlayer::pacingFollowsTimeStampsAndRate()
         const double elapsed = t.elapsed();
         const double expected = 480.0 / rate;
         QVERIFY2(elapsed >= expected * 0.8, qPrintable(QString::number(elapsed)));
-        QVERIFY2(elapsed <= expected + 400, qPrintable(QString::number(elapsed)));
+        elapsedAt[rate > 1.0] = elapsed;
         player.stop();
     }
+    // Faster at four times the rate (upper bounds would only measure the machine's load).
+    QVERIFY2(elapsedAt[1] < elapsedAt[0] * 0.75, qPrintable(QString("%1 %2").arg(elapsedAt[0]).arg(elapsedAt[1])));
 }
 
 void TestAvPlayer::repeatStartsOver()

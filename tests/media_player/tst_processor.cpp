@@ -27,33 +27,40 @@ struct Seen
     QThread *thread;
 };
 
-// Records what the module is handed, under the module's own mutex (the hook runs inside it).
+// Records what the module is handed (the hook runs on the delivering thread, inside the
+// module's mutex; the list has its own).
 class Recorder
 {
 public:
     explicit Recorder(FakeModule &m)
     {
         m.videoFrameHook = [this](const VideoFrame &f) {
-            seen.append(Seen{avtest::frameNumber(f), f.timestamp(), f.isValid(),
-                             f.pixelFormat() == VideoFormat::Format_ARGB32, f.size(), QThread::currentThread()});
+            const Seen x{avtest::frameNumber(f), f.timestamp(), f.isValid(),
+                         f.pixelFormat() == VideoFormat::Format_ARGB32, f.size(), QThread::currentThread()};
+            QMutexLocker lock(&mutex);
+            seen.append(x);
         };
-        module = &m;
     }
     QList<Seen> take()
     {
+        QMutexLocker lock(&mutex);
         QList<Seen> s;
-        module->videoFrameHook = nullptr; // hook swap only between frames: pause first
         s.swap(seen);
-        Recorder *self = this;
-        module->videoFrameHook = [self](const VideoFrame &f) {
-            self->seen.append(Seen{avtest::frameNumber(f), f.timestamp(), f.isValid(),
-                                   f.pixelFormat() == VideoFormat::Format_ARGB32, f.size(), QThread::currentThread()});
-        };
         return s;
+    }
+    int count() const
+    {
+        QMutexLocker lock(&mutex);
+        return seen.size();
+    }
+    int lastNumber() const
+    {
+        QMutexLocker lock(&mutex);
+        return seen.isEmpty() ? -1 : seen.last().number;
     }
 
 private:
-    FakeModule *module = nullptr;
+    mutable QMutex mutex;
     QList<Seen> seen;
 };
 
@@ -143,7 +150,8 @@ void TestProcessor::windowKeeperOnPlayer()
     QCOMPARE(startChanged.count(), 1);
     QCOMPARE(proc.startFrameTime(), 11 * 0.04);
     QVERIFY(player->isPaused());
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.lastNumber() == 11, 15000);
+    QTest::qWait(100);
     QList<Seen> s = rec.take();
     QCOMPARE(numbers(s), (QList<int>{0, 11})); // first frame, then the start after the seek
     QCOMPARE(sizeChanged.count(), 1);
@@ -154,7 +162,8 @@ void TestProcessor::windowKeeperOnPlayer()
     QTRY_COMPARE(stopChanged.count(), 1);
     QCOMPARE(proc.stopFrameTime(), 31 * 0.04);
     QTRY_VERIFY(player->isPaused());
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.lastNumber() == 31, 15000);
+    QTest::qWait(100);
     s = rec.take();
     QCOMPARE(s.last().number, 31);
     QCOMPARE(restarted.count(), 1);
@@ -162,11 +171,13 @@ void TestProcessor::windowKeeperOnPlayer()
     // Second pass over snapped ends: every frame of the window once, and a pause on each end.
     proc.goToStart();
     QTRY_COMPARE(restarted.count(), 2); // paused on startFrameTime
-    QTest::qWait(150);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.lastNumber() == 11, 15000);
+    QTest::qWait(100);
     QCOMPARE(numbers(rec.take()), QList<int>{11});
     player->pause(false);
-    QTRY_VERIFY(proc.frameTime() == proc.stopFrameTime() && player->isPaused());
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(proc.frameTime() == proc.stopFrameTime() && player->isPaused(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.lastNumber() == 31, 15000);
+    QTest::qWait(200);
     s = rec.take();
     QCOMPARE(numbers(s), range(12, 31));
     for (const Seen &x : s) {
@@ -206,12 +217,15 @@ void TestProcessor::endOfFileReturnsToLastFrame()
     QSignalSpy started(player, &AVPlayer::started);
     QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));
     QTRY_VERIFY(player->isPaused()); // on frame 0
+    QTRY_COMPARE(rec.count(), 2);
+    QTest::qWait(100);
     rec.take();
     player->pause(false);
     QTRY_COMPARE(stopped.count(), 1);
     QTRY_COMPARE(started.count(), 2); // restarted by the processor
     QTRY_VERIFY(player->isPaused());
-    QTest::qWait(200);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.count() >= 50 && rec.lastNumber() == 49, 15000);
+    QTest::qWait(100);
     const QList<Seen> s = rec.take();
     QVERIFY(s.size() >= 50);
     QCOMPARE(numbers(s.mid(0, 49)), range(1, 49));
@@ -246,10 +260,13 @@ void TestProcessor::unreadableFrameRateDoesNotTrapPlayback()
     QSignalSpy stopped(player, &AVPlayer::stopped);
     QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));
     QTRY_VERIFY(player->isPaused());
+    QTRY_COMPARE(rec.count(), 2);
+    QTest::qWait(100);
     rec.take();
     player->pause(false);
-    QTRY_COMPARE(stopped.count(), 1); // played through to the end
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 15000); // played through to the end
     QTRY_VERIFY(player->isPaused());
+    QTRY_VERIFY_WITH_TIMEOUT(rec.count() >= 50 && rec.lastNumber() == 49, 15000);
     QTest::qWait(100);
     QCOMPARE(numbers(rec.take().mid(0, 49)), range(1, 49));
 }
