@@ -12,6 +12,16 @@
 #include "Processor.h"
 #include "VideoFileInfos.h"
 #include "LMVPluginInterface.h"
+#include "StudyDocument.h"
+#include "StudyEntity.h"
+#include "StudyFile.h"
+#include "DocumentQueryFilter.h"
+#include "DocumentsPreviewsQueryFilter.h"
+#include "FilesQueryFilter.h"
+#include "PatientQueryFilter.h"
+#include "ProtocolsQueryFilter.h"
+#include "StudyQueryFilter.h"
+#include "TagsQueryFilter.h"
 #include "LMVGraphValues.h"
 #include "RectExt.h"
 #include "TimedList.h"
@@ -103,18 +113,25 @@ void registerTypes(QQmlContext *context)
     qRegisterMetaTypeStreamOperators<TimedList>("TimedList");
 
     // 20: QML type StudyEntity (Brivane)
+    qmlRegisterType<StudyEntity>(kBrivane, 1, 0, "StudyEntity");
 
     // 21: meta-type "StudyEntity"
+    qRegisterMetaType<StudyEntity>("StudyEntity");
 
     // 22: meta-type "StudyEntity*"
+    qRegisterMetaType<StudyEntity *>("StudyEntity*");
 
     // 23: meta-type "StudyDocument*"
+    qRegisterMetaType<StudyDocument *>("StudyDocument*");
 
     // 24: meta-type "QList<StudyDocument*>"
+    qRegisterMetaType<QList<StudyDocument *>>("QList<StudyDocument*>");
 
     // 25: meta-type "StudyFile*"
+    qRegisterMetaType<StudyFile *>("StudyFile*");
 
     // 26: meta-type "QList<StudyFile*>"
+    qRegisterMetaType<QList<StudyFile *>>("QList<StudyFile*>");
 
     // 27: meta-type and stream operators "QList<QRect>"
 
@@ -156,18 +173,32 @@ void registerTypes(QQmlContext *context)
     publishModel(context, QStringLiteral("instituteModel"), &Institute::getDataModel);
 
     // 42: context property "protocolsFilter"
+    if (context)
+        context->setContextProperty(QStringLiteral("protocolsFilter"), new ProtocolsQueryFilter(context));
 
     // 43: context property "docPreviewsFilter"
+    if (context)
+        context->setContextProperty(QStringLiteral("docPreviewsFilter"), new DocumentsPreviewsQueryFilter(context));
 
     // 44: context property "studyFilter"
+    if (context)
+        context->setContextProperty(QStringLiteral("studyFilter"), new StudyQueryFilter(context));
 
     // 45: context property "documentFilter"
+    if (context)
+        context->setContextProperty(QStringLiteral("documentFilter"), new DocumentQueryFilter(context));
 
     // 46: context property "patientFilter"
+    if (context)
+        context->setContextProperty(QStringLiteral("patientFilter"), new PatientQueryFilter(context));
 
     // 47: context property "tagsFilter"
+    if (context)
+        context->setContextProperty(QStringLiteral("tagsFilter"), new TagsQueryFilter(context));
 
     // 48: context property "filesFilter"
+    if (context)
+        context->setContextProperty(QStringLiteral("filesFilter"), new FilesQueryFilter(context));
 
     // 49: meta-type "Encoder*"
     qRegisterMetaType<Encoder *>("Encoder*");

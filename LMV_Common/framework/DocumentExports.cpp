@@ -1,7 +1,13 @@
 // Per-document exports, merges of results and the studies log.
 #include "LMVPluginInterface.h"
 
+#include "StudyEntity.h"
+
+#include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
 
 QString LMVPluginInterface::processExportDocsStudy(QUrl destDir, StudyEntity *study, QString exportType)
 {
@@ -27,8 +33,21 @@ QString LMVPluginInterface::processMergeDocsStudy(StudyEntity *study, QString ex
 
 bool LMVPluginInterface::exportStudiesLog(QUrl destDir, QString data, bool bSingle)
 {
-    Q_UNUSED(data)
-    Q_UNUSED(bSingle)
-    qWarning() << "Error exporting study log data" << destDir;
-    return false;
+    const QString text = StudyEntity::exportLogGetHeader() + data;
+    // A single-study export passes its own export folder; the log goes beside it.
+    QString folder = destDir.toLocalFile();
+    if (bSingle)
+        folder = QFileInfo(folder).absolutePath();
+    const QString name = QStringLiteral("exportReport_%1.csv")
+                             .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz")));
+    QFile file(QDir(folder).absoluteFilePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qWarning() << "Error exporting study log data" << file.fileName() << file.errorString();
+        return false;
+    }
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    stream << text;
+    stream.flush();
+    return stream.status() != QTextStream::WriteFailed;
 }

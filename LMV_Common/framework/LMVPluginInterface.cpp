@@ -1,5 +1,6 @@
 #include "LMVPluginInterface.h"
 #include "NewStudyData.h"
+#include "StudyEntity.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
@@ -207,10 +208,26 @@ void LMVPluginInterface::setCurrentStudy(StudyEntity *study)
 {
     if (study == m_currentStudy)
         return;
+    // The previous study is released, not deleted: whoever handed it over may still use it.
+    if (m_currentStudy && m_currentStudy->parent() == this)
+        m_currentStudy->setParent(nullptr);
+    if (study)
+        study->setParent(this);
     m_currentStudy = study;
     emit currentStudyChanged();
 }
 
-void LMVPluginInterface::prepareStudyForWorker(StudyEntity *)
+void LMVPluginInterface::prepareStudyForWorker(StudyEntity *study)
 {
+    if (!study)
+        return;
+    study->patient();
+    study->creator();
+    study->lastModifier();
+    study->institute();
+}
+
+StudyEntity *LMVPluginInterface::currentStudy() const
+{
+    return m_currentStudy;
 }

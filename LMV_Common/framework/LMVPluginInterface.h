@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -110,7 +111,7 @@ public:
                         QDir &workDir, const QVariantMap &values);
     QDir getTempReportDir() const;
 
-    StudyEntity *currentStudy() const { return m_currentStudy; }
+    StudyEntity *currentStudy() const;
     void setCurrentStudy(StudyEntity *study);
     StudyFile *currentStudyFile() const { return m_currentStudyFile; }
     void setCurrentStudyFile(StudyFile *file) { m_currentStudyFile = file; }
@@ -180,7 +181,7 @@ private:
     QFutureWatcher<QString> m_mergeWatcher;   // mergeDocumentResults, mergeDocsStudyResults
     int m_studyCreationError = 0;
     std::atomic<bool> m_aborted{false};
-    StudyEntity *m_currentStudy = nullptr;
+    QPointer<StudyEntity> m_currentStudy;
     StudyFile *m_currentStudyFile = nullptr;
 };
 

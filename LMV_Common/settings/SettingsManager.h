@@ -4,7 +4,13 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QDateTime>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 
 class QQmlContext;
 
@@ -47,6 +53,27 @@ public:
 
     Q_INVOKABLE QVariant getConfigSettingValue(const QString &key) const;
     Q_INVOKABLE QString getStartingFile() const;
+
+    // General settings ("general.cfg") and remembered last values (GeneralSettings.cpp).
+    static QVariantMap defaultGeneralSettings();
+    Q_INVOKABLE QVariantMap getGeneralSettings() const;
+    Q_INVOKABLE bool setGeneralSettings(const QVariantMap &settings);
+    Q_INVOKABLE void resetGeneralSettings();
+    Q_INVOKABLE QVariant getGeneralSettingValue(const QString &key) const;
+    Q_INVOKABLE QVariant retrieveLastInstitute();
+    Q_INVOKABLE void saveLastInstitute(const QString &id);
+    Q_INVOKABLE void deleteLastInstitute(const QString &id);
+    Q_INVOKABLE QVariantMap retrieveLastImageCropInfos();
+    Q_INVOKABLE void saveLastImageCropInfos(const QSize &img_size, const QRect &crop_rect);
+    Q_INVOKABLE void deleteLastImageCropInfos();
+    Q_INVOKABLE QVariant retrieveLastProtocols();
+    Q_INVOKABLE void clearLastProtocols();
+    Q_INVOKABLE void insertLastProtocol(const QString &id);
+    Q_INVOKABLE QStringList getFilesList(QUrl filePath, QStringList extensions);
+    Q_INVOKABLE QString generateId_data(QDateTime dateTime, QString prefix);
+    Q_INVOKABLE QVariant retrieveOperator(const QString &id);
+    Q_INVOKABLE QVariant retrieveInstitute(const QString &id);
+    Q_INVOKABLE QVariant retrieveStudyType(const QString &id);
 
 signals:
     void lowResMonitorChanged();

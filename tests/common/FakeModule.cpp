@@ -1,4 +1,5 @@
 #include "FakeModule.h"
+#include "FakeDocument.h"
 
 #include <QColor>
 #include <QMutexLocker>
@@ -155,12 +156,14 @@ double FakeModule::lastTimestamp() const
 
 StudyDocument *FakeModule::createPluginStudyDocument(const QString &type) const
 {
-    Q_UNUSED(type)
+    if (type == kDocType)
+        return new FakeDocument();
     return nullptr;
 }
 
 StudyDocument *FakeModule::createPluginStudyDocument(uint classMagic) const
 {
-    Q_UNUSED(classMagic)
+    if (classMagic == FakeDocument::ClassMagic)
+        return new FakeDocument();
     return nullptr;
 }

@@ -1,7 +1,10 @@
 #include "FakeModule.h"
+#include "StudyEntity.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -246,6 +249,52 @@ private slots:
         release.release();
         QTRY_COMPARE(docs.count(), 1);
         QCOMPARE(docs.at(0).at(0).toString(), QString(""));
+    }
+
+    void currentStudy()
+    {
+        FakeModule module;
+        QSignalSpy changed(&module, &LMVPluginInterface::currentStudyChanged);
+        QObject owner;
+        auto *first = new StudyEntity(&owner);
+        auto *second = new StudyEntity(&owner);
+        module.setCurrentStudy(first);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(module.currentStudy(), first);
+        QCOMPARE(first->parent(), &module);
+        module.setCurrentStudy(first);
+        QCOMPARE(changed.count(), 1);
+        module.setCurrentStudy(second);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(first->parent(), nullptr); // released, not deleted
+        QCOMPARE(second->parent(), &module);
+        qRegisterMetaType<StudyEntity *>("StudyEntity*"); // as the library's registration does
+        QCOMPARE(module.property("currentStudy").value<StudyEntity *>(), second);
+        module.setCurrentStudy(nullptr);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(second->parent(), nullptr);
+        QVERIFY(!module.currentStudy());
+        delete first;
+        delete second;
+    }
+
+    void studiesLogFile()
+    {
+        FakeModule module;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("multi/study1"));
+        const QString data = "row1\nrow2\n";
+        QVERIFY(module.exportStudiesLog(QUrl::fromLocalFile(dir.filePath("multi/study1")), data, true));
+        QVERIFY(module.exportStudiesLog(QUrl::fromLocalFile(dir.filePath("multi/study1")), data, false));
+        for (const QString &folder : {QString("multi"), QString("multi/study1")}) {
+            const QStringList logs = QDir(dir.filePath(folder)).entryList({"exportReport_*.csv"}, QDir::Files);
+            QCOMPARE(logs.size(), 1);
+            QVERIFY(QRegularExpression("^exportReport_\\d{15}\\.csv$").match(logs.first()).hasMatch());
+            QFile file(QDir(dir.filePath(folder)).filePath(logs.first()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(file.readAll()), StudyEntity::exportLogGetHeader() + data);
+        }
+        QVERIFY(!module.exportStudiesLog(QUrl::fromLocalFile(dir.filePath("missing/x")), data, false));
     }
 
     void abortFlag()

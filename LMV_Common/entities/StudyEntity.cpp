@@ -1,0 +1,847 @@
+#include "StudyEntity.h"
+
+#include "Institute.h"
+#include "LMVDatabase.h"
+#include "LMVFolders.h"
+#include "LMVPluginInterface.h"
+#include "Patient.h"
+#include "PermissionHook.h"
+#include "StringsManager.h"
+#include "StudyDocument.h"
+#include "StudyFile.h"
+#include "TagsQueryFilter.h"
+#include "User.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+const char *kDocumentRows = "SELECT id, id_lmv, creation_date, modification_date, document_type FROM documents WHERE study_id = :study_id";
+const char *kFileRows = "SELECT id, id_lmv, creation_date, modification_date, name_prefix, ext FROM files WHERE study_id = :study_id";
+const char *kFileLinks = "SELECT file_id FROM documents_files WHERE document_id = :document_id";
+const char *kProtocolNames = "SELECT protocols.name FROM studies_protocols JOIN protocols ON (studies_protocols.protocol_id = protocols.id) WHERE studies_protocols.study_id = :id ";
+const char *kColliding = "SELECT id FROM studies WHERE plugin_uuid = :plugin_uuid AND study_type = :study_type  AND creation_date = :creation_date";
+
+// The dependent rows of a study, deleted with it in one transaction (foreign keys are not
+// enforced on the archive connection, so nothing cascades).
+const char *kRemoveStatements[] = {
+    "DELETE FROM documents_tags WHERE document_id IN (SELECT id FROM documents WHERE study_id = :study_id)",
+    "DELETE FROM documents_files WHERE document_id IN (SELECT id FROM documents WHERE study_id = :study_id)",
+    "DELETE FROM documents_previews WHERE document_id IN (SELECT id FROM documents WHERE study_id = :study_id)",
+    "DELETE from documents WHERE study_id = :study_id",
+    "DELETE FROM documents_files WHERE file_id IN (SELECT id FROM files WHERE study_id = :study_id)",
+    "DELETE FROM files WHERE study_id = :study_id",
+    "DELETE from studies_protocols WHERE study_id = :study_id",
+};
+
+// The statements that delete stored documents (by id) and their dependent rows.
+const char *kRemoveDocumentStatements[] = {
+    "DELETE from documents_tags WHERE document_id = :document_id",
+    "DELETE from documents_files WHERE document_id = :document_id",
+    "DELETE FROM documents_previews WHERE document_id = :document_id",
+    "DELETE from documents WHERE study_id = :study_id AND id = :document_id",
+};
+
+// The log titles, in the form the file has always had; they are not translated.
+const char *kLogTitles[] = {
+    QT_TRANSLATE_NOOP("QObject", "Study ID"),
+    QT_TRANSLATE_NOOP("QObject", "Study Type"),
+    QT_TRANSLATE_NOOP("QObject", "Study Date"),
+    QT_TRANSLATE_NOOP("QObject", "Study Time"),
+    QT_TRANSLATE_NOOP("QObject", "Study Protocols"),
+    QT_TRANSLATE_NOOP("QObject", "Institute name"),
+    QT_TRANSLATE_NOOP("QObject", "Operator First Name"),
+    QT_TRANSLATE_NOOP("QObject", "Operator Middle Name"),
+    QT_TRANSLATE_NOOP("QObject", "Operator Last Name"),
+    QT_TRANSLATE_NOOP("QObject", "Patient ID"),
+    QT_TRANSLATE_NOOP("QObject", "Patient First Name"),
+    QT_TRANSLATE_NOOP("QObject", "Patient Middle Name"),
+    QT_TRANSLATE_NOOP("QObject", "Patient Last Name"),
+};
+
+QVariant idOrNull(int id)
+{
+    return id == -1 ? QVariant(QVariant::Int) : QVariant(id);
+}
+
+int idFromColumn(const QVariant &value)
+{
+    return value.isNull() ? -1 : value.toInt();
+}
+
+QString textProperty(QObject *object, const char *name)
+{
+    return object ? object->property(name).toString() : QString();
+}
+} // namespace
+
+StudyEntity::StudyEntity(QObject *parent)
+    : LMVModel(parent, -1)
+{
+    reset();
+}
+
+StudyEntity::StudyEntity(const StudyEntity &other)
+    : LMVModel(other.parent(), -1)
+    , m_pluginUuid(other.m_pluginUuid)
+    , m_studyType(other.m_studyType)
+    , m_patientId(other.m_patientId)
+    , m_instituteId(other.m_instituteId)
+    , m_creatorId(other.m_creatorId)
+    , m_lastModifierId(other.m_lastModifierId)
+    , m_documents(other.m_documents)
+    , m_files(other.m_files)
+{
+}
+
+StudyEntity::~StudyEntity()
+{
+    reset();
+}
+
+// --- properties -----------------------------------------------------------------------------
+
+void StudyEntity::setPluginUUID(const QString &uuid)
+{
+    m_pluginUuid = uuid;
+    emit pluginUUIDChanged();
+}
+
+void StudyEntity::setStudyType(const QString &type)
+{
+    m_studyType = type;
+    emit studyTypeChanged();
+}
+
+void StudyEntity::setPatientId(int id)
+{
+    m_patientId = id;
+    emit patientIdChanged();
+}
+
+void StudyEntity::setCreatorId(int id)
+{
+    m_creatorId = id;
+    emit creatorIdChanged();
+}
+
+void StudyEntity::setLastModifierId(int id)
+{
+    m_lastModifierId = id;
+    emit lastModifierIdChanged();
+}
+
+void StudyEntity::setInstituteId(int id)
+{
+    m_instituteId = id;
+    emit instituteIdChanged();
+}
+
+void StudyEntity::setNotes(const QString &notes)
+{
+    m_notes = notes;
+    emit notesChanged();
+}
+
+QVariantList StudyEntity::files() const
+{
+    QVariantList list;
+    for (const auto &file : m_files)
+        list << QVariant::fromValue(static_cast<QObject *>(file.data()));
+    return list;
+}
+
+QVariantList StudyEntity::documents() const
+{
+    QVariantList list;
+    for (const auto &document : m_documents)
+        list << QVariant::fromValue(static_cast<QObject *>(document.data()));
+    return list;
+}
+
+QList<StudyDocument *> StudyEntity::documentList() const
+{
+    QList<StudyDocument *> list;
+    for (const auto &document : m_documents) {
+        if (document)
+            list << document.data();
+    }
+    return list;
+}
+
+QList<StudyFile *> StudyEntity::fileList() const
+{
+    QList<StudyFile *> list;
+    for (const auto &file : m_files) {
+        if (file)
+            list << file.data();
+    }
+    return list;
+}
+
+template <typename T>
+T *StudyEntity::loadRelated(QPointer<T> &holder, int id)
+{
+    if (!holder && id != -1) {
+        auto *object = new T(this);
+        if (object->load(id))
+            holder = object;
+        else
+            delete object;
+    }
+    return holder;
+}
+
+Patient *StudyEntity::patient()
+{
+    return loadRelated(m_patient, m_patientId);
+}
+
+User *StudyEntity::creator()
+{
+    return loadRelated(m_creator, m_creatorId);
+}
+
+User *StudyEntity::lastModifier()
+{
+    return loadRelated(m_lastModifier, m_lastModifierId);
+}
+
+Institute *StudyEntity::institute()
+{
+    return loadRelated(m_institute, m_instituteId);
+}
+
+void StudyEntity::allocate()
+{
+    delete m_patient;
+    delete m_creator;
+    delete m_lastModifier;
+    delete m_institute;
+    m_patient = new Patient(this);
+    m_creator = new User(this);
+    m_lastModifier = new User(this);
+    m_institute = new Institute(this);
+}
+
+int StudyEntity::patientAgeAtStudyTime()
+{
+    Patient *p = patient();
+    if (!p)
+        return 0;
+    const QDate birth = p->property("birthdate").toDate();
+    const QDate studyDate = m_creationDate.toUTC().date();
+    if (!birth.isValid() || !studyDate.isValid() || birth > studyDate)
+        return 0;
+    // Whole years: one less while the birthday of the study's year is still ahead.
+    int age = studyDate.year() - birth.year();
+    if (studyDate.month() < birth.month()
+        || (studyDate.month() == birth.month() && studyDate.day() < birth.day()))
+        --age;
+    return age;
+}
+
+// --- documents and files ----------------------------------------------------------------------
+
+void StudyEntity::reset()
+{
+    m_pluginUuid.clear();
+    m_studyType.clear();
+    m_patientId = -1;
+    m_creatorId = -1;
+    m_lastModifierId = -1;
+    m_instituteId = -1;
+    delete m_patient;
+    delete m_creator;
+    delete m_lastModifier;
+    delete m_institute;
+    // Only what this study owns: a value copy shares the source's objects.
+    for (const auto &document : qAsConst(m_documents)) {
+        if (document && document->parent() == this)
+            delete document.data();
+    }
+    for (const auto &file : qAsConst(m_files)) {
+        if (file && file->parent() == this)
+            delete file.data();
+    }
+    m_documents.clear();
+    m_files.clear();
+    m_removedDocumentIds.clear();
+}
+
+StudyFile *StudyEntity::createStudyFile(QString filename)
+{
+    auto *file = new StudyFile(this, filename);
+    file->setStudy(this);
+    file->setStudyId(id());
+    return file;
+}
+
+StudyFile *StudyEntity::addStudyFile(QString filename)
+{
+    StudyFile *file = createStudyFile(filename);
+    m_files.append(file);
+    emit filesChanged();
+    return file;
+}
+
+StudyFile *StudyEntity::setFirstFile(QString filename)
+{
+    for (const auto &file : qAsConst(m_files)) {
+        if (file && file->parent() == this)
+            delete file.data();
+    }
+    m_files.clear();
+    return addStudyFile(filename);
+}
+
+bool StudyEntity::removeFile(StudyFile *file)
+{
+    qDebug() << "StudyEntity::removeFile()";
+    if (!file)
+        return false;
+    if (!guards::canWriteArchives())
+        return false;
+    const QString path = filePath(file->computePath());
+    removeFileDBData(file);
+    if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path)) {
+        qDebug() << "Unable to remove " << path << " from filesystem";
+        return false;
+    }
+    for (int i = 0; i < m_files.size(); ++i) {
+        if (m_files.at(i) == file) {
+            m_files.removeAt(i);
+            emit filesChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool StudyEntity::removeFileDBData(StudyFile *file)
+{
+    if (file->id() == -1)
+        return true;
+    // The file row and its links to documents go together.
+    const bool own = storage::transaction();
+    QSqlQuery links(storage::db());
+    links.prepare(QStringLiteral("DELETE FROM documents_files WHERE file_id = :file_id"));
+    links.bindValue(QStringLiteral(":file_id"), file->id());
+    QSqlQuery row(storage::db());
+    row.prepare(QStringLiteral("DELETE from files WHERE id = :file_id"));
+    row.bindValue(QStringLiteral(":file_id"), file->id());
+    if (!links.exec() || !row.exec()) {
+        storage::queryFailed(QStringLiteral("StudyEntity::removeFile"), links.lastError().isValid() ? links : row);
+        if (own)
+            storage::rollback();
+        return false;
+    }
+    if (own && !storage::commit()) {
+        storage::rollback();
+        return false;
+    }
+    return true;
+}
+
+StudyFile *StudyEntity::getFileFromId(int id)
+{
+    for (const auto &file : qAsConst(m_files)) {
+        if (file && file->id() == id)
+            return file;
+    }
+    return nullptr;
+}
+
+StudyDocument *StudyEntity::getDocumentFromId(int doc_id)
+{
+    for (const auto &document : qAsConst(m_documents)) {
+        if (document && document->id() == doc_id)
+            return document;
+    }
+    return nullptr;
+}
+
+void StudyEntity::addDocument(StudyDocument *document)
+{
+    if (!document)
+        return;
+    document->setParent(this);
+    document->m_study = this;
+    // Putting a removed document back (a failed deletion is undone this way) keeps it stored.
+    m_removedDocumentIds.removeAll(document->id());
+    m_documents.append(document);
+    emit documentsChanged();
+}
+
+bool StudyEntity::removeDocument(StudyDocument *document)
+{
+    for (int i = 0; i < m_documents.size(); ++i) {
+        if (m_documents.at(i) == document) {
+            m_documents.removeAt(i);
+            // The row, its tag and file links and the data file go at the next save, so a
+            // failed or refused save loses nothing.
+            if (document->id() != -1 && !m_removedDocumentIds.contains(document->id()))
+                m_removedDocumentIds.append(document->id());
+            emit documentsChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- folder -------------------------------------------------------------------------------------
+
+const QDir StudyEntity::getStorageDir()
+{
+    return storage::studyDir(id());
+}
+
+QString StudyEntity::documentDataFilePath(int studyId, int documentId)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral("%1/%2").arg(studyId).arg(documentId));
+}
+
+QString StudyEntity::filePath(QString filename)
+{
+    // A name, never a path: nothing outside the study's folder can be reached this way.
+    if (filename.isEmpty() || !StudyFile::isSafeNamePart(filename)) {
+        qWarning() << "StudyEntity::filePath(): refused file name" << filename;
+        return QString();
+    }
+    return getStorageDir().absoluteFilePath(filename);
+}
+
+QString StudyEntity::filePath(int fileId)
+{
+    StudyFile *file = getFileFromId(fileId);
+    if (!file)
+        return QString();
+    return filePath(file->computePath());
+}
+
+QUrl StudyEntity::fileUrl(QString fname)
+{
+    if (id() == -1 || fileList().isEmpty())
+        return QUrl();
+    const QString path = filePath(fname);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+QUrl StudyEntity::getStudyDirPath()
+{
+    if (id() == -1 || fileList().isEmpty())
+        return QUrl::fromLocalFile(QString());
+    return QUrl::fromLocalFile(getStorageDir().absolutePath());
+}
+
+// --- archive ----------------------------------------------------------------------------------
+
+bool StudyEntity::loadWithFactory(QObject *object, int id)
+{
+    auto *plugin = object ? qobject_cast<LMVPluginInterface *>(object) : nullptr;
+    if (!plugin) {
+        qWarning() << "StudyEntity::loadWithFactory(): not an analysis module" << object;
+        return false;
+    }
+    if (!LMVModel::load(id))
+        return false;
+
+    QSqlQuery docs(storage::db());
+    docs.prepare(QString::fromLatin1(kDocumentRows));
+    docs.bindValue(QStringLiteral(":study_id"), id);
+    if (!docs.exec()) {
+        storage::queryFailed(QStringLiteral("StudyEntity::loadWithFactory - retrieving documents"), docs);
+        return false;
+    }
+    for (const auto &document : qAsConst(m_documents)) {
+        if (document && document->parent() == this)
+            delete document.data();
+    }
+    m_documents.clear();
+    m_removedDocumentIds.clear();
+    while (docs.next()) {
+        const QString type = docs.value(4).toString();
+        StudyDocument *document = plugin->createPluginStudyDocument(type);
+        if (!document) {
+            // Kept in the archive: saving this study never deletes documents it did not remove.
+            qWarning() << "StudyEntity::loadWithFactory(): the module makes no document of type" << type
+                       << "- document" << docs.value(0).toInt() << "skipped";
+            continue;
+        }
+        document->setParent(this);
+        document->m_id = docs.value(0).toInt();
+        document->m_studyId = id;
+        document->m_idLmv = docs.value(1).toString();
+        document->m_creationDate = utcFromColumn(docs.value(2));
+        document->m_modificationDate = utcFromColumn(docs.value(3));
+        document->m_study = this;
+        m_documents.append(document);
+    }
+    emit documentsChanged();
+
+    QSqlQuery files(storage::db());
+    files.prepare(QString::fromLatin1(kFileRows));
+    files.bindValue(QStringLiteral(":study_id"), id);
+    if (!files.exec()) {
+        storage::queryFailed(QStringLiteral("StudyEntity::loadWithFactory - retrieving files"), files);
+        return false;
+    }
+    for (const auto &file : qAsConst(m_files)) {
+        if (file && file->parent() == this)
+            delete file.data();
+    }
+    m_files.clear();
+    while (files.next()) {
+        auto *file = new StudyFile(this, QString());
+        file->m_id = files.value(0).toInt();
+        file->m_idLmv = files.value(1).toString();
+        file->m_creationDate = utcFromColumn(files.value(2));
+        file->m_modificationDate = utcFromColumn(files.value(3));
+        file->m_namePrefix = files.value(4).toString();
+        file->m_ext = files.value(5).toString();
+        file->m_studyId = id;
+        file->m_study = this;
+        m_files.append(file);
+    }
+    emit filesChanged();
+
+    for (StudyDocument *document : documentList()) {
+        document->m_files.clear();
+        QSqlQuery links(storage::db());
+        links.prepare(QString::fromLatin1(kFileLinks));
+        links.bindValue(QStringLiteral(":document_id"), document->id());
+        if (!links.exec()) {
+            storage::queryFailed(QStringLiteral("StudyEntity::loadWithFactory - retrieving document/files associations"), links);
+            return false;
+        }
+        while (links.next()) {
+            if (StudyFile *file = getFileFromId(links.value(0).toInt()))
+                document->m_files.append(file);
+        }
+    }
+    return true;
+}
+
+bool StudyEntity::save(bool preserveDates)
+{
+    if (!guards::canWriteArchives())
+        return false;
+    const int previousId = id();
+    m_lastModifierId = guards::loggedUserId();
+    if (!LMVModel::save(preserveDates))
+        return false;
+    if (id() != previousId) {
+        storage::setAsideStudyDir(id());
+        for (StudyFile *file : fileList())
+            file->setStudyId(id());
+    }
+    bool ok = true;
+    for (StudyFile *file : fileList())
+        ok = file->save(preserveDates) && ok;
+    if (!m_removedDocumentIds.isEmpty()) {
+        if (removeDocumentDBData(m_removedDocumentIds))
+            m_removedDocumentIds.clear();
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+// Deletes stored documents of this study with their tag links, file links and previews in one
+// transaction; their data files go once that is committed.
+bool StudyEntity::removeDocumentDBData(const QList<int> &documentIds)
+{
+    const bool own = storage::transaction();
+    for (int documentId : documentIds) {
+        for (const char *statement : kRemoveDocumentStatements) {
+            QSqlQuery query(storage::db());
+            query.prepare(QString::fromLatin1(statement));
+            query.bindValue(QStringLiteral(":document_id"), documentId);
+            if (QString::fromLatin1(statement).contains(QLatin1String(":study_id")))
+                query.bindValue(QStringLiteral(":study_id"), id());
+            if (!query.exec()) {
+                storage::queryFailed(QStringLiteral("StudyEntity::save"), query);
+                if (own)
+                    storage::rollback();
+                return false;
+            }
+        }
+    }
+    if (own && !storage::commit()) {
+        storage::rollback();
+        return false;
+    }
+    for (int documentId : documentIds) {
+        QFile data(documentDataFilePath(id(), documentId));
+        if (data.exists() && !data.remove())
+            qDebug() << "Unable to remove " << data.fileName() << ": " << data.errorString();
+    }
+    return true;
+}
+
+bool StudyEntity::remove()
+{
+    if (!guards::canWriteArchives() || id() < 0)
+        return false;
+    const int studyId = id();
+    const bool own = storage::transaction();
+    for (const char *statement : kRemoveStatements) {
+        QSqlQuery query(storage::db());
+        query.prepare(QString::fromLatin1(statement));
+        query.bindValue(QStringLiteral(":study_id"), studyId);
+        if (!query.exec()) {
+            storage::queryFailed(QStringLiteral("StudyEntity::remove"), query);
+            if (own)
+                storage::rollback();
+            return false;
+        }
+    }
+    if (!LMVModel::remove()) {
+        if (own)
+            storage::rollback();
+        setId(studyId);
+        return false;
+    }
+    if (own && !storage::commit()) {
+        storage::rollback();
+        setId(studyId);
+        return false;
+    }
+
+    for (const auto &document : qAsConst(m_documents)) {
+        if (document && document->parent() == this)
+            delete document.data();
+    }
+    m_documents.clear();
+    m_removedDocumentIds.clear();
+    for (const auto &file : qAsConst(m_files)) {
+        if (file && file->parent() == this)
+            delete file.data();
+    }
+    m_files.clear();
+    QDir folder(storage::storageDir().absoluteFilePath(QString::number(studyId)));
+    if (folder.exists() && !folder.removeRecursively())
+        qDebug() << "Unable to remove all storage files for the study!";
+    emit documentsChanged();
+    emit filesChanged();
+    return true;
+}
+
+bool StudyEntity::duplicateDoc(QObject *object, int docId)
+{
+    auto *plugin = object ? qobject_cast<LMVPluginInterface *>(object) : nullptr;
+    StudyDocument *source = getDocumentFromId(docId);
+    if (!plugin || !source) {
+        qWarning() << "StudyEntity::duplicateDoc(): no module or no document" << docId;
+        return false;
+    }
+    StudyDocument *copy = plugin->createPluginStudyDocument(source->getDocumentType());
+    if (!copy)
+        return false;
+    if (!copy->load(docId)) {
+        qWarning() << "StudyEntity::duplicateDoc(): document" << docId << "cannot be loaded";
+        delete copy;
+        return false;
+    }
+    copy->setId(-1);
+    copy->setIdLmv(LMVModel::getAvailableID(QStringLiteral("documents"), source->idLmv()));
+    addDocument(copy);
+    for (int i = 0; i < source->m_files.size(); ++i) {
+        if (StudyFile *file = source->m_files.at(i))
+            copy->addFile(file);
+    }
+    if (!save(false) || !copy->save(false)) {
+        removeDocument(copy);
+        delete copy;
+        return false;
+    }
+    TagsQueryFilter tags;
+    const QVariantList list = tags.getAssociatedTags(QString::number(docId)).toList();
+    for (const QVariant &tag : list) {
+        const int tagId = tag.toMap().value(QStringLiteral("id"), 0).toInt();
+        tags.associateTagToDocument(QString::number(tagId), QString::number(copy->id()));
+    }
+    return true;
+}
+
+bool StudyEntity::importVersion(QDataStream &stream, int version)
+{
+    if (version != 1)
+        return false;
+    QVariant v[10];
+    for (QVariant &value : v)
+        stream >> value;
+    legacyValues.clear();
+    legacyValues.insert(QStringLiteral("study_type_v3"), v[5].toString());
+    legacyValues.insert(QStringLiteral("file"), v[6].toString());
+    m_pluginUuid = v[4].toString();
+    emit pluginUUIDChanged();
+    m_studyType = v[5].toString() == QLatin1String("Carotid") ? QStringLiteral("Orvella") : QStringLiteral("Tesmira");
+    emit studyTypeChanged();
+    m_patientId = v[7].toInt();
+    m_creatorId = v[8].toInt();
+    m_lastModifierId = v[8].toInt();
+    m_instituteId = v[9].toInt();
+    emit patientIdChanged();
+    emit creatorIdChanged();
+    emit lastModifierIdChanged();
+    emit instituteIdChanged();
+    m_notes = QString();
+    return true;
+}
+
+QList<int> StudyEntity::getCollidingStudies(StudyEntity *study)
+{
+    QList<int> ids;
+    if (!study)
+        return ids;
+    QSqlQuery query(storage::db());
+    query.prepare(QString::fromLatin1(kColliding));
+    query.bindValue(QStringLiteral(":plugin_uuid"), study->plugin_uuid());
+    query.bindValue(QStringLiteral(":study_type"), study->study_type());
+    query.bindValue(QStringLiteral(":creation_date"), study->creation_date());
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("StudyEntity::getCollidingStudies"), query);
+        return ids;
+    }
+    while (query.next())
+        ids << query.value(0).toInt();
+    return ids;
+}
+
+// --- studies log ------------------------------------------------------------------------------
+
+QChar StudyEntity::csvSeparator()
+{
+    const QString half = QLocale().toString(0.5, 'g', 6);
+    return half.size() > 1 && half.at(1) == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+QString StudyEntity::csvField(const QString &value, QChar separator)
+{
+    if (!value.contains(separator) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
+        && !value.contains(QLatin1Char('\r')))
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString StudyEntity::exportLogGetHeader()
+{
+    const QChar sep = csvSeparator();
+    QStringList titles;
+    for (const char *title : kLogTitles)
+        titles << QString::fromLatin1(title);
+    return titles.join(sep) + QLatin1Char('\n');
+}
+
+QString StudyEntity::exportLogGetData()
+{
+    const QChar sep = csvSeparator();
+    QStringList protocols;
+    QSqlQuery query(storage::db());
+    query.prepare(QString::fromLatin1(kProtocolNames));
+    query.bindValue(QStringLiteral(":id"), id());
+    if (query.exec()) {
+        while (query.next())
+            protocols << query.value(0).toString();
+    }
+    const QString studyType = stringsManager() ? stringsManager()->getFriendlyName(m_studyType) : m_studyType;
+    const QDateTime local = m_creationDate.toLocalTime();
+    QObject *inst = institute();
+    QObject *op = creator();
+    QObject *pat = patient();
+    const QStringList fields{
+        getIdDate(),
+        studyType,
+        QLocale().toString(local.date(), QLocale::ShortFormat),
+        local.toString(QStringLiteral("hh:mm:ss")),
+        protocols.join(QLatin1Char('\t')),
+        textProperty(inst, "name"),
+        textProperty(op, "first_name"),
+        textProperty(op, "middle_name"),
+        textProperty(op, "last_name"),
+        pat ? pat->property("id_lmv").toString() : QString(),
+        textProperty(pat, "first_name"),
+        textProperty(pat, "middle_name"),
+        textProperty(pat, "last_name"),
+    };
+    QStringList row;
+    for (const QString &field : fields)
+        row << csvField(field, sep);
+    return row.join(sep) + QLatin1Char('\n');
+}
+
+// --- row ----------------------------------------------------------------------------------------
+
+QString StudyEntity::computeIdDate() const
+{
+    return QLatin1Char('S') + getIdDateNumericPart();
+}
+
+const QString StudyEntity::getTable() const
+{
+    return QStringLiteral("studies");
+}
+
+QString StudyEntity::getInsertQuery() const
+{
+    return QStringLiteral("INSERT INTO studies (id_lmv, plugin_uuid, study_type, patient_id, institute_id, creator_id, "
+                          "last_modifier_id, creation_date, modification_date, notes) VALUES (:id_lmv, :plugin_uuid, "
+                          ":study_type, :patient_id, :institute_id, :creator_id, :last_modifier_id, :creation_date, "
+                          ":modification_date, :notes)");
+}
+
+QString StudyEntity::getUpdateQuery() const
+{
+    return QStringLiteral("UPDATE studies SET plugin_uuid = :plugin_uuid, study_type = :study_type, patient_id = :patient_id, "
+                          "institute_id = :institute_id, creator_id = :creator_id, last_modifier_id = :last_modifier_id, "
+                          "creation_date = :creation_date, modification_date = :modification_date, notes = :notes "
+                          "WHERE id = :id");
+}
+
+QString StudyEntity::getSelectQuery() const
+{
+    return QStringLiteral("SELECT id_lmv, creation_date, modification_date, plugin_uuid, study_type, patient_id, "
+                          "institute_id, creator_id, last_modifier_id, notes FROM studies WHERE id = :id");
+}
+
+QString StudyEntity::getDeleteQuery() const
+{
+    return QStringLiteral("DELETE FROM studies WHERE id = :id");
+}
+
+void StudyEntity::bindObjectValues(QSqlQuery &query) const
+{
+    query.bindValue(QStringLiteral(":plugin_uuid"), m_pluginUuid);
+    query.bindValue(QStringLiteral(":study_type"), m_studyType);
+    query.bindValue(QStringLiteral(":patient_id"), idOrNull(m_patientId));
+    query.bindValue(QStringLiteral(":institute_id"), idOrNull(m_instituteId));
+    query.bindValue(QStringLiteral(":creator_id"), idOrNull(m_creatorId));
+    query.bindValue(QStringLiteral(":last_modifier_id"), idOrNull(m_lastModifierId));
+    query.bindValue(QStringLiteral(":notes"), m_notes);
+}
+
+void StudyEntity::fillObjectValues(QSqlQuery &query)
+{
+    m_pluginUuid = query.value(3).toString();
+    m_studyType = query.value(4).toString();
+    m_patientId = idFromColumn(query.value(5));
+    m_instituteId = idFromColumn(query.value(6));
+    m_creatorId = idFromColumn(query.value(7));
+    m_lastModifierId = idFromColumn(query.value(8));
+    m_notes = query.value(9).toString();
+    emit pluginUUIDChanged();
+    emit studyTypeChanged();
+    emit filesChanged();
+    emit patientIdChanged();
+    emit creatorIdChanged();
+    emit lastModifierIdChanged();
+    emit instituteIdChanged();
+    emit documentsChanged();
+    emit notesChanged();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "LMVModel.h"
+
+#include <QDir>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+
+class Institute;
+class Patient;
+class StudyDocument;
+class StudyFile;
+class User;
+
+// One study of the archive: a row of "studies", its patient, institute, creator and last
+// modifier, the documents its analysis module made, its media files, and its folder in the
+// storage folder (named by the row id) holding the media files and the documents' data files.
+class LMV_COMMON_EXPORT StudyEntity : public LMVModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString plugin_uuid READ plugin_uuid WRITE setPluginUUID NOTIFY pluginUUIDChanged STORED true FINAL)
+    Q_PROPERTY(QString study_type READ study_type WRITE setStudyType NOTIFY studyTypeChanged STORED true FINAL)
+    Q_PROPERTY(int patient_id READ patient_id WRITE setPatientId NOTIFY patientIdChanged STORED true FINAL)
+    Q_PROPERTY(int creator_id READ creator_id WRITE setCreatorId NOTIFY creatorIdChanged STORED true FINAL)
+    Q_PROPERTY(int last_modifier_id READ last_modifier_id WRITE setLastModifierId NOTIFY lastModifierIdChanged STORED true FINAL)
+    Q_PROPERTY(int institute_id READ institute_id WRITE setInstituteId NOTIFY instituteIdChanged STORED true FINAL)
+    Q_PROPERTY(QVariantList files READ files NOTIFY filesChanged STORED false FINAL)
+    Q_PROPERTY(QVariantList documents READ documents NOTIFY documentsChanged STORED false FINAL)
+    Q_PROPERTY(Patient *patient READ patient NOTIFY patientChanged STORED false)
+    Q_PROPERTY(User *creator READ creator NOTIFY creatorChanged STORED false)
+    Q_PROPERTY(User *lastModifier READ lastModifier NOTIFY lastModifierChanged STORED false)
+    Q_PROPERTY(Institute *institute READ institute NOTIFY instituteChanged STORED false)
+    Q_PROPERTY(QString notes READ notes WRITE setNotes NOTIFY notesChanged STORED true)
+
+public:
+    static constexpr unsigned int ClassMagic = 0x692A1C72;
+    static constexpr unsigned int ClassVersion = 2;
+
+    explicit StudyEntity(QObject *parent = nullptr);
+    // A value copy (variants): an unsaved study sharing the source's document and file objects,
+    // which stay owned by the source.
+    StudyEntity(const StudyEntity &other);
+    ~StudyEntity() override;
+
+    // Values read from a version-1 study stream: "study_type_v3" and "file".
+    QVariantMap legacyValues;
+
+    QString plugin_uuid() const { return m_pluginUuid; }
+    void setPluginUUID(const QString &uuid);
+    QString study_type() const { return m_studyType; }
+    void setStudyType(const QString &type);
+    int patient_id() const { return m_patientId; }
+    void setPatientId(int id);
+    int creator_id() const { return m_creatorId; }
+    void setCreatorId(int id);
+    int last_modifier_id() const { return m_lastModifierId; }
+    void setLastModifierId(int id);
+    int institute_id() const { return m_instituteId; }
+    void setInstituteId(int id);
+    QString notes() const { return m_notes; }
+    void setNotes(const QString &notes);
+
+    QVariantList files() const;
+    QVariantList documents() const;
+    QList<StudyDocument *> documentList() const;
+    QList<StudyFile *> fileList() const;
+
+    Patient *patient();
+    User *creator();
+    User *lastModifier();
+    Institute *institute();
+
+    Q_INVOKABLE int patientAgeAtStudyTime();
+    Q_INVOKABLE bool save(bool preserveDates) override;
+    Q_INVOKABLE bool save() { return save(false); }
+    Q_INVOKABLE bool remove() override;
+    Q_INVOKABLE bool loadWithFactory(QObject *object, int id);
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE StudyFile *setFirstFile(QString filename);
+    Q_INVOKABLE StudyFile *createStudyFile(QString filename);
+    Q_INVOKABLE StudyFile *addStudyFile(QString filename);
+    Q_INVOKABLE bool removeFile(StudyFile *file);
+    Q_INVOKABLE StudyFile *getFileFromId(int id);
+    Q_INVOKABLE StudyDocument *getDocumentFromId(int doc_id);
+    Q_INVOKABLE void addDocument(StudyDocument *document);
+    Q_INVOKABLE bool duplicateDoc(QObject *object, int docId);
+    Q_INVOKABLE bool removeDocument(StudyDocument *document);
+    Q_INVOKABLE QString filePath(int fileId);
+    Q_INVOKABLE QString filePath(QString filename);
+    Q_INVOKABLE QUrl fileUrl(QString fname);
+    Q_INVOKABLE QUrl getStudyDirPath();
+    Q_INVOKABLE QString exportLogGetData();
+
+    const QDir getStorageDir();
+    void allocate();
+    static QList<int> getCollidingStudies(StudyEntity *study);
+    static QString exportLogGetHeader();
+    // The separator of CSV texts: ";" where the decimal separator is a comma, else ",".
+    static QChar csvSeparator();
+    // A CSV field as written: quoted (RFC 4180) only when it holds the separator, a quote or a
+    // line break.
+    static QString csvField(const QString &value, QChar separator);
+    // The data file of a document: row id as name, in the folder of its study.
+    static QString documentDataFilePath(int studyId, int documentId);
+
+    unsigned int getClassMagic() const override { return ClassMagic; }
+    unsigned int getClassVersion() const override { return ClassVersion; }
+    bool importVersion(QDataStream &stream, int version) override;
+    QString computeIdDate() const override;
+    const QString getTable() const override;
+    QString getInsertQuery() const override;
+    QString getUpdateQuery() const override;
+    QString getSelectQuery() const override;
+    QString getDeleteQuery() const override;
+    void bindObjectValues(QSqlQuery &query) const override;
+    void fillObjectValues(QSqlQuery &query) override;
+
+signals:
+    void pluginUUIDChanged();
+    void studyTypeChanged();
+    void patientIdChanged();
+    void creatorIdChanged();
+    void lastModifierIdChanged();
+    void instituteIdChanged();
+    void filesChanged();
+    void documentsChanged();
+    void patientChanged();
+    void creatorChanged();
+    void lastModifierChanged();
+    void instituteChanged();
+    void notesChanged();
+
+private:
+    bool removeDocumentDBData(const QList<int> &documentIds);
+    bool removeFileDBData(StudyFile *file);
+    template <typename T>
+    T *loadRelated(QPointer<T> &holder, int id);
+
+    QString m_pluginUuid;
+    QString m_studyType;
+    int m_patientId = -1;
+    QPointer<Patient> m_patient;
+    int m_instituteId = -1;
+    QPointer<Institute> m_institute;
+    int m_creatorId = -1;
+    int m_lastModifierId = -1;
+    QPointer<User> m_creator;
+    QPointer<User> m_lastModifier;
+    QString m_notes;
+    QList<QPointer<StudyDocument>> m_documents;
+    QList<QPointer<StudyFile>> m_files;
+    // Stored documents taken out with removeDocument; their rows, links and data files go at
+    // the next save.
+    QList<int> m_removedDocumentIds;
+};
+
+Q_DECLARE_METATYPE(StudyEntity)

@@ -1,0 +1,409 @@
+#include "StudyDocument.h"
+
+#include "DocumentsPreviewsQueryFilter.h"
+#include "FilesQueryFilter.h"
+#include "LMVDatabase.h"
+#include "LMVFolders.h"
+#include "LMVStream.h"
+#include "PermissionHook.h"
+#include "ProtocolsQueryFilter.h"
+#include "StudyEntity.h"
+#include "StudyFile.h"
+#include "TagsQueryFilter.h"
+#include "User.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlQuery>
+
+namespace {
+QVariant idOrNull(int id)
+{
+    return id == -1 ? QVariant(QVariant::Int) : QVariant(id);
+}
+
+int idFromColumn(const QVariant &value)
+{
+    return value.isNull() ? -1 : value.toInt();
+}
+} // namespace
+
+StudyDocument::StudyDocument(QObject *parent, int id, int study_id, int creator_id, int last_modifier_id,
+                             QVariant picture, QDateTime creation_date, QDateTime modification_date)
+    : LMVModel(parent, -1)
+    , m_studyId(study_id)
+    , m_picture(QVariant::fromValue(QImage()))
+    , m_creatorId(creator_id)
+    , m_lastModifierId(last_modifier_id)
+{
+    m_id = id;
+    m_creationDate = creation_date;
+    m_modificationDate = modification_date;
+    if (picture.canConvert<QImage>() && picture.userType() == QMetaType::QImage)
+        m_picture = picture;
+}
+
+StudyDocument::~StudyDocument() = default;
+
+// --- row and data file ------------------------------------------------------------------------
+
+QString StudyDocument::dataFilePath() const
+{
+    return StudyEntity::documentDataFilePath(m_studyId, m_id);
+}
+
+bool StudyDocument::load(int id)
+{
+    if (!LMVModel::load(id))
+        return false;
+    QFile file(dataFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "StudyDocument::load(): cannot open the data file" << file.fileName() << file.errorString();
+        return false;
+    }
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    stream >> *this;
+    // A file of another document class or of a newer version holds nothing this object can use.
+    return stream.status() == QDataStream::Ok && hasValidData();
+}
+
+bool StudyDocument::save(bool preserveDates)
+{
+    if (!guards::canWriteArchives())
+        return false;
+    if (m_studyId == -1) {
+        if (!m_study)
+            return false;
+        if (m_study->id() == -1 && !m_study->save(false))
+            return false;
+        m_studyId = m_study->id();
+    }
+    m_lastModifierId = guards::loggedUserId();
+    if (m_studyId == -1)
+        return false;
+
+    const int previousId = m_id;
+    const bool own = storage::transaction();
+    auto fail = [&](bool logDataFile) {
+        if (logDataFile)
+            qWarning() << "Unable to save data to filesystem";
+        if (own)
+            storage::rollback();
+        if (previousId == -1 && m_id != -1)
+            setId(-1); // the row went with the rollback
+        return false;
+    };
+    if (!LMVModel::save(preserveDates))
+        return fail(false);
+
+    DocumentsPreviewsQueryFilter::updatePreview(m_id, getPreview());
+
+    for (StudyFile *file : fileList()) {
+        if (file->id() == -1) {
+            qWarning() << "StudyDocument::save(): file not stored, no link made" << file->computePath();
+            continue;
+        }
+        if (!FilesQueryFilter::hasDocumentFileAssociation(m_id, file->id()))
+            FilesQueryFilter::createDocumentFileAssociation(m_id, file->id());
+    }
+
+    // The data file is replaced only once the rows are committed: a failed save keeps the
+    // previous file whole.
+    storage::studyDir(m_studyId);
+    QSaveFile data(dataFilePath());
+    if (!data.open(QIODevice::WriteOnly))
+        return fail(true);
+    {
+        QDataStream stream(&data);
+        storage::prepareStream(stream);
+        stream << *this;
+        if (stream.status() != QDataStream::Ok) {
+            data.cancelWriting();
+            return fail(true);
+        }
+    }
+    if (own && !storage::commit()) {
+        data.cancelWriting();
+        return fail(false);
+    }
+    if (!data.commit()) {
+        qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString StudyDocument::computeIdDate() const
+{
+    return QLatin1Char('D') + getIdDateNumericPart();
+}
+
+const QString StudyDocument::getTable() const
+{
+    return QStringLiteral("documents");
+}
+
+QString StudyDocument::getInsertQuery() const
+{
+    return QStringLiteral("INSERT INTO documents (study_id, document_type, id_lmv, creator_id, last_modifier_id, "
+                          "creation_date, modification_date, notes) VALUES (:study_id, :document_type, :id_lmv, "
+                          ":creator_id, :last_modifier_id, :creation_date, :modification_date, :notes)");
+}
+
+QString StudyDocument::getUpdateQuery() const
+{
+    return QStringLiteral("UPDATE documents SET study_id = :study_id,document_type = :document_type,"
+                          "creator_id = :creator_id,last_modifier_id = :last_modifier_id,creation_date = :creation_date,"
+                          "modification_date = :modification_date,notes = :notes WHERE id = :id");
+}
+
+QString StudyDocument::getSelectQuery() const
+{
+    return QStringLiteral("SELECT id_lmv, creation_date,modification_date,study_id,document_type,creator_id,"
+                          "last_modifier_id,notes FROM documents WHERE id = :id ORDER BY modification_date");
+}
+
+QString StudyDocument::getDeleteQuery() const
+{
+    return QStringLiteral("DELETE FROM documents WHERE id = :id");
+}
+
+void StudyDocument::bindObjectValues(QSqlQuery &query) const
+{
+    query.bindValue(QStringLiteral(":study_id"), m_studyId);
+    query.bindValue(QStringLiteral(":document_type"), getDocumentType());
+    query.bindValue(QStringLiteral(":creator_id"), idOrNull(m_creatorId));
+    query.bindValue(QStringLiteral(":last_modifier_id"), idOrNull(m_lastModifierId));
+    query.bindValue(QStringLiteral(":notes"), m_notes);
+}
+
+void StudyDocument::fillObjectValues(QSqlQuery &query)
+{
+    m_studyId = query.value(3).toInt();
+    m_creatorId = idFromColumn(query.value(5));
+    m_lastModifierId = idFromColumn(query.value(6));
+    m_notes = query.value(7).toString();
+    emit creatorIdChanged();
+    emit lastModifierIdChanged();
+    emit notesChanged();
+}
+
+// --- defaults of the document operations ----------------------------------------------------------
+
+bool StudyDocument::exportToUI()
+{
+    return true;
+}
+
+QString StudyDocument::getPreview()
+{
+    return tr("<b>Warning!:</b><br>No preview data available for this document type");
+}
+
+void StudyDocument::getDocValues(QVariantMap &)
+{
+}
+
+QString StudyDocument::exportGetHeaderDocument(char)
+{
+    return QStringLiteral("\n");
+}
+
+QString StudyDocument::exportGetResultsDocument(char)
+{
+    return QStringLiteral("\n");
+}
+
+QString StudyDocument::exportGetDataDocument(char)
+{
+    return QStringLiteral("\n");
+}
+
+QString StudyDocument::getReportTemplateLocation()
+{
+    return QString();
+}
+
+QString StudyDocument::getReportStyleLocation()
+{
+    return QString();
+}
+
+QString StudyDocument::getReportImgLocation()
+{
+    return QString();
+}
+
+bool StudyDocument::fillReport(QVariantMap &, const QDir &)
+{
+    return true;
+}
+
+// --- links ----------------------------------------------------------------------------------------
+
+StudyEntity *StudyDocument::study()
+{
+    if (!m_study && m_studyId != -1) {
+        auto *study = new StudyEntity(this);
+        if (study->load(m_studyId))
+            m_study = study;
+        else
+            delete study;
+    }
+    return m_study;
+}
+
+User *StudyDocument::creator()
+{
+    if (!m_creator && m_creatorId != -1) {
+        auto *user = new User(this);
+        if (user->load(m_creatorId))
+            m_creator = user;
+        else
+            delete user;
+    }
+    return m_creator;
+}
+
+User *StudyDocument::lastModifier()
+{
+    if (!m_lastModifier && m_lastModifierId != -1) {
+        auto *user = new User(this);
+        if (user->load(m_lastModifierId))
+            m_lastModifier = user;
+        else
+            delete user;
+    }
+    return m_lastModifier;
+}
+
+void StudyDocument::addFile(StudyFile *file)
+{
+    m_files.append(file);
+    emit filesChanged();
+}
+
+bool StudyDocument::removeFile(StudyFile *file)
+{
+    for (int i = 0; i < m_files.size(); ++i) {
+        if (m_files.at(i) == file) {
+            m_files.removeAt(i);
+            emit filesChanged();
+            return true;
+        }
+    }
+    return false;
+}
+
+StudyFile *StudyDocument::getFile(int iFile)
+{
+    if (iFile < 0 || iFile >= m_files.size())
+        return nullptr;
+    return m_files.at(iFile);
+}
+
+QVariantList StudyDocument::files() const
+{
+    QVariantList list;
+    for (const auto &file : m_files)
+        list << QVariant::fromValue(static_cast<QObject *>(file.data()));
+    return list;
+}
+
+QList<StudyFile *> StudyDocument::fileList() const
+{
+    QList<StudyFile *> list;
+    for (const auto &file : m_files) {
+        if (file)
+            list << file.data();
+    }
+    return list;
+}
+
+QString StudyDocument::filePath(QString filename)
+{
+    StudyEntity *s = study();
+    return s ? s->filePath(filename) : QString();
+}
+
+QUrl StudyDocument::fileUrl(QString fname)
+{
+    if (m_id == -1 || m_files.isEmpty())
+        return QUrl();
+    const QString path = filePath(fname);
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+QUrl StudyDocument::fileUrl()
+{
+    if (m_id == -1 || m_files.isEmpty())
+        return QUrl();
+    StudyFile *first = m_files.first();
+    const QString name = first ? first->computePath() : QString();
+    if (name.isEmpty())
+        return QUrl();
+    return fileUrl(name);
+}
+
+QVariantList StudyDocument::getAssociatedTags()
+{
+    TagsQueryFilter tags;
+    return tags.getAssociatedTags(QString::number(m_id)).toList();
+}
+
+QString StudyDocument::getTags()
+{
+    QStringList names;
+    for (const QVariant &tag : getAssociatedTags())
+        names << tag.toMap().value(QStringLiteral("name")).toString();
+    return names.join(QLatin1Char(' '));
+}
+
+QString StudyDocument::getProtocols()
+{
+    if (m_studyId == -1)
+        return QString();
+    ProtocolsQueryFilter protocols;
+    QStringList names;
+    for (const QVariant &protocol : protocols.getAssociatedProtocols(QString::number(m_studyId)).toList())
+        names << protocol.toMap().value(QStringLiteral("name")).toString();
+    return names.join(QLatin1Char(' '));
+}
+
+// --- notes, picture, operators ------------------------------------------------------------------
+
+void StudyDocument::setNotes(const QString &notes)
+{
+    m_notes = notes;
+    emit notesChanged();
+}
+
+void StudyDocument::setPicture(QVariant picture)
+{
+    if (picture.userType() != QMetaType::QImage)
+        return;
+    if (picture.value<QImage>().isNull() && m_picture.value<QImage>().isNull())
+        return;
+    m_picture = picture;
+    emit pictureChanged();
+}
+
+void StudyDocument::resetPicture()
+{
+    qDebug() << "StudyDocument::resetPicture()";
+    m_picture = QVariant();
+}
+
+void StudyDocument::setCreatorId(int id)
+{
+    m_creatorId = id;
+    emit creatorIdChanged();
+}
+
+void StudyDocument::setLastModifierId(int id)
+{
+    m_lastModifierId = id;
+    emit lastModifierIdChanged();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "LMVModel.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class QDir;
+class StudyEntity;
+class StudyFile;
+class User;
+
+#define StudyDocument_iid "brivane.lumevia.StudyDocument"
+
+// Base of every analysis document: its row in "documents", its data file in the study's folder
+// (named by the row id), its preview, the media files it was measured on, its tags and protocols
+// as texts, its notes and picture, and the frame of its exports and report. Document classes
+// add their values as stored properties and declare Q_INTERFACES(StudyDocument).
+class LMV_COMMON_EXPORT StudyDocument : public LMVModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int study_id READ study_id CONSTANT STORED true FINAL)
+    Q_PROPERTY(int creator_id READ creator_id WRITE setCreatorId NOTIFY creatorIdChanged STORED true FINAL)
+    Q_PROPERTY(int last_modifier_id READ last_modifier_id WRITE setLastModifierId NOTIFY lastModifierIdChanged STORED true FINAL)
+    Q_PROPERTY(StudyEntity *study READ study CONSTANT STORED false FINAL)
+    Q_PROPERTY(QVariant picture READ picture WRITE setPicture RESET resetPicture NOTIFY pictureChanged STORED true)
+    Q_PROPERTY(QVariantList files READ files NOTIFY filesChanged STORED false FINAL)
+    Q_PROPERTY(User *creator READ creator NOTIFY creatorChanged STORED false)
+    Q_PROPERTY(User *lastModifier READ lastModifier NOTIFY lastModifierChanged STORED false)
+    Q_PROPERTY(QString notes READ notes WRITE setNotes NOTIFY notesChanged STORED true)
+
+public:
+    StudyDocument(QObject *parent = nullptr, int id = -1, int study_id = -1, int creator_id = -1,
+                  int last_modifier_id = -1, QVariant picture = QVariant(),
+                  QDateTime creation_date = QDateTime(), QDateTime modification_date = QDateTime());
+    ~StudyDocument() override;
+
+    // --- LMVModel ---
+    Q_INVOKABLE bool load(int id) override;
+    Q_INVOKABLE bool save(bool preserveDates = false) override;
+    QString computeIdDate() const override;
+    const QString getTable() const override;
+    QString getInsertQuery() const override;
+    QString getUpdateQuery() const override;
+    QString getSelectQuery() const override;
+    QString getDeleteQuery() const override;
+    void bindObjectValues(QSqlQuery &query) const override;
+    void fillObjectValues(QSqlQuery &query) override;
+
+    // --- document operations, in this order ---
+    Q_INVOKABLE virtual QString getDocumentType() const = 0;
+    Q_INVOKABLE virtual QString getDocumentFriendlyType() const = 0;
+    Q_INVOKABLE virtual bool exportToUI();
+    Q_INVOKABLE virtual QString getPreview();
+    Q_INVOKABLE virtual bool exportDataCsv(const QUrl &fileUrl);
+    Q_INVOKABLE virtual bool exportDataTsv(const QUrl &fileUrl);
+    Q_INVOKABLE virtual bool exportResultsCsv(const QUrl &file);
+    Q_INVOKABLE virtual bool exportResultsTsv(const QUrl &file);
+    Q_INVOKABLE virtual QString exportGetMergeResultsCsv();
+    Q_INVOKABLE virtual QString exportGetMergeResultsTsv();
+    Q_INVOKABLE virtual bool exportMergeResultsCsv(const QUrl &fileUrl, QString mergedData);
+    Q_INVOKABLE virtual bool exportMergeResultsTsv(const QUrl &fileUrl, QString mergedData);
+    virtual void getDocValues(QVariantMap &values);
+    virtual QString exportGetHeaderGeneral(char separator);
+    virtual QString exportGetFooter();
+    virtual QString exportGetResultsGeneral(char separator);
+    virtual QString exportGetHeaderDocument(char separator);
+    virtual QString exportGetResultsDocument(char separator);
+    virtual QString exportGetDataDocument(char separator);
+    virtual QString getReportTemplateLocation();
+    virtual QString getReportStyleLocation();
+    virtual QString getReportImgLocation();
+    virtual bool fillReport(QVariantMap &values, const QDir &workDir);
+
+    Q_INVOKABLE bool exportReport(QUrl fileUrl);
+    Q_INVOKABLE QString getTags();
+    Q_INVOKABLE QString getProtocols();
+    Q_INVOKABLE StudyFile *getFile(int iFile = 0);
+    Q_INVOKABLE void addFile(StudyFile *file);
+    Q_INVOKABLE bool removeFile(StudyFile *file);
+    Q_INVOKABLE QString filePath(QString filename);
+    Q_INVOKABLE QUrl fileUrl(QString fname);
+    Q_INVOKABLE QUrl fileUrl();
+
+    int study_id() const { return m_studyId; }
+    StudyEntity *study();
+    User *creator();
+    User *lastModifier();
+    QVariantList files() const;
+    QList<StudyFile *> fileList() const;
+    QString notes() const { return m_notes; }
+    void setNotes(const QString &notes);
+    QVariant picture() const { return m_picture; }
+    void setPicture(QVariant picture);
+    void resetPicture();
+    int creator_id() const { return m_creatorId; }
+    void setCreatorId(int id);
+    int last_modifier_id() const { return m_lastModifierId; }
+    void setLastModifierId(int id);
+    QVariantList getAssociatedTags();
+    // The data file: the row id as name in the folder of the study.
+    QString dataFilePath() const;
+
+signals:
+    void pictureChanged();
+    void exportReportComplete(bool result);
+    void filesChanged();
+    void notesChanged();
+    void creatorIdChanged();
+    void lastModifierIdChanged();
+    void creatorChanged();
+    void lastModifierChanged();
+
+private:
+    friend class StudyEntity;
+
+    void manageReportComplete(bool result);
+
+    int m_studyId = -1;
+    QPointer<StudyEntity> m_study;
+    QList<QPointer<StudyFile>> m_files;
+    QVariant m_picture;
+    QString m_notes;
+    int m_creatorId = -1;
+    int m_lastModifierId = -1;
+    QPointer<User> m_creator;
+    QPointer<User> m_lastModifier;
+};
+
+Q_DECLARE_INTERFACE(StudyDocument, StudyDocument_iid)

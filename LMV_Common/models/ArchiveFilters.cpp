@@ -1,0 +1,142 @@
+#include "DocumentQueryFilter.h"
+#include "StudyQueryFilter.h"
+
+#include "LMVDatabase.h"
+#include "SettingsManager.h"
+
+#include <QDebug>
+#include <QSqlQuery>
+
+namespace {
+const char *kDocumentList =
+    "SELECT documents.id as document_id, documents.id_lmv as document_id_lmv, documents.study_id as sd_studyID, "
+    "group_concat(tags.id) as tag_id, group_concat(tags.name) as tag_name, "
+    "(SELECT group_concat(tags.name) FROM (tags JOIN documents_tags ON tags.id = documents_tags.tag_id) "
+    "where documents_tags.document_id = documents.id %1 GROUP BY documents_tags.document_id) as all_tags, "
+    "(SELECT studies.id_lmv FROM studies where studies.id = documents.study_id) as study_id_lmv, "
+    "(SELECT studies.study_type FROM studies where studies.id = documents.study_id) as study_type, "
+    "patients.id_lmv as doc_patient_id_lmv, "
+    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') as doc_patient_fullname, "
+    "operators.last_name || ', ' || operators.first_name as doc_creator_fullname, "
+    "documents.creation_date as doc_creation_date, document_type "
+    "FROM documents JOIN operators ON (operators.id = documents.creator_id) "
+    "LEFT JOIN (tags JOIN documents_tags ON tags.id = documents_tags.tag_id) ON (documents.id = documents_tags.document_id) "
+    "LEFT JOIN (patients JOIN studies ON patients.id = studies.patient_id) ON (studies.id = documents.study_id)";
+
+const char *kStudyList =
+    "SELECT patients.id_lmv as patient_id_lmv, "
+    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') as patient_fullname, "
+    "patients.sex, studies.id_lmv as study_id_lmv, "
+    "(select count(*)  from documents where documents.study_id=studies.id group by documents.study_id) as numdocs, "
+    "plugins.name, studies.plugin_uuid, studies.study_type, studies.id as study_id, "
+    "operators.last_name || ', ' || operators.first_name as creator_fullname, institutes.name as institute_name, "
+    "operators.id, institutes.id, studies.creation_date as study_creation_date, "
+    "studies.modification_date as study_modification_date, group_concat(protocols.id) as protocol_id, "
+    "group_concat(protocols.name) as protocol_name, "
+    "(SELECT group_concat(protocols.name) FROM (protocols join studies_protocols ON protocols.id = studies_protocols.protocol_id) "
+    "where studies_protocols.study_id = studies.id  GROUP BY studies_protocols.study_id) as all_protocols "
+    "FROM studies JOIN patients ON (patients.id = studies.patient_id) JOIN operators ON (operators.id = studies.creator_id) "
+    "JOIN institutes ON (institutes.id = studies.institute_id) JOIN plugins ON (studies.plugin_uuid = plugins.uuid) "
+    "LEFT JOIN (protocols JOIN studies_protocols ON protocols.id = studies_protocols.protocol_id) "
+    "ON (studies.id = studies_protocols.study_id)";
+
+const char *kSingleDocument =
+    "SELECT documents.id as document_id, documents.id_lmv as document_id_lmv, documents.study_id as study_id "
+    "FROM documents WHERE documents.id_lmv = :id_lmv";
+
+const char *kSingleStudy =
+    "SELECT studies.id as study_id, studies.id_lmv as study_id_lmv, studies.study_type as study_type, "
+    "studies.plugin_uuid as plugin_uuid FROM studies WHERE studies.id = :id";
+} // namespace
+
+// --- documents ------------------------------------------------------------------------------------
+
+DocumentQueryFilter::DocumentQueryFilter(QObject *parent)
+    : LMVQueryModel(parent)
+{
+    QString additionalCondition = QStringLiteral(" AND tags.id < 0 ");
+    if (SettingsManager::configSetting(QStringLiteral("USE_CUSTOM_TAGS")).toBool())
+        additionalCondition.clear();
+    const QString statement = QString::fromLatin1(kDocumentList).arg(additionalCondition);
+    qDebug() << "DocumentQueryFilter::DocumentQueryFilter() query additionalCondition = " << additionalCondition;
+    setBaseQuery(statement);
+    clear();
+    setQuerySuffix(QStringLiteral(" GROUP BY documents.id"));
+}
+
+DocumentQueryFilter::~DocumentQueryFilter() = default;
+
+QVariantMap DocumentQueryFilter::getSingleDocument(QString lmv_doc)
+{
+    QVariantMap result{{QStringLiteral("id"), -1}};
+    QSqlQuery query(storage::db());
+    query.prepare(QString::fromLatin1(kSingleDocument));
+    query.bindValue(QStringLiteral(":id_lmv"), lmv_doc);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("DocumentQueryFilter::getSingleDocument"), query);
+        return result;
+    }
+    if (query.next()) {
+        result.insert(QStringLiteral("id"), query.value(0).toInt());
+        result.insert(QStringLiteral("id_lmv"), query.value(1).toString());
+        result.insert(QStringLiteral("study_id"), query.value(2).toString());
+    }
+    return result;
+}
+
+QString DocumentQueryFilter::getInnerClauseCondition()
+{
+    if (innerClause().isEmpty())
+        return QString();
+    return QStringLiteral(" AND sd_studyID IN (SELECT study_id FROM ( ") + innerClause() + QStringLiteral(" ) rs)");
+}
+
+QString DocumentQueryFilter::getCustomCondition(QString placeholder)
+{
+    return QStringLiteral("(document_id_lmv LIKE %1 OR study_id_lmv LIKE %1 OR doc_patient_fullname LIKE %1 OR "
+                          "doc_creator_fullname LIKE %1)")
+        .arg(placeholder);
+}
+
+// --- studies ----------------------------------------------------------------------------------
+
+StudyQueryFilter::StudyQueryFilter(QObject *parent)
+    : LMVQueryModel(parent)
+{
+    setBaseQuery(QString::fromLatin1(kStudyList));
+    clear();
+    setQuerySuffix(QStringLiteral(" GROUP BY studies.id"));
+}
+
+StudyQueryFilter::~StudyQueryFilter() = default;
+
+QVariantMap StudyQueryFilter::getSingleStudy(QString id)
+{
+    QVariantMap result{{QStringLiteral("id"), -1}};
+    QSqlQuery query(storage::db());
+    query.prepare(QString::fromLatin1(kSingleStudy));
+    query.bindValue(QStringLiteral(":id"), id);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("StudyQueryFilter::getSingleStudy"), query);
+        return result;
+    }
+    if (query.next()) {
+        result.insert(QStringLiteral("id"), query.value(QStringLiteral("study_id")).toInt());
+        result.insert(QStringLiteral("id_lmv"), query.value(QStringLiteral("study_id_lmv")).toString());
+        result.insert(QStringLiteral("study_type"), query.value(QStringLiteral("study_type")).toString());
+        result.insert(QStringLiteral("plugin_uuid"), query.value(QStringLiteral("plugin_uuid")).toString());
+    }
+    return result;
+}
+
+QString StudyQueryFilter::getInnerClauseCondition()
+{
+    if (innerClause().isEmpty())
+        return QString();
+    return QStringLiteral(" AND studies.id IN (SELECT sd_studyID FROM ( ") + innerClause() + QStringLiteral(" ) rs)");
+}
+
+QString StudyQueryFilter::getCustomCondition(QString placeholder)
+{
+    return QStringLiteral("(study_id_lmv LIKE %1 OR patient_fullname LIKE %1 OR creator_fullname LIKE %1)").arg(placeholder);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "LMVQueryModel.h"
+
+// The tag list (system tags included), the links between tags and documents ("documents_tags")
+// and the system tags of each document type.
+class LMV_COMMON_EXPORT TagsQueryFilter : public LMVQueryModel
+{
+    Q_OBJECT
+public:
+    explicit TagsQueryFilter(QObject *parent = nullptr);
+    ~TagsQueryFilter() override;
+
+    Q_INVOKABLE QVariant getAssociatedTags(QString document_id);
+    Q_INVOKABLE void removeAssociatedTags(QString documentId);
+    Q_INVOKABLE void removeDocumentTagAssociation(QString documentId, QString tagId);
+    Q_INVOKABLE bool associateTagToDocument(QString tagId, QString documentId);
+    Q_INVOKABLE int countTagsForDocument(QString documentId);
+    Q_INVOKABLE QVariant getDocumentTypeTags(QString documentType);
+
+protected:
+    QString getCustomCondition(QString placeholder) override;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PermissionHook.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+// A fresh archive in the test's own data folder (folders, database from the schema script),
+// with an operator "logged in" through the permission hook; each permission can be withdrawn.
+// Tests that use it also link lmv_program_resources (the schema scripts).
+class FakeArchive : public PermissionHook
+{
+public:
+    FakeArchive();
+    ~FakeArchive() override;
+
+    bool ok() const { return m_ok; }
+
+    bool loggedIn = true;
+    bool admin = true;
+    bool editSettings = true;
+    bool readArchives = true;
+    bool writeArchives = true;
+    int userId = 1; // the administrator made by the schema script
+
+    bool isLoggedIn() const override { return loggedIn; }
+    bool isAdmin() const override { return loggedIn && admin; }
+    bool canEditSettings() const override { return loggedIn && editSettings; }
+    bool canReadArchives() const override { return loggedIn && readArchives; }
+    bool canWriteArchives() const override { return loggedIn && writeArchives; }
+    int loggedUserId() const override { return loggedIn ? userId : -1; }
+
+    // Fixture rows; each returns the new row id (-1 on failure).
+    static int addOperator(const QString &username, const QString &first, const QString &last,
+                           const QString &middle = QString());
+    static int addPatient(const QString &idLmv, const QString &first, const QString &last,
+                          const QDate &birthdate = QDate(), const QString &middle = QString());
+    static int addInstitute(const QString &name);
+    static int addProtocol(const QString &name, const QString &description = QString());
+    static int addTag(const QString &name, const QString &description = QString());
+    static bool registerPlugin(const QString &uuid, const QString &name);
+
+    // Runs a statement with positional values; the rows as lists of values.
+    static QList<QVariantList> rows(const QString &sql, const QVariantList &values = QVariantList());
+    // The first value of the first row (invalid when none).
+    static QVariant value(const QString &sql, const QVariantList &values = QVariantList());
+    static bool exec(const QString &sql, const QVariantList &values = QVariantList());
+
+private:
+    bool m_ok = false;
+};

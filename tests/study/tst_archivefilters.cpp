@@ -1,0 +1,224 @@
+#include "StudyFixture.h"
+
+#include "DocumentQueryFilter.h"
+#include "DocumentsPreviewsQueryFilter.h"
+#include "FilesQueryFilter.h"
+#include "PatientQueryFilter.h"
+#include "ProtocolsQueryFilter.h"
+#include "StudyQueryFilter.h"
+#include "TagsQueryFilter.h"
+
+namespace {
+QStringList roles(const LMVQueryModel &model)
+{
+    const QHash<int, QByteArray> names = model.roleNames();
+    QList<int> keys = names.keys();
+    std::sort(keys.begin(), keys.end());
+    QStringList list;
+    for (int key : keys)
+        list << QString::fromUtf8(names.value(key));
+    return list;
+}
+
+QVariantList column(LMVQueryModel &model, const QString &name)
+{
+    QVariantList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values << model.get(row).value(name);
+    return values;
+}
+
+QVariantMap custom(const QString &pattern)
+{
+    return {{"data_type", "custom"}, {"pattern", pattern}};
+}
+} // namespace
+
+class TestArchiveFilters : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    QScopedPointer<StudyEntity> rossi, verdi, hidden;
+    int customTag = -1;
+
+private slots:
+    void initTestCase()
+    {
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        rows.make();
+        rossi.reset(rows.makeStudy());
+        const int patient = FakeArchive::addPatient("P210101000000002", "Luca", "Verdi");
+        rows.patient = patient;
+        verdi.reset(rows.makeStudy());
+        hidden.reset(rows.makeStudy());
+        // A study left by a module that is no longer registered (older archives do not enforce
+        // the reference).
+        QVERIFY(FakeArchive::exec("PRAGMA foreign_keys = OFF"));
+        hidden->setPluginUUID("{00000000-0000-0000-0000-00000000dead}");
+        QVERIFY(hidden->save());
+        QVERIFY(FakeArchive::exec("PRAGMA foreign_keys = ON"));
+        customTag = FakeArchive::addTag("custom");
+        TagsQueryFilter tags;
+        const int doc = rossi->documentList().first()->id();
+        QVERIFY(tags.associateTagToDocument("-1", QString::number(doc)));
+        QVERIFY(tags.associateTagToDocument(QString::number(customTag), QString::number(doc)));
+    }
+    void cleanupTestCase()
+    {
+        rossi.reset();
+        verdi.reset();
+        hidden.reset();
+        delete archive;
+    }
+    void init() { archive->writeArchives = true; }
+
+    void studyList()
+    {
+        StudyQueryFilter studies;
+        QCOMPARE(roles(studies), (QStringList{"patient_id_lmv", "patient_fullname", "sex", "study_id_lmv", "numdocs", "name",
+                                              "plugin_uuid", "study_type", "study_id", "creator_fullname", "institute_name",
+                                              "id", "id", "study_creation_date", "study_modification_date", "protocol_id",
+                                              "protocol_name", "all_protocols"}));
+        studies.setSortColumn("study_id");
+        QCOMPARE(studies.count(), 2); // the study of an unregistered module is hidden
+        QCOMPARE(column(studies, "study_id"), (QVariantList{rossi->id(), verdi->id()}));
+        const QVariantMap first = studies.get(0);
+        QCOMPARE(first.value("patient_fullname").toString(), QString("Rossi, Anna"));
+        QCOMPARE(first.value("creator_fullname").toString(), QString("Doe, John"));
+        QCOMPARE(first.value("institute_name").toString(), QString("Clinic"));
+        QCOMPARE(first.value("numdocs").toInt(), 2);
+        QCOMPARE(first.value("name").toString(), QString("Fake"));
+        QCOMPARE(first.value("study_id_lmv").toString(), rossi->idLmv());
+
+        const QVariantMap single = studies.getSingleStudy(QString::number(rossi->id()));
+        QCOMPARE(single.value("id").toInt(), rossi->id());
+        QCOMPARE(single.value("plugin_uuid").toString(), FakeModule::Uuid.toString());
+        QCOMPARE(studies.getSingleStudy(""), (QVariantMap{{"id", -1}}));
+    }
+
+    void documentList()
+    {
+        DocumentQueryFilter documents;
+        QCOMPARE(roles(documents), (QStringList{"document_id", "document_id_lmv", "sd_studyID", "tag_id", "tag_name", "all_tags",
+                                                "study_id_lmv", "study_type", "doc_patient_id_lmv", "doc_patient_fullname",
+                                                "doc_creator_fullname", "doc_creation_date", "document_type"}));
+        documents.setSortColumn("document_id");
+        QCOMPARE(documents.count(), 6);
+        const QVariantMap first = documents.get(0);
+        QCOMPARE(first.value("document_id").toInt(), rossi->documentList().first()->id());
+        QCOMPARE(first.value("doc_patient_fullname").toString(), QString("Rossi, Anna"));
+        QCOMPARE(first.value("doc_creator_fullname").toString(), QString("Doe, John"));
+        QCOMPARE(first.value("document_type").toString(), QString("FakeDocument"));
+        QStringList tags = first.value("all_tags").toString().split(',');
+        tags.sort();
+        QCOMPARE(tags, (QStringList{"Anterior Left", "custom"}));
+        QCOMPARE(documents.get(1).value("all_tags").toString(), QString());
+
+        const QVariantMap single = documents.getSingleDocument(rossi->documentList().first()->idLmv());
+        QCOMPARE(single.value("study_id").toString(), QString::number(rossi->id()));
+        QCOMPARE(documents.getSingleDocument("D000"), (QVariantMap{{"id", -1}}));
+    }
+
+    void listsRestrictEachOther()
+    {
+        StudyQueryFilter studies;
+        DocumentQueryFilter documents;
+        studies.setConditions({custom("verdi")});
+        QCOMPARE(studies.count(), 1);
+        documents.setInnerClause(studies.getLastExecutedQuery());
+        documents.refresh();
+        QCOMPARE(documents.count(), 2);
+        for (const QVariant &study : column(documents, "sd_studyID"))
+            QCOMPARE(study.toInt(), verdi->id());
+
+        documents.setInnerClause(QString());
+        documents.setConditions({custom(rossi->documentList().last()->idLmv())});
+        studies.setConditions({});
+        studies.setInnerClause(documents.getLastExecutedQuery());
+        studies.refresh();
+        QCOMPARE(column(studies, "study_id"), QVariantList{rossi->id()});
+    }
+
+    void associationsRefuseDuplicatesAndCount()
+    {
+        const QString doc = QString::number(verdi->documentList().first()->id());
+        const QString study = QString::number(verdi->id());
+        TagsQueryFilter tags;
+        QVERIFY(tags.associateTagToDocument("-4", doc));
+        QVERIFY(!tags.associateTagToDocument("-4", doc));
+        QCOMPARE(tags.countTagsForDocument(doc), 1);
+        const QVariantList list = tags.getAssociatedTags(doc).toList();
+        QCOMPARE(list, (QVariantList{QVariantMap{{"id", -4}, {"name", "Posterior Right"}, {"system", true}}}));
+        tags.removeDocumentTagAssociation(doc, "-4");
+        QCOMPARE(tags.countTagsForDocument(doc), 0);
+        QCOMPARE(tags.getDocumentTypeTags("IMT").toList().size(), 6);
+
+        ProtocolsQueryFilter protocols;
+        const QString protocol = QString::number(FakeArchive::addProtocol("assoc"));
+        QVERIFY(protocols.associateProtocolToStudy(protocol, study));
+        QVERIFY(!protocols.associateProtocolToStudy(protocol, study));
+        QCOMPARE(protocols.countProtocolsForStudy(study), 1);
+        QCOMPARE(protocols.getAssociatedProtocols(study).toList(),
+                 (QVariantList{QVariantMap{{"id", protocol}, {"name", "assoc"}}}));
+        protocols.removeStudyProtocolAssociation(study, protocol);
+        QCOMPARE(protocols.countProtocolsForStudy(study), 0);
+
+        FilesQueryFilter files;
+        const int docId = doc.toInt();
+        const int fileId = verdi->fileList().first()->id();
+        QCOMPARE(files.countFilesForDocument(docId), 2);
+        QVERIFY(!FilesQueryFilter::createDocumentFileAssociation(docId, fileId));
+        files.removeDocumentFileAssociation(docId, fileId);
+        QCOMPARE(files.countFilesForDocument(docId), 1);
+        QVERIFY(FilesQueryFilter::createDocumentFileAssociation(docId, fileId));
+        QCOMPARE(files.getAssociatedFiles(docId).toStringList().size(), 2);
+        QCOMPARE(files.getAssociatedDocuments(fileId).toStringList().size(), 2);
+    }
+
+    void writesNeedThePermission()
+    {
+        const QString doc = QString::number(verdi->documentList().first()->id());
+        archive->writeArchives = false;
+        TagsQueryFilter tags;
+        QVERIFY(!tags.associateTagToDocument("-5", doc));
+        ProtocolsQueryFilter protocols;
+        QVERIFY(!protocols.associateProtocolToStudy(QString::number(FakeArchive::addProtocol("denied")), QString::number(verdi->id())));
+        QVERIFY(!DocumentsPreviewsQueryFilter::addPreview(999, "x"));
+        QVERIFY(!FilesQueryFilter::createDocumentFileAssociation(doc.toInt(), 999));
+        archive->writeArchives = true;
+        QCOMPARE(tags.countTagsForDocument(doc), 0);
+        QCOMPARE(protocols.countProtocolsForStudy(QString::number(verdi->id())), 0);
+    }
+
+    void previews()
+    {
+        DocumentsPreviewsQueryFilter previews;
+        const int doc = verdi->documentList().last()->id();
+        QVERIFY(DocumentsPreviewsQueryFilter::removePreview(doc));
+        QCOMPARE(previews.getPreview(doc), QString(""));
+        QVERIFY(!previews.getPreview(doc).isNull());
+        QVERIFY(DocumentsPreviewsQueryFilter::updatePreview(doc, "restored")); // a missing row is inserted
+        QCOMPARE(previews.getPreview(doc), QString("restored"));
+        QVERIFY(!DocumentsPreviewsQueryFilter::addPreview(doc, "again"));
+        QVERIFY(DocumentsPreviewsQueryFilter::updatePreview(doc, "updated"));
+        QCOMPARE(countRows("documents_previews", "document_id = ?", {doc}), 1);
+        QCOMPARE(previews.getPreview(doc), QString("updated"));
+    }
+
+    void patientSearch()
+    {
+        PatientQueryFilter patients;
+        patients.setConditions({custom("ROSSI")});
+        QCOMPARE(column(patients, "patient_fullname"), QVariantList{"Rossi, Anna"});
+        const QVariantMap single = patients.getSinglePatient("P210101000000001");
+        QCOMPARE(single.value("first_name").toString(), QString("Anna"));
+        QCOMPARE(single.value("birthdate").toString(), QString("1970-06-15"));
+        QCOMPARE(patients.getSinglePatient("nobody"), (QVariantMap{{"id", -1}}));
+    }
+};
+
+QTEST_MAIN(TestArchiveFilters)
+#include "tst_archivefilters.moc"

@@ -1,0 +1,218 @@
+#include "StudyFixture.h"
+
+#include "DocumentsPreviewsQueryFilter.h"
+#include "LMVStream.h"
+#include "TagsQueryFilter.h"
+
+class TestStudyDocument : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    FakeModule module;
+
+    FakeDocument *addDocument(StudyEntity *study)
+    {
+        auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+        study->addDocument(doc);
+        return doc;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        rows.make();
+    }
+    void cleanupTestCase() { delete archive; }
+
+    // The data file: magic, version, then objectName, picture, notes and the class's values.
+    void goldenDataFile()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        doc->setNotes("n");
+        doc->setMeasure(1.5);
+        doc->setLabel("abc");
+        doc->setSamples({1, "x"});
+        QVERIFY(doc->save());
+        const QByteArray expected = QByteArray::fromHex(
+            "46414b45" "00000001"                              // magic "FAKE", version 1
+            "0000000a" "00" "ffffffff"                         // objectName: null text
+            "00000046" "00" "00000000"                         // picture: null image
+            "0000000a" "00" "00000002" "006e"                  // notes "n"
+            "00000006" "00" "3ff8000000000000"                 // measure 1.5
+            "0000000a" "00" "00000006" "006100620063"          // label "abc"
+            "00000009" "00" "00000002"                         // samples: 2 variants
+            "00000002" "00" "00000001"                         //   1
+            "0000000a" "00" "00000002" "0078");                //   "x"
+        QCOMPARE(readAll(doc->dataFilePath()).toHex(), expected.toHex());
+
+        FakeDocument back;
+        QVERIFY(back.load(doc->id()));
+        QCOMPARE(back.label(), QString("abc"));
+        QCOMPARE(back.measure(), 1.5);
+        QCOMPARE(back.notes(), QString("n"));
+        QCOMPARE(back.samples(), (QVariantList{1, "x"}));
+        QCOMPARE(back.study_id(), study->id());
+        QCOMPARE(back.creator_id(), rows.creator);
+        QCOMPARE(back.last_modifier_id(), archive->userId);
+        QVERIFY(study->remove());
+    }
+
+    void savingTwiceKeepsOneRowEach()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        for (StudyFile *file : study->fileList())
+            doc->addFile(file);
+        QVERIFY(doc->save());
+        doc->setLabel("changed");
+        QVERIFY(doc->save());
+        QCOMPARE(countRows("documents_previews", "document_id = ?", {doc->id()}), 1);
+        DocumentsPreviewsQueryFilter previews;
+        QCOMPARE(previews.getPreview(doc->id()), QString("<p>changed: 0</p>"));
+        QCOMPARE(countRows("documents_files", "document_id = ?", {doc->id()}), 2);
+        QVERIFY(study->remove());
+    }
+
+    void documentOfNewStudySavesTheStudyFirst()
+    {
+        StudyEntity study;
+        study.setPluginUUID(FakeModule::Uuid.toString());
+        study.setStudyType(FakeModule::PluginType);
+        auto *doc = addDocument(&study);
+        QCOMPARE(doc->study_id(), -1);
+        QVERIFY(doc->save());
+        QVERIFY(study.id() > 0);
+        QCOMPARE(doc->study_id(), study.id());
+        FakeDocument orphan;
+        QVERIFY(!orphan.save());
+        archive->writeArchives = false;
+        QVERIFY(!doc->save());
+        archive->writeArchives = true;
+        QVERIFY(study.remove());
+    }
+
+    void failedSaveKeepsTheDataFile()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        doc->setLabel("first");
+        QVERIFY(doc->save());
+        const QByteArray before = readAll(doc->dataFilePath());
+        QVERIFY(FakeArchive::exec("CREATE TRIGGER no_update BEFORE UPDATE ON documents BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        doc->setLabel("second, much longer than the first");
+        QVERIFY(!doc->save());
+        QVERIFY(FakeArchive::exec("DROP TRIGGER no_update"));
+        QCOMPARE(readAll(doc->dataFilePath()), before);
+
+        // A new document whose save fails leaves no row and stays new.
+        auto *fresh = addDocument(study.data());
+        QVERIFY(FakeArchive::exec("CREATE TRIGGER no_insert BEFORE INSERT ON documents_previews BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        QVERIFY(FakeArchive::exec("CREATE TRIGGER no_insert_doc BEFORE INSERT ON documents BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        QVERIFY(!fresh->save());
+        QVERIFY(FakeArchive::exec("DROP TRIGGER no_insert"));
+        QVERIFY(FakeArchive::exec("DROP TRIGGER no_insert_doc"));
+        QCOMPARE(fresh->id(), -1);
+        QVERIFY(study->remove());
+    }
+
+    void loadRefusesForeignAndNewerFiles_data()
+    {
+        QTest::addColumn<quint32>("magic");
+        QTest::addColumn<quint32>("version");
+        QTest::newRow("foreign class") << quint32(0x12345678) << quint32(1);
+        QTest::newRow("newer version") << quint32(FakeDocument::ClassMagic) << quint32(2);
+    }
+    void loadRefusesForeignAndNewerFiles()
+    {
+        QFETCH(quint32, magic);
+        QFETCH(quint32, version);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        doc->setNotes("stored");
+        QVERIFY(doc->save());
+        QFile file(doc->dataFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QDataStream out(&file);
+        storage::prepareStream(out);
+        out << magic << version << QVariant(QString("x"));
+        file.close();
+        FakeDocument back;
+        QVERIFY(!back.load(doc->id()));
+        QVERIFY(!back.hasValidData());
+        QCOMPARE(back.notes(), QString("stored")); // the row was read
+        QVERIFY(study->remove());
+    }
+
+    void missingDataFile()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        doc->setNotes("row notes");
+        QVERIFY(doc->save());
+        QVERIFY(QFile::remove(doc->dataFilePath()));
+        FakeDocument back;
+        QVERIFY(!back.load(doc->id()));
+        QCOMPARE(back.id(), doc->id());
+        QCOMPARE(back.idLmv(), doc->idLmv());
+        QCOMPARE(back.notes(), QString("row notes"));
+        archive->readArchives = false;
+        QVERIFY(!back.load(doc->id()));
+        archive->readArchives = true;
+        QVERIFY(study->remove());
+    }
+
+    void pictureFilesAndIdentifier()
+    {
+        FakeDocument doc;
+        QSignalSpy picture(&doc, &StudyDocument::pictureChanged);
+        doc.setPicture(QVariant("text"));
+        doc.setPicture(QVariant::fromValue(QImage()));
+        QCOMPARE(picture.count(), 0);
+        QImage image(2, 2, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        doc.setPicture(image);
+        QCOMPARE(picture.count(), 1);
+        doc.resetPicture();
+        QVERIFY(!doc.picture().isValid());
+
+        QVERIFY(!doc.getFile());
+        StudyFile file(nullptr, "clip.avi");
+        doc.addFile(&file);
+        QCOMPARE(doc.getFile(0), &file);
+        QVERIFY(!doc.getFile(1));
+        QVERIFY(doc.fileUrl().isEmpty()); // not stored
+        QVERIFY(doc.removeFile(&file));
+        QVERIFY(!doc.removeFile(&file));
+
+        doc.set_creation_date(QDateTime(QDate(2021, 11, 5), QTime(14, 7, 9, 123), Qt::UTC));
+        QCOMPARE(doc.computeIdDate(), QString("D211105140709123"));
+    }
+
+    void tagsAndProtocolsAsText()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = study->documentList().first();
+        TagsQueryFilter tags;
+        QVERIFY(tags.associateTagToDocument("-1", QString::number(doc->id())));
+        QCOMPARE(doc->getTags(), QString("Anterior Left"));
+        QVERIFY(tags.associateTagToDocument("-2", QString::number(doc->id())));
+        const QString both = doc->getTags(); // in the archive's order
+        QVERIFY(both == "Anterior Left Anterior Right" || both == "Anterior Right Anterior Left");
+        QCOMPARE(doc->getAssociatedTags().size(), 2);
+        QCOMPARE(doc->getProtocols(), QString());
+        FakeDocument loose;
+        QCOMPARE(loose.getProtocols(), QString());
+        const QUrl url = doc->fileUrl();
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.toLocalFile(), study->filePath(study->fileList().first()->computePath()));
+        QVERIFY(study->remove());
+    }
+};
+
+QTEST_MAIN(TestStudyDocument)
+#include "tst_studydocument.moc"

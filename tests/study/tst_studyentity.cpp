@@ -1,0 +1,524 @@
+#include "StudyFixture.h"
+
+#include "LMVStream.h"
+#include "ProtocolsQueryFilter.h"
+#include "TagsQueryFilter.h"
+
+#include <QLocale>
+
+namespace {
+// A module that makes no document at all (a study of another module's documents, seen by it).
+class NoDocumentsModule : public FakeModule
+{
+public:
+    StudyDocument *createPluginStudyDocument(const QString &) const override { return nullptr; }
+};
+
+const char *kStudyTables[][2] = {
+    {"documents", "study_id = ?"},
+    {"files", "study_id = ?"},
+    {"studies_protocols", "study_id = ?"},
+    {"studies", "id = ?"},
+};
+} // namespace
+
+class TestStudyEntity : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    FakeModule module;
+
+    QList<int> documentIds(int studyId)
+    {
+        QList<int> ids;
+        for (const QVariantList &row : FakeArchive::rows("SELECT id FROM documents WHERE study_id = ? ORDER BY id", {studyId}))
+            ids << row.first().toInt();
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        rows.make();
+    }
+    void cleanupTestCase() { delete archive; }
+    void init() { archive->writeArchives = true; archive->readArchives = true; }
+
+    // --- media files ---------------------------------------------------------------------------
+
+    void fileNameParts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("plain") << "clip.avi" << "clip" << "avi";
+        QTest::newRow("two dots") << "archive.tar.gz" << "archive.tar" << "gz";
+        QTest::newRow("no dot") << "noext" << "noext" << "noext";
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("url") << "file:///home/u/videos/clip.avi" << "clip" << "avi";
+        QTest::newRow("climbing path") << "../../etc/passwd.avi" << "passwd" << "avi";
+        QTest::newRow("windows path") << "C:\\data\\scan.dcm" << "scan" << "dcm";
+    }
+    void fileNameParts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, prefix);
+        QFETCH(QString, ext);
+        StudyFile file(nullptr, name);
+        QCOMPARE(file.namePrefix(), prefix);
+        QCOMPARE(file.ext(), ext);
+    }
+
+    void fileNamePartsStayInFolder()
+    {
+        StudyFile file(nullptr, "a.avi");
+        file.setNamePrefix("../../x");
+        file.setExt("y/z");
+        const QString path = file.computePath();
+        QVERIFY(!path.contains('/'));
+        QVERIFY(!path.contains('\\'));
+        StudyEntity study;
+        QVERIFY(study.filePath("../escape").isEmpty());
+        QVERIFY(study.filePath("a/b").isEmpty());
+        QVERIFY(study.filePath("..").isEmpty());
+        QVERIFY(study.fileUrl("../escape").isEmpty());
+    }
+
+    void computePathStampsOnce()
+    {
+        StudyFile file(nullptr, "clip.avi");
+        QSignalSpy created(&file, &LMVModel::creationDateChanged);
+        const QString first = file.computePath();
+        QCOMPARE(created.count(), 1);
+        QVERIFY(file.creation_date().isValid());
+        QCOMPARE(file.idLmv().size(), 15);
+        QCOMPARE(first, "clip" + file.idLmv() + ".avi");
+        QCOMPARE(file.computePath(), first);
+        QCOMPARE(created.count(), 1);
+    }
+
+    void fileWithoutStudy()
+    {
+        StudyFile file(nullptr, "clip.avi");
+        file.setStudyId(12345);
+        QVERIFY(file.fileUrl().isEmpty());
+        StudyFile orphan(nullptr, "clip.avi");
+        QVERIFY(!orphan.study());
+    }
+
+    void fileCountsDocumentsAndCopies()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        StudyFile *file = study->fileList().first();
+        QCOMPARE(file->countDocuments(), 2);
+        archive->loggedIn = false;
+        QCOMPARE(file->countDocuments(), -1);
+        archive->loggedIn = true;
+
+        const QString src = study->filePath("source.bin");
+        const QString dst = study->filePath("target.bin");
+        QFile s(src);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("new");
+        s.close();
+        QFile d(dst);
+        QVERIFY(d.open(QIODevice::WriteOnly));
+        d.write("old");
+        d.close();
+        QVERIFY(!file->exportTo(QUrl::fromLocalFile(src), QUrl::fromLocalFile(dst)));
+        QCOMPARE(readAll(dst), QByteArray("old"));
+        QVERIFY(study->remove());
+    }
+
+    // --- study with documents and files --------------------------------------------------------
+
+    void roundTripAndRemove()
+    {
+        QScopedPointer<StudyEntity> made(rows.makeStudy());
+        const int id = made->id();
+        QVERIFY(id > 0);
+        const QList<int> docs = documentIds(id);
+        QCOMPARE(docs.size(), 2);
+        for (int doc : docs)
+            QVERIFY(QFile::exists(StudyEntity::documentDataFilePath(id, doc)));
+
+        StudyEntity loaded;
+        QVERIFY(loaded.loadWithFactory(&module, id));
+        QCOMPARE(loaded.plugin_uuid(), FakeModule::Uuid.toString());
+        QCOMPARE(loaded.notes(), QString("notes"));
+        QCOMPARE(loaded.documentList().size(), 2);
+        QCOMPARE(loaded.fileList().size(), 2);
+        QCOMPARE(loaded.fileList().at(0)->namePrefix(), QString("clip"));
+        QCOMPARE(loaded.fileList().at(1)->ext(), QString("png"));
+        for (int i = 0; i < 2; ++i) {
+            auto *doc = qobject_cast<FakeDocument *>(loaded.documentList().at(i));
+            QVERIFY(doc);
+            QCOMPARE(doc->id(), docs.at(i));
+            QCOMPARE(doc->study_id(), id);
+            QCOMPARE(doc->fileList().size(), 2);
+            QCOMPARE(doc->label(), QString()); // data not read yet
+            QVERIFY(doc->load(-1));
+            QCOMPARE(doc->label(), QStringLiteral("doc%1").arg(i));
+            QCOMPARE(doc->samples(), (QVariantList{1, 2.5, "x"}));
+        }
+
+        ProtocolsQueryFilter protocols;
+        const int protocol = FakeArchive::addProtocol("roundtrip");
+        QVERIFY(protocols.associateProtocolToStudy(QString::number(protocol), QString::number(id)));
+        TagsQueryFilter tags;
+        QVERIFY(tags.associateTagToDocument("-1", QString::number(docs.first())));
+
+        QVERIFY(loaded.remove());
+        QCOMPARE(loaded.id(), -1);
+        QVERIFY(loaded.documentList().isEmpty());
+        for (const auto &t : kStudyTables)
+            QCOMPARE(countRows(t[0], t[1], {id}), 0);
+        for (int doc : docs) {
+            QCOMPARE(countRows("documents_tags", "document_id = ?", {doc}), 0);
+            QCOMPARE(countRows("documents_files", "document_id = ?", {doc}), 0);
+            QCOMPARE(countRows("documents_previews", "document_id = ?", {doc}), 0);
+        }
+        QVERIFY(!QDir(storage::storageDir().absoluteFilePath(QString::number(id))).exists());
+    }
+
+    void failedRemoveKeepsEverything()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const int id = study->id();
+        QVERIFY(FakeArchive::exec("CREATE TRIGGER keep_studies BEFORE DELETE ON studies BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+        QVERIFY(!study->remove());
+        QVERIFY(FakeArchive::exec("DROP TRIGGER keep_studies"));
+        QCOMPARE(study->id(), id);
+        QCOMPARE(countRows("studies", "id = ?", {id}), 1);
+        QCOMPARE(countRows("documents", "study_id = ?", {id}), 2);
+        QCOMPARE(countRows("files", "study_id = ?", {id}), 2);
+        QCOMPARE(study->documentList().size(), 2);
+        QVERIFY(QDir(storage::storageDir().absoluteFilePath(QString::number(id))).exists());
+
+        archive->writeArchives = false;
+        QVERIFY(!study->remove());
+        archive->writeArchives = true;
+        QCOMPARE(countRows("studies", "id = ?", {id}), 1);
+        QVERIFY(study->remove());
+    }
+
+    void savingWithoutDocumentsKeepsThem()
+    {
+        QScopedPointer<StudyEntity> made(rows.makeStudy());
+        const int id = made->id();
+        const QList<int> docs = documentIds(id);
+
+        StudyEntity plain;
+        QVERIFY(plain.load(id));
+        QVERIFY(plain.save());
+        QCOMPARE(documentIds(id), docs);
+
+        NoDocumentsModule other;
+        StudyEntity foreign;
+        QVERIFY(foreign.loadWithFactory(&other, id));
+        QVERIFY(foreign.documentList().isEmpty());
+        QVERIFY(foreign.save());
+        QCOMPARE(documentIds(id), docs);
+        for (int doc : docs)
+            QVERIFY(QFile::exists(StudyEntity::documentDataFilePath(id, doc)));
+        QVERIFY(made->remove());
+    }
+
+    void removedDocumentGoesWithTheSave()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const int id = study->id();
+        StudyDocument *gone = study->documentList().at(0);
+        StudyDocument *kept = study->documentList().at(1);
+        const int goneId = gone->id();
+        TagsQueryFilter tags;
+        QVERIFY(tags.associateTagToDocument("-2", QString::number(goneId)));
+        QVERIFY(tags.associateTagToDocument("-2", QString::number(kept->id())));
+
+        QVERIFY(study->removeDocument(gone));
+        QVERIFY(!study->removeDocument(gone));
+        QCOMPARE(countRows("documents", "id = ?", {goneId}), 1);
+        QCOMPARE(countRows("documents_tags", "document_id = ?", {goneId}), 1);
+
+        archive->writeArchives = false; // a refused save loses nothing
+        QVERIFY(!study->save());
+        archive->writeArchives = true;
+        QCOMPARE(countRows("documents_tags", "document_id = ?", {goneId}), 1);
+
+        QVERIFY(study->save());
+        QCOMPARE(countRows("documents", "id = ?", {goneId}), 0);
+        QCOMPARE(countRows("documents_tags", "document_id = ?", {goneId}), 0);
+        QCOMPARE(countRows("documents_files", "document_id = ?", {goneId}), 0);
+        QCOMPARE(countRows("documents_previews", "document_id = ?", {goneId}), 0);
+        QVERIFY(!QFile::exists(StudyEntity::documentDataFilePath(id, goneId)));
+        QCOMPARE(countRows("documents", "id = ?", {kept->id()}), 1);
+        QCOMPARE(countRows("documents_tags", "document_id = ?", {kept->id()}), 1);
+        QVERIFY(QFile::exists(StudyEntity::documentDataFilePath(id, kept->id())));
+
+        // Taken out and put back before the save: stays.
+        QVERIFY(study->removeDocument(kept));
+        study->addDocument(kept);
+        QVERIFY(study->save());
+        QCOMPARE(countRows("documents", "id = ?", {kept->id()}), 1);
+        QVERIFY(study->remove());
+    }
+
+    void nullIdsRoundTrip()
+    {
+        StudyEntity study;
+        study.setPluginUUID(FakeModule::Uuid.toString());
+        study.setStudyType(FakeModule::PluginType);
+        QVERIFY(study.save());
+        const QString nulls = "SELECT patient_id IS NULL, institute_id IS NULL, creator_id IS NULL FROM studies WHERE id = ?";
+        QCOMPARE(FakeArchive::rows(nulls, {study.id()}).first(), (QVariantList{1, 1, 1}));
+        StudyEntity loaded;
+        QVERIFY(loaded.load(study.id()));
+        QCOMPARE(loaded.patient_id(), -1);
+        QCOMPARE(loaded.institute_id(), -1);
+        QCOMPARE(loaded.creator_id(), -1);
+        QCOMPARE(loaded.last_modifier_id(), archive->userId);
+        QVERIFY(!loaded.patient());
+        QVERIFY(loaded.save());
+        QCOMPARE(FakeArchive::rows(nulls, {study.id()}).first(), (QVariantList{1, 1, 1}));
+        QVERIFY(study.remove());
+    }
+
+    void valueCopyLeavesTheOriginalWhole()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        QPointer<StudyDocument> doc = study->documentList().first();
+        QPointer<StudyFile> file = study->fileList().first();
+        {
+            QVariant copy = QVariant::fromValue(*study);
+            StudyEntity inner = copy.value<StudyEntity>();
+            QCOMPARE(inner.documentList().size(), 2);
+            QCOMPARE(inner.plugin_uuid(), study->plugin_uuid());
+        }
+        QVERIFY(doc);
+        QVERIFY(file);
+        QVERIFY(study->remove());
+    }
+
+    void loadWithFactoryRefusesAndSkips()
+    {
+        QScopedPointer<StudyEntity> made(rows.makeStudy());
+        const int id = made->id();
+        QObject notAModule;
+        StudyEntity study;
+        QVERIFY(!study.loadWithFactory(&notAModule, id));
+        QVERIFY(!study.loadWithFactory(nullptr, id));
+
+        QVERIFY(FakeArchive::exec("INSERT INTO documents (id_lmv, study_id, document_type, creation_date, modification_date) "
+                                  "VALUES ('D1', ?, 'OtherType', '2021-01-01', '2021-01-01')", {id}));
+        QVERIFY(study.loadWithFactory(&module, id));
+        QCOMPARE(study.documentList().size(), 2);
+        QVERIFY(study.save());
+        QCOMPARE(countRows("documents", "study_id = ? AND document_type = 'OtherType'", {id}), 1);
+        QVERIFY(study.remove());
+        QCOMPARE(countRows("documents", "study_id = ?", {id}), 0);
+    }
+
+    void duplicateDocCopiesEverything()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *source = study->documentList().first();
+        const int custom = FakeArchive::addTag("dup-a");
+        TagsQueryFilter tags;
+        for (const QString &tag : {QString("-1"), QString("-3"), QString::number(custom)})
+            QVERIFY(tags.associateTagToDocument(tag, QString::number(source->id())));
+        const QString expectedId = LMVModel::getAvailableID("documents", source->idLmv());
+        QVERIFY(expectedId != source->idLmv());
+
+        QVERIFY(study->duplicateDoc(&module, source->id()));
+        QCOMPARE(study->documentList().size(), 3);
+        auto *copy = qobject_cast<FakeDocument *>(study->documentList().last());
+        QVERIFY(copy && copy->id() > 0 && copy->id() != source->id());
+        QCOMPARE(copy->idLmv(), expectedId);
+        QCOMPARE(copy->label(), QString("doc0"));
+        QCOMPARE(FakeArchive::value("SELECT id_lmv FROM documents WHERE id = ?", {copy->id()}).toString(), expectedId);
+        QCOMPARE(readAll(copy->dataFilePath()), readAll(source->dataFilePath()));
+        QCOMPARE(countRows("documents_files", "document_id = ?", {copy->id()}), 2);
+        QCOMPARE(tags.countTagsForDocument(QString::number(copy->id())), 3);
+        QVERIFY(study->remove());
+    }
+
+    void duplicateDocFailsCleanly()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *source = study->documentList().first();
+        const int before = countRows("documents", "1", {});
+        QObject notAModule;
+        QVERIFY(!study->duplicateDoc(&notAModule, source->id()));
+        QVERIFY(!study->duplicateDoc(&module, 999999));
+        QVERIFY(QFile::remove(source->dataFilePath()));
+        QVERIFY(!study->duplicateDoc(&module, source->id()));
+        QCOMPARE(countRows("documents", "1", {}), before);
+        QCOMPARE(study->documentList().size(), 2);
+        QVERIFY(study->remove());
+    }
+
+    // --- version-1 streams, collisions ---------------------------------------------------------
+
+    void versionOneImport_data()
+    {
+        QTest::addColumn<QString>("oldType");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("carotid") << "Carotid" << "Orvella";
+        QTest::newRow("other") << "FMD" << "Tesmira";
+        QTest::newRow("empty") << "" << "Tesmira";
+    }
+    void versionOneImport()
+    {
+        QFETCH(QString, oldType);
+        QFETCH(QString, type);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            storage::prepareStream(out);
+            const QDateTime when(QDate(2015, 3, 4), QTime(5, 6, 7), Qt::UTC);
+            out << qint32(StudyEntity::ClassMagic) << qint32(1) << QVariant(QString("obj")) << QVariant(17)
+                << QVariant(when) << QVariant(when) << QVariant(QString("{uuid-1}")) << QVariant(oldType)
+                << QVariant(QString("clip.avi")) << QVariant(7) << QVariant(8) << QVariant(9);
+        }
+        QDataStream in(bytes);
+        storage::prepareStream(in);
+        StudyEntity study;
+        study.setNotes("to be cleared");
+        unsigned int magic = 0, version = 0;
+        QVERIFY(LMVModel::importObject(in, &study, magic, version));
+        QCOMPARE(version, 1u);
+        QCOMPARE(study.plugin_uuid(), QString("{uuid-1}"));
+        QCOMPARE(study.study_type(), type);
+        QCOMPARE(study.patient_id(), 7);
+        QCOMPARE(study.creator_id(), 8);
+        QCOMPARE(study.last_modifier_id(), 8);
+        QCOMPARE(study.institute_id(), 9);
+        QCOMPARE(study.notes(), QString());
+        QCOMPARE(study.legacyValues.value("study_type_v3").toString(), oldType);
+        QCOMPARE(study.legacyValues.value("file").toString(), QString("clip.avi"));
+        QVERIFY(!study.importVersion(in, 0));
+    }
+
+    void collidingStudies()
+    {
+        const QDateTime when(QDate(2021, 11, 5), QTime(14, 7, 9, 123), Qt::UTC);
+        StudyEntity stored;
+        stored.setPluginUUID(FakeModule::Uuid.toString());
+        stored.setStudyType(FakeModule::PluginType);
+        stored.set_creation_date(when);
+        stored.set_modification_date(when);
+        QVERIFY(stored.save(true));
+
+        StudyEntity incoming;
+        incoming.setPluginUUID(FakeModule::Uuid.toString());
+        incoming.setStudyType(FakeModule::PluginType);
+        incoming.set_creation_date(when);
+        QCOMPARE(StudyEntity::getCollidingStudies(&incoming), QList<int>{stored.id()});
+        incoming.set_creation_date(when.addMSecs(1));
+        QVERIFY(StudyEntity::getCollidingStudies(&incoming).isEmpty());
+        incoming.set_creation_date(when);
+        incoming.setStudyType("Other");
+        QVERIFY(StudyEntity::getCollidingStudies(&incoming).isEmpty());
+        QVERIFY(stored.remove());
+    }
+
+    // --- studies log, age ---------------------------------------------------------------------
+
+    void studiesLog_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("English") << "en_US"
+            << "Study ID,Study Type,Study Date,Study Time,Study Protocols,Institute name,Operator First Name,"
+               "Operator Middle Name,Operator Last Name,Patient ID,Patient First Name,Patient Middle Name,Patient Last Name\n"
+            << "S211105233005123,FakeType,11/5/21,23:30:05,\"Carotid A\tFollow, up\",Clinic,John,Q,Doe,"
+               "P210101000000001,Anna,Maria,Rossi\n";
+        QTest::newRow("German") << "de_DE"
+            << "Study ID;Study Type;Study Date;Study Time;Study Protocols;Institute name;Operator First Name;"
+               "Operator Middle Name;Operator Last Name;Patient ID;Patient First Name;Patient Middle Name;Patient Last Name\n"
+            << "S211105233005123;FakeType;05.11.21;23:30:05;Carotid A\tFollow, up;Clinic;John;Q;Doe;"
+               "P210101000000001;Anna;Maria;Rossi\n";
+    }
+    void studiesLog()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, header);
+        QFETCH(QString, row);
+        StudyEntity study;
+        study.setPluginUUID(FakeModule::Uuid.toString());
+        study.setStudyType(FakeModule::PluginType);
+        study.setPatientId(rows.patient);
+        study.setInstituteId(rows.institute);
+        study.setCreatorId(rows.creator);
+        const QDateTime when(QDate(2021, 11, 5), QTime(23, 30, 5, 123), Qt::UTC);
+        study.set_creation_date(when);
+        study.set_modification_date(when);
+        QVERIFY(study.save(true));
+        ProtocolsQueryFilter protocols;
+        for (const QString &name : {QString("Carotid A"), QString("Follow, up")}) {
+            int pid = FakeArchive::value("SELECT id FROM protocols WHERE name = ?", {name}).toInt();
+            if (pid == 0)
+                pid = FakeArchive::addProtocol(name);
+            QVERIFY(protocols.associateProtocolToStudy(QString::number(pid), QString::number(study.id())));
+        }
+        const QLocale previous;
+        QLocale::setDefault(QLocale(locale));
+        const QString gotHeader = StudyEntity::exportLogGetHeader();
+        const QString gotRow = study.exportLogGetData();
+        QLocale::setDefault(previous);
+        QCOMPARE(gotHeader, header);
+        QCOMPARE(gotRow, row);
+        QVERIFY(study.remove());
+    }
+
+    void csvFieldQuoting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "abc" << "abc";
+        QTest::newRow("separator") << "a,b" << "\"a,b\"";
+        QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
+        QTest::newRow("line break") << "a\nb" << "\"a\nb\"";
+        QTest::newRow("other separator") << "a;b" << "a;b";
+    }
+    void csvFieldQuoting()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, written);
+        QCOMPARE(StudyEntity::csvField(field, ','), written);
+    }
+
+    void patientAge_data()
+    {
+        QTest::addColumn<QDate>("birth");
+        QTest::addColumn<QDate>("studyDate");
+        QTest::addColumn<int>("age");
+        QTest::newRow("day before birthday") << QDate(1970, 6, 15) << QDate(2021, 6, 14) << 50;
+        QTest::newRow("birthday") << QDate(1970, 6, 15) << QDate(2021, 6, 15) << 51;
+        QTest::newRow("born that day") << QDate(2021, 6, 15) << QDate(2021, 6, 15) << 0;
+        QTest::newRow("leap day, not yet") << QDate(2000, 2, 29) << QDate(2021, 2, 28) << 20;
+        QTest::newRow("leap day, passed") << QDate(2000, 2, 29) << QDate(2021, 3, 1) << 21;
+        QTest::newRow("new year's eve") << QDate(2000, 1, 1) << QDate(2020, 12, 31) << 20;
+        QTest::newRow("no birth date") << QDate() << QDate(2021, 1, 1) << 0;
+    }
+    void patientAge()
+    {
+        QFETCH(QDate, birth);
+        QFETCH(QDate, studyDate);
+        QFETCH(int, age);
+        const int patient = FakeArchive::addPatient("P" + QString::number(QDateTime::currentMSecsSinceEpoch())
+                                                    + QTest::currentDataTag(), "A", "B", birth);
+        StudyEntity study;
+        study.setPatientId(patient);
+        study.set_creation_date(QDateTime(studyDate, QTime(10, 0), Qt::UTC));
+        QCOMPARE(study.patientAgeAtStudyTime(), age);
+    }
+};
+
+QTEST_MAIN(TestStudyEntity)
+#include "tst_studyentity.moc"
