@@ -79,6 +79,12 @@ QString hashPassword(const QString &password)
 bool verifyPassword(const QString &password, const QString &stored)
 {
     if (isLegacyPasswordDigest(stored)) {
+        // Old digests were taken over Latin-1 bytes; any other character would become '?' there
+        // and match a different password.
+        for (const QChar c : password) {
+            if (c.unicode() > 0xff)
+                return false;
+        }
         const QByteArray digest = QCryptographicHash::hash(password.toLatin1(), QCryptographicHash::Md5).toHex();
         return sameBytes(digest, stored.toLatin1().toLower());
     }

@@ -44,6 +44,14 @@ private slots:
         QVERIFY(storage::needsRehash(digest));
     }
 
+    void legacyDigestRefusesCharactersOutsideLatin1()
+    {
+        // "?" and "\u20ac" (euro sign) both become "?" in Latin-1.
+        const QString digestOfQuestionMark = "d1457b72c3fb323a2671125aef3eab5d";
+        QVERIFY(storage::verifyPassword("?", digestOfQuestionMark));
+        QVERIFY(!storage::verifyPassword(QString(QChar(0x20ac)), digestOfQuestionMark));
+    }
+
     void malformedStoredValuesNeverVerify_data()
     {
         QTest::addColumn<QString>("stored");
