@@ -322,7 +322,8 @@ void Encoder::processCvFrame(cv::Mat frame, double timestamp)
     const int linesize[4] = {int(bgr.step[0]), 0, 0, 0};
     if (!scaleIntoPicture(data, linesize, AV_PIX_FMT_BGR24))
         return;
-    m_picture->pts = std::llround(timestamp / 1000.0 * frameRate());
+    // In the open output's own period: a frame rate set since then is for the next output.
+    m_picture->pts = std::llround(timestamp / 1000.0 / av_q2d(m_codecContext->time_base));
     processFFMpegFrame(m_picture);
 }
 

@@ -185,10 +185,15 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, "Video is already opened!");
         encoder.startRecording();
         QVERIFY(encoder.isOpened());
+        // Settings made while a video is open are for the next one.
+        encoder.setFrameRate(50);
         encoder.processCvFrame(movingFrame(64, 48, 1), 40);
+        encoder.processCvFrame(movingFrame(64, 48, 2), 80);
         encoder.stopRecording();
         QVERIFY(!encoder.isOpened());
-        QCOMPARE(probeVideo(file).frames, 2);
+        const VideoProbe first = probeVideo(file);
+        QCOMPARE(first.frames, 3);
+        QCOMPARE(av_cmp_q(first.avgRate, AVRational{25, 1}), 0);
 
         // A new recording opens a new output with the current settings.
         const QString second = path(QStringLiteral("states2.mp4"));
