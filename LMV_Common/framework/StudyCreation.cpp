@@ -2,17 +2,101 @@
 #include "LMVPluginInterface.h"
 #include "NewStudyData.h"
 
+#include "Encoder.h"
+#include "PermissionHook.h"
+#include "QDicomDecoder.h"
+#include "StudyEntity.h"
+#include "StudyFile.h"
+
+#include <QtAV/VideoFrame.h>
+
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Larger images and DICOM single frames are scaled to fit this square.
+constexpr int kMaxImageSize = 1600;
+
+// DICOM files are named ".dcm" or have no extension at all. Only the file name counts: a file in
+// a folder named "data.set" can still be DICOM.
+bool isDicomSource(const QString &text)
+{
+    const int slash = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    const QString name = text.mid(slash + 1);
+    return name.endsWith(QLatin1String(".dcm"), Qt::CaseInsensitive) || !name.contains(QLatin1Char('.'));
+}
+
+QString localPathOf(const QString &fileName)
+{
+    const QUrl url(fileName, QUrl::TolerantMode);
+    return url.isLocalFile() ? url.toLocalFile() : fileName;
+}
+
+bool cropWanted(const QRect &crop)
+{
+    return crop.width() > 1 && crop.height() > 1;
+}
+
+// Crops (more than one pixel on both sides) and limits the size, keeping the aspect ratio,
+// without smoothing. Reports whether the image changed.
+QImage cropAndLimit(QImage image, const QRect &crop, bool *cropped, bool *scaled)
+{
+    *cropped = *scaled = false;
+    if (cropWanted(crop)) {
+        image = image.copy(crop.intersected(image.rect()));
+        *cropped = true;
+    }
+    if (image.width() > kMaxImageSize || image.height() > kMaxImageSize) {
+        image = image.scaled(kMaxImageSize, kMaxImageSize, Qt::KeepAspectRatio, Qt::FastTransformation);
+        *scaled = true;
+    }
+    return image;
+}
+
+} // namespace
 
 bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *study, const QString &fileName,
                                               bool bNewStudy, bool isImageFile, bool transcode,
                                               const QRect &cropRect, const QString &modality)
 {
-    Q_UNUSED(isImageFile)
-    Q_UNUSED(transcode)
     setStudyCreationError(0);
+    if (!guards::canWriteArchives())
+        return false;
+    if (!study) {
+        setStudyCreationError(20);
+        return false;
+    }
+    int kind = 0;
+    StudyFile *file = nullptr;
+    QString localPath;
+    if (!fileName.isEmpty()) {
+        kind = isDicomSource(fileName) ? 2 : isImageFile ? 4 : transcode ? 3 : 1;
+        localPath = localPathOf(fileName);
+        const QFileInfo source(localPath);
+        if (localPath.isEmpty() || !source.isFile()) {
+            setStudyCreationError(21);
+            return false;
+        }
+        const QString name = kind == 1 || kind == 4 ? source.fileName()
+                                                    : source.completeBaseName() + QStringLiteral(".mp4");
+        file = bNewStudy ? study->setFirstFile(name) : study->addStudyFile(name);
+        setCurrentStudyFile(file);
+    }
+    if (!study->save(false)) {
+        setStudyCreationError(22);
+        return false;
+    }
     data.study = study;
-    data.fileName = fileName;
+    data.kind = kind;
+    data.file = file;
+    data.fileName = localPath;
     data.newStudy = bNewStudy;
     data.cropRect = cropRect;
     data.imageModality = modalitySupportsImages(modality);
@@ -21,15 +105,143 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
 
 bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
 {
-    qWarning() << "LMVPluginInterface::processStudyFileAddition(): study creation is not available"
-               << data.fileName;
+    if (data.kind == 0)
+        return true;
+    StudyEntity *study = data.study;
+    StudyFile *file = data.file;
+    if (!study || !file)
+        return false;
+
+    const QFileInfo source(data.fileName);
+    file->setNamePrefix(source.fileName().section(QLatin1Char('.'), 0, 0));
+    file->setExt(source.suffix());
+    const QDir folder = study->getStorageDir();
+    if (!folder.exists())
+        folder.mkpath(QStringLiteral("."));
+    auto target = [&]() { return folder.absoluteFilePath(file->computePath()); };
+
+    int error = 0;
+    switch (data.kind) {
+    case 1:
+        if (!QFile::copy(data.fileName, target()))
+            error = 40;
+        break;
+    case 2: {
+        QDicomDecoder decoder;
+        Encoder encoder;
+        if (!decoder.open(data.fileName)) {
+            error = 41;
+            break;
+        }
+        if (decoder.isSingleImage()) {
+            if (!data.imageModality) {
+                error = 42;
+                break;
+            }
+            file->setExt(QStringLiteral("png"));
+            QImage image(int(decoder.width()), int(decoder.height()), QImage::Format_RGB32);
+            decoder.nextFrame();
+            if (decoder.frameToImage(image)) {
+                error = 41;
+                break;
+            }
+            bool cropped = false, scaled = false;
+            image = cropAndLimit(image, data.cropRect, &cropped, &scaled);
+            if (!image.save(target()))
+                error = 41;
+            break;
+        }
+        file->setExt(QStringLiteral("mp4"));
+        encoder.outputFile().setFileName(target());
+        encoder.startRecording();
+        encoder.setFrameRate(decoder.fps());
+        QImage image(int(decoder.width()), int(decoder.height()), QImage::Format_RGB32);
+        clearAborted();
+        QElapsedTimer timer;
+        timer.start();
+        const qint64 total = decoder.outputFrameCount();
+        qint64 handed = 0;
+        if (!decoder.nextFrame()) {
+            for (;;) {
+                if (isAborted()) {
+                    qDebug() << "dicom conversion aborted";
+                    break;
+                }
+                if (decoder.frameToImage(image))
+                    break;
+                encoder.processDicomFrame(QtAV::VideoFrame(image));
+                ++handed;
+                // The frame count of the file may undercount what the data holds: never past 100.
+                const int progress = total > 0 ? int(std::min<qint64>(100, handed * 100 / total)) : 0;
+                const double remaining = total > 0 ? double(timer.elapsed()) / handed * double(total - handed) : 0.0;
+                emit studyProgress(progress, int(std::clamp(remaining, 0.0, 2147483647.0)));
+                if (decoder.nextFrame())
+                    break;
+            }
+        }
+        encoder.stopRecording();
+        if (handed == 0)
+            error = 43;
+        else if (isAborted())
+            error = 45;
+        break;
+    }
+    case 3: {
+        file->setExt(QStringLiteral("mp4"));
+        Encoder encoder;
+        encoder.cropRect = data.cropRect;
+        encoder.outputFile().setFileName(target());
+        connect(&encoder, &Encoder::encoderProgress, this, &LMVPluginInterface::studyProgress, Qt::DirectConnection);
+        if (!encoder.remuxVideo(data.fileName, &m_aborted))
+            error = isAborted() ? 45 : 44;
+        break;
+    }
+    case 4: {
+        QImage image(data.fileName);
+        if (image.isNull()) {
+            error = 40;
+            break;
+        }
+        bool cropped = false, scaled = false;
+        image = cropAndLimit(image, data.cropRect, &cropped, &scaled);
+        const bool ok = cropped || scaled ? image.save(target()) : QFile::copy(data.fileName, target());
+        if (!ok)
+            error = 40;
+        break;
+    }
+    default:
+        error = 40;
+        break;
+    }
+
+    if (error == 0) {
+        // The record's row takes the final name parts.
+        bool saved = true;
+        for (StudyFile *f : study->fileList())
+            saved = f->save(false) && saved;
+        if (saved)
+            return true;
+        qWarning() << "LMVPluginInterface: the file records of the study cannot be saved";
+        error = 22;
+    }
+    setStudyCreationError(error);
+    qWarning().noquote() << "Study creation failed:" << studyCreationErrorString() << data.fileName;
+    if (data.newStudy)
+        study->remove();
+    else
+        study->removeFile(file);
     return false;
 }
 
 QVariantMap LMVPluginInterface::preprocessFile(const QString &file)
 {
-    Q_UNUSED(file)
-    return {};
+    const QString path = localPathOf(file);
+    if (!isDicomSource(path))
+        return {};
+    QDicomDecoder decoder;
+    QVariantMap infos = decoder.retrieveDicomInfos(path);
+    infos.insert(QStringLiteral("file_type"), QStringLiteral("DICOM"));
+    return infos;
 }
 
 QString LMVPluginInterface::studyCreationErrorString() const

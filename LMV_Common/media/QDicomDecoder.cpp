@@ -1,4 +1,5 @@
 #include "QDicomDecoder.h"
+#include "SettingsManager.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -51,8 +52,10 @@ int intOrMinusOne(const QString &text)
 // The general settings that allow DICOM calibrations; on by default.
 bool calibrationAllowed(const char *key)
 {
-    Q_UNUSED(key)
-    return true;
+    const SettingsManager *settings = settingsManager();
+    const QVariant value = settings ? settings->getGeneralSettingValue(QString::fromLatin1(key))
+                                    : SettingsManager::defaultGeneralSettings().value(QString::fromLatin1(key));
+    return !value.isValid() || value.toBool();
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "DicomFixtures.h"
 #include "QDicomDecoder.h"
+#include "LMVFolders.h"
+#include "SettingsManager.h"
 
 #include <dcmtk/dcmdata/dcsequen.h>
 
@@ -469,6 +471,55 @@ private slots:
         }
         for (const QString &key : absent)
             QVERIFY2(!infos.contains(key), qPrintable(key));
+    }
+
+    void calibrationSettings_data()
+    {
+        QTest::addColumn<bool>("bmode");
+        QTest::addColumn<bool>("doppler");
+        QTest::newRow("both on") << true << true;
+        QTest::newRow("B-mode off") << false << true;
+        QTest::newRow("Doppler off") << true << false;
+    }
+    void calibrationSettings()
+    {
+        // The general settings decide whether a region's calibration is taken at all.
+        QFETCH(bool, bmode);
+        QFETCH(bool, doppler);
+        SettingsManager::init(nullptr, nullptr);
+        QVERIFY(QDir().mkpath(storage::appDataLocation()));
+        QVariantMap settings = settingsManager()->getGeneralSettings();
+        settings.insert("use_dicom_bmode_calibration", bmode);
+        settings.insert("use_dicom_doppler_calibration", doppler);
+        QVERIFY(settingsManager()->setGeneralSettings(settings));
+
+        DicomSpec spec;
+        spec.width = spec.height = 4;
+        spec.photometric = QStringLiteral("MONOCHROME2");
+        spec.pixels = QByteArray(16, 'x');
+        spec.extra = [](DcmDataset *ds) {
+            const Uint16 kinds[2][4] = {{1, 1, 3, 3}, {3, 3, 4, 7}};
+            for (const auto &k : kinds) {
+                DcmItem *item = nullptr;
+                ds->findOrCreateSequenceItem(DCM_SequenceOfUltrasoundRegions, item, -2);
+                item->putAndInsertUint16(DCM_RegionSpatialFormat, k[0]);
+                item->putAndInsertUint16(DCM_RegionDataType, k[1]);
+                item->putAndInsertUint16(DCM_PhysicalUnitsXDirection, k[2]);
+                item->putAndInsertUint16(DCM_PhysicalUnitsYDirection, k[3]);
+                item->putAndInsertFloat64(DCM_PhysicalDeltaX, 0.01);
+                item->putAndInsertFloat64(DCM_PhysicalDeltaY, 0.01);
+            }
+        };
+        const QString file = path(uniqueName(QStringLiteral("settings")));
+        QVERIFY(writeDicom(file, spec));
+        QDicomDecoder decoder;
+        const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
+        settingsManager()->resetGeneralSettings();
+        SettingsManager::uninit();
+        QCOMPARE(infos.contains("hasBModeCalibration"), bmode);
+        QCOMPARE(infos.contains("bmode_calib"), bmode);
+        QCOMPARE(infos.contains("hasDopplerCalibration"), doppler);
+        QCOMPARE(infos.contains("doppler_calibx"), doppler);
     }
 
     void badFiles_data()

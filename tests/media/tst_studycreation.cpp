@@ -1,0 +1,452 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "DicomFixtures.h"
+#include "FakeArchive.h"
+#include "FakeModule.h"
+#include "LMVFolders.h"
+#include "MediaProbe.h"
+#include "StudyEntity.h"
+#include "StudyFile.h"
+
+namespace {
+
+const QString kCine = QStringLiteral("FAKE_CINE");
+const QString kImage = QStringLiteral("FAKE_IMAGE");
+
+QString urlOf(const QString &path) { return QUrl::fromLocalFile(path).toString(); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int countRows(const QString &table, const QString &where, const QVariantList &values)
+{
+    return FakeArchive::value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where), values).toInt();
+}
+
+struct Outcome {
+    bool started = false;
+    bool completed = false;
+    bool result = false;
+    int error = -1;
+    QVector<int> progress;
+    QVector<int> estimations;
+};
+
+} // namespace
+
+class TestStudyCreation : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    QTemporaryDir sources;
+    int patient = -1, institute = -1, creator = -1;
+    // Called (on the worker thread) with each progress value; may abort.
+    std::function<void(FakeModule &, int)> onProgress;
+
+    QString source(const QString &name) const { return sources.filePath(name); }
+
+    StudyEntity *newStudy()
+    {
+        auto *study = new StudyEntity(this);
+        study->setPluginUUID(FakeModule::Uuid.toString());
+        study->setStudyType(FakeModule::PluginType);
+        study->setPatientId(patient);
+        study->setInstituteId(institute);
+        study->setCreatorId(creator);
+        return study;
+    }
+
+    Outcome create(FakeModule &module, StudyEntity *study, const QString &fileName, bool bNewStudy,
+                   bool isImageFile, bool transcode = false, const QRect &crop = QRect(0, 0, 0, 0),
+                   const QString &modality = kCine)
+    {
+        Outcome out;
+        QSignalSpy complete(&module, &LMVPluginInterface::studyCreateComplete);
+        // Progress arrives from the worker thread; it is recorded on this thread, in order.
+        QMetaObject::Connection relay = connect(&module, &LMVPluginInterface::studyProgress, this,
+                                                [&out](int progress, int estimation) {
+                                                    out.progress.append(progress);
+                                                    out.estimations.append(estimation);
+                                                }, Qt::QueuedConnection);
+        QMetaObject::Connection aborter;
+        if (onProgress)
+            aborter = connect(&module, &LMVPluginInterface::studyProgress, &module,
+                              [this, &module](int progress, int) { onProgress(module, progress); },
+                              Qt::DirectConnection);
+        out.started = module.createStudy(study, fileName, bNewStudy, isImageFile, transcode, crop, modality);
+        if (out.started) {
+            out.completed = complete.count() == 1 || complete.wait(120000);
+            if (out.completed)
+                out.result = complete.first().first().toBool();
+        }
+        QCoreApplication::processEvents();
+        disconnect(relay);
+        disconnect(aborter);
+        out.error = module.studyCreationErrorNumber();
+        return out;
+    }
+
+    static QString storedPath(StudyEntity *study, StudyFile *file)
+    {
+        return study->getStorageDir().absoluteFilePath(file->computePath());
+    }
+
+    static void verifyProgress(const Outcome &out)
+    {
+        int last = -1;
+        for (int i = 0; i < out.progress.size(); ++i) {
+            QVERIFY2(out.progress[i] >= last && out.progress[i] <= 100, qPrintable(QString::number(out.progress[i])));
+            QVERIFY(out.estimations[i] >= 0);
+            last = out.progress[i];
+        }
+    }
+
+    void verifyStudyGone(int studyId)
+    {
+        QCOMPARE(countRows("studies", "id = ?", {studyId}), 0);
+        QCOMPARE(countRows("files", "study_id = ?", {studyId}), 0);
+        QVERIFY(!QDir(storage::storageDir().absoluteFilePath(QString::number(studyId))).exists()
+                || QDir(storage::storageDir().absoluteFilePath(QString::number(studyId))).isEmpty());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(sources.isValid());
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        FakeModule module;
+        FakeArchive::registerPlugin(module.getPluginUUID().toString(), module.getPluginName());
+        patient = FakeArchive::addPatient("P210101000000001", "Anna", "Rossi", QDate(1970, 6, 15));
+        institute = FakeArchive::addInstitute("Clinic");
+        creator = FakeArchive::addOperator("jdoe", "John", "Doe");
+
+        const QStringList clip{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-c:v", "mpeg4", "-q:v", "4"};
+        const QString error = makeClip(clip + QStringList{source("clip.avi")});
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        QVERIFY(QFile::copy(source("clip.avi"), source("clip.part2.avi")));
+
+        DicomSpec cine;
+        cine.frames = 10;
+        cine.pixels = rgbPattern(cine.width, cine.height, cine.frames);
+        cine.attributes = {{DCM_FrameTime, "40"}};
+        QVERIFY(writeDicom(source("cine.dcm"), cine));
+        DicomSpec longCine = cine;
+        longCine.frames = 400;
+        longCine.pixels = rgbPattern(cine.width, cine.height, longCine.frames);
+        QVERIFY(writeDicom(source("long.dcm"), longCine));
+
+        QVERIFY(QDir(sources.path()).mkpath("data.set"));
+        DicomSpec single;
+        single.pixels = rgbPattern(single.width, single.height, 1);
+        QVERIFY(writeDicom(source("data.set/IMG0001"), single));
+
+        for (const QSize &size : {QSize(3000, 1000), QSize(800, 600)}) {
+            QImage image(size, QImage::Format_RGB32);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    image.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+            QVERIFY(image.save(source(QStringLiteral("image%1.png").arg(size.width())), "PNG"));
+        }
+        QFile text(source("notvideo.avi"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("not a video\n").repeated(100));
+        text.close();
+        QVERIFY(QFile::copy(source("notvideo.avi"), source("broken.png")));
+        QVERIFY(QFile::copy(source("notvideo.avi"), source("broken.dcm")));
+    }
+    void cleanupTestCase() { delete archive; }
+    void init()
+    {
+        archive->writeArchives = true;
+        onProgress = nullptr;
+    }
+
+    void withoutFileSavesTheStudy()
+    {
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, QString(), true, false);
+        QVERIFY(out.started);
+        QVERIFY(out.completed);
+        QVERIFY(out.result);
+        QCOMPARE(out.error, 0);
+        QVERIFY(study->id() >= 0);
+        QCOMPARE(countRows("files", "study_id = ?", {study->id()}), 0);
+    }
+
+    void videoIsCopied()
+    {
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source("clip.avi")), true, false);
+        QVERIFY(out.result);
+        QCOMPARE(out.error, 0);
+        QCOMPARE(study->fileList().size(), 1);
+        StudyFile *file = study->fileList().first();
+        QCOMPARE(module.currentStudyFile(), file);
+        QCOMPARE(file->namePrefix(), QString("clip"));
+        QCOMPARE(file->ext(), QString("avi"));
+        QCOMPARE(readAll(storedPath(study, file)), readAll(source("clip.avi")));
+        QCOMPARE(countRows("files", "study_id = ? AND ext = 'avi'", {study->id()}), 1);
+    }
+
+    void videoIsTranscoded()
+    {
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source("clip.part2.avi")), true, false, true);
+        QVERIFY(out.result);
+        StudyFile *file = study->fileList().first();
+        QCOMPARE(file->namePrefix(), QString("clip"));
+        QCOMPARE(file->ext(), QString("mp4"));
+        QCOMPARE(file->computePath(), QStringLiteral("clip%1.mp4").arg(file->idLmv()));
+        const VideoProbe p = probeVideo(storedPath(study, file));
+        QCOMPARE(p.codec, AV_CODEC_ID_MPEG4);
+        QCOMPARE(p.frames, 50);
+        QCOMPARE(countRows("files", "study_id = ? AND ext = 'mp4' AND name_prefix = 'clip'", {study->id()}), 1);
+        verifyProgress(out);
+        QVERIFY(!out.progress.isEmpty());
+    }
+
+    void transcodingCrops()
+    {
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source("clip.avi")), true, false, true, QRect(10, 20, 201, 101));
+        QVERIFY(out.result);
+        const VideoProbe p = probeVideo(storedPath(study, study->fileList().first()));
+        QCOMPARE(p.width, 200);
+        QCOMPARE(p.height, 100);
+    }
+
+    void dicomCineBecomesMp4()
+    {
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source("cine.dcm")), true, false);
+        QVERIFY(out.result);
+        StudyFile *file = study->fileList().first();
+        QCOMPARE(file->namePrefix(), QString("cine"));
+        QCOMPARE(file->ext(), QString("mp4"));
+        const VideoProbe p = probeVideo(storedPath(study, file));
+        QCOMPARE(p.codec, AV_CODEC_ID_MPEG4);
+        QCOMPARE(p.frames, 10);
+        QCOMPARE(p.width, 64);
+        QCOMPARE(av_cmp_q(p.avgRate, AVRational{25, 1}), 0);
+        QCOMPARE(out.progress.size(), 10);
+        QCOMPARE(out.progress.last(), 100);
+        verifyProgress(out);
+    }
+
+    void dicomSingleImageBecomesPng()
+    {
+        // No extension: DICOM, even inside a folder whose name has a dot.
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source("data.set/IMG0001")), true, false, false,
+                                   QRect(0, 0, 0, 0), kImage);
+        QVERIFY(out.result);
+        StudyFile *file = study->fileList().first();
+        QCOMPARE(file->ext(), QString("png"));
+        QImage stored(storedPath(study, file));
+        QCOMPARE(stored.size(), QSize(64, 48));
+        const QByteArray rgb = expectedRgb(64, 48, 0);
+        for (int y = 0; y < 48; y += 7)
+            for (int x = 0; x < 64; x += 9) {
+                const uchar *p = reinterpret_cast<const uchar *>(rgb.constData()) + 3 * (y * 64 + x);
+                QCOMPARE(stored.pixel(x, y) & 0xFFFFFF, uint(p[0] << 16 | p[1] << 8 | p[2]));
+            }
+    }
+
+    void dicomSingleImageIsCropped()
+    {
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source("data.set/IMG0001")), true, false, false,
+                                   QRect(4, 6, 20, 10), kImage);
+        QVERIFY(out.result);
+        QImage stored(storedPath(study, study->fileList().first()));
+        QCOMPARE(stored.size(), QSize(20, 10));
+    }
+
+    void images_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("crop");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("byteCopy");
+        QTest::newRow("3000x1000 scaled") << "image3000.png" << QRect(0, 0, 0, 0) << QSize(1600, 533) << false;
+        QTest::newRow("800x600 copied") << "image800.png" << QRect(0, 0, 0, 0) << QSize(800, 600) << true;
+        QTest::newRow("800x600 cropped") << "image800.png" << QRect(100, 50, 400, 300) << QSize(400, 300) << false;
+        QTest::newRow("thin crop ignored") << "image800.png" << QRect(10, 10, 1, 500) << QSize(800, 600) << true;
+    }
+    void images()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, crop);
+        QFETCH(QSize, size);
+        QFETCH(bool, byteCopy);
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source(name)), true, true, false, crop, kImage);
+        QVERIFY(out.result);
+        StudyFile *file = study->fileList().first();
+        QCOMPARE(file->ext(), QString("png"));
+        const QString stored = storedPath(study, file);
+        QCOMPARE(QImage(stored).size(), size);
+        QCOMPARE(readAll(stored) == readAll(source(name)), byteCopy);
+        if (crop.width() > 1 && crop.height() > 1)
+            QCOMPARE(QImage(stored).pixel(0, 0), QImage(source(name)).pixel(crop.topLeft()));
+    }
+
+    void refusedBeforeStarting_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("error");
+        QTest::newRow("no permission") << "permission" << 0;
+        QTest::newRow("no study") << "study" << 20;
+        QTest::newRow("missing file") << "missing" << 21;
+        QTest::newRow("study save fails") << "save" << 22;
+    }
+    void refusedBeforeStarting()
+    {
+        QFETCH(QString, what);
+        QFETCH(int, error);
+        FakeModule module;
+        StudyEntity *study = what == "study" ? nullptr : newStudy();
+        QString file = urlOf(source("clip.avi"));
+        if (what == "permission")
+            archive->writeArchives = false;
+        if (what == "missing")
+            file = urlOf(source("nothing.avi"));
+        if (what == "save")
+            QVERIFY(FakeArchive::exec("ALTER TABLE studies RENAME TO studies_away"));
+        const Outcome out = create(module, study, file, true, false);
+        if (what == "save")
+            QVERIFY(FakeArchive::exec("ALTER TABLE studies_away RENAME TO studies"));
+        QVERIFY(!out.started);
+        QCOMPARE(out.error, error);
+        QCOMPARE(module.studyCreationErrorString().isEmpty(), false);
+        if (what == "missing")
+            QCOMPARE(study->fileList().size(), 0);
+    }
+
+    void failuresCleanUp_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("isImage");
+        QTest::addColumn<bool>("transcode");
+        QTest::addColumn<QString>("modality");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("40 image unreadable") << "broken.png" << true << false << kImage << 40 << "Error in video file copy";
+        QTest::newRow("41 DICOM invalid") << "broken.dcm" << false << false << kCine << 41
+                                          << "The DICOM file seems to be invalid";
+        QTest::newRow("42 single DICOM image for a cine modality")
+            << "data.set/IMG0001" << false << false << kCine << 42
+            << "This DICOM file is one image only. A video sequence is expected";
+        QTest::newRow("44 not a video") << "notvideo.avi" << false << true << kCine << 44 << "Video conversion error";
+    }
+    void failuresCleanUp()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, isImage);
+        QFETCH(bool, transcode);
+        QFETCH(QString, modality);
+        QFETCH(int, error);
+        QFETCH(QString, text);
+
+        // A new study made for the file is removed with its folder.
+        {
+            FakeModule module;
+            StudyEntity *study = newStudy();
+            const Outcome out = create(module, study, urlOf(source(file)), true, isImage, transcode, QRect(0, 0, 0, 0), modality);
+            QVERIFY(out.started);
+            QVERIFY(out.completed);
+            QVERIFY(!out.result);
+            QCOMPARE(out.error, error);
+            QCOMPARE(module.studyCreationErrorString(), text);
+            verifyStudyGone(study->id());
+        }
+        // An existing study keeps everything but the new file.
+        {
+            FakeModule module;
+            StudyEntity *study = newStudy();
+            QVERIFY(create(module, study, urlOf(source("clip.avi")), true, false).result);
+            StudyFile *first = study->fileList().first();
+            const QString firstPath = storedPath(study, first);
+            const Outcome out = create(module, study, urlOf(source(file)), false, isImage, transcode, QRect(0, 0, 0, 0), modality);
+            QVERIFY(!out.result);
+            QCOMPARE(out.error, error);
+            QCOMPARE(study->fileList(), QList<StudyFile *>{first});
+            QCOMPARE(countRows("studies", "id = ?", {study->id()}), 1);
+            QCOMPARE(countRows("files", "study_id = ?", {study->id()}), 1);
+            QVERIFY(QFile::exists(firstPath));
+            QCOMPARE(QDir(study->getStorageDir()).entryList(QDir::Files).size(), 1);
+        }
+    }
+
+    void abortDuringConversion_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("transcode");
+        QTest::newRow("DICOM cine-loop") << "long.dcm" << false;
+        QTest::newRow("transcoding") << "clip.avi" << true;
+    }
+    void abortDuringConversion()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, transcode);
+        FakeModule module;
+        // A stale abort from before is cleared when the conversion starts.
+        module.processAborted();
+        onProgress = [](FakeModule &m, int progress) {
+            if (progress >= 10)
+                m.processAborted();
+        };
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source(file)), true, false, transcode);
+        QVERIFY(out.completed);
+        QVERIFY(!out.result);
+        QCOMPARE(out.error, 45);
+        QCOMPARE(module.studyCreationErrorString(), QString("Video conversion canceled"));
+        QVERIFY(!out.progress.isEmpty());
+        QVERIFY(out.progress.last() < 100);
+        verifyProgress(out);
+        verifyStudyGone(study->id());
+    }
+
+    void preprocessFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("dicom");
+        QTest::newRow("dcm") << "cine.dcm" << true;
+        QTest::newRow("no extension") << "data.set/IMG0001" << true;
+        QTest::newRow("mp4") << "clip.avi" << false;
+    }
+    void preprocessFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, dicom);
+        FakeModule module;
+        const QVariantMap infos = module.preprocessFile(urlOf(source(file)));
+        if (dicom) {
+            QCOMPARE(infos.value("file_type").toString(), QString("DICOM"));
+            QVERIFY(infos.contains("PatientID"));
+            QVERIFY(infos.contains("single_image"));
+        } else {
+            QVERIFY(infos.isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(TestStudyCreation)
+#include "tst_studycreation.moc"
