@@ -53,7 +53,17 @@ struct ThreadConnection {
         connection = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    ~ThreadConnection() { drop(); }
+    ~ThreadConnection()
+    {
+        // Pool threads also end at process exit, after the application and QtSql's registry of
+        // connections are gone: the connection is then left to the operating system.
+        if (!QCoreApplication::instance()) {
+            if (connection.isValid())
+                new QSqlDatabase(connection); // keeps the driver alive past QtSql's teardown
+            return;
+        }
+        drop();
+    }
 };
 
 thread_local ThreadConnection threadConnection;

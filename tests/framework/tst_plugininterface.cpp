@@ -97,9 +97,9 @@ private slots:
         ThreadProbe probe(&module, &LMVPluginInterface::studyImportComplete);
         const QUrl dir = QUrl::fromLocalFile(QDir::tempPath());
 
-        QVERIFY(module.createStudy(nullptr, QString(), true, false));
-        QTRY_COMPARE(create.count(), 1);
-        QCOMPARE(create.at(0).at(0).toBool(), false);
+        // Study creation exists; with nobody allowed to write the archive it is refused at once.
+        QVERIFY(!module.createStudy(nullptr, QString(), true, false));
+        QCOMPARE(module.studyCreationErrorNumber(), 0);
 
         QVERIFY(module.exportStudy(dir, nullptr));
         QTRY_COMPARE(exportDone.count(), 1);
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(merge.count(), 1);
         QCOMPARE(studyMerge.count(), 1);
         QCOMPARE(import.count(), 1);
-        QCOMPARE(create.count(), 1);
+        QCOMPARE(create.count(), 0);
     }
 
     void eachGroupCompletesOnceOnGuiThread_data()
