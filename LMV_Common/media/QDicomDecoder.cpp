@@ -147,6 +147,15 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
     if (rows > kMaxDimension || columns > kMaxDimension || quint64(rows) * columns > kMaxPixels)
         return fail(QStringLiteral("%1: frame size %2x%3 is out of range").arg(fileName).arg(columns).arg(rows));
 
+    Uint16 bitsAllocated = 8, bitsStored = 8, samples = 1;
+    m_dataSet->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    m_dataSet->findAndGetUint16(DCM_BitsStored, bitsStored);
+    m_dataSet->findAndGetUint16(DCM_SamplesPerPixel, samples);
+    if (bitsAllocated == 0 || bitsAllocated > 32 || bitsStored == 0 || bitsStored > bitsAllocated || samples == 0
+        || samples > 4)
+        return fail(QStringLiteral("%1: %2 of %3 bits per sample and %4 samples per pixel are not an image")
+                        .arg(fileName).arg(bitsStored).arg(bitsAllocated).arg(samples));
+
     const qint64 fileSize = QFileInfo(fileName).size();
     DcmElement *pixelData = nullptr;
     if (m_dataSet->findAndGetElement(DCM_PixelData, pixelData).good() && pixelData
@@ -154,9 +163,6 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
         return fail(QStringLiteral("%1: pixel data is longer than the file").arg(fileName));
 
     if (!DcmXfer(m_dataSet->getOriginalXfer()).isEncapsulated()) {
-        Uint16 samples = 1, bitsAllocated = 8;
-        m_dataSet->findAndGetUint16(DCM_SamplesPerPixel, samples);
-        m_dataSet->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
         const QString photometric = textOf(m_dataSet, DCM_PhotometricInterpretation).toUpper();
         // 4:2:2 data stores two samples per pixel.
         const quint64 sampleCount = photometric.endsWith(QLatin1String("_422")) ? 2 : qMax<Uint16>(samples, 1);

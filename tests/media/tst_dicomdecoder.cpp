@@ -534,6 +534,7 @@ private slots:
         QTest::newRow("frame larger than the file") << "frame larger than the file";
         QTest::newRow("over 16384 pixels wide") << "over 16384 pixels wide";
         QTest::newRow("no pixel data") << "no pixel data";
+        QTest::newRow("4104 bits allocated") << "4104 bits allocated";
     }
     void badFiles()
     {
@@ -585,6 +586,9 @@ private slots:
                 ds->putAndInsertUint16(DCM_Rows, 1);
                 ds->putAndInsertUint16(DCM_Columns, 40000);
             };
+            QVERIFY(writeDicom(file, spec));
+        } else if (kind == "4104 bits allocated") {
+            spec.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_BitsAllocated, 4104); };
             QVERIFY(writeDicom(file, spec));
         } else if (kind == "no pixel data") {
             spec.extra = [](DcmDataset *) {};
