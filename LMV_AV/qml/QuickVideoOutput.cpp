@@ -1,6 +1,6 @@
 #include "QuickVideoOutput.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QPainter>
 
 #include "QtAV/AVPlayer.h"
@@ -92,7 +92,7 @@ QRectF QuickVideoOutput::contentRect() const
 bool QuickVideoOutput::receiveFrame(const VideoFrame &frame)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_frame = frame;
     }
     QMetaObject::invokeMethod(this, "onFrameArrived", Qt::QueuedConnection, Q_ARG(QSize, frame.size()));
@@ -113,7 +113,7 @@ void QuickVideoOutput::paint(QPainter *painter)
 {
     VideoFrame frame;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         frame = m_frame;
     }
     if (!frame.isValid())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QQuickPaintedItem>
 
@@ -59,7 +59,7 @@ private:
     FillMode m_fillMode = PreserveAspectFit;
     int m_orientation = 0;
     bool m_opengl = false;
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     VideoFrame m_frame;   // under m_mutex
     QSize m_frameSize;    // GUI thread
 };

@@ -1,7 +1,7 @@
 #include "QtAV/LibAVFilter.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 #include <cmath>
 
 extern "C" {
@@ -51,20 +51,35 @@ LibAVFilterVideo::~LibAVFilterVideo()
 
 QString LibAVFilterVideo::options() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_options;
 }
 
 void LibAVFilterVideo::setOptions(const QString &options)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (m_options == options)
             return;
         m_options = options;
         ++m_revision;
     }
     emit optionsChanged();
+}
+
+VideoFormat::PixelFormat LibAVFilterVideo::preferredPixelFormat() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_preferred;
+}
+
+void LibAVFilterVideo::setPreferredPixelFormat(VideoFormat::PixelFormat format)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_preferred == format)
+        return;
+    m_preferred = format;
+    ++m_revision;
 }
 
 void LibAVFilterVideo::releaseGraph()
@@ -79,10 +94,12 @@ void LibAVFilterVideo::process(VideoFrame *frame)
         return;
     QString text;
     int revision;
+    int preferred;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         text = m_options;
         revision = m_revision;
+        preferred = VideoFormat::pixelFormatToFFmpeg(m_preferred);
     }
     const AVFrame *in = frame->avFrame();
     if (text.trimmed().isEmpty() || !in)
@@ -98,6 +115,10 @@ void LibAVFilterVideo::process(VideoFrame *frame)
         m_graph->sar = sar;
         m_graph->revision = revision;
         m_graph->graph = avfilter_graph_alloc();
+        // The decoder already keeps the cores busy; slice threads here cost more than they
+        // save on video-sized frames.
+        if (m_graph->graph)
+            m_graph->graph->nb_threads = 1;
         const QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/1000000:pixel_aspect=%4/%5")
                                     .arg(in->width).arg(in->height).arg(in->format)
                                     .arg(sar.num).arg(sar.den).toLatin1();
@@ -108,6 +129,11 @@ void LibAVFilterVideo::process(VideoFrame *frame)
         if (ret >= 0)
             ret = avfilter_graph_create_filter(&m_graph->sink, avfilter_get_by_name("buffersink"),
                                                "out", nullptr, nullptr, m_graph->graph);
+        if (ret >= 0 && preferred != AV_PIX_FMT_NONE) {
+            const AVPixelFormat formats[] = {AVPixelFormat(preferred), AV_PIX_FMT_NONE};
+            ret = av_opt_set_int_list(m_graph->sink, "pix_fmts", formats, AV_PIX_FMT_NONE,
+                                      AV_OPT_SEARCH_CHILDREN);
+        }
         if (ret >= 0) {
             AVFilterInOut *outputs = avfilter_inout_alloc();
             AVFilterInOut *inputs = avfilter_inout_alloc();

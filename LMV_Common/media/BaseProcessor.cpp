@@ -2,7 +2,7 @@
 
 #include "LMVPluginInterface.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <QUrl>
 #include <algorithm>
 
@@ -27,13 +27,13 @@ void BaseProcessor::setPlugin(QObject *object)
 
 VideoFrame BaseProcessor::lastFrameShared() const
 {
-    QMutexLocker lock(&lastFrameMutex);
+    std::lock_guard<std::mutex> lock(lastFrameMutex);
     return lastFrame;
 }
 
 void BaseProcessor::setLastFrame(const VideoFrame &frame)
 {
-    QMutexLocker lock(&lastFrameMutex);
+    std::lock_guard<std::mutex> lock(lastFrameMutex);
     lastFrame = frame;
 }
 

@@ -3,7 +3,7 @@
 #include "lmvglobal.h"
 
 #include <QImage>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -52,7 +52,7 @@ protected:
     void setLastFrame(const QtAV::VideoFrame &frame);
 
 private:
-    mutable QMutex lastFrameMutex;
+    mutable std::mutex lastFrameMutex;
     QtAV::VideoFrame lastFrame;                  // under lastFrameMutex
     std::atomic<LMVPluginInterface *> pluginObject{nullptr};
     QImage storedImage;                          // GUI thread

@@ -1,7 +1,7 @@
 #include "Processor.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 #include <QtAV/AVClock.h>
 #include <QtAV/AVPlayer.h>
 #include <climits>
@@ -52,6 +52,8 @@ void Processor::setPlayer(QObject *item)
     p->addVideoRenderer(this);
 
     m_videoFilter.setOptions(QString::fromLatin1(SquarePixelGraph));
+    // Every frame is converted to ARGB32 here anyway: let the filter's scaler do it in its pass.
+    m_videoFilter.setPreferredPixelFormat(QtAV::VideoFormat::Format_ARGB32);
     m_videoFilter.setEnabled(true);
     if (item != p)
         item->setProperty("videoFilter", QVariant::fromValue<QObject *>(&m_videoFilter));
@@ -68,7 +70,7 @@ void Processor::setPlayer(QObject *item)
 
 QSize Processor::frameSize() const
 {
-    QMutexLocker lock(&m_sizeMutex);
+    std::lock_guard<std::mutex> lock(m_sizeMutex);
     return m_frameSize;
 }
 
@@ -98,7 +100,7 @@ void Processor::pausePlayer()
 void Processor::publishFrameSize(const QSize &size)
 {
     {
-        QMutexLocker lock(&m_sizeMutex);
+        std::lock_guard<std::mutex> lock(m_sizeMutex);
         if (!m_frameSize.isEmpty())
             return;
         m_frameSize = size;
@@ -220,7 +222,7 @@ void Processor::reset()
     qDebug() << "Processor::reset()";
     m_restartPending = false;
     m_seekState = Normal;
-    QMutexLocker lock(&m_sizeMutex);
+    std::lock_guard<std::mutex> lock(m_sizeMutex);
     m_frameSize = QSize(0, 0);
 }
 

@@ -2,7 +2,7 @@
 
 #include "BaseProcessor.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
@@ -92,7 +92,7 @@ protected:
     double m_lastValidTime = 0.0;               // decoding thread
     std::atomic<bool> m_restartPending{false};
     std::atomic<int> m_seekState{Normal};
-    mutable QMutex m_sizeMutex;
+    mutable std::mutex m_sizeMutex;
     QSize m_frameSize;                          // under m_sizeMutex
     std::atomic<double> m_startFrameTime{0.0};
     std::atomic<double> m_stopFrameTime{1.0};

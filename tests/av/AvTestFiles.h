@@ -4,6 +4,7 @@
 // set, so any decoded frame tells which frame it is.
 
 #include <QDir>
+#include <QObject>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -11,6 +12,22 @@
 #include <QtAV/VideoFrame.h>
 
 namespace avtest {
+
+// Counts a signal on the test's thread. (QSignalSpy records on the emitting thread, which races
+// with the test when a player's decoding thread emits.)
+class QueuedCounter : public QObject
+{
+public:
+    template <class Sender, class Signal>
+    QueuedCounter(Sender *sender, Signal signal)
+    {
+        QObject::connect(sender, signal, this, [this] { ++n; }, Qt::QueuedConnection);
+    }
+    int count() const { return n; }
+
+private:
+    int n = 0;
+};
 
 // Returns an empty string on success, else the error text.
 inline QString runFfmpeg(const QStringList &args)

@@ -1,6 +1,7 @@
 // The player on small numbered clips: accurate seeks, steps, pacing, end of file, filters,
 // bad input, and the QML player and video output items.
 #include <QtTest>
+#include <mutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtAV/AVPlayer.h>
@@ -18,26 +19,26 @@ const char *kSquarePixels = "scale=trunc(iw*sar/2)*2:ih:out_range=pc,setsar=1";
 class Collector : public VideoRenderer
 {
 public:
-    struct Got { int number; double time; QSize size; VideoFrame::ColorRange range; qint64 wallMs; };
+    struct Got { int number; double time; QSize size; VideoFrame::ColorRange range; qint64 wallMs; VideoFormat::PixelFormat format; };
 
     VideoRendererId id() const override { return 0x7e57; }
-    int count() const { QMutexLocker l(&m); return got.size(); }
-    QList<Got> take() { QMutexLocker l(&m); QList<Got> g = got; got.clear(); return g; }
-    QList<Got> all() const { QMutexLocker l(&m); return got; }
-    Qt::HANDLE thread() const { QMutexLocker l(&m); return lastThread; }
+    int count() const { std::lock_guard<std::mutex> l(m); return got.size(); }
+    QList<Got> take() { std::lock_guard<std::mutex> l(m); QList<Got> g = got; got.clear(); return g; }
+    QList<Got> all() const { std::lock_guard<std::mutex> l(m); return got; }
+    Qt::HANDLE thread() const { std::lock_guard<std::mutex> l(m); return lastThread; }
 
 protected:
     bool receiveFrame(const VideoFrame &f) override
     {
-        const Got g{avtest::frameNumber(f), f.timestamp(), f.size(), f.colorRange(), clock.elapsed()};
-        QMutexLocker l(&m);
+        const Got g{avtest::frameNumber(f), f.timestamp(), f.size(), f.colorRange(), clock.elapsed(), f.pixelFormat()};
+        std::lock_guard<std::mutex> l(m);
         got.append(g);
         lastThread = QThread::currentThreadId();
         return true;
     }
 
 private:
-    mutable QMutex m;
+    mutable std::mutex m;
     QList<Got> got;
     Qt::HANDLE lastThread = nullptr;
     QElapsedTimer clock = [] { QElapsedTimer t; t.start(); return t; }();
@@ -139,7 +140,7 @@ void TestAvPlayer::seekLandsOnExactFrame()
     QTRY_COMPARE(c.count(), 1);
     c.take();
 
-    QSignalSpy seeked(&player, &AVPlayer::seekFinished);
+    avtest::QueuedCounter seeked(&player, &AVPlayer::seekFinished);
     player.setPosition(targetMs);
     QTRY_COMPARE(c.count(), 1);
     settle(); // while paused, exactly one frame
@@ -162,7 +163,7 @@ void TestAvPlayer::stepForwardGivesNextFrame()
     player.setPosition(400);
     QTRY_COMPARE(c.count(), 1);
     c.take();
-    QSignalSpy stepped(&player, &AVPlayer::stepFinished);
+    avtest::QueuedCounter stepped(&player, &AVPlayer::stepFinished);
     for (int expected : {11, 12, 13}) { // across the key frame at 12
         player.stepForward();
         QTRY_COMPARE(c.count(), 1);
@@ -305,10 +306,23 @@ void TestAvPlayer::squarePixelFilter()
         QCOMPARE(got[i].number, i);
         QCOMPARE(got[i].range, VideoFrame::ColorRange_Full);
     }
+    QCOMPARE(got[0].format, VideoFormat::Format_YUV420P);
+    // Asked for ARGB32, the graph's scaler delivers it in the same pass.
+    filter.setPreferredPixelFormat(VideoFormat::Format_ARGB32);
+    player.play();
+    QTRY_COMPARE(stopped.count(), 2);
+    got = c.take();
+    QCOMPARE(got.size(), 10);
+    for (int i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].format, VideoFormat::Format_ARGB32);
+        QCOMPARE(got[i].size, QSize(320, 120));
+        QCOMPARE(got[i].number, i);
+    }
+    filter.setPreferredPixelFormat(VideoFormat::Format_Invalid);
     // Disabled, frames pass unchanged.
     filter.setEnabled(false);
     player.play();
-    QTRY_COMPARE(stopped.count(), 2);
+    QTRY_COMPARE(stopped.count(), 3);
     got = c.take();
     QCOMPARE(got.size(), 10);
     QCOMPARE(got[0].size, QSize(160, 120));
@@ -316,7 +330,7 @@ void TestAvPlayer::squarePixelFilter()
     filter.setEnabled(true);
     filter.setOptions("nosuchfilter=1");
     player.play();
-    QTRY_COMPARE(stopped.count(), 3);
+    QTRY_COMPARE(stopped.count(), 4);
     QCOMPARE(c.take().size(), 10);
     // A filter deleted while installed leaves the player.
     filter.setOptions(kSquarePixels);

@@ -1,6 +1,7 @@
 // Frames from video files and still images to an analysis module through the processors:
 // the window keeper on a real player, the hand-off, the snapshot crop and the frame-rate reader.
 #include <QtTest>
+#include <mutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtAV/AVPlayer.h>
@@ -37,30 +38,30 @@ public:
         m.videoFrameHook = [this](const VideoFrame &f) {
             const Seen x{avtest::frameNumber(f), f.timestamp(), f.isValid(),
                          f.pixelFormat() == VideoFormat::Format_ARGB32, f.size(), QThread::currentThread()};
-            QMutexLocker lock(&mutex);
+            std::lock_guard<std::mutex> lock(mutex);
             seen.append(x);
         };
     }
     QList<Seen> take()
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         QList<Seen> s;
         s.swap(seen);
         return s;
     }
     int count() const
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return seen.size();
     }
     int lastNumber() const
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         return seen.isEmpty() ? -1 : seen.last().number;
     }
 
 private:
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     QList<Seen> seen;
 };
 
@@ -139,10 +140,10 @@ void TestProcessor::windowKeeperOnPlayer()
     // Ends between frames: they snap onto frames 11 (0.44 s) and 31 (1.24 s).
     proc.setStartFrameTime(0.41);
     proc.setStopFrameTime(1.21);
-    QSignalSpy startChanged(&proc, &Processor::startFrameTimeChanged);
-    QSignalSpy stopChanged(&proc, &Processor::stopFrameTimeChanged);
-    QSignalSpy restarted(&proc, &Processor::restarted);
-    QSignalSpy sizeChanged(&proc, &Processor::frameSizeChanged);
+    avtest::QueuedCounter startChanged(&proc, &Processor::startFrameTimeChanged);
+    avtest::QueuedCounter stopChanged(&proc, &Processor::stopFrameTimeChanged);
+    avtest::QueuedCounter restarted(&proc, &Processor::restarted);
+    avtest::QueuedCounter sizeChanged(&proc, &Processor::frameSizeChanged);
 
     item->setProperty("source", QUrl::fromLocalFile(path("clip.mp4")));
     QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QtAV/Filter.h>
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 namespace QtAV {
@@ -20,6 +20,11 @@ public:
 
     QString options() const;
     void setOptions(const QString &options);
+    // The pixel format the graph should deliver (its last filter converts to it as part of its
+    // work); Format_Invalid, the default, keeps whatever the graph produces. A renderer that
+    // converts every frame anyway saves a whole pass this way.
+    VideoFormat::PixelFormat preferredPixelFormat() const;
+    void setPreferredPixelFormat(VideoFormat::PixelFormat format);
 
     void process(VideoFrame *frame) override;
 
@@ -30,8 +35,9 @@ private:
     struct Graph;
     void releaseGraph();
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_options;
+    VideoFormat::PixelFormat m_preferred = VideoFormat::Format_Invalid;
     int m_revision = 0;
     Graph *m_graph = nullptr; // decoding thread only
 };

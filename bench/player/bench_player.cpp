@@ -1,0 +1,219 @@
+// Player benchmark on a 640x480 MPEG-4 file with a key frame every 125 frames (made here with the
+// ffmpeg program):
+//  (a) every frame delivered as fast as possible (unpaced) through the processor (square-pixel
+//      filter, conversion to ARGB32, window keeper) to a no-op module, against decoding alone
+//      with libavcodec, in the same run; target: at least 85 % of the decoding rate;
+//  (b) median time of an accurate seek to a random frame of a paused player; target: < 60 ms.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtAV/AVPlayer.h>
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "FakeModule.h"
+#include "Processor.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace {
+constexpr int kFrames = 1500;    // 60 s at 25 fps: twelve key frames
+constexpr int kGop = 125;
+constexpr int kSeeks = 41;
+constexpr int kRounds = 5;
+
+bool makeFile(const QString &path)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-v", "error", "-y", "-nostdin", "-f", "lavfi", "-i",
+                       QString("testsrc2=size=640x480:rate=25:duration=%1").arg(kFrames / 25),
+                       "-pix_fmt", "yuv420p", "-c:v", "mpeg4", "-q:v", "3", "-g", QString::number(kGop),
+                       "-bf", "0", path});
+    return p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Frames per second of decoding alone, with the decoder set up as the player sets it up.
+double decodeOnlyFps(const QString &path, int *frames)
+{
+    QElapsedTimer t;
+    t.start();
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
+        return 0;
+    avformat_find_stream_info(fmt, nullptr);
+    const AVCodec *codec = nullptr;
+    const int idx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    AVCodecContext *dec = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(dec, fmt->streams[idx]->codecpar);
+    dec->thread_count = 0;
+    avcodec_open2(dec, codec, nullptr);
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frm = av_frame_alloc();
+    int n = 0;
+    auto drain = [&] {
+        while (avcodec_receive_frame(dec, frm) == 0) {
+            ++n;
+            av_frame_unref(frm);
+        }
+    };
+    while (av_read_frame(fmt, pkt) >= 0) {
+        if (pkt->stream_index == idx && avcodec_send_packet(dec, pkt) >= 0)
+            drain();
+        av_packet_unref(pkt);
+    }
+    avcodec_send_packet(dec, nullptr);
+    drain();
+    av_frame_free(&frm);
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    avformat_close_input(&fmt);
+    *frames = n;
+    return n / (t.nsecsElapsed() / 1e9);
+}
+
+// Frames per second delivered through the processor to the module, unpaced.
+double playerFps(const QString &path, int *frames)
+{
+    FakeModule module;
+    Processor proc;
+    proc.setPlugin(&module);
+    proc.setStartFrameTime(-1.0); // no window: every frame passes
+    proc.setStopFrameTime(1e9);
+    QtAV::AVPlayer player;
+    player.setPaced(false);
+    player.setFile(path);
+    proc.setPlayer(&player);
+    // Only the per-frame path is measured: no restart after the end.
+    QObject::disconnect(&player, nullptr, &proc, nullptr);
+    QEventLoop loop;
+    QObject::connect(&player, &QtAV::AVPlayer::stopped, &loop, &QEventLoop::quit);
+    QElapsedTimer t;
+    t.start();
+    player.play();
+    loop.exec();
+    const double secs = t.nsecsElapsed() / 1e9;
+    *frames = module.videoFrameCount();
+    proc.setPlayer(nullptr);
+    return *frames / secs;
+}
+
+class Arrivals : public QtAV::VideoRenderer
+{
+public:
+    QtAV::VideoRendererId id() const override { return 0xbe4c; }
+    double waitFor(int seq)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return count >= seq; });
+        return last;
+    }
+    int arrived()
+    {
+        std::lock_guard<std::mutex> lock(m);
+        return count;
+    }
+
+protected:
+    bool receiveFrame(const QtAV::VideoFrame &f) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ++count;
+        last = f.timestamp();
+        cv.notify_all();
+        return true;
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+    double last = -1;
+};
+
+double medianSeekMs(const QString &path, int *wrong)
+{
+    QtAV::AVPlayer player;
+    Arrivals arrivals;
+    player.addVideoRenderer(&arrivals);
+    player.setFile(path);
+    player.play();
+    arrivals.waitFor(1);
+    player.pause(true);
+    QThread::msleep(100);
+    QRandomGenerator rng(20261214);
+    std::vector<double> times;
+    *wrong = 0;
+    for (int i = 0; i < kSeeks; ++i) {
+        const int frame = rng.bounded(kFrames);
+        const int before = arrivals.arrived();
+        QElapsedTimer t;
+        t.start();
+        player.setPosition(qint64(frame) * 40);
+        const double got = arrivals.waitFor(before + 1);
+        times.push_back(t.nsecsElapsed() / 1e6);
+        if (qRound(got * 25) != frame)
+            ++*wrong;
+    }
+    player.stop();
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("bench640.mp4");
+    if (!dir.isValid() || !makeFile(file)) {
+        std::printf("error: cannot make the test file with ffmpeg\n");
+        std::printf("targets: missed: all\n");
+        return 0;
+    }
+    // The machine is shared: each round measures both back to back, and the median round counts.
+    std::vector<double> decodeRates, deliverRates, ratios;
+    int decoded = 0, delivered = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const double dec = decodeOnlyFps(file, &decoded);
+        const double del = playerFps(file, &delivered);
+        decodeRates.push_back(dec);
+        deliverRates.push_back(del);
+        ratios.push_back(dec > 0 ? del / dec * 100.0 : 0.0);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double decodeFps = median(decodeRates);
+    const double deliverFps = median(deliverRates);
+    const double ratio = median(ratios);
+    int wrong = 0;
+    const double seekMs = medianSeekMs(file, &wrong);
+
+    std::printf("decode_only_rate: %.1f fps\n", decodeFps);
+    std::printf("delivery_rate: %.1f fps\n", deliverFps);
+    std::printf("delivery_vs_decode: %.1f %%\n", ratio);
+    std::printf("delivered_frames: %d of %d\n", delivered, decoded);
+    std::printf("seek_median: %.1f ms\n", seekMs);
+    std::printf("seek_wrong_frames: %d of %d\n", wrong, kSeeks);
+    QStringList missed;
+    if (ratio < 85.0 || delivered != decoded)
+        missed << "delivery_vs_decode";
+    if (seekMs >= 60.0 || wrong != 0)
+        missed << "seek_median";
+    if (missed.isEmpty())
+        std::printf("targets: met\n");
+    else
+        std::printf("targets: missed: %s\n", qPrintable(missed.join(", ")));
+    return 0;
+}
