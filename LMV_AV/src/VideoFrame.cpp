@@ -323,15 +323,13 @@ VideoFrame VideoFrame::to(const VideoFormat &fmt, const QSize &dstSize, const QR
     if (!isValid() || !fmt.isValid())
         return VideoFrame();
     const bool fullRect = roi.isEmpty() || roi.toAlignedRect() == QRect(0, 0, width(), height());
+    if (fullRect && fmt == format() && (dstSize.isEmpty() || dstSize == size()))
+        return *this; // nothing to do: share
     AVFrame *src = croppedRef(d->frame, fullRect ? QRectF() : roi);
     if (!src)
         return VideoFrame();
     const int dw = dstSize.isEmpty() ? src->width : dstSize.width();
     const int dh = dstSize.isEmpty() ? src->height : dstSize.height();
-    if (fullRect && fmt == format() && dw == width() && dh == height()) {
-        av_frame_free(&src);
-        return *this;
-    }
     VideoFrame out(dw, dh, fmt);
     if (!out.isValid()) {
         av_frame_free(&src);

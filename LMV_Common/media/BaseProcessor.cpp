@@ -40,7 +40,9 @@ void BaseProcessor::setLastFrame(const VideoFrame &frame)
 VideoFrame BaseProcessor::convertAndKeep(const VideoFrame &frame)
 {
     VideoFrame converted = frame.to(VideoFormat::Format_ARGB32, QSize(), QRectF());
-    converted.setTimestamp(converted.isValid() ? frame.timestamp() : -1.0);
+    const double ts = converted.isValid() ? frame.timestamp() : -1.0;
+    if (converted.timestamp() != ts) // an already converted frame keeps its own, shared data
+        converted.setTimestamp(ts);
     setLastFrame(converted);
     return converted;
 }

@@ -189,6 +189,8 @@ int main(int argc, char **argv)
         decodeRates.push_back(dec);
         deliverRates.push_back(del);
         ratios.push_back(dec > 0 ? del / dec * 100.0 : 0.0);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("round %d: decode %.0f fps, delivery %.0f fps\n", round, dec, del);
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
