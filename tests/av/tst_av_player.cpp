@@ -65,6 +65,7 @@ private slots:
     void badInput();
     void truncatedFileEnds();
     void removedRendererGetsNothing();
+    void captureDeviceSource();
     void qmlPlayerAndOutput();
 
 private:
@@ -413,6 +414,28 @@ void TestAvPlayer::removedRendererGetsNothing()
     }
     QVERIFY(player.videoOutputs().isEmpty());
     settle(100);
+}
+
+void TestAvPlayer::captureDeviceSource()
+{
+    // libavdevice's "lavfi" input stands in for a capture device: live, never paced.
+    AVPlayer player;
+    Collector c;
+    player.addVideoRenderer(&c);
+    player.setFile(QStringLiteral("avdevice:lavfi:testsrc=size=96x64:rate=25"));
+    QVERIFY(player.load());
+    QVERIFY(player.isLive());
+    QCOMPARE(player.videoSize(), QSize(96, 64));
+    QElapsedTimer t;
+    t.start();
+    player.play();
+    QTRY_VERIFY(c.count() >= 100);
+    QVERIFY(t.elapsed() < 4000 * 0.8); // 100 frames of 40 ms: not paced
+    player.stop();
+    QCOMPARE(player.state(), AVPlayer::StoppedState);
+    const auto got = c.take();
+    for (int i = 1; i < got.size(); ++i)
+        QCOMPARE(got[i].time, i * 0.04);
 }
 
 void TestAvPlayer::qmlPlayerAndOutput()

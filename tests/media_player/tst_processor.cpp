@@ -89,6 +89,7 @@ private slots:
     void initTestCase();
     void windowKeeperOnPlayer();
     void endOfFileReturnsToLastFrame();
+    void lastFrameReadWhileDecoding();
     void unreadableFrameRateDoesNotTrapPlayback_data();
     void unreadableFrameRateDoesNotTrapPlayback();
     void rendererEntry();
@@ -233,6 +234,38 @@ void TestProcessor::endOfFileReturnsToLastFrame()
     QCOMPARE(s.last().number, 49); // back on the last frame shown
     QCOMPARE(proc.frameTime(), 49 * 0.04);
     QCOMPARE(proc.seekState(), Processor::Normal);
+}
+
+void TestProcessor::lastFrameReadWhileDecoding()
+{
+    // The GUI thread reads the last frame while the decoding thread replaces it.
+    QQmlEngine engine;
+    QScopedPointer<QObject> item(makePlayerItem(engine));
+    Processor proc;
+    proc.setPlayer(item.data());
+    auto *player = qobject_cast<AVPlayer *>(proc.player());
+    player->setPaced(false);
+    proc.setStopFrameTime(10.0);
+    item->setProperty("source", QUrl::fromLocalFile(path("clip.mp4")));
+    QSignalSpy stopped(player, &AVPlayer::stopped);
+    QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));
+    QTRY_VERIFY(player->isPaused()); // on the first frame
+    player->pause(false);
+    int reads = 0;
+    while (stopped.count() == 0 && reads < 100000) {
+        const VideoFrame last = proc.getLastFrame();
+        if (last.isValid()) {
+            QCOMPARE(last.pixelFormat(), VideoFormat::Format_ARGB32);
+            QCOMPARE(avtest::frameNumber(last) * 0.04, last.timestamp());
+        }
+        const QImage img = proc.getLastImage(reads % 2 == 0).value<QImage>();
+        QVERIFY(!img.isNull());
+        ++reads;
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(stopped.count(), 1);
+    QTRY_VERIFY(player->isPaused()); // restarted and back on the last frame
+    proc.setPlayer(nullptr);
 }
 
 void TestProcessor::unreadableFrameRateDoesNotTrapPlayback_data()
