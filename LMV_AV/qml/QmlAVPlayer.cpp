@@ -36,6 +36,7 @@ QmlAVPlayer::QmlAVPlayer(QObject *parent)
 
 QmlAVPlayer::~QmlAVPlayer()
 {
+    m_player->blockSignals(true); // nobody restarts a player that is going away
     m_player->stop();
 }
 

@@ -40,6 +40,7 @@ struct AVPlayer::Private
 {
     // Settings and media description: written on the player's thread while no decoding runs.
     QString file;
+    QString playingFile; // the decoding thread's copy
     QVariantHash formatOptions;
     qint64 bufferValue = 0;
     AVClock *clock = nullptr;
@@ -104,6 +105,8 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
 
 AVPlayer::~AVPlayer()
 {
+    // No listener may restart playback from stopped() while this object goes away.
+    blockSignals(true);
     stop();
     unload();
     {
@@ -124,10 +127,11 @@ void AVPlayer::setFile(const QString &path)
 {
     if (path == d->file)
         return;
-    stop();
-    unload();
+    // Set first: a listener that restarts playback from stopped() then plays the new media.
     d->file = path;
-    setMediaStatus(path.isEmpty() ? NoMedia : UnknownMediaStatus);
+    stop(); // unloads the old media before stopped() is emitted
+    if (state() == StoppedState && !isLoaded())
+        setMediaStatus(path.isEmpty() ? NoMedia : UnknownMediaStatus);
     emit sourceChanged();
 }
 
@@ -390,6 +394,7 @@ void AVPlayer::play()
     emit started();
     if (state() == StoppedState) // stopped from a started() listener
         return;
+    d->playingFile = d->file;
     d->workerDone = false;
     d->worker = std::thread([this, session] {
         d->run(this, session);
@@ -523,7 +528,7 @@ int AVPlayer::Private::decodeNext(AVPacket *pkt, AVFrame *frm, bool &inputEof)
         r = av_read_frame(fmt, pkt);
         if (r < 0) {
             if (r != AVERROR_EOF)
-                qWarning().noquote() << "Reading" << file << "stopped:" << ffmpegError(r);
+                qWarning().noquote() << "Reading" << playingFile << "stopped:" << ffmpegError(r);
             inputEof = true;
             avcodec_send_packet(dec, nullptr); // drain the decoder
             continue;
@@ -531,7 +536,7 @@ int AVPlayer::Private::decodeNext(AVPacket *pkt, AVFrame *frm, bool &inputEof)
         if (pkt->stream_index == streamIndex) {
             const int s = avcodec_send_packet(dec, pkt);
             if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_EOF)
-                qDebug().noquote() << "Damaged packet skipped in" << file << ffmpegError(s);
+                qDebug().noquote() << "Damaged packet skipped in" << playingFile << ffmpegError(s);
         }
         av_packet_unref(pkt);
     }
@@ -544,7 +549,7 @@ void AVPlayer::Private::seekTo(qint64 ms, bool &inputEof)
     if (r < 0)
         r = av_seek_frame(fmt, streamIndex, target, AVSEEK_FLAG_BACKWARD);
     if (r < 0)
-        qDebug().noquote() << "Seek in" << file << "failed:" << ffmpegError(r);
+        qDebug().noquote() << "Seek in" << playingFile << "failed:" << ffmpegError(r);
     avcodec_flush_buffers(dec);
     inputEof = false;
 }

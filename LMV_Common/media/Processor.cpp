@@ -63,6 +63,11 @@ void Processor::setPlayer(QObject *item)
     p->uninstallFilter(&m_videoFilter);
     p->installFilter(&m_videoFilter, INT_MAX);
 
+    // A player destroyed while attached (its QML item went away) is forgotten.
+    connect(p, &QObject::destroyed, this, [this, p] {
+        QtAV::AVPlayer *expected = p;
+        m_player.compare_exchange_strong(expected, nullptr);
+    });
     connect(p, &AVPlayer::started, this, &Processor::onPlayerStarted, Qt::UniqueConnection);
     connect(p, &AVPlayer::stopped, this, &Processor::onPlayerStopped, Qt::UniqueConnection);
     connect(&m_watchdog, &QTimer::timeout, this, &Processor::watchdogTimerTimeout, Qt::UniqueConnection);

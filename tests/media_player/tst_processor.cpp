@@ -92,6 +92,7 @@ private slots:
     void lastFrameReadWhileDecoding();
     void unreadableFrameRateDoesNotTrapPlayback_data();
     void unreadableFrameRateDoesNotTrapPlayback();
+    void sourceChangeAndDestructionWhilePlaying();
     void rendererEntry();
     void attachAndDetach();
     void stillImageOnCallingThread();
@@ -303,6 +304,42 @@ void TestProcessor::unreadableFrameRateDoesNotTrapPlayback()
     QTRY_VERIFY_WITH_TIMEOUT(rec.count() >= 50 && rec.lastNumber() == 49, 15000);
     QTest::qWait(100);
     QCOMPARE(numbers(rec.take().mid(0, 49)), range(1, 49));
+}
+
+void TestProcessor::sourceChangeAndDestructionWhilePlaying()
+{
+    // The processor restarts a player that stops: a new source or the player's end must not
+    // let a restart run on media that is being closed.
+    QQmlEngine engine;
+    QScopedPointer<QObject> item(makePlayerItem(engine));
+    FakeModule module;
+    Recorder rec(module);
+    Processor proc;
+    proc.setPlugin(&module);
+    proc.setPlayer(item.data());
+    auto *player = qobject_cast<AVPlayer *>(proc.player());
+    proc.setStopFrameTime(10.0);
+    item->setProperty("source", QUrl::fromLocalFile(path("clip.mp4")));
+    QVERIFY(QMetaObject::invokeMethod(item.data(), "play"));
+    QTRY_VERIFY(player->isPaused());
+    player->pause(false);
+    QTRY_VERIFY(rec.count() > 5);
+    item->setProperty("source", QUrl::fromLocalFile(path("ntsc.mp4"))); // restarted on the new file
+    QCOMPARE(player->file(), path("ntsc.mp4"));
+    QTRY_VERIFY(player->isPaused());
+    proc.reset();
+    proc.goToStart();
+    QTest::qWait(200);
+    rec.take();
+    player->pause(false);
+    QTRY_VERIFY(rec.count() >= 3);
+    QCOMPARE(proc.frameSize(), QSize(160, 120));
+    item.reset(); // destroyed while attached and playing
+    QVERIFY(!proc.player());
+    proc.goToStart();
+    proc.playerPlay();
+    proc.setPlayer(nullptr);
+    QTest::qWait(100);
 }
 
 void TestProcessor::rendererEntry()
