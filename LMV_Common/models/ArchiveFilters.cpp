@@ -21,7 +21,8 @@ const char *kDocumentList =
     "documents.creation_date as doc_creation_date, document_type "
     "FROM documents JOIN operators ON (operators.id = documents.creator_id) "
     "LEFT JOIN (tags JOIN documents_tags ON tags.id = documents_tags.tag_id) ON (documents.id = documents_tags.document_id) "
-    "LEFT JOIN (patients JOIN studies ON patients.id = studies.patient_id) ON (studies.id = documents.study_id)";
+    "LEFT JOIN studies ON (studies.id = documents.study_id AND EXISTS (SELECT 1 FROM patients WHERE patients.id = studies.patient_id)) "
+    "LEFT JOIN patients ON (patients.id = studies.patient_id)";
 
 const char *kStudyList =
     "SELECT patients.id_lmv as patient_id_lmv, "
@@ -37,8 +38,15 @@ const char *kStudyList =
     "where studies_protocols.study_id = studies.id  GROUP BY studies_protocols.study_id) as all_protocols "
     "FROM studies JOIN patients ON (patients.id = studies.patient_id) JOIN operators ON (operators.id = studies.creator_id) "
     "JOIN institutes ON (institutes.id = studies.institute_id) JOIN plugins ON (studies.plugin_uuid = plugins.uuid) "
-    "LEFT JOIN (protocols JOIN studies_protocols ON protocols.id = studies_protocols.protocol_id) "
-    "ON (studies.id = studies_protocols.study_id)";
+    "LEFT JOIN studies_protocols ON (studies_protocols.study_id = studies.id AND EXISTS (SELECT 1 FROM protocols WHERE "
+    "protocols.id = studies_protocols.protocol_id)) LEFT JOIN protocols ON (protocols.id = studies_protocols.protocol_id)";
+
+// A study missing its patient has an empty patient name, as in the document list's own columns.
+const char *kDocumentSearch =
+    "(document_id_lmv LIKE %1 OR documents.creator_id IN (SELECT operators.id FROM operators WHERE "
+    "operators.last_name || ', ' || operators.first_name LIKE %1) OR documents.study_id IN (SELECT studies.id FROM "
+    "studies LEFT JOIN patients ON (patients.id = studies.patient_id) WHERE studies.id_lmv LIKE %1 OR "
+    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') LIKE %1))";
 
 const char *kSingleDocument =
     "SELECT documents.id as document_id, documents.id_lmv as document_id_lmv, documents.study_id as study_id "
@@ -93,9 +101,9 @@ QString DocumentQueryFilter::getInnerClauseCondition()
 
 QString DocumentQueryFilter::getCustomCondition(QString placeholder)
 {
-    return QStringLiteral("(document_id_lmv LIKE %1 OR study_id_lmv LIKE %1 OR doc_patient_fullname LIKE %1 OR "
-                          "doc_creator_fullname LIKE %1)")
-        .arg(placeholder);
+    // The same matches as the document's own study code, patient name and creator name, but the
+    // studies and operators are searched once each, not once per document.
+    return QString::fromLatin1(kDocumentSearch).arg(placeholder);
 }
 
 // --- studies ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QThread>
 #include <cstdlib>
 
@@ -147,6 +148,48 @@ bool setAsideDatabaseFile(const QString &path)
     qFatal("Creating DB Failed: %s%s", qPrintable(cause),
            setAside ? " (the unfinished file was moved to the faulty folder)" : " (the unfinished file could not be moved)");
     std::abort();
+}
+
+// Indexes the archive lists and the cascading deletes need. The creation script makes the same
+// ones; archives made before they existed get them when they are opened (the schema version stays).
+const char *const kListIndexes[][2] = {
+    {"documents_study_id_index", "CREATE INDEX IF NOT EXISTS documents_study_id_index ON documents (study_id)"},
+    {"documents_tags_tag_id_index",
+     "CREATE INDEX IF NOT EXISTS documents_tags_tag_id_index ON documents_tags (tag_id, document_id)"},
+    {"documents_files_file_id_index",
+     "CREATE INDEX IF NOT EXISTS documents_files_file_id_index ON documents_files (file_id)"},
+    {"files_study_id_index", "CREATE INDEX IF NOT EXISTS files_study_id_index ON files (study_id)"},
+    {"studies_patient_id_index", "CREATE INDEX IF NOT EXISTS studies_patient_id_index ON studies (patient_id)"},
+    {"studies_protocols_protocol_id_index",
+     "CREATE INDEX IF NOT EXISTS studies_protocols_protocol_id_index ON studies_protocols (protocol_id)"},
+};
+
+// Creates the list indexes an archive lacks, inside the caller's transaction. A sound archive that
+// has them all is not written to. Sets *created to the number made.
+bool addMissingIndexes(QSqlDatabase &connection, int *created)
+{
+    *created = 0;
+    QSet<QString> present;
+    {
+        QSqlQuery query(connection);
+        if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))) {
+            queryFailed(QStringLiteral("storage::addMissingIndexes"), query);
+            return false;
+        }
+        while (query.next())
+            present.insert(query.value(0).toString());
+    }
+    for (const auto &index : kListIndexes) {
+        if (present.contains(QLatin1String(index[0])))
+            continue;
+        QSqlQuery query(connection);
+        if (!query.exec(QLatin1String(index[1]))) {
+            queryFailed(QStringLiteral("storage::addMissingIndexes"), query);
+            return false;
+        }
+        ++*created;
+    }
+    return true;
 }
 
 bool runScript(QSqlDatabase &connection, const QString &resource, const QVariantMap &bindings,
@@ -350,14 +393,32 @@ bool checkAndUpgradeDB(QFile &file)
         }
     }
 
-    if (version >= kDatabaseVersion) {
+    if (version > kDatabaseVersion) {
+        // A newer program owns this schema: it is left as it is.
         connection.rollback();
+        releaseConnection(connection, kTestConnectionName);
+        return true;
+    }
+    int created = 0;
+    if (version == kDatabaseVersion) {
+        // Without the indexes the archive still works, only its lists are slow: a failure here
+        // leaves the archive untouched and does not stop the start.
+        const bool added = addMissingIndexes(connection, &created);
+        if (added && created > 0 && connection.commit()) {
+            qDebug() << "Database indexes added:" << created;
+        } else {
+            if (!added || created > 0)
+                qWarning() << "The archive's list indexes could not be added";
+            connection.rollback();
+        }
         releaseConnection(connection, kTestConnectionName);
         return true;
     }
     if (version <= 400 && !updateDB(connection, scriptPath("update400.sql")))
         return fail();
     if (!updateDB(connection, scriptPath("update401.sql")))
+        return fail();
+    if (!addMissingIndexes(connection, &created))
         return fail();
     {
         QSqlQuery query(connection);

@@ -217,6 +217,19 @@ CREATE TABLE systemtags_doctypes (
     doctype   VARCHAR NOT NULL
 );
 
+-- Indexes of the archive lists and of the cascading deletes
+CREATE INDEX documents_study_id_index ON documents (study_id);
+
+CREATE INDEX documents_tags_tag_id_index ON documents_tags (tag_id, document_id);
+
+CREATE INDEX documents_files_file_id_index ON documents_files (file_id);
+
+CREATE INDEX files_study_id_index ON files (study_id);
+
+CREATE INDEX studies_patient_id_index ON studies (patient_id);
+
+CREATE INDEX studies_protocols_protocol_id_index ON studies_protocols (protocol_id);
+
 -- The default administrator
 INSERT INTO operators (id_lmv, username, password, first_name, middle_name, last_name, permissions, password_hint, creation_date, modification_date)
 VALUES ("X1234", 'doziv', :password, 'Admin', NULL, 'Admin', 15, 'doziv', datetime('now'), datetime('now'));

@@ -110,12 +110,25 @@ void makeArchive(const QString &path, const QString &marker = QStringLiteral("ma
                     .arg(marker)});
 }
 
-// What an archive of an older schema version looked like: the tables its upgrades add are missing.
+const QStringList listIndexes{"documents_study_id_index", "documents_tags_tag_id_index", "documents_files_file_id_index",
+                              "files_study_id_index", "studies_patient_id_index", "studies_protocols_protocol_id_index"};
+
+QStringList dropListIndexes()
+{
+    QStringList statements;
+    for (const QString &index : listIndexes)
+        statements << QStringLiteral("DROP INDEX %1").arg(index);
+    return statements;
+}
+
+// What an archive of an older schema version looked like: the tables its upgrades add and the
+// list indexes are missing.
 void makeOldArchive(const QString &path, int version)
 {
     makeArchive(path);
-    QStringList statements{QStringLiteral("DROP TABLE systemtags_doctypes"), QStringLiteral("DROP TABLE laststudydata"),
-                           QStringLiteral("DELETE FROM tags WHERE id < 0")};
+    QStringList statements = dropListIndexes();
+    statements << QStringLiteral("DROP TABLE systemtags_doctypes") << QStringLiteral("DROP TABLE laststudydata")
+               << QStringLiteral("DELETE FROM tags WHERE id < 0");
     if (version <= 400)
         statements << QStringLiteral("DROP TABLE documents_previews");
     statements << QStringLiteral("PRAGMA user_version = %1").arg(version);
@@ -316,6 +329,38 @@ private slots:
         QCOMPARE(schemaSnapshot(path), schemaSnapshot(fresh.filePath("fresh.db")));
         QCOMPARE(query(path, "SELECT count(*) FROM tags WHERE id < 0").value(0).toInt(), 6);
         QCOMPARE(query(path, "SELECT count(*) FROM systemtags_doctypes").value(0).toInt(), 18);
+        QCOMPARE(patientMarker(path), QString("marker"));
+    }
+
+    void currentArchiveGetsMissingListIndexes()
+    {
+        const QString path = storage::databasePath();
+        QTemporaryDir fresh;
+        makeArchive(fresh.filePath("fresh.db"));
+        makeArchive(path);
+        exec(path, dropListIndexes());
+        QCOMPARE(query(path, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL").value(0).toInt(), 0);
+
+        MessageCapture capture;
+        QVERIFY(storage::initDatabase());
+        QVERIFY2(capturedMessages.contains("Database indexes added: 6"), qPrintable(capturedMessages.join('\n')));
+        QCOMPARE(userVersion(path), 402);
+        QCOMPARE(schemaSnapshot(path), schemaSnapshot(fresh.filePath("fresh.db")));
+        QCOMPARE(patientMarker(path), QString("marker"));
+    }
+
+    void listIndexesThatCannotBeMadeLeaveTheArchiveAlone()
+    {
+        // A table holds one index's name: the others made before it are rolled back as well.
+        const QString path = storage::databasePath();
+        makeArchive(path);
+        exec(path, dropListIndexes() << "CREATE TABLE studies_patient_id_index (x)");
+        const QByteArray before = fileBytes(path);
+        MessageCapture capture;
+        QVERIFY(storage::initDatabase());
+        QVERIFY(capturedMessages.contains("The archive's list indexes could not be added"));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(query(path, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL").value(0).toInt(), 0);
         QCOMPARE(patientMarker(path), QString("marker"));
     }
 

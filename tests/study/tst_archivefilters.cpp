@@ -40,7 +40,7 @@ class TestArchiveFilters : public QObject
 
     FakeArchive *archive = nullptr;
     StudyRows rows;
-    QScopedPointer<StudyEntity> rossi, verdi, hidden;
+    QScopedPointer<StudyEntity> rossi, verdi, hidden, unnamed;
     int customTag = -1;
 
 private slots:
@@ -68,6 +68,9 @@ private slots:
     }
     void cleanupTestCase()
     {
+        if (unnamed)
+            QVERIFY(unnamed->remove());
+        unnamed.reset();
         rossi.reset();
         verdi.reset();
         hidden.reset();
@@ -217,6 +220,66 @@ private slots:
         QCOMPARE(single.value("first_name").toString(), QString("Anna"));
         QCOMPARE(single.value("birthdate").toString(), QString("1970-06-15"));
         QCOMPARE(patients.getSinglePatient("nobody"), (QVariantMap{{"id", -1}}));
+    }
+
+    // Last, as it adds a study: one without a patient whose documents were made by an operator
+    // without a first name.
+    void documentSearch_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected"); // whose documents are found
+        QTest::newRow("patient name, any case") << "ROSSI" << "rossi";
+        QTest::newRow("patient first name") << "luca" << "luca";
+        QTest::newRow("study code of a study without patient") << "<unnamed study>" << "unnamed";
+        QTest::newRow("creator full name") << "doe, j" << "doe";
+        QTest::newRow("document code") << "<one document>" << "one";
+        QTest::newRow("creator without first name") << "solo" << "none";
+        QTest::newRow("nothing") << "nobody" << "none";
+        QTest::newRow("empty text") << "" << "all";
+    }
+
+    void documentSearch()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        if (!unnamed) {
+            const int solo = FakeArchive::addOperator("solo", QString(), "Solo");
+            QVERIFY(FakeArchive::exec("UPDATE operators SET first_name = NULL WHERE id = ?", {solo}));
+            StudyRows noPatient = rows;
+            noPatient.patient = -1;
+            noPatient.creator = solo;
+            unnamed.reset(noPatient.makeStudy());
+            QVERIFY(unnamed->id() > 0);
+            QCOMPARE(unnamed->documentList().size(), 2);
+        }
+        auto ids = [](StudyEntity *study) {
+            QVariantList list;
+            for (StudyDocument *doc : study->documentList())
+                list << doc->id();
+            return list;
+        };
+        const QMap<QString, QVariantList> groups{
+            {"rossi", ids(rossi.data())},
+            {"luca", ids(verdi.data()) + ids(hidden.data())},
+            {"unnamed", ids(unnamed.data())},
+            {"doe", ids(rossi.data()) + ids(verdi.data()) + ids(hidden.data())},
+            {"one", QVariantList{verdi->documentList().last()->id()}},
+            {"none", QVariantList{}},
+            {"all", ids(rossi.data()) + ids(verdi.data()) + ids(hidden.data()) + ids(unnamed.data())}};
+        pattern.replace("<unnamed study>", unnamed->idLmv());
+        pattern.replace("<one document>", verdi->documentList().last()->idLmv());
+
+        DocumentQueryFilter documents;
+        documents.setSortColumn("document_id");
+        documents.setConditions({custom(pattern)});
+        QCOMPARE(column(documents, "document_id"), groups.value(expected));
+        if (expected == "unnamed") {
+            const QVariantMap first = documents.get(0);
+            QCOMPARE(first.value("study_id_lmv").toString(), unnamed->idLmv());
+            QCOMPARE(first.value("doc_patient_fullname").toString(), QString());
+            QVERIFY(first.value("doc_patient_id_lmv").isNull());
+            QVERIFY(first.value("doc_creator_fullname").isNull());
+        }
     }
 };
 
