@@ -11,6 +11,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcxfer.h>
@@ -56,6 +58,42 @@ bool calibrationAllowed(const char *key)
     const QVariant value = settings ? settings->getGeneralSettingValue(QString::fromLatin1(key))
                                     : SettingsManager::defaultGeneralSettings().value(QString::fromLatin1(key));
     return !value.isValid() || value.toBool();
+}
+
+// The header of a JPEG frame, up to its frame header, must be well formed: DCMTK 3.6.7 scans it
+// for the bit depth and never returns from some damaged headers.
+bool jpegHeaderSound(const Uint8 *d, Uint32 length)
+{
+    Uint32 off = 2; // after SOI
+    while (off + 4 <= length) {
+        if (d[off] != 0xFF)
+            return false;
+        const Uint8 marker = d[off + 1];
+        if (marker == 0xFF) { // fill byte
+            ++off;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // stand-alone markers
+            off += 2;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0xD8 || marker == 0xD9)
+            return false;
+        const Uint32 segment = Uint32(d[off + 2]) << 8 | d[off + 3];
+        if (segment < 2)
+            return false;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return true; // frame header reached
+        off += 2 + segment;
+    }
+    return true;
+}
+
+bool isJpegTransferSyntax(E_TransferSyntax xfer)
+{
+    const QString uid = QString::fromLatin1(DcmXfer(xfer).getXferID());
+    const QString prefix = QStringLiteral("1.2.840.10008.1.2.4.");
+    return uid.startsWith(prefix) && uid.mid(prefix.size()).toInt() >= 50 && uid.mid(prefix.size()).toInt() <= 70;
 }
 
 } // namespace
@@ -162,7 +200,23 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
         && pixelData->getLength() != DCM_UndefinedLength && qint64(pixelData->getLength()) > fileSize)
         return fail(QStringLiteral("%1: pixel data is longer than the file").arg(fileName));
 
-    if (!DcmXfer(m_dataSet->getOriginalXfer()).isEncapsulated()) {
+    const E_TransferSyntax xfer = m_dataSet->getOriginalXfer();
+    auto *pixels = dynamic_cast<DcmPixelData *>(pixelData);
+    DcmPixelSequence *sequence = nullptr;
+    if (pixels && isJpegTransferSyntax(xfer)
+        && pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good() && sequence) {
+        for (unsigned long i = 1; i < sequence->card(); ++i) {
+            DcmPixelItem *item = nullptr;
+            Uint8 *bytes = nullptr;
+            if (sequence->getItem(item, i).bad() || !item || item->getUint8Array(bytes).bad() || !bytes)
+                continue;
+            const Uint32 length = item->getLength();
+            if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !jpegHeaderSound(bytes, length))
+                return fail(QStringLiteral("%1: damaged JPEG data").arg(fileName));
+        }
+    }
+
+    if (!DcmXfer(xfer).isEncapsulated()) {
         const QString photometric = textOf(m_dataSet, DCM_PhotometricInterpretation).toUpper();
         // 4:2:2 data stores two samples per pixel.
         const quint64 sampleCount = photometric.endsWith(QLatin1String("_422")) ? 2 : qMax<Uint16>(samples, 1);

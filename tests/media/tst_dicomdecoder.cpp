@@ -7,6 +7,9 @@
 #include "SettingsManager.h"
 
 #include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 
 #include <cmath>
 
@@ -535,6 +538,7 @@ private slots:
         QTest::newRow("over 16384 pixels wide") << "over 16384 pixels wide";
         QTest::newRow("no pixel data") << "no pixel data";
         QTest::newRow("4104 bits allocated") << "4104 bits allocated";
+        QTest::newRow("damaged JPEG header") << "damaged JPEG header";
     }
     void badFiles()
     {
@@ -587,6 +591,26 @@ private slots:
                 ds->putAndInsertUint16(DCM_Columns, 40000);
             };
             QVERIFY(writeDicom(file, spec));
+        } else if (kind == "damaged JPEG header") {
+            // A stand-alone marker followed by zeros where the next marker belongs.
+            const QString whole = path(uniqueName(QStringLiteral("whole")));
+            QVERIFY(writeDicom(whole, spec));
+            const QString error = convertDicom({"dcmcjpeg", "+eb"}, whole, file);
+            if (!error.isEmpty())
+                QSKIP(qPrintable(error));
+            DcmFileFormat ff;
+            QVERIFY(ff.loadFile(file.toLocal8Bit().constData()).good());
+            DcmPixelData *pixels = nullptr;
+            DcmPixelSequence *sequence = nullptr;
+            DcmPixelItem *item = nullptr;
+            Uint8 *bytes = nullptr;
+            QVERIFY(ff.getDataset()->findAndGetElement(DCM_PixelData, reinterpret_cast<DcmElement *&>(pixels)).good());
+            QVERIFY(pixels->getEncapsulatedRepresentation(EXS_JPEGProcess1, nullptr, sequence).good());
+            QVERIFY(sequence->getItem(item, 1).good());
+            QVERIFY(item->getUint8Array(bytes).good());
+            const Uint8 damage[4] = {0xFF, 0x01, 0x00, 0x00};
+            memcpy(bytes + 2, damage, 4);
+            QVERIFY(ff.saveFile(file.toLocal8Bit().constData(), EXS_JPEGProcess1).good());
         } else if (kind == "4104 bits allocated") {
             spec.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_BitsAllocated, 4104); };
             QVERIFY(writeDicom(file, spec));
