@@ -20,6 +20,7 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -205,13 +206,43 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
     DcmPixelSequence *sequence = nullptr;
     if (pixels && isJpegTransferSyntax(xfer)
         && pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good() && sequence) {
-        for (unsigned long i = 1; i < sequence->card(); ++i) {
+        // Frames start at the first fragment, at the fragments the offset table names and at
+        // every fragment that begins with a JPEG start-of-image marker.
+        const unsigned long count = sequence->card();
+        std::vector<quint64> itemOffsets;
+        std::vector<bool> frameStart(count, false);
+        quint64 position = 0;
+        for (unsigned long i = 1; i < count; ++i) {
+            DcmPixelItem *item = nullptr;
+            itemOffsets.push_back(position);
+            if (sequence->getItem(item, i).good() && item)
+                position += 8 + quint64(item->getLength());
+        }
+        if (count > 1)
+            frameStart[1] = true;
+        DcmPixelItem *table = nullptr;
+        Uint8 *tableBytes = nullptr;
+        if (count > 0 && sequence->getItem(table, 0).good() && table && table->getLength() >= 4
+            && table->getUint8Array(tableBytes).good() && tableBytes) {
+            for (Uint32 at = 0; at + 4 <= table->getLength(); at += 4) {
+                const quint64 offset = quint64(tableBytes[at]) | quint64(tableBytes[at + 1]) << 8
+                    | quint64(tableBytes[at + 2]) << 16 | quint64(tableBytes[at + 3]) << 24;
+                const auto found = std::find(itemOffsets.begin(), itemOffsets.end(), offset);
+                if (found == itemOffsets.end())
+                    return fail(QStringLiteral("%1: damaged offset table").arg(fileName));
+                frameStart[size_t(found - itemOffsets.begin()) + 1] = true;
+            }
+        }
+        for (unsigned long i = 1; i < count; ++i) {
             DcmPixelItem *item = nullptr;
             Uint8 *bytes = nullptr;
-            if (sequence->getItem(item, i).bad() || !item || item->getUint8Array(bytes).bad() || !bytes)
+            if (sequence->getItem(item, i).bad() || !item)
                 continue;
             const Uint32 length = item->getLength();
-            if (length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !jpegHeaderSound(bytes, length))
+            if (length > 0 && (item->getUint8Array(bytes).bad() || !bytes))
+                return fail(QStringLiteral("%1: damaged JPEG data").arg(fileName));
+            const bool soi = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+            if ((frameStart[i] || soi) && (!soi || !jpegHeaderSound(bytes, length)))
                 return fail(QStringLiteral("%1: damaged JPEG data").arg(fileName));
         }
     }

@@ -539,6 +539,7 @@ private slots:
         QTest::newRow("no pixel data") << "no pixel data";
         QTest::newRow("4104 bits allocated") << "4104 bits allocated";
         QTest::newRow("damaged JPEG header") << "damaged JPEG header";
+        QTest::newRow("JPEG frame without its start marker") << "JPEG frame without its start marker";
     }
     void badFiles()
     {
@@ -591,7 +592,7 @@ private slots:
                 ds->putAndInsertUint16(DCM_Columns, 40000);
             };
             QVERIFY(writeDicom(file, spec));
-        } else if (kind == "damaged JPEG header") {
+        } else if (kind == "damaged JPEG header" || kind == "JPEG frame without its start marker") {
             // A stand-alone marker followed by zeros where the next marker belongs.
             const QString whole = path(uniqueName(QStringLiteral("whole")));
             QVERIFY(writeDicom(whole, spec));
@@ -609,7 +610,7 @@ private slots:
             QVERIFY(sequence->getItem(item, 1).good());
             QVERIFY(item->getUint8Array(bytes).good());
             const Uint8 damage[4] = {0xFF, 0x01, 0x00, 0x00};
-            memcpy(bytes + 2, damage, 4);
+            memcpy(bytes + (kind == "damaged JPEG header" ? 2 : 0), damage, 4);
             QVERIFY(ff.saveFile(file.toLocal8Bit().constData(), EXS_JPEGProcess1).good());
         } else if (kind == "4104 bits allocated") {
             spec.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_BitsAllocated, 4104); };
