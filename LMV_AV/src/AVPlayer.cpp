@@ -567,6 +567,18 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
     double anchorTs = 0.0;
     int repeatsLeft = repeat;
     bool ended = false;
+    const auto applyFilters = [this](VideoFrame vf) {
+        std::lock_guard<std::mutex> lock(filterMutex);
+        for (Filter *f : qAsConst(filters)) {
+            auto *vfilter = qobject_cast<VideoFilter *>(f);
+            if (!vfilter || !vfilter->isEnabled())
+                continue;
+            vfilter->process(&vf);
+            if (!vf.isValid())
+                break;
+        }
+        return vf;
+    };
 
     const auto makeFrame = [&](AVFrame *f) {
         int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -611,10 +623,12 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
                 continue; // a request came in
             if (r < 0) {
                 if (lastDiscarded.isValid()) {
-                    // The target lies past the last frame: show the last one.
-                    held = lastDiscarded;
+                    // The target lies past the last frame: show the last one, filtered like any.
+                    held = applyFilters(lastDiscarded);
                     lastDiscarded = VideoFrame();
                     discardBefore = AV_NOPTS_VALUE;
+                    if (!held.isValid())
+                        continue;
                 } else if (repeatsLeft != 0 && !live) {
                     if (repeatsLeft > 0)
                         --repeatsLeft;
@@ -640,21 +654,11 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
                 }
                 discardBefore = AV_NOPTS_VALUE;
                 lastDiscarded = VideoFrame();
-                VideoFrame vf = made.second;
-                {
-                    std::lock_guard<std::mutex> lock(filterMutex);
-                    for (Filter *f : qAsConst(filters)) {
-                        auto *vfilter = qobject_cast<VideoFilter *>(f);
-                        if (!vfilter || !vfilter->isEnabled())
-                            continue;
-                        vfilter->process(&vf);
-                        if (!vf.isValid())
-                            break;
-                    }
-                }
-                if (!vf.isValid())
+                // On this thread: handing frames to a helper for filtering costs more in
+                // wake-ups than it saves while the decoder's own threads keep the cores busy.
+                held = applyFilters(made.second);
+                if (!held.isValid())
                     continue;
-                held = vf;
             }
         }
 

@@ -102,6 +102,55 @@ bool scaleInto(const AVFrame *src, uint8_t *const dst[], const int dstStride[], 
     return h > 0;
 }
 
+// Converted frames of one geometry come one after another on a decoding thread: their pixel
+// buffers are recycled instead of being allocated (and their pages faulted in) for every frame.
+struct BufferPoolCache
+{
+    AVBufferPool *pool = nullptr;
+    int size = 0;
+    ~BufferPoolCache() { av_buffer_pool_uninit(&pool); } // buffers still out stay valid
+};
+thread_local BufferPoolCache t_pool;
+
+// A frame of w x h pixels of format fmt whose buffer comes from this thread's pool.
+AVFrame *pooledFrame(int w, int h, AVPixelFormat fmt)
+{
+    int linesize[4] = {0, 0, 0, 0};
+    if (av_image_fill_linesizes(linesize, fmt, FFALIGN(w, 64)) < 0)
+        return nullptr;
+    for (int &l : linesize)
+        l = FFALIGN(l, 64);
+    uint8_t *data[4] = {nullptr, nullptr, nullptr, nullptr};
+    const int size = av_image_fill_pointers(data, fmt, h, nullptr, linesize);
+    if (size <= 0)
+        return nullptr;
+    if (!t_pool.pool || t_pool.size != size + 64) {
+        av_buffer_pool_uninit(&t_pool.pool);
+        t_pool.size = size + 64;
+        t_pool.pool = av_buffer_pool_init(size_t(t_pool.size), nullptr);
+        if (!t_pool.pool)
+            return nullptr;
+    }
+    AVFrame *f = av_frame_alloc();
+    if (!f)
+        return nullptr;
+    f->buf[0] = av_buffer_pool_get(t_pool.pool);
+    if (!f->buf[0]) {
+        av_frame_free(&f);
+        return nullptr;
+    }
+    uint8_t *base = f->buf[0]->data;
+    base += (64 - (reinterpret_cast<uintptr_t>(base) & 63)) & 63;
+    av_image_fill_pointers(f->data, fmt, h, base, linesize);
+    for (int i = 0; i < 4; ++i)
+        f->linesize[i] = linesize[i];
+    f->format = fmt;
+    f->width = w;
+    f->height = h;
+    f->sample_aspect_ratio = AVRational{1, 1};
+    return f;
+}
+
 void releaseImage(void *opaque, uint8_t *)
 {
     delete static_cast<QImage *>(opaque);
@@ -330,7 +379,8 @@ VideoFrame VideoFrame::to(const VideoFormat &fmt, const QSize &dstSize, const QR
         return VideoFrame();
     const int dw = dstSize.isEmpty() ? src->width : dstSize.width();
     const int dh = dstSize.isEmpty() ? src->height : dstSize.height();
-    VideoFrame out(dw, dh, fmt);
+    VideoFrame out;
+    out.d->frame = pooledFrame(dw, dh, AVPixelFormat(fmt.pixelFormatFFmpeg()));
     if (!out.isValid()) {
         av_frame_free(&src);
         return VideoFrame();

@@ -12,6 +12,23 @@ using QtAV::VideoFrame;
 
 const char *const Processor::SquarePixelGraph = "scale=trunc(iw*sar/2)*2:ih:out_range=pc,setsar=1";
 
+void Processor::SquarePixelFilter::process(VideoFrame *frame)
+{
+    if (!frame || !isEnabled() || !frame->isValid())
+        return;
+    const QtAV::VideoFormat::PixelFormat target = preferredPixelFormat();
+    // An unknown aspect ratio counts as square, as in the graph.
+    if (frame->sampleAspectRatio() != 1.0 || target == QtAV::VideoFormat::Format_Invalid
+        || options() != QLatin1String(SquarePixelGraph)) {
+        LibAVFilterVideo::process(frame);
+        return;
+    }
+    VideoFrame converted = frame->to(target, QSize(), QRectF());
+    if (converted.isValid())
+        converted.setTimestamp(frame->timestamp());
+    *frame = converted;
+}
+
 Processor::Processor(QObject *parent) : BaseProcessor(parent)
 {
     m_watchdog.setSingleShot(false);

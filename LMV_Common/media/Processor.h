@@ -97,6 +97,15 @@ protected:
     std::atomic<double> m_startFrameTime{0.0};
     std::atomic<double> m_stopFrameTime{1.0};
     std::atomic<QtAV::AVPlayer *> m_player{nullptr};
-    QtAV::LibAVFilterVideo m_videoFilter;
+    // The square-pixel graph; frames that already have square pixels skip it and are only
+    // converted to ARGB32 (the graph would scale them to their own size).
+    class SquarePixelFilter : public QtAV::LibAVFilterVideo
+    {
+    public:
+        // Leaves the player before this part is torn down: the decoding thread may be filtering.
+        ~SquarePixelFilter() override { uninstall(); }
+        void process(QtAV::VideoFrame *frame) override;
+    };
+    SquarePixelFilter m_videoFilter;
     QTimer m_watchdog;
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,14 @@ extern "C" {
 }
 
 namespace {
+// Processor time of all threads of this process, to tell work from waiting on a loaded machine.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
 constexpr int kFrames = 1500;    // 60 s at 25 fps: twelve key frames
 constexpr int kGop = 125;
 constexpr int kSeeks = 41;
@@ -184,13 +193,17 @@ int main(int argc, char **argv)
     std::vector<double> decodeRates, deliverRates, ratios;
     int decoded = 0, delivered = 0;
     for (int round = 0; round < kRounds; ++round) {
+        const double c0 = cpuSeconds();
         const double dec = decodeOnlyFps(file, &decoded);
+        const double c1 = cpuSeconds();
         const double del = playerFps(file, &delivered);
+        const double c2 = cpuSeconds();
         decodeRates.push_back(dec);
         deliverRates.push_back(del);
         ratios.push_back(dec > 0 ? del / dec * 100.0 : 0.0);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-            std::printf("round %d: decode %.0f fps, delivery %.0f fps\n", round, dec, del);
+            std::printf("round %d: decode %.0f fps (%.0f us cpu/frame), delivery %.0f fps (%.0f us cpu/frame)\n",
+                        round, dec, (c1 - c0) * 1e6 / qMax(1, decoded), del, (c2 - c1) * 1e6 / qMax(1, delivered));
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

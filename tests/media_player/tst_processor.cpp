@@ -88,6 +88,8 @@ class TestProcessor : public QObject
 private slots:
     void initTestCase();
     void windowKeeperOnPlayer();
+    void squarePixelsToModule_data();
+    void squarePixelsToModule();
     void endOfFileReturnsToLastFrame();
     void lastFrameReadWhileDecoding();
     void unreadableFrameRateDoesNotTrapPlayback_data();
@@ -113,6 +115,10 @@ void TestProcessor::initTestCase()
     QString err = avtest::makeNumberedClip(path("clip.mp4"), 50);
     QVERIFY2(err.isEmpty(), qPrintable(err));
     err = avtest::makeNumberedClip(path("ntsc.mp4"), 10, 25, 160, 120, 12, "fps=30000/1001");
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    err = avtest::makeNumberedClip(path("wide.mp4"), 10, 25, 160, 120, 12, "setsar=2/1");
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    err = avtest::makeNumberedClip(path("square.mp4"), 10, 25, 160, 120, 12, "setsar=1/1");
     QVERIFY2(err.isEmpty(), qPrintable(err));
 }
 
@@ -200,6 +206,48 @@ void TestProcessor::windowKeeperOnPlayer()
     QCOMPARE(last.timestamp(), 31 * 0.04);
     QCOMPARE(proc.getLastImage(false).value<QImage>().size(), QSize(160, 120));
     QCOMPARE(proc.getLastImage(true).value<QImage>().size(), QSize(100, 75));
+    proc.setPlayer(nullptr);
+}
+
+// Unpaced, every frame reaches the module once, in order, as ARGB32 with square pixels: wide
+// pixels through the scaling graph, square or unknown ones only converted.
+void TestProcessor::squarePixelsToModule_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("unknown aspect") << "clip.mp4" << 50 << QSize(160, 120);
+    QTest::newRow("square") << "square.mp4" << 10 << QSize(160, 120);
+    QTest::newRow("wide pixels") << "wide.mp4" << 10 << QSize(320, 120);
+}
+
+void TestProcessor::squarePixelsToModule()
+{
+    QFETCH(QString, file);
+    QFETCH(int, frames);
+    QFETCH(QSize, size);
+    FakeModule module;
+    Recorder rec(module);
+    Processor proc;
+    proc.setPlugin(&module);
+    proc.setStartFrameTime(-1.0); // no window
+    proc.setStopFrameTime(1e9);
+    AVPlayer player;
+    player.setPaced(false);
+    player.setFile(path(qPrintable(file)));
+    proc.setPlayer(&player);
+    QObject::disconnect(&player, nullptr, &proc, nullptr); // no restart at the end
+    QSignalSpy stopped(&player, &AVPlayer::stopped);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 15000);
+    const QList<Seen> s = rec.take();
+    QCOMPARE(numbers(s), range(0, frames - 1));
+    for (const Seen &x : s) {
+        QVERIFY(x.argb);
+        QCOMPARE(x.size, size);
+        QCOMPARE(x.time, x.number * 0.04);
+    }
+    QCOMPARE(proc.getLastFrame().size(), size);
     proc.setPlayer(nullptr);
 }
 
