@@ -134,18 +134,7 @@ bool Institute::importVersion(QDataStream &stream, int version)
     // Version 1 streams have no archive identifier; one is made at the next save.
     if (version != 1)
         return false;
-    const QMetaObject *mo = metaObject();
-    for (int i = 0; i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        if (!p.isStored(this) || qstrcmp(p.name(), "id_lmv") == 0)
-            continue;
-        QVariant value;
-        stream >> value;
-        if (stream.status() != QDataStream::Ok)
-            return false;
-        p.write(this, value);
-    }
-    return true;
+    return readStoredProperties(stream, [](const QMetaProperty &p) { return qstrcmp(p.name(), "id_lmv") != 0; });
 }
 
 LMVQueryModel *Institute::getDataModel(QObject *parent)

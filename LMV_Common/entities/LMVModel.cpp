@@ -447,12 +447,15 @@ bool LMVModel::importObjectSameVersion(QDataStream &stream, LMVModel *object)
     return false;
 }
 
-bool LMVModel::importVersion(QDataStream &stream, int version)
+bool LMVModel::readStoredProperties(QDataStream &stream, const std::function<bool(const QMetaProperty &)> &take,
+                                    const std::function<bool(const QMetaProperty &)> &before)
 {
     const QMetaObject *mo = metaObject();
     for (int i = 0; i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
-        if (!p.isStored(this) || p.revision() > version)
+        if (before && !before(p))
+            return false;
+        if (!p.isStored(this) || !take(p))
             continue;
         QVariant value;
         stream >> value;
@@ -461,6 +464,11 @@ bool LMVModel::importVersion(QDataStream &stream, int version)
         p.write(this, value);
     }
     return true;
+}
+
+bool LMVModel::importVersion(QDataStream &stream, int version)
+{
+    return readStoredProperties(stream, [version](const QMetaProperty &p) { return p.revision() <= version; });
 }
 
 bool LMVModel::deserialize(QDataStream &stream)

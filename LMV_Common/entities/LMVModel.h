@@ -5,10 +5,16 @@
 #include <QDataStream>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 
+#include <functional>
+
+class QMetaProperty;
 class QSqlQuery;
 
 // Base of every object kept in the archive: row id, archive identifier, UTC dates, the SQL life
@@ -110,8 +116,36 @@ protected:
     // failed statement (reported with `label`) or when no number comes back.
     int countRows(const QString &statement, const QString &label) const;
 
+    // Child lists for QML: every entry as a QObject pointer (a deleted one stays as null, so
+    // positions keep matching the list's indices).
+    template <typename T>
+    static QVariantList objectVariants(const QList<QPointer<T>> &items)
+    {
+        QVariantList list;
+        for (const auto &item : items)
+            list << QVariant::fromValue(static_cast<QObject *>(item.data()));
+        return list;
+    }
+    // Child lists for C++: only the objects still alive.
+    template <typename T>
+    static QList<T *> liveObjects(const QList<QPointer<T>> &items)
+    {
+        QList<T *> list;
+        for (const auto &item : items) {
+            if (item)
+                list << item.data();
+        }
+        return list;
+    }
+
     // Reads one QVariant and writes it into the property; false on a stream error.
     static bool readProperty(QDataStream &stream, QObject *object, const char *name);
+
+    // Reads one QVariant per stored property that `take` accepts, in meta-object order, and writes
+    // it into the property; false on a stream error. `before`, when given, runs ahead of every
+    // property (stored or not) so older layouts can read a field the current one no longer has.
+    bool readStoredProperties(QDataStream &stream, const std::function<bool(const QMetaProperty &)> &take,
+                              const std::function<bool(const QMetaProperty &)> &before = {});
 
     int m_id;
     QString m_idLmv;

@@ -172,25 +172,18 @@ bool Patient::importVersion(QDataStream &stream, int version)
     // Version 1 had the patient ID in front of the names and no separate archive identifier.
     if (version != 1)
         return false;
-    const QMetaObject *mo = metaObject();
-    for (int i = 0; i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        if (qstrcmp(p.name(), "first_name") == 0) {
-            QVariant patientId;
-            stream >> patientId;
-            if (stream.status() != QDataStream::Ok)
-                return false;
-            setIdLmv(patientId.toString());
-        }
-        if (!p.isStored(this) || qstrcmp(p.name(), "id_lmv") == 0)
-            continue;
-        QVariant value;
-        stream >> value;
+    const auto readPatientId = [this, &stream](const QMetaProperty &p) {
+        if (qstrcmp(p.name(), "first_name") != 0)
+            return true;
+        QVariant patientId;
+        stream >> patientId;
         if (stream.status() != QDataStream::Ok)
             return false;
-        p.write(this, value);
-    }
-    return true;
+        setIdLmv(patientId.toString());
+        return true;
+    };
+    return readStoredProperties(
+        stream, [](const QMetaProperty &p) { return qstrcmp(p.name(), "id_lmv") != 0; }, readPatientId);
 }
 
 LMVQueryModel *Patient::getDataModel(QObject *parent)

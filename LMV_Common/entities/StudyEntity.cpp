@@ -148,38 +148,22 @@ void StudyEntity::setNotes(const QString &notes)
 
 QVariantList StudyEntity::files() const
 {
-    QVariantList list;
-    for (const auto &file : m_files)
-        list << QVariant::fromValue(static_cast<QObject *>(file.data()));
-    return list;
+    return objectVariants(m_files);
 }
 
 QVariantList StudyEntity::documents() const
 {
-    QVariantList list;
-    for (const auto &document : m_documents)
-        list << QVariant::fromValue(static_cast<QObject *>(document.data()));
-    return list;
+    return objectVariants(m_documents);
 }
 
 QList<StudyDocument *> StudyEntity::documentList() const
 {
-    QList<StudyDocument *> list;
-    for (const auto &document : m_documents) {
-        if (document)
-            list << document.data();
-    }
-    return list;
+    return liveObjects(m_documents);
 }
 
 QList<StudyFile *> StudyEntity::fileList() const
 {
-    QList<StudyFile *> list;
-    for (const auto &file : m_files) {
-        if (file)
-            list << file.data();
-    }
-    return list;
+    return liveObjects(m_files);
 }
 
 template <typename T>

@@ -306,20 +306,12 @@ StudyFile *StudyDocument::getFile(int iFile)
 
 QVariantList StudyDocument::files() const
 {
-    QVariantList list;
-    for (const auto &file : m_files)
-        list << QVariant::fromValue(static_cast<QObject *>(file.data()));
-    return list;
+    return objectVariants(m_files);
 }
 
 QList<StudyFile *> StudyDocument::fileList() const
 {
-    QList<StudyFile *> list;
-    for (const auto &file : m_files) {
-        if (file)
-            list << file.data();
-    }
-    return list;
+    return liveObjects(m_files);
 }
 
 QString StudyDocument::filePath(QString filename)
