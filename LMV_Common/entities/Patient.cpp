@@ -140,20 +140,7 @@ bool Patient::checkPatientId() const
 
 int Patient::countStudies()
 {
-    if (!guards::canReadArchives())
-        return -1;
-    QSqlQuery query(storage::db());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM studies WHERE patient_id = :id"));
-    query.bindValue(QStringLiteral(":id"), m_id);
-    if (!query.exec()) {
-        storage::queryFailed(QStringLiteral("Patient::countStudies()"), query);
-        return -1;
-    }
-    if (!query.next())
-        return -1;
-    bool ok = false;
-    const int n = query.value(0).toInt(&ok);
-    return ok ? n : -1;
+    return countRows(QStringLiteral("SELECT COUNT(*) FROM studies WHERE patient_id = :id"), QStringLiteral("Patient::countStudies()"));
 }
 
 bool Patient::import()

@@ -75,20 +75,7 @@ StudyEntity *StudyFile::study()
 
 int StudyFile::countDocuments()
 {
-    if (!guards::canReadArchives())
-        return -1;
-    QSqlQuery query(storage::db());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM documents_files WHERE file_id = :file_id"));
-    query.bindValue(QStringLiteral(":file_id"), id());
-    if (!query.exec()) {
-        storage::queryFailed(QStringLiteral("StudyFile::countDocuments()"), query);
-        return -1;
-    }
-    if (!query.next())
-        return -1;
-    bool ok = false;
-    const int count = query.value(0).toInt(&ok);
-    return ok ? count : -1;
+    return countRows(QStringLiteral("SELECT COUNT(*) FROM documents_files WHERE file_id = :id"), QStringLiteral("StudyFile::countDocuments()"));
 }
 
 QString StudyFile::computePath()
