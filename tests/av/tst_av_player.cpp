@@ -249,7 +249,9 @@ void TestAvPlayer::endOfFileStopsAndPlaysAgain()
 
 void TestAvPlayer::pacingFollowsTimeStampsAndRate()
 {
-    // Measured where the frames arrive, so that a busy test thread does not matter.
+    // Measured where the frames arrive, so that a busy test thread does not matter. Each rate
+    // plays 480 ms of wall time (12 periods at 1x, 48 at 4x), so a late first frame on a busy
+    // machine eats the same small share of either window.
     double elapsedAt[2] = {0, 0};
     for (double rate : {1.0, 4.0}) {
         AVPlayer player;
@@ -258,15 +260,16 @@ void TestAvPlayer::pacingFollowsTimeStampsAndRate()
         player.setFile(path("clip.mp4"));
         player.setSpeed(rate);
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(c.count() >= 13, 10000); // 12 periods: 480 ms of video
+        const int periods = int(12 * rate);
+        QTRY_VERIFY_WITH_TIMEOUT(c.count() >= periods + 1, 10000);
         player.stop();
         const auto got = c.take();
-        const double elapsed = got[12].wallMs - got[0].wallMs;
-        const double expected = 480.0 / rate;
-        QVERIFY2(elapsed >= expected * 0.8, qPrintable(QString::number(elapsed)));
+        const double elapsed = got[periods].wallMs - got[0].wallMs;
+        QVERIFY2(elapsed >= 480.0 * 0.8, qPrintable(QString::number(elapsed)));
         elapsedAt[rate > 1.0] = elapsed;
     }
-    QVERIFY2(elapsedAt[1] < elapsedAt[0], qPrintable(QString("%1 %2").arg(elapsedAt[0]).arg(elapsedAt[1])));
+    // Four times the video in about the same wall time: the rate really speeds playback up.
+    QVERIFY2(elapsedAt[1] < 2.0 * elapsedAt[0], qPrintable(QString("%1 %2").arg(elapsedAt[0]).arg(elapsedAt[1])));
 }
 
 void TestAvPlayer::repeatStartsOver()
