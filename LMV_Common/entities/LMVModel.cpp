@@ -64,6 +64,16 @@ void LMVModel::set_modification_date(QDateTime date)
     emit modificationDateChanged();
 }
 
+QVariant LMVModel::idOrNull(int id)
+{
+    return id == -1 ? QVariant(QVariant::Int) : QVariant(id);
+}
+
+int LMVModel::idFromColumn(const QVariant &value)
+{
+    return value.isNull() ? -1 : value.toInt();
+}
+
 QDateTime LMVModel::utcFromColumn(const QVariant &value)
 {
     if (value.isNull())

@@ -92,6 +92,10 @@ public:
     // Reads a stored date-time column and labels it UTC (values are written in UTC).
     static QDateTime utcFromColumn(const QVariant &value);
 
+    // A reference to another row: -1 (none) is stored as NULL and NULL reads back as -1.
+    static QVariant idOrNull(int id);
+    static int idFromColumn(const QVariant &value);
+
 signals:
     void idChanged();
     void idLmvChanged();

@@ -62,16 +62,6 @@ const char *kLogTitles[] = {
     QT_TRANSLATE_NOOP("QObject", "Patient Last Name"),
 };
 
-QVariant idOrNull(int id)
-{
-    return id == -1 ? QVariant(QVariant::Int) : QVariant(id);
-}
-
-int idFromColumn(const QVariant &value)
-{
-    return value.isNull() ? -1 : value.toInt();
-}
-
 QString textProperty(QObject *object, const char *name)
 {
     return object ? object->property(name).toString() : QString();

@@ -17,18 +17,6 @@
 #include <QSaveFile>
 #include <QSqlQuery>
 
-namespace {
-QVariant idOrNull(int id)
-{
-    return id == -1 ? QVariant(QVariant::Int) : QVariant(id);
-}
-
-int idFromColumn(const QVariant &value)
-{
-    return value.isNull() ? -1 : value.toInt();
-}
-} // namespace
-
 StudyDocument::StudyDocument(QObject *parent, int id, int study_id, int creator_id, int last_modifier_id,
                              QVariant picture, QDateTime creation_date, QDateTime modification_date)
     : LMVModel(parent, -1)
