@@ -1,0 +1,32 @@
+// Figures of the user-interface benchmark. Each source file of this folder adds its group of
+// figures with LMV_UI_BENCH; main runs the groups in order and prints the summary line.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct UiFigure {
+    QString name;   // printed as "name: value unit"
+    double value = 0;
+    QString unit;
+    bool hasTarget = false;
+    bool met = true; // only read when hasTarget
+};
+
+using UiBenchFunction = QList<UiFigure> (*)();
+
+struct UiBenchRegistrar {
+    UiBenchRegistrar(int order, const char *group, UiBenchFunction function);
+};
+
+#define LMV_UI_BENCH_CAT2(a, b) a##b
+#define LMV_UI_BENCH_CAT(a, b) LMV_UI_BENCH_CAT2(a, b)
+// Defines a group of figures; groups run by ascending order, then by name.
+#define LMV_UI_BENCH(order, group)                                                              \
+    static QList<UiFigure> LMV_UI_BENCH_CAT(uiBench_, __LINE__)();                              \
+    static UiBenchRegistrar LMV_UI_BENCH_CAT(uiBenchRegistrar_, __LINE__)(                      \
+        order, group, &LMV_UI_BENCH_CAT(uiBench_, __LINE__));                                    \
+    static QList<UiFigure> LMV_UI_BENCH_CAT(uiBench_, __LINE__)()
+
+// Median of a list of timings (the list is copied).
+double uiBenchMedian(QList<double> values);

@@ -1,0 +1,72 @@
+// User-interface benchmark: painting, screen creation and start-up. Runs offscreen with the
+// software scene graph and a throw-away data folder unless the caller chose otherwise.
+
+#include "UiBench.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+struct Group {
+    int order;
+    QString name;
+    UiBenchFunction function;
+};
+
+std::vector<Group> &groups()
+{
+    static std::vector<Group> all;
+    return all;
+}
+} // namespace
+
+UiBenchRegistrar::UiBenchRegistrar(int order, const char *group, UiBenchFunction function)
+{
+    groups().push_back({order, QString::fromUtf8(group), function});
+}
+
+double uiBenchMedian(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QTemporaryDir data;
+    if (qEnvironmentVariableIsEmpty("LMV_BENCH_KEEP_DATA_HOME"))
+        qputenv("XDG_DATA_HOME", QDir(data.path()).absolutePath().toUtf8());
+
+    QApplication app(argc, argv);
+    std::stable_sort(groups().begin(), groups().end(), [](const Group &a, const Group &b) {
+        return a.order != b.order ? a.order < b.order : a.name < b.name;
+    });
+
+    QStringList missed;
+    for (const Group &group : groups()) {
+        const QList<UiFigure> figures = group.function();
+        for (const UiFigure &f : figures) {
+            std::printf("%s: %.3f %s\n", qPrintable(f.name), f.value, qPrintable(f.unit));
+            std::fflush(stdout);
+            if (f.hasTarget && !f.met)
+                missed << f.name;
+        }
+    }
+    if (missed.isEmpty())
+        std::printf("targets: met\n");
+    else
+        std::printf("targets: missed: %s\n", qPrintable(missed.join(QStringLiteral(", "))));
+    return 0;
+}
