@@ -59,6 +59,10 @@ void registerTypes(QQmlContext *context)
     Q_UNUSED(kBrivane)
     Q_UNUSED(kRois)
 
+    // The "LMVCommon" QML component module lives in the library's resources.
+    if (context && context->engine())
+        context->engine()->addImportPath(QStringLiteral("qrc:/imports"));
+
     // 1: meta-type "cv::Mat"
     qRegisterMetaType<cv::Mat>("cv::Mat");
 
@@ -242,8 +246,9 @@ void registerTypes(QQmlContext *context)
     // 62: meta-type and stream operators "RectExt"
     qRegisterMetaType<RectExt>("RectExt");
     qRegisterMetaTypeStreamOperators<RectExt>("RectExt");
-    // Lets variant lists (a TimedList of regions) compare their elements by value.
-    QMetaType::registerEqualsComparator<RectExt>();
+    // Lets variant lists (a TimedList of regions) compare their elements by value (once per process).
+    static const bool rectExtComparator = QMetaType::registerEqualsComparator<RectExt>();
+    Q_UNUSED(rectExtComparator)
 
     // 63: QML type Roi_PolygonEditor (ROIs)
     qmlRegisterType<Roi_PolygonEditor>(kRois, 1, 0, "Roi_PolygonEditor");

@@ -1,0 +1,32 @@
+import QtQuick 2.15
+import LMVCommon 1.0
+
+// The main window as the components reach it (mainItem) with the style objects of the screens and
+// the overlay of the progress dialogs. It fills the test's window once that shows.
+Item {
+    id: mainItem
+
+    property bool enableClose: true
+    property var reviewComponent: null
+
+    property Item lmvGlobalStyle: GlobalStyle {}
+    property QtObject carGlobalStyle: QtObject {
+        property color graphLabelsColorOn: "#CCCCCC"
+        property color graphLabelsColorOff: "gray"
+    }
+    property Item overlayLMVDialog: overlay
+    // The shell's generic error dialog: counts its openings.
+    property QtObject errorGeneric: QtObject {
+        property int openCount: 0
+        function open() { openCount++ }
+    }
+
+    width: parent ? parent.width : 1024
+    height: parent ? parent.height : 768
+    z: 1000
+
+    Item {
+        id: overlay
+        anchors.fill: parent
+    }
+}
