@@ -30,6 +30,10 @@
 #include "ROI_Polygon.h"
 #include "ROI_Rectangle.h"
 #include "Roi_PolygonEditor.h"
+#include "CanvasManager.h"
+#include "DataProcessor.h"
+#include "GraphicalElement.h"
+#include "PlaqueData.h"
 #include <QtQml/qqml.h>
 #include "Institute.h"
 #include "LMVQueryModel.h"
@@ -259,14 +263,23 @@ void registerTypes(QQmlContext *context)
     Q_UNUSED(editorActionType)
 
     // 65: QML type DataProcessor (ROIs)
+    qmlRegisterType<DataProcessor>(kRois, 1, 0, "DataProcessor");
 
     // 66: QML type GraphicalElement (ROIs)
+    qmlRegisterType<GraphicalElement>(kRois, 1, 0, "GraphicalElement");
 
     // 67: meta-type "GraphicalElement::ElementState" (once per process)
+    static const int elementStateType =
+        qRegisterMetaType<GraphicalElement::ElementState>("GraphicalElement::ElementState");
+    Q_UNUSED(elementStateType)
 
-    // 68: QML type CanvasManager (ROIs)
+    // 68: QML type CanvasManager (ROIs), with the element list that QML hands back to DataProcessor
+    qmlRegisterType<CanvasManager>(kRois, 1, 0, "CanvasManager");
+    CanvasManager::registerElementListType();
 
     // 69: meta-type and stream operators "PlaqueData"
+    qRegisterMetaType<PlaqueData>("PlaqueData");
+    qRegisterMetaTypeStreamOperators<PlaqueData>("PlaqueData");
 }
 
 } // namespace LMVCommon
