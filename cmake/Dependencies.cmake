@@ -1,6 +1,7 @@
 # Third-party libraries, found once for every target.
 find_package(Qt5 5.15 REQUIRED COMPONENTS
-  Core Gui Widgets Qml Quick QuickControls2 Sql Xml Concurrent Network Multimedia Test QuickTest)
+  Core Gui Widgets Qml Quick QuickControls2 Sql Xml Concurrent Network Multimedia Test QuickTest
+  WebEngineWidgets)
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET

@@ -1,6 +1,7 @@
 // Per-document exports, merges of results and the studies log.
 #include "LMVPluginInterface.h"
 
+#include "StudyDocument.h"
 #include "StudyEntity.h"
 
 #include <QDateTime>
@@ -11,24 +12,77 @@
 
 QString LMVPluginInterface::processExportDocsStudy(QUrl destDir, StudyEntity *study, QString exportType)
 {
-    Q_UNUSED(study)
-    qWarning() << "LMVPluginInterface::processExportDocsStudy(): document export is not available"
-               << destDir << exportType;
-    return QStringLiteral("document export is not available\n");
+    if (!study) {
+        qWarning() << "Error creating study";
+        return QStringLiteral("study ID: \n");
+    }
+    struct Export
+    {
+        const char *type;
+        const char *suffix;
+        bool (StudyDocument::*write)(const QUrl &);
+    };
+    static const Export kExports[] = {
+        {"CSV", "_results.csv", &StudyDocument::exportResultsCsv},
+        {"TSV", "_results.tsv", &StudyDocument::exportResultsTsv},
+        {"CSVinstant", "_data.csv", &StudyDocument::exportDataCsv},
+        {"TSVinstant", "_data.tsv", &StudyDocument::exportDataTsv},
+    };
+    const Export *chosen = nullptr;
+    for (const Export &e : kExports) {
+        if (exportType == QLatin1String(e.type))
+            chosen = &e;
+    }
+    QString result;
+    for (StudyDocument *document : study->documentList()) {
+        document->load(-1);
+        bool ok = false;
+        if (chosen) {
+            // The destination names the files: "<destination>_<document id><suffix>".
+            const QUrl file(destDir.toString() + QLatin1Char('_') + document->idLmv()
+                            + QLatin1String(chosen->suffix));
+            ok = (document->*(chosen->write))(file);
+        } else {
+            qWarning() << "Unknown export type" << exportType;
+        }
+        if (!ok)
+            result += QStringLiteral("Doc ID: ") + document->idLmv() + QLatin1Char('\n');
+    }
+    return result;
 }
 
 QString LMVPluginInterface::processMergeDocuments(StudyDocument *pDoc, QString exportType)
 {
-    Q_UNUSED(pDoc)
-    qWarning() << "LMVPluginInterface::processMergeDocuments(): merging is not available" << exportType;
+    if (!pDoc)
+        return QString();
+    if (exportType == QLatin1String("CSV"))
+        return pDoc->exportGetMergeResultsCsv();
+    if (exportType == QLatin1String("TSV"))
+        return pDoc->exportGetMergeResultsTsv();
+    qWarning() << "Unknown export type" << exportType;
     return QString();
 }
 
 QString LMVPluginInterface::processMergeDocsStudy(StudyEntity *study, QString exportType)
 {
-    Q_UNUSED(study)
-    qWarning() << "LMVPluginInterface::processMergeDocsStudy(): merging is not available" << exportType;
-    return QString();
+    if (!study)
+        return QString();
+    QString merged;
+    for (StudyDocument *document : study->documentList()) {
+        document->load(-1);
+        if (exportType == QLatin1String("CSV"))
+            merged += document->exportGetMergeResultsCsv();
+        else if (exportType == QLatin1String("TSV"))
+            merged += document->exportGetMergeResultsTsv();
+        else
+            qWarning() << "Unknown export type" << exportType;
+    }
+    return merged;
+}
+
+QString LMVPluginInterface::studiesLogFileName(const QDateTime &when)
+{
+    return QStringLiteral("exportReport_%1.csv").arg(when.toUTC().toString(QStringLiteral("yyMMddhhmmsszzz")));
 }
 
 bool LMVPluginInterface::exportStudiesLog(QUrl destDir, QString data, bool bSingle)
@@ -38,8 +92,7 @@ bool LMVPluginInterface::exportStudiesLog(QUrl destDir, QString data, bool bSing
     QString folder = destDir.toLocalFile();
     if (bSingle)
         folder = QFileInfo(folder).absolutePath();
-    const QString name = QStringLiteral("exportReport_%1.csv")
-                             .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz")));
+    const QString name = studiesLogFileName(QDateTime::currentDateTimeUtc());
     QFile file(QDir(folder).absoluteFilePath(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         qWarning() << "Error exporting study log data" << file.fileName() << file.errorString();

@@ -106,6 +106,8 @@ public:
     Q_INVOKABLE QString studyCreationErrorString() const;
 
     Q_INVOKABLE bool exportStudiesLog(QUrl destDir, QString data, bool bSingle);
+    // "exportReport_<UTC time as yyMMddhhmmsszzz>.csv"
+    static QString studiesLogFileName(const QDateTime &when);
 
     void generateReport(QString outputFile, QString templateFile, QString styleFile, QString imagesDir,
                         QDir &workDir, const QVariantMap &values);

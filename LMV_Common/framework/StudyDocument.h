@@ -120,6 +120,10 @@ private:
     friend class StudyEntity;
 
     void manageReportComplete(bool result);
+    // The file frames behind the CSV and TSV variants.
+    bool exportResults(const QUrl &fileUrl, char separator);
+    bool exportData(const QUrl &fileUrl, char separator);
+    bool exportMergeResults(const QUrl &fileUrl, QString mergedData, char separator);
 
     int m_studyId = -1;
     QPointer<StudyEntity> m_study;

@@ -1,65 +1,195 @@
 // The export frame of documents: data, results and merged results as CSV or TSV.
 #include "StudyDocument.h"
 
+#include "Patient.h"
+#include "SettingsManager.h"
+#include "StudyEntity.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QLocale>
+#include <QTextStream>
+
+namespace {
+
+// The general column titles; they are not translated (spreadsheets read them by name).
+const char *const kGeneralTitles[] = {
+    QT_TRANSLATE_NOOP("QObject", "Document ID"),
+    QT_TRANSLATE_NOOP("QObject", "Document Type"),
+    QT_TRANSLATE_NOOP("QObject", "Document Date"),
+    QT_TRANSLATE_NOOP("QObject", "Document Time"),
+    QT_TRANSLATE_NOOP("QObject", "Document Tags"),
+    QT_TRANSLATE_NOOP("QObject", "Patient ID"),
+    QT_TRANSLATE_NOOP("QObject", "Patient First Name"),
+    QT_TRANSLATE_NOOP("QObject", "Patient Middle Name"),
+    QT_TRANSLATE_NOOP("QObject", "Patient Last Name"),
+    QT_TRANSLATE_NOOP("QObject", "Patient Birth Date"),
+    QT_TRANSLATE_NOOP("QObject", "Patient Sex"),
+    QT_TRANSLATE_NOOP("QObject", "Study ID"),
+    QT_TRANSLATE_NOOP("QObject", "Study Type"),
+    QT_TRANSLATE_NOOP("QObject", "Study Date"),
+    QT_TRANSLATE_NOOP("QObject", "Study Time"),
+    QT_TRANSLATE_NOOP("QObject", "Study Protocols"),
+};
+
+char csvSeparator()
+{
+    return StudyEntity::csvSeparator().toLatin1();
+}
+
+// Date and time of a stored UTC instant, both in local time so they always agree.
+QString localDate(const QDateTime &utc)
+{
+    return utc.isValid() ? QLocale::system().toString(utc.toLocalTime().date(), QLocale::ShortFormat) : QString();
+}
+
+QString localTime(const QDateTime &utc)
+{
+    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("hh:mm:ss")) : QString();
+}
+
+bool writeText(const QUrl &url, const QString &text)
+{
+    if (!url.isLocalFile())
+        return false;
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    if (!stream.device()->isWritable())
+        return false;
+    stream << text;
+    // Buffered text reaches the file only when flushed: check the status after that.
+    stream.flush();
+    if (stream.status() == QTextStream::WriteFailed)
+        return false;
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
 
 bool StudyDocument::exportDataCsv(const QUrl &fileUrl)
 {
-    qWarning() << "StudyDocument::exportDataCsv(): document export is not available" << fileUrl;
-    return false;
+    return exportData(fileUrl, csvSeparator());
 }
 
 bool StudyDocument::exportDataTsv(const QUrl &fileUrl)
 {
-    qWarning() << "StudyDocument::exportDataTsv(): document export is not available" << fileUrl;
-    return false;
+    return exportData(fileUrl, '\t');
 }
 
 bool StudyDocument::exportResultsCsv(const QUrl &file)
 {
-    qWarning() << "StudyDocument::exportResultsCsv(): document export is not available" << file;
-    return false;
+    return exportResults(file, csvSeparator());
 }
 
 bool StudyDocument::exportResultsTsv(const QUrl &file)
 {
-    qWarning() << "StudyDocument::exportResultsTsv(): document export is not available" << file;
-    return false;
+    return exportResults(file, '\t');
 }
 
 QString StudyDocument::exportGetMergeResultsCsv()
 {
-    return QString();
+    const char separator = csvSeparator();
+    return exportGetResultsGeneral(separator) + exportGetResultsDocument(separator);
 }
 
 QString StudyDocument::exportGetMergeResultsTsv()
 {
-    return QString();
+    return exportGetResultsGeneral('\t') + exportGetResultsDocument('\t');
 }
 
-bool StudyDocument::exportMergeResultsCsv(const QUrl &fileUrl, QString)
+bool StudyDocument::exportMergeResultsCsv(const QUrl &fileUrl, QString mergedData)
 {
-    qWarning() << "StudyDocument::exportMergeResultsCsv(): document export is not available" << fileUrl;
-    return false;
+    return exportMergeResults(fileUrl, mergedData, csvSeparator());
 }
 
-bool StudyDocument::exportMergeResultsTsv(const QUrl &fileUrl, QString)
+bool StudyDocument::exportMergeResultsTsv(const QUrl &fileUrl, QString mergedData)
 {
-    qWarning() << "StudyDocument::exportMergeResultsTsv(): document export is not available" << fileUrl;
-    return false;
+    return exportMergeResults(fileUrl, mergedData, '\t');
 }
 
-QString StudyDocument::exportGetHeaderGeneral(char)
+QString StudyDocument::exportGetHeaderGeneral(char separator)
 {
-    return QString();
+    QString header;
+    for (const char *title : kGeneralTitles)
+        header += QString::fromLatin1(title) + QLatin1Char(separator);
+    return header;
 }
 
 QString StudyDocument::exportGetFooter()
 {
-    return QString();
+    return QStringLiteral("\n\n\n") + tr("Lumevia") + QLatin1Char(' ') + SettingsManager::softwareVersion()
+        + QLatin1Char('\n') + tr("Exported on") + QLatin1Char(' ')
+        + QLocale::system().toString(QDateTime::currentDateTime(), QLocale::LongFormat);
 }
 
-QString StudyDocument::exportGetResultsGeneral(char)
+QString StudyDocument::exportGetResultsGeneral(char separator)
 {
-    return QString();
+    StudyEntity *s = study();
+    if (!s) {
+        qWarning() << "Error creating study";
+        return QString();
+    }
+    Patient *patient = s->patient();
+    if (!patient) {
+        qWarning() << "Error creating patient";
+        return QString();
+    }
+    const QDate birth = patient->birthdate();
+    const QStringList fields{
+        idLmv(),
+        getDocumentFriendlyType(),
+        localDate(creation_date()),
+        localTime(creation_date()),
+        getTags(),
+        patient->idLmv(),
+        patient->first_name(),
+        patient->middle_name(),
+        patient->last_name(),
+        birth.isValid() ? QLocale::system().toString(birth, QLocale::ShortFormat) : QString(),
+        patient->sex(),
+        s->idLmv(),
+        s->study_type(),
+        localDate(s->creation_date()),
+        localTime(s->creation_date()),
+        getProtocols(),
+    };
+    const QChar sep = QLatin1Char(separator);
+    QString line;
+    for (const QString &field : fields)
+        line += StudyEntity::csvField(field, sep) + sep;
+    return line;
+}
+
+bool StudyDocument::exportResults(const QUrl &fileUrl, char separator)
+{
+    if (!fileUrl.isLocalFile())
+        return false;
+    const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator)
+        + exportGetResultsGeneral(separator) + exportGetResultsDocument(separator) + exportGetFooter();
+    return writeText(fileUrl, text);
+}
+
+bool StudyDocument::exportData(const QUrl &fileUrl, char separator)
+{
+    if (!fileUrl.isLocalFile())
+        return false;
+    const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator)
+        + exportGetResultsGeneral(separator) + exportGetResultsDocument(separator) + QStringLiteral("\n\n\n")
+        + exportGetDataDocument(separator) + exportGetFooter();
+    return writeText(fileUrl, text);
+}
+
+bool StudyDocument::exportMergeResults(const QUrl &fileUrl, QString mergedData, char separator)
+{
+    if (!fileUrl.isLocalFile())
+        return false;
+    const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator) + mergedData
+        + exportGetFooter();
+    return writeText(fileUrl, text);
 }

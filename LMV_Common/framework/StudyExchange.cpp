@@ -1,31 +1,537 @@
 // Study export and import folders.
+//
+// A folder holds "study" (the study, patient, creator, last modifier and institute records, then
+// the document-to-file map), the media files under their stored names, "files/<row id>" with the
+// file records and "documents/<row id>" with the document records. Older folders (study version 1)
+// hold one operator, no map, no "files" folder and the media file under its plain name.
 #include "LMVPluginInterface.h"
 
+#include "Institute.h"
+#include "LMVFolders.h"
+#include "LMVStream.h"
+#include "Patient.h"
+#include "StudyDocument.h"
+#include "StudyEntity.h"
+#include "StudyFile.h"
+#include "User.h"
+
+#include <QDateTime>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMetaProperty>
+#include <QMultiMap>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString kStudyFile = QStringLiteral("study");
+const QString kFilesFolder = QStringLiteral("files");
+const QString kDocumentsFolder = QStringLiteral("documents");
+
+// Document-to-file map: document row id -> file row id, one entry per file of a document. Its
+// stream form is that of QMap<int, int> (count, then the entries from the largest key down).
+using DocumentFileMap = QMultiMap<int, int>;
+
+// A part of a stored name taken from an imported folder: it must stay one name in one folder.
+bool isSafeImportedName(const QString &part)
+{
+    static const QRegularExpression driveLetter(QStringLiteral("^[A-Za-z]:"));
+    return StudyFile::isSafeNamePart(part) && !part.contains(QLatin1String(".."))
+        && !driveLetter.match(part).hasMatch();
+}
+
+bool isFileIdentifier(const QString &id)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{15}$"));
+    return form.match(id).hasMatch();
+}
+
+bool isDocumentIdentifier(const QString &id)
+{
+    static const QRegularExpression form(QStringLiteral("^D\\d{15}$"));
+    return form.match(id).hasMatch();
+}
+
+// True when `path` names an entry directly inside `folder` (after resolving "." and "..").
+bool isInside(const QString &path, const QDir &folder)
+{
+    const QString parent = QFileInfo(QDir::cleanPath(path)).absolutePath();
+    return QDir::cleanPath(parent) == QDir::cleanPath(folder.absolutePath());
+}
+
+// An entity record that stands for "none": the export writes one where the study has no patient,
+// operator or institute, so the folder keeps its layout.
+bool isBlankRecord(const LMVModel *object)
+{
+    return object->id() == -1 && object->idLmv().isEmpty();
+}
+
+// An earlier study export: a "study" file that starts with the study record, and otherwise only
+// what an export writes (media files, "files" and "documents" with numbered records).
+bool isStudyExportFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    QFile study(QDir(path).filePath(kStudyFile));
+    if (!study.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream stream(&study);
+    storage::prepareStream(stream);
+    quint32 magic = 0;
+    stream >> magic;
+    if (stream.status() != QDataStream::Ok || magic != StudyEntity::ClassMagic)
+        return false;
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    const QDir dir(path);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isSymLink())
+            return false;
+        if (entry.isFile())
+            continue;
+        if (!entry.isDir() || (entry.fileName() != kFilesFolder && entry.fileName() != kDocumentsFolder))
+            return false;
+        const QDir sub(entry.absoluteFilePath());
+        for (const QFileInfo &record : sub.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (record.isSymLink() || !record.isFile() || !number.match(record.fileName()).hasMatch())
+                return false;
+        }
+    }
+    return true;
+}
+
+// Writes a record of the object, or a blank one of its class when the study has none.
+template <typename T>
+bool exportRecord(QDataStream &stream, T *object)
+{
+    if (object)
+        return LMVModel::exportObject(stream, object);
+    T blank;
+    return LMVModel::exportObject(stream, &blank);
+}
+
+// Lets an imported patient, operator or institute find itself in the archive or be inserted. A
+// blank record stands for none; a failed import leaves the study without that entity.
+template <typename T>
+int importedId(T *object, const char *what)
+{
+    if (!object || isBlankRecord(object))
+        return -1;
+    if (!object->import()) {
+        qWarning() << "Study import: the" << what << "record could not be imported";
+        return -1;
+    }
+    return object->id();
+}
+
+// A fresh file identifier (the UTC time, 15 digits) not yet used in `taken`.
+QString freshFileIdentifier(QSet<QString> &taken)
+{
+    QDateTime when = QDateTime::currentDateTimeUtc();
+    QString id = when.toString(QStringLiteral("yyMMddhhmmsszzz"));
+    while (taken.contains(id)) {
+        when = when.addMSecs(1);
+        id = when.toString(QStringLiteral("yyMMddhhmmsszzz"));
+    }
+    taken.insert(id);
+    return id;
+}
+
+// The name prefix and extension of a file record as they are in the folder: the entity's
+// setters would already have replaced separators, hiding a name that tries to leave the folder.
+bool rawFileNameParts(const QString &path, QString &prefix, QString &ext)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    quint32 magic = 0, version = 0;
+    stream >> magic >> version;
+    const QMetaObject &mo = StudyFile::staticMetaObject;
+    for (int i = 0; i < mo.propertyCount() && stream.status() == QDataStream::Ok; ++i) {
+        const QMetaProperty p = mo.property(i);
+        if (!p.isStored())
+            continue;
+        QVariant value;
+        stream >> value;
+        if (qstrcmp(p.name(), "namePrefix") == 0)
+            prefix = value.toString();
+        else if (qstrcmp(p.name(), "ext") == 0)
+            ext = value.toString();
+    }
+    return stream.status() == QDataStream::Ok;
+}
+
+struct ImportedFile
+{
+    StudyFile *file = nullptr;
+    int oldId = -1;
+    QString sourceName; // name in the folder being imported
+};
+
+// Reads the header of a "study" file: the study record and, for version 2, the four entity
+// records and the map; for version 1 the one operator (copied into creator and last modifier).
+bool readStudyHeader(QDataStream &stream, StudyEntity &study, unsigned int &version, DocumentFileMap &map)
+{
+    unsigned int magic = 0;
+    if (!LMVModel::importObject(stream, &study, magic, version))
+        return false;
+    if (version == 1) {
+        User op;
+        if (!LMVModel::importObject(stream, study.patient(), magic, version)
+            || !LMVModel::importObject(stream, &op, magic, version)
+            || !LMVModel::importObject(stream, study.institute(), magic, version))
+            return false;
+        version = 1;
+        for (User *user : {study.creator(), study.lastModifier()}) {
+            // Row id and identifier only mark the record as present; import() finds the operator.
+            user->setId(op.id());
+            user->setIdLmv(op.idLmv());
+            user->set_username(op.last_name());
+            user->set_first_name(op.first_name());
+            user->set_middle_name(op.middle_name());
+            user->set_last_name(op.last_name());
+            user->set_birthdate(op.birthdate());
+            user->set_telephone_number(op.telephone_number());
+            user->set_email(op.email());
+        }
+        return true;
+    }
+    unsigned int v = 0;
+    if (!LMVModel::importObject(stream, study.patient(), magic, v)
+        || !LMVModel::importObject(stream, study.creator(), magic, v)
+        || !LMVModel::importObject(stream, study.lastModifier(), magic, v)
+        || !LMVModel::importObject(stream, study.institute(), magic, v))
+        return false;
+    stream >> map;
+    if (stream.status() != QDataStream::Ok) {
+        qWarning() << "Study import: the document-to-file map cannot be read; documents get no files";
+        map.clear();
+    }
+    return true;
+}
+
+// Reads only the study record of a folder (collision test).
+bool readFolderStudy(const QUrl &path, StudyEntity &study)
+{
+    study.allocate();
+    return LMVModel::importObject(QDir(path.toLocalFile()).filePath(kStudyFile), &study);
+}
+
+} // namespace
 
 bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
 {
-    Q_UNUSED(study)
-    qWarning() << "LMVPluginInterface::processExportStudy(): study export is not available" << destDir;
-    return false;
-}
+    const QString destination = destDir.toLocalFile();
+    if (!study || destination.isEmpty()) {
+        qWarning() << "Error in absolute path of destination directory" << destDir;
+        return false;
+    }
+    QDir dir(destination);
 
-int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
-{
-    Q_UNUSED(overwrite)
-    qWarning() << "LMVPluginInterface::processImportStudy(): study import is not available" << path;
-    return -1;
-}
+    // Only an earlier export is replaced: a folder of anything else is never wiped.
+    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
+        if (!isStudyExportFolder(destination) || !dir.removeRecursively()) {
+            qWarning() << "Error in removing destination directory" << destination;
+            return false;
+        }
+    }
+    if (!QDir().mkpath(destination)) {
+        qWarning() << "Error in absolute path of destination directory" << destination;
+        return false;
+    }
+    qDebug() << "Exporting study to" << destination;
+    // A half-written folder would import as a damaged study: every failure removes it.
+    auto fail = [&dir]() {
+        dir.removeRecursively();
+        return false;
+    };
 
-bool LMVPluginInterface::prepareImportStudy(QUrl path, bool overwrite)
-{
-    Q_UNUSED(path)
-    Q_UNUSED(overwrite)
+    const QList<StudyDocument *> documents = study->documentList();
+
+    {
+        QFile file(dir.filePath(kStudyFile));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            qWarning() << "Error in accessing to study" << file.fileName() << file.errorString();
+            return fail();
+        }
+        QDataStream stream(&file);
+        storage::prepareStream(stream);
+        DocumentFileMap map;
+        for (StudyDocument *document : documents) {
+            for (StudyFile *studyFile : document->fileList())
+                map.insert(document->id(), studyFile->id());
+        }
+        const bool ok = LMVModel::exportObject(stream, study) && exportRecord(stream, study->patient())
+            && exportRecord(stream, study->creator()) && exportRecord(stream, study->lastModifier())
+            && exportRecord(stream, study->institute());
+        if (ok)
+            stream << map;
+        file.close();
+        if (!ok || stream.status() != QDataStream::Ok || file.error() != QFileDevice::NoError) {
+            qWarning() << "Error in accessing to study" << file.fileName();
+            return fail();
+        }
+    }
+
+    if (!dir.mkpath(kFilesFolder)) {
+        qWarning() << "Error in absolute path of files folder" << dir.filePath(kFilesFolder);
+        return fail();
+    }
+    const QDir storageDir = study->getStorageDir();
+    for (StudyFile *studyFile : study->fileList()) {
+        qDebug() << "export - file: " << studyFile->namePrefix();
+        qDebug() << "export - file creation date: " << studyFile->creation_date();
+        const QString name = studyFile->computePath();
+        const QString source = storageDir.filePath(name);
+        if (!QFile::copy(source, dir.filePath(name))) {
+            qWarning() << "Error in copying file: '" << source << "'";
+            return fail();
+        }
+        const QString record = dir.filePath(kFilesFolder + QLatin1Char('/') + QString::number(studyFile->id()));
+        qDebug() << "Exporting file to" << record;
+        if (!LMVModel::exportObject(record, studyFile)) {
+            qWarning() << "unable to export file " << name;
+            return fail();
+        }
+    }
+
+    if (!dir.mkpath(kDocumentsFolder)) {
+        qWarning() << "Error in absolute path of documents folder" << dir.filePath(kDocumentsFolder);
+        return fail();
+    }
+    for (StudyDocument *document : documents) {
+        if (!document->load(-1))
+            qWarning() << "Study export: document" << document->id() << "did not load completely";
+        const QString record = dir.filePath(kDocumentsFolder + QLatin1Char('/') + QString::number(document->id()));
+        qDebug() << "Exporting document to" << record;
+        if (!LMVModel::exportObject(record, document)) {
+            qWarning() << "unable to export one document";
+            qWarning() << "Error in absolute path of documents folder";
+            return fail();
+        }
+    }
+    qDebug() << "Study exported to" << destination;
     return true;
 }
 
 bool LMVPluginInterface::checkImportStudyUnique(QUrl path)
 {
-    qWarning() << "LMVPluginInterface::checkImportStudyUnique(): study import is not available" << path;
-    return false;
+    StudyEntity study;
+    if (!readFolderStudy(path, study))
+        return false;
+    return StudyEntity::getCollidingStudies(&study).isEmpty();
+}
+
+bool LMVPluginInterface::prepareImportStudy(QUrl path, bool overwrite)
+{
+    if (!overwrite)
+        return true;
+    // The archived copy goes only for a folder that will import: its whole header reads and it
+    // belongs to this module (the collision test alone would also match another module's study).
+    StudyEntity study;
+    study.allocate();
+    QFile file(QDir(path.toLocalFile()).filePath(kStudyFile));
+    unsigned int version = 0;
+    DocumentFileMap map;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        QDataStream stream(&file);
+        storage::prepareStream(stream);
+        readable = readStudyHeader(stream, study, version, map);
+    }
+    if (!readable) {
+        qWarning() << "fail1";
+        return false;
+    }
+    if (study.plugin_uuid() != getPluginUUID().toString())
+        return true; // refused by the worker, nothing removed
+    const QList<int> colliding = StudyEntity::getCollidingStudies(&study);
+    if (colliding.isEmpty())
+        return true;
+    StudyEntity old;
+    old.setId(colliding.first());
+    if (!old.remove()) {
+        qWarning() << "fail2";
+        return false;
+    }
+    return true;
+}
+
+int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
+{
+    const QDir folder(path.toLocalFile());
+    qDebug() << "Importing study from" << folder.absolutePath();
+    QFile header(folder.filePath(kStudyFile));
+    if (!header.open(QIODevice::ReadOnly))
+        return -1;
+
+    StudyEntity study;
+    study.allocate();
+    unsigned int version = 0;
+    DocumentFileMap map;
+    {
+        QDataStream stream(&header);
+        storage::prepareStream(stream);
+        if (!readStudyHeader(stream, study, version, map))
+            return -1;
+    }
+    header.close();
+    study.setId(-1);
+    study.setIdLmv(LMVModel::getAvailableID(QStringLiteral("studies"), study.idLmv()));
+
+    if (study.plugin_uuid() != getPluginUUID().toString()) {
+        qWarning() << "Plugin uuid mismatch" << study.plugin_uuid() << "vs" << getPluginUUID().toString();
+        return -1;
+    }
+
+    // Every media name is checked before anything is written: the folder is outside input.
+    QList<ImportedFile> imported;
+    QSet<QString> fileIds;
+    if (version == 1) {
+        const QString name = study.legacyValues.value(QStringLiteral("file")).toString();
+        StudyFile *studyFile = study.setFirstFile(name);
+        const QString source = studyFile->namePrefix() + QLatin1Char('.') + studyFile->ext();
+        if (name.isEmpty() || name != source || !isSafeImportedName(studyFile->namePrefix())
+            || !isSafeImportedName(studyFile->ext()) || !isSafeImportedName(source)) {
+            qWarning() << "Study import: refused media file name" << name;
+            return -1;
+        }
+        imported << ImportedFile{studyFile, -1, source};
+    } else {
+        const QDir records(folder.filePath(kFilesFolder));
+        for (const QFileInfo &entry : records.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+            qDebug() << "Importing file from" << entry.absoluteFilePath();
+            StudyFile record;
+            if (!LMVModel::importObject(entry.absoluteFilePath(), &record))
+                continue;
+            QString rawPrefix, rawExt;
+            rawFileNameParts(entry.absoluteFilePath(), rawPrefix, rawExt);
+            const QString source = rawPrefix + record.idLmv() + QLatin1Char('.') + rawExt;
+            if (!isSafeImportedName(rawPrefix) || !isSafeImportedName(rawExt) || !isSafeImportedName(source)) {
+                qWarning() << "Study import: refused media file name" << source;
+                return -1;
+            }
+            // Saved with the study below, which gives it the study's row id.
+            StudyFile *studyFile = study.addStudyFile(QString());
+            studyFile->setNamePrefix(record.namePrefix());
+            studyFile->setExt(record.ext());
+            studyFile->set_creation_date(record.creation_date());
+            studyFile->set_modification_date(record.modification_date());
+            studyFile->setIdLmv(isFileIdentifier(record.idLmv()) && !fileIds.contains(record.idLmv())
+                                    ? record.idLmv()
+                                    : freshFileIdentifier(fileIds));
+            fileIds.insert(studyFile->idLmv());
+            imported << ImportedFile{studyFile, record.id(), source};
+        }
+    }
+
+    study.setPatientId(importedId(study.patient(), "patient"));
+    study.setCreatorId(importedId(study.creator(), "creator"));
+    study.setLastModifierId(importedId(study.lastModifier(), "last modifier"));
+    study.setInstituteId(importedId(study.institute(), "institute"));
+
+    // The study's first save also stores its file records, under the study's new row id.
+    if (!study.save(overwrite)) {
+        if (study.id() != -1)
+            study.remove();
+        return -1;
+    }
+    const QDir storageDir = study.getStorageDir();
+    QHash<int, int> fileIdMap;
+    for (const ImportedFile &item : qAsConst(imported)) {
+        if (item.oldId != -1)
+            fileIdMap.insert(item.oldId, item.file->id());
+    }
+    for (const ImportedFile &item : qAsConst(imported)) {
+        qDebug() << "import - file: " << item.file->namePrefix();
+        qDebug() << "file creation date: " << item.file->creation_date();
+        const QString target = storageDir.filePath(item.file->computePath());
+        QFile source(folder.filePath(item.sourceName));
+        if (!isInside(target, storageDir) || !source.copy(target)) {
+            qWarning() << "Unable to copy study file '" << source.fileName() << "'in the storage" << source.error();
+            study.remove();
+            return -1;
+        }
+    }
+
+    // Documents: the folder's records under any names, in listing order.
+    const QDir documents(folder.filePath(kDocumentsFolder));
+    for (const QFileInfo &entry : documents.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+        qDebug() << "Importing document from" << entry.absoluteFilePath();
+        StudyDocument *document = nullptr;
+        if (version == 1) {
+            if (study.fileList().isEmpty())
+                break;
+            const QString oldType = study.legacyValues.value(QStringLiteral("study_type_v3")).toString();
+            const uint magic = oldType == QLatin1String("Carotid") ? 0x1502BA35u
+                : oldType == QLatin1String("FMD")                  ? 0x5DDE6BC4u
+                                                                   : 0xD013A737u;
+            document = createPluginStudyDocument(magic);
+            if (!document || !LMVModel::importObject(entry.absoluteFilePath(), document)) {
+                qWarning() << "unable to import document";
+                delete document;
+                continue;
+            }
+            document->setId(-1);
+            document->setIdLmv(LMVModel::getAvailableID(QStringLiteral("documents"),
+                                                        isDocumentIdentifier(document->idLmv())
+                                                            ? document->idLmv()
+                                                            : document->computeIdDate()));
+            document->setCreatorId(study.creator_id());
+            document->setLastModifierId(study.last_modifier_id());
+            study.addDocument(document);
+            document->addFile(study.fileList().first());
+        } else {
+            QFile file(entry.absoluteFilePath());
+            if (!file.open(QIODevice::ReadOnly)) {
+                qWarning() << "Unable to load document type" << entry.absoluteFilePath();
+                return 0;
+            }
+            QDataStream stream(&file);
+            storage::prepareStream(stream);
+            quint32 magic = 0;
+            stream >> magic;
+            file.close();
+            document = stream.status() == QDataStream::Ok ? createPluginStudyDocument(magic) : nullptr;
+            if (!document || !LMVModel::importObject(entry.absoluteFilePath(), document)) {
+                qWarning() << "unable to import document" << entry.absoluteFilePath();
+                delete document;
+                continue;
+            }
+            const int oldId = document->id();
+            document->setId(-1);
+            if (!isDocumentIdentifier(document->idLmv())) {
+                const QString now = QLatin1Char('D') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"));
+                document->setIdLmv(LMVModel::getAvailableID(QStringLiteral("documents"), now));
+            }
+            // Row ids of the source archive mean nothing here.
+            document->setCreatorId(study.creator_id());
+            study.addDocument(document);
+            for (auto it = map.constFind(oldId); it != map.constEnd() && it.key() == oldId; ++it) {
+                if (fileIdMap.contains(it.value())) {
+                    if (StudyFile *studyFile = study.getFileFromId(fileIdMap.value(it.value())))
+                        document->addFile(studyFile);
+                }
+            }
+        }
+        if (!document->save(overwrite)) {
+            qWarning() << "Study import: document not saved" << entry.absoluteFilePath();
+            study.removeDocument(document);
+            delete document;
+        }
+    }
+
+    if (!study.save(overwrite)) {
+        qWarning() << "Unable to save study with loaded documents";
+        study.remove();
+        return -1;
+    }
+    qDebug() << "Study imported from" << folder.absolutePath();
+    return study.id();
 }

@@ -163,6 +163,10 @@ StudyDocument *FakeModule::createPluginStudyDocument(const QString &type) const
 
 StudyDocument *FakeModule::createPluginStudyDocument(uint classMagic) const
 {
+    if (documentFactory) {
+        if (StudyDocument *document = documentFactory(classMagic))
+            return document;
+    }
     if (classMagic == FakeDocument::ClassMagic)
         return new FakeDocument();
     return nullptr;

@@ -58,6 +58,8 @@ public:
     // Called under the module's mutex on the delivering thread, like a module's analysis.
     std::function<void(const QtAV::VideoFrame &)> videoFrameHook;
     std::function<void(const cv::Mat &, double, bool)> matFrameHook;
+    // Asked first for documents by class magic (tests with document classes of their own).
+    std::function<StudyDocument *(uint classMagic)> documentFactory;
 
     // Lets tests run arbitrary work through the groups of the contract.
     using LMVPluginInterface::startDocsExport;

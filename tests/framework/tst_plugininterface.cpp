@@ -83,8 +83,9 @@ private slots:
         QCOMPARE(module.studyCreationErrorString(), QString("No error"));
     }
 
-    // Operations that are not available yet complete with a failure, once, on the GUI thread.
-    void unavailableOperationsFail()
+    // Operations on no study, no document or a folder that is no study complete with a failure,
+    // once, on the GUI thread.
+    void operationsOnNothingFail()
     {
         FakeModule module;
         QSignalSpy create(&module, &LMVPluginInterface::studyCreateComplete);
@@ -114,7 +115,9 @@ private slots:
         QVERIFY(module.mergeDocsStudyResults(nullptr, "CSV"));
         QTRY_COMPARE(studyMerge.count(), 1);
 
-        QVERIFY(module.importStudy(dir));
+        // Overwriting needs a readable folder before anything starts.
+        QVERIFY(!module.importStudy(dir, true));
+        QVERIFY(module.importStudy(dir, false));
         QTRY_COMPARE(import.count(), 1);
         QCOMPARE(import.at(0).at(0).toInt(), -1);
         QCOMPARE(probe.threads, QList<QThread *>{QThread::currentThread()});

@@ -1,0 +1,440 @@
+// Study folders: the exported bytes, export/import round trips, the older folder layout and
+// folders that must be refused.
+#include "../entities/StreamBytes.h"
+#include "../study/StudyFixture.h"
+
+#include "Institute.h"
+#include "LMVStream.h"
+#include "Patient.h"
+#include "User.h"
+
+#include <QDirIterator>
+#include <QMultiMap>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+const QDateTime kFixed(QDate(2021, 11, 5), QTime(14, 7, 9, 123), Qt::UTC);
+
+// A document class the module knows only by the class magic of an older study folder.
+class LegacyDocument : public FakeDocument
+{
+public:
+    static constexpr unsigned int Magic = 0x1502BA35;
+    unsigned int getClassMagic() const override { return Magic; }
+    unsigned int getClassVersion() const override { return 2; }
+};
+
+QByteArray record(const LMVModel *object)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    storage::prepareStream(stream);
+    LMVModel::exportObject(stream, object);
+    return bytes;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Every file below a folder, as relative paths.
+QStringList tree(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The document-to-file map at the end of a "study" file.
+QMultiMap<int, int> readMap(const QString &folder)
+{
+    StudyEntity study;
+    study.allocate();
+    QFile file(QDir(folder).filePath("study"));
+    file.open(QIODevice::ReadOnly);
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    unsigned int magic = 0, version = 0;
+    LMVModel::importObject(stream, &study, magic, version);
+    LMVModel::importObject(stream, study.patient(), magic, version);
+    LMVModel::importObject(stream, study.creator(), magic, version);
+    LMVModel::importObject(stream, study.lastModifier(), magic, version);
+    LMVModel::importObject(stream, study.institute(), magic, version);
+    QMultiMap<int, int> map;
+    stream >> map;
+    return map;
+}
+
+} // namespace
+
+class TestStudyExchange : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    FakeModule module;
+    QTemporaryDir out;
+
+    // A saved study of the fake module whose media files exist in its storage folder.
+    StudyEntity *makeStudyWithMedia()
+    {
+        StudyEntity *study = rows.makeStudy();
+        for (StudyFile *file : study->fileList())
+            writeFile(study->getStorageDir().filePath(file->computePath()), "media of " + file->namePrefix().toUtf8());
+        return study;
+    }
+
+    bool exportTo(StudyEntity *study, const QString &folder)
+    {
+        QSignalSpy done(&module, &LMVPluginInterface::studyExportComplete);
+        module.exportStudy(QUrl::fromLocalFile(folder), study);
+        return done.wait(10000) && done.at(0).at(0).toBool();
+    }
+
+    int importFrom(const QString &folder, bool overwrite)
+    {
+        QSignalSpy done(&module, &LMVPluginInterface::studyImportComplete);
+        if (!module.importStudy(QUrl::fromLocalFile(folder), overwrite))
+            return -2;
+        return done.wait(10000) ? done.at(0).at(0).toInt() : -3;
+    }
+
+    static int count(const QString &table)
+    {
+        return FakeArchive::value(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        rows.make();
+        QVERIFY(FakeArchive::registerPlugin("{00000000-0000-0000-0000-000000000001}", "Other"));
+        QVERIFY(out.isValid());
+    }
+    void cleanupTestCase() { delete archive; }
+
+    // The "study" file is read by other installations: its bytes are fixed.
+    void goldenStudyFile()
+    {
+        QScopedPointer<StudyEntity> study(new StudyEntity);
+        study->setPluginUUID(FakeModule::Uuid.toString());
+        study->setStudyType(FakeModule::PluginType);
+        study->setPatientId(rows.patient);
+        study->setInstituteId(rows.institute);
+        study->setCreatorId(rows.creator);
+        StudyFile *file = study->addStudyFile("clip.avi");
+        QVERIFY(study->save());
+        writeFile(study->getStorageDir().filePath(file->computePath()), "clip");
+        QList<int> docIds;
+        for (int i = 0; i < 2; ++i) {
+            auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+            doc->addFile(file);
+            study->addDocument(doc);
+            QVERIFY(doc->save());
+            docIds << doc->id();
+        }
+        study->setIdLmv("S211105140709123");
+        study->set_creation_date(kFixed);
+        study->set_modification_date(kFixed.addSecs(60));
+        study->setNotes("n");
+
+        const QString folder = out.filePath("golden");
+        QVERIFY(exportTo(study.data(), folder));
+
+        Bytes expected;
+        expected.u32(StudyEntity::ClassMagic).u32(2);
+        expected.vString(QString()).vInt(study->id()).vString("S211105140709123").vUtc(kFixed).vUtc(kFixed.addSecs(60));
+        expected.vString(FakeModule::Uuid.toString()).vString("FakeType");
+        expected.vInt(rows.patient).vInt(rows.creator).vInt(archive->userId).vInt(rows.institute).vString("n");
+        QByteArray bytes = expected.data;
+        bytes += record(study->patient()) + record(study->creator()) + record(study->lastModifier())
+            + record(study->institute());
+        // The map: one entry per (document, file), largest document first.
+        Bytes map;
+        map.u32(2);
+        map.u32(quint32(docIds[1])).u32(quint32(file->id()));
+        map.u32(quint32(docIds[0])).u32(quint32(file->id()));
+        bytes += map.data;
+        QCOMPARE(readAll(QDir(folder).filePath("study")).toHex(), bytes.toHex());
+
+        // Two documents sharing one file: one media copy, one file record, two document records.
+        QCOMPARE(tree(folder), (QStringList{file->computePath(), "documents", "documents/" + QString::number(docIds[0]),
+                                            "documents/" + QString::number(docIds[1]), "files",
+                                            "files/" + QString::number(file->id()), "study"}));
+        QCOMPARE(readAll(QDir(folder).filePath(file->computePath())), QByteArray("clip"));
+        QCOMPARE(readAll(QDir(folder).filePath("files/" + QString::number(file->id()))), record(file));
+        QVERIFY(study->remove());
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("added beside") << false;
+        QTest::newRow("overwrite") << true;
+    }
+    void roundTrip()
+    {
+        QFETCH(bool, overwrite);
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        // Fixed dates in the archive, so new dates show.
+        QVERIFY(FakeArchive::exec("UPDATE studies SET creation_date = ?, modification_date = ? WHERE id = ?",
+                                  {kFixed, kFixed, study->id()}));
+        study->set_creation_date(kFixed);
+        study->set_modification_date(kFixed);
+        study->setIdLmv(QStringLiteral("S%1").arg(study->id() + 100000000000000LL));
+        QVERIFY(FakeArchive::exec("UPDATE studies SET id_lmv = ? WHERE id = ?", {study->idLmv(), study->id()}));
+        const QString folder = out.filePath(QStringLiteral("round_%1").arg(overwrite));
+        QVERIFY(exportTo(study.data(), folder));
+        // Each document has both files: four map entries, nothing lost.
+        QCOMPARE(readMap(folder).size(), 4);
+        // A record that is no document is skipped.
+        QVERIFY(writeFile(QDir(folder).filePath("documents/999999"), "not a document"));
+
+        QVERIFY(!module.checkImportStudyUnique(QUrl::fromLocalFile(folder)));
+        const int studiesBefore = count("studies");
+        const int oldId = study->id();
+        QList<int> oldDocs;
+        for (StudyDocument *doc : study->documentList())
+            oldDocs << doc->id();
+
+        const int newId = importFrom(folder, overwrite);
+        QVERIFY2(newId > 0, qPrintable(QString::number(newId)));
+        QVERIFY(newId != oldId);
+        QCOMPARE(count("studies"), overwrite ? studiesBefore : studiesBefore + 1);
+
+        StudyEntity imported;
+        QVERIFY(imported.loadWithFactory(&module, newId));
+        if (overwrite) {
+            QCOMPARE(imported.creation_date(), kFixed);
+            QCOMPARE(imported.idLmv(), study->idLmv());
+            QVERIFY(FakeArchive::rows("SELECT id FROM studies WHERE id = ?", {oldId}).isEmpty());
+            QVERIFY(!QDir(storage::storageDir().filePath(QString::number(oldId))).exists());
+        } else {
+            QVERIFY(imported.creation_date() != kFixed);
+            QCOMPARE(imported.idLmv(), QStringLiteral("S%1").arg(oldId + 100000000000000LL + 1));
+            // The folder still collides with the study it came from.
+            QVERIFY(!module.checkImportStudyUnique(QUrl::fromLocalFile(folder)));
+        }
+        QCOMPARE(imported.patient_id(), rows.patient);
+        QCOMPARE(imported.institute_id(), rows.institute);
+        QCOMPARE(imported.creator_id(), rows.creator);
+        QCOMPARE(imported.fileList().size(), 2);
+        for (StudyFile *file : imported.fileList())
+            QCOMPARE(readAll(imported.getStorageDir().filePath(file->computePath())),
+                     "media of " + file->namePrefix().toUtf8());
+        QCOMPARE(imported.documentList().size(), 2);
+        for (StudyDocument *doc : imported.documentList()) {
+            QVERIFY(!oldDocs.contains(doc->id()));
+            QVERIFY(doc->load(-1));
+            QCOMPARE(doc->fileList().size(), 2);
+            QCOMPARE(doc->creator_id(), imported.creator_id());
+            QVERIFY(doc->idLmv().startsWith('D'));
+            QCOMPARE(static_cast<FakeDocument *>(doc)->samples(), (QVariantList{1, 2.5, "x"}));
+        }
+        if (!overwrite)
+            QVERIFY(study->remove());
+        QVERIFY(imported.remove());
+    }
+
+    // Only an earlier export is replaced; any other folder stays as it is.
+    void exportReplacesOnlyExports()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath("again");
+        QVERIFY(exportTo(study.data(), folder));
+        const QStringList first = tree(folder);
+        QVERIFY(exportTo(study.data(), folder));
+        QCOMPARE(tree(folder), first);
+
+        const QString ordinary = out.filePath("ordinary");
+        QVERIFY(writeFile(QDir(ordinary).filePath("letter.txt"), "keep me"));
+        QVERIFY(!exportTo(study.data(), ordinary));
+        QCOMPARE(tree(ordinary), QStringList{"letter.txt"});
+
+        // A folder with a "study" file beside foreign sub-folders is not an export either.
+        QVERIFY(writeFile(QDir(folder).filePath("photos/holiday.jpg"), "keep"));
+        QVERIFY(!exportTo(study.data(), folder));
+        QVERIFY(QFile::exists(QDir(folder).filePath("photos/holiday.jpg")));
+
+        // A media file missing from the storage fails the export and leaves no folder.
+        QVERIFY(QFile::remove(study->getStorageDir().filePath(study->fileList().first()->computePath())));
+        const QString broken = out.filePath("broken");
+        QVERIFY(!exportTo(study.data(), broken));
+        QVERIFY(!QFileInfo::exists(broken));
+        QVERIFY(study->remove());
+    }
+
+    // A study of another module is refused before anything is written, also when overwriting.
+    void otherModuleFolder_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("beside") << false;
+        QTest::newRow("overwrite") << true;
+    }
+    void otherModuleFolder()
+    {
+        QFETCH(bool, overwrite);
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        study->setPluginUUID("{00000000-0000-0000-0000-000000000001}");
+        QVERIFY(study->save());
+        const QString folder = out.filePath(QStringLiteral("other_%1").arg(overwrite));
+        QVERIFY(exportTo(study.data(), folder));
+        const int studies = count("studies"), documents = count("documents"), files = count("files");
+        const QStringList storage = tree(storage::storageDir().absolutePath());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Plugin uuid mismatch"));
+        QCOMPARE(importFrom(folder, overwrite), -1);
+        QCOMPARE(count("studies"), studies);
+        QCOMPARE(count("documents"), documents);
+        QCOMPARE(count("files"), files);
+        QCOMPARE(tree(storage::storageDir().absolutePath()), storage);
+        QVERIFY(study->remove());
+    }
+
+    void versionOneFolder()
+    {
+        module.documentFactory = [](uint magic) -> StudyDocument * {
+            return magic == LegacyDocument::Magic ? new LegacyDocument : nullptr;
+        };
+        const QString folder = out.filePath("v1");
+        Bytes study;
+        study.u32(StudyEntity::ClassMagic).u32(1);
+        study.vString(QString()).vInt(7).vUtc(kFixed).vUtc(kFixed);
+        study.vString(FakeModule::Uuid.toString()).vString("Carotid").vString("old clip.avi");
+        study.vInt(3).vInt(4).vInt(5);
+        Patient patient;
+        patient.setId(3);
+        patient.setIdLmv("P199901010000001");
+        patient.set_first_name("Olga");
+        patient.set_last_name("Old");
+        User op;
+        op.setId(4);
+        op.set_username("ignored");
+        op.set_first_name("Otto");
+        op.set_last_name("Older");
+        op.set_permissions(0xFFFF);
+        Institute institute;
+        institute.setId(5);
+        institute.set_name("Old Clinic");
+        QVERIFY(writeFile(QDir(folder).filePath("study"), study.data + record(&patient) + record(&op) + record(&institute)));
+        QVERIFY(writeFile(QDir(folder).filePath("old clip.avi"), "old media"));
+        LegacyDocument doc;
+        doc.setIdLmv("D199901010000001");
+        doc.setLabel("legacy");
+        QByteArray docBytes = record(&doc);
+        docBytes[7] = 1; // the version-1 record of the class
+        QVERIFY(writeFile(QDir(folder).filePath("documents/anything"), docBytes));
+
+        const int id = importFrom(folder, false);
+        module.documentFactory = nullptr;
+        QVERIFY2(id > 0, qPrintable(QString::number(id)));
+        StudyEntity imported;
+        QVERIFY(imported.loadWithFactory(&module, id));
+        QCOMPARE(imported.study_type(), QString("Orvella"));
+        QCOMPARE(imported.fileList().size(), 1);
+        StudyFile *file = imported.fileList().first();
+        QCOMPARE(file->namePrefix(), QString("old clip"));
+        QCOMPARE(readAll(imported.getStorageDir().filePath(file->computePath())), QByteArray("old media"));
+        QVERIFY(imported.patient() && imported.creator() && imported.institute());
+        QCOMPARE(imported.patient()->first_name(), QString("Olga"));
+        QCOMPARE(imported.creator()->first_name(), QString("Otto"));
+        QCOMPARE(imported.creator()->username(), QString("Older"));
+        QCOMPARE(imported.creator()->permissions(), 0u);
+        QCOMPARE(imported.institute()->name(), QString("Old Clinic"));
+        QCOMPARE(imported.documentList().size(), 1);
+        StudyDocument *imp = imported.documentList().first();
+        QCOMPARE(imp->fileList(), QList<StudyFile *>{file});
+        imp->load(-1); // the row; the data file is of the legacy class
+        QCOMPARE(imp->creator_id(), imported.creator_id());
+        QCOMPARE(imp->idLmv(), QString("D199901010000001"));
+        QVERIFY(imported.remove());
+    }
+
+    // Stored names that would leave the storage folder: the import is refused and writes nothing.
+    void traversal_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("idLmv");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("parent prefix") << 2 << "../../escaped" << "211105140709123" << "avi";
+        QTest::newRow("slash ext") << 2 << "clip" << "211105140709123" << "avi/../../../escaped";
+        QTest::newRow("backslash") << 2 << "..\\..\\escaped" << "211105140709123" << "avi";
+        QTest::newRow("drive letter") << 2 << "C:escaped" << "211105140709123" << "avi";
+        QTest::newRow("nul") << 2 << QString("clip") + QChar(0) + "x" << "211105140709123" << "avi";
+        QTest::newRow("identifier") << 2 << "clip" << "/../../escaped" << "avi";
+        QTest::newRow("v1 parent") << 1 << "../../escaped" << "" << "avi";
+        QTest::newRow("v1 backslash") << 1 << "..\\escaped" << "" << "avi";
+    }
+    void traversal()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, prefix);
+        QFETCH(QString, idLmv);
+        QFETCH(QString, ext);
+        const QString folder = out.filePath(QStringLiteral("evil/%1/folder").arg(QTest::currentDataTag()));
+        Bytes study;
+        study.u32(StudyEntity::ClassMagic).u32(version);
+        if (version == 1) {
+            study.vString(QString()).vInt(7).vUtc(kFixed).vUtc(kFixed);
+            study.vString(FakeModule::Uuid.toString()).vString("FMD").vString(prefix + "." + ext);
+            study.vInt(3).vInt(4).vInt(5);
+        } else {
+            study.vString(QString()).vInt(7).vString("S211105140709123").vUtc(kFixed).vUtc(kFixed);
+            study.vString(FakeModule::Uuid.toString()).vString("FakeType");
+            study.vInt(3).vInt(4).vInt(4).vInt(5).vString("");
+        }
+        Patient patient;
+        User op;
+        Institute institute;
+        QByteArray header = study.data + record(&patient) + record(&op);
+        if (version == 2)
+            header += record(&op);
+        header += record(&institute);
+        if (version == 2)
+            header += Bytes().u32(0).data;
+        QVERIFY(writeFile(QDir(folder).filePath("study"), header));
+        Bytes file;
+        file.u32(StudyFile::ClassMagic).u32(1).vString(QString()).vInt(9).vString(idLmv).vUtc(kFixed).vUtc(kFixed);
+        file.vString(prefix).vString(ext);
+        if (version == 2)
+            QVERIFY(writeFile(QDir(folder).filePath("files/9"), file.data));
+        // The media the names point at, wherever they lead, so only the check can stop the copy.
+        QVERIFY(writeFile(QDir(folder).filePath("clip.avi"), "m"));
+
+        const int studies = count("studies"), files = count("files"), patients = count("patients");
+        const QStringList storage = tree(storage::storageDir().absolutePath());
+        const QStringList around = tree(out.filePath("evil"));
+        QCOMPARE(importFrom(folder, false), -1);
+        QCOMPARE(count("studies"), studies);
+        QCOMPARE(count("files"), files);
+        QCOMPARE(count("patients"), patients);
+        QCOMPARE(tree(storage::storageDir().absolutePath()), storage);
+        QCOMPARE(tree(out.filePath("evil")), around);
+        QCOMPARE(tree(QFileInfo(storage::storageDir().absolutePath()).absolutePath()).filter("escaped"), QStringList());
+    }
+
+    void unreadableFolder()
+    {
+        QCOMPARE(importFrom(out.filePath("missing"), false), -1);
+        QVERIFY(!module.checkImportStudyUnique(QUrl::fromLocalFile(out.filePath("missing"))));
+        QTest::ignoreMessage(QtWarningMsg, "fail1");
+        QCOMPARE(importFrom(out.filePath("missing"), true), -2);
+        const QString folder = out.filePath("garbage");
+        QVERIFY(writeFile(QDir(folder).filePath("study"), "garbage"));
+        QCOMPARE(importFrom(folder, false), -1);
+    }
+};
+
+QTEST_MAIN(TestStudyExchange)
+#include "tst_studyexchange.moc"
