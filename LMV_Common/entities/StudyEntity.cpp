@@ -280,7 +280,9 @@ bool StudyEntity::removeFile(StudyFile *file)
     if (!guards::canWriteArchives())
         return false;
     const QString path = filePath(file->computePath());
-    removeFileDBData(file);
+    // The row goes first: a file removed from the disk while its row stays would be a dangling record.
+    if (!removeFileDBData(file))
+        return false;
     if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path)) {
         qDebug() << "Unable to remove " << path << " from filesystem";
         return false;

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPointer>
+#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
@@ -37,6 +39,14 @@ QString localPathOf(const QString &fileName)
 {
     const QUrl url(fileName, QUrl::TolerantMode);
     return url.isLocalFile() ? url.toLocalFile() : fileName;
+}
+
+// Removes what a failed creation added: the whole new study, or the one file added to a study.
+bool undoCreation(StudyEntity *study, StudyFile *file, bool newStudy)
+{
+    if (newStudy)
+        return study->remove();
+    return !file || study->removeFile(file);
 }
 
 bool cropWanted(const QRect &crop)
@@ -226,10 +236,21 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     }
     setStudyCreationError(error);
     qWarning().noquote() << "Study creation failed:" << studyCreationErrorString() << data.fileName;
-    if (data.newStudy)
-        study->remove();
-    else
-        study->removeFile(file);
+    if (!undoCreation(study, file, data.newStudy) && QThread::currentThread() != thread()) {
+        // A busy archive is often why the creation failed: this thread's connection waits for the
+        // same lock again. The GUI thread's connection (the one that may hold it) retries; it runs
+        // before the completion notice, which is posted after this.
+        QPointer<StudyEntity> pendingStudy(study);
+        QPointer<StudyFile> pendingFile(file);
+        const bool newStudy = data.newStudy;
+        QMetaObject::invokeMethod(
+            this,
+            [pendingStudy, pendingFile, newStudy]() {
+                if (pendingStudy && !undoCreation(pendingStudy, pendingFile, newStudy))
+                    qWarning() << "The failed study creation could not be undone for study" << pendingStudy->id();
+            },
+            Qt::QueuedConnection);
+    }
     return false;
 }
 

@@ -178,6 +178,10 @@ bool LMVQueryModel::setBaseQuery(const QString &sql)
         storage::queryFailed(QStringLiteral("LMVQueryModel::setBaseQuery()"), query);
         return false;
     }
+    // Read to the end (the rows stay cached): a statement left half-read keeps the archive's read
+    // lock, and every write from another connection would wait for it and fail.
+    query.last();
+    query.seek(QSql::BeforeFirstRow);
     setQuery(query);
     if (lastError().isValid())
         return false;
@@ -392,12 +396,12 @@ void LMVQueryModel::rebuildQuery()
         return;
     }
 
-    if (storage::db().driver()->hasFeature(QSqlDriver::QuerySize)) {
+    // Moving to the last row also finishes the statement (the rows stay cached), so the model
+    // never holds the archive's read lock.
+    m_count = query.last() ? query.at() + 1 : 0;
+    query.seek(QSql::BeforeFirstRow);
+    if (storage::db().driver()->hasFeature(QSqlDriver::QuerySize))
         m_count = query.size();
-    } else {
-        m_count = query.last() ? query.at() + 1 : 0;
-        query.seek(QSql::BeforeFirstRow);
-    }
     emit countChanged();
 
     setQuery(query);

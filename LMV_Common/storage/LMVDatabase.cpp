@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
 #include <QSqlError>
@@ -192,6 +194,59 @@ bool addMissingIndexes(QSqlDatabase &connection, int *created)
     return true;
 }
 
+QMutex failureNoticeMutex;
+ArchiveFailureNotice archiveFailureNotice;
+
+// The tables every archive has had since the first version this program upgrades. A file
+// without them (a creation cut short, an empty file) holds no archive, whatever its version says.
+const char *const kCoreTables[] = {"documents", "files",    "institutes", "operators", "patients",
+                                   "plugins",   "protocols", "studies",    "tags"};
+
+bool hasCoreTables(const QString &path)
+{
+    bool complete = false;
+    {
+        QSqlDatabase connection = QSqlDatabase::addDatabase(kDriver, kTestConnectionName);
+        connection.setDatabaseName(path);
+        if (connection.open()) {
+            QSet<QString> tables;
+            QSqlQuery query(connection);
+            if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+                while (query.next())
+                    tables.insert(query.value(0).toString());
+                complete = true;
+                for (const char *table : kCoreTables)
+                    complete = complete && tables.contains(QLatin1String(table));
+            }
+        }
+        releaseConnection(connection, kTestConnectionName);
+    }
+    return complete;
+}
+
+// Sound: SQLite finds no damage and the archive's tables are there.
+bool isSoundArchive(const QString &path)
+{
+    return QFileInfo(path).size() > 0 && isDBConsistent(QFile(path)) && hasCoreTables(path);
+}
+
+// The archive cannot be used by this program: the user is told why, the file stays as it is and
+// the process ends with an error status (a crash would only leave a core dump and no reason).
+[[noreturn]] void archiveUnusable(const QString &reason)
+{
+    qCritical().noquote() << "Updating DB Failed:" << reason;
+    ArchiveFailureNotice notice;
+    {
+        QMutexLocker lock(&failureNoticeMutex);
+        notice = archiveFailureNotice;
+    }
+    if (notice)
+        notice(reason);
+    else
+        showArchiveFailure(reason);
+    std::exit(kUnusableArchiveExitCode);
+}
+
 bool runScript(QSqlDatabase &connection, const QString &resource, const QVariantMap &bindings,
                const QString &label, QString *error)
 {
@@ -269,12 +324,14 @@ bool initDatabase()
     const QString path = databasePath();
     {
         QFile file(path);
-        // A zero-length file holds nothing to check or keep: it is taken as no archive at all.
-        if (file.exists() && file.size() > 0) {
+        // A zero-length file is a first start only when there is nothing to restore; beside
+        // backups it is an archive lost by a write cut short, and is treated as damage.
+        if (file.exists() && (file.size() > 0 || !backupFiles(true).isEmpty())) {
             checkForDBCorruption(file);
             QFile restored(path);
-            if (restored.exists() && !checkAndUpgradeDB(restored))
-                qFatal("Updating DB Failed");
+            QString reason;
+            if (restored.exists() && !upgradeArchive(restored, &reason))
+                archiveUnusable(reason);
         }
     }
     const QFileInfo info(path);
@@ -328,7 +385,7 @@ bool isDBConsistent(const QFile &file)
 
 void checkForDBCorruption(QFile &file)
 {
-    if (isDBConsistent(file)) {
+    if (isSoundArchive(file.fileName())) {
         qDebug("Database file is consistent");
         return;
     }
@@ -339,8 +396,7 @@ void checkForDBCorruption(QFile &file)
     }
     for (const QFileInfo &backup : backupFiles(true)) {
         const QString backupPath = backup.absoluteFilePath();
-        // An empty backup holds no archive, however SQLite judges it.
-        if (backup.size() > 0 && isDBConsistent(QFile(backupPath))) {
+        if (isSoundArchive(backupPath)) {
             qDebug("%s is consistent, recovering", qPrintable(backupPath));
             if (QFile::copy(backupPath, databasePath()))
                 return;
@@ -354,27 +410,39 @@ void checkForDBCorruption(QFile &file)
 
 bool checkAndUpgradeDB(QFile &file)
 {
+    return upgradeArchive(file, nullptr);
+}
+
+bool upgradeArchive(QFile &file, QString *reason)
+{
+    auto because = [reason](const QString &text) {
+        if (reason)
+            *reason = text;
+    };
     QSqlDatabase connection = QSqlDatabase::addDatabase(kDriver, kTestConnectionName);
     connection.setDatabaseName(file.fileName());
     if (!connection.open()) {
         qDebug("Unable to open database");
+        because(QObject::tr("The archive %1 cannot be opened: %2").arg(file.fileName(), connection.lastError().text()));
         releaseConnection(connection, kTestConnectionName);
         return false;
     }
     if (!connection.transaction())
         qFatal("SQL transaction");
 
-    auto fail = [&connection]() {
+    int version = 0;
+    auto fail = [&connection, &because, &version](const QString &error) {
+        because(QObject::tr("The archive of version %1 cannot be brought to version %2: %3")
+                    .arg(version).arg(kDatabaseVersion).arg(error));
         connection.rollback();
         releaseConnection(connection, kTestConnectionName);
         return false;
     };
 
-    int version = 0;
     {
         QSqlQuery query(connection);
         if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-            return fail();
+            return fail(query.lastError().text());
         version = query.value(0).toInt();
     }
 
@@ -414,16 +482,17 @@ bool checkAndUpgradeDB(QFile &file)
         releaseConnection(connection, kTestConnectionName);
         return true;
     }
-    if (version <= 400 && !updateDB(connection, scriptPath("update400.sql")))
-        return fail();
-    if (!updateDB(connection, scriptPath("update401.sql")))
-        return fail();
+    QString error;
+    if (version <= 400 && !upgradeWith(connection, scriptPath("update400.sql"), &error))
+        return fail(error);
+    if (!upgradeWith(connection, scriptPath("update401.sql"), &error))
+        return fail(error);
     if (!addMissingIndexes(connection, &created))
-        return fail();
+        return fail(QObject::tr("the list indexes cannot be made"));
     {
         QSqlQuery query(connection);
         if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kDatabaseVersion)))
-            return fail();
+            return fail(query.lastError().text());
     }
     qDebug() << "Database updated to version" << kDatabaseVersion;
     const bool committed = connection.commit();
@@ -433,13 +502,18 @@ bool checkAndUpgradeDB(QFile &file)
 
 bool updateDB(QSqlDatabase &connection, const QString &resource, const QVariantMap &bindings)
 {
+    return upgradeWith(connection, resource, nullptr, bindings);
+}
+
+bool upgradeWith(QSqlDatabase &connection, const QString &resource, QString *error, const QVariantMap &bindings)
+{
     QFile script(resource);
     if (!script.open(QIODevice::ReadOnly)) {
         qDebug() << "error opening resource file: " << script.error();
         qFatal("DB Update");
     }
     script.close();
-    return runScript(connection, resource, bindings, QStringLiteral("DB Update"), nullptr);
+    return runScript(connection, resource, bindings, QStringLiteral("DB Update"), error);
 }
 
 QFileInfoList backupFiles(bool newestFirst)
@@ -487,6 +561,28 @@ void setSchemaScriptFolderForTesting(const QString &folder)
 {
     QMutexLocker lock(&scriptFolderMutex);
     scriptFolder = folder.isEmpty() ? kDefaultScriptFolder : folder;
+}
+
+void setArchiveFailureNotice(const ArchiveFailureNotice &notice)
+{
+    QMutexLocker lock(&failureNoticeMutex);
+    archiveFailureNotice = notice;
+}
+
+void showArchiveFailure(const QString &reason)
+{
+    // Only where a person can read it: a widget application on a real display.
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Critical, QObject::tr("Archive error"),
+                    QObject::tr("The archive cannot be used by this version of the program. It was left unchanged."));
+    box.setInformativeText(reason);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
 }
 
 void setNewerArchiveQuestion(const NewerArchiveQuestion &question)

@@ -34,10 +34,15 @@ LMV_COMMON_EXPORT bool isDBConsistent(const QFile &file);
 // Sets a damaged file aside into the faulty folder and restores the newest sound backup.
 LMV_COMMON_EXPORT void checkForDBCorruption(QFile &file);
 LMV_COMMON_EXPORT bool checkAndUpgradeDB(QFile &file);
+// checkAndUpgradeDB that also tells why an archive cannot be used (for the user).
+LMV_COMMON_EXPORT bool upgradeArchive(QFile &file, QString *reason);
 // Runs one script (statements split at ";") on a connection. Values of `bindings` are bound to the
 // placeholders of that name that a statement holds.
 LMV_COMMON_EXPORT bool updateDB(QSqlDatabase &db, const QString &resource,
                                 const QVariantMap &bindings = QVariantMap());
+// updateDB that also gives the failing statement's error.
+LMV_COMMON_EXPORT bool upgradeWith(QSqlDatabase &db, const QString &resource, QString *error,
+                                   const QVariantMap &bindings = QVariantMap());
 LMV_COMMON_EXPORT QFileInfoList backupFiles(bool newestFirst);
 LMV_COMMON_EXPORT void backupDatabase();
 LMV_COMMON_EXPORT void closeDatabase();
@@ -47,6 +52,14 @@ LMV_COMMON_EXPORT void closeDatabase();
 using NewerArchiveQuestion = std::function<bool(int archiveVersion, int currentVersion)>;
 LMV_COMMON_EXPORT void setNewerArchiveQuestion(const NewerArchiveQuestion &question);
 LMV_COMMON_EXPORT bool askAboutNewerArchive(int archiveVersion, int currentVersion);
+
+// An archive this program cannot upgrade ends the start with this exit status, after the reason
+// is logged and shown. The default notice is a message box where there is a display; tests
+// inject their own.
+constexpr int kUnusableArchiveExitCode = 2;
+using ArchiveFailureNotice = std::function<void(const QString &reason)>;
+LMV_COMMON_EXPORT void setArchiveFailureNotice(const ArchiveFailureNotice &notice);
+LMV_COMMON_EXPORT void showArchiveFailure(const QString &reason);
 
 // Test support only: reads the schema scripts from another folder (empty restores ":/sql").
 LMV_COMMON_EXPORT void setSchemaScriptFolderForTesting(const QString &folder);

@@ -1,11 +1,12 @@
 -- Archive database, schema version 402.
 -- The runner splits this text at every semicolon, so none may stand in a comment or a literal.
 -- The default administrator's password hash is bound to :password by the runner.
-PRAGMA user_version = 402;
-
 PRAGMA foreign_keys = off;
 
 BEGIN TRANSACTION;
+
+-- Inside the transaction: a creation cut short leaves no version on a file without tables.
+PRAGMA user_version = 402;
 
 -- Analysis documents of a study
 CREATE TABLE documents (

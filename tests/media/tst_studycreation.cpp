@@ -1,11 +1,18 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <memory>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "DicomFixtures.h"
 #include "FakeArchive.h"
 #include "FakeModule.h"
+#include "LMVDatabase.h"
 #include "LMVFolders.h"
+#include "LMVQueryModel.h"
+#include "Patient.h"
+#include "PatientQueryFilter.h"
 #include "MediaProbe.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
@@ -305,6 +312,57 @@ private slots:
         QCOMPARE(readAll(stored) == readAll(source(name)), byteCopy);
         if (crop.width() > 1 && crop.height() > 1)
             QCOMPARE(QImage(stored).pixel(0, 0), QImage(source(name)).pixel(crop.topLeft()));
+    }
+
+    // The program publishes list models of the archive at start; a list of more rows than a
+    // model reads at once must not keep the worker's writes waiting.
+    void openListsDoNotBlockCreation()
+    {
+        QVERIFY(storage::transaction());
+        for (int i = 0; i < 600; ++i)
+            QVERIFY(FakeArchive::addPatient(QStringLiteral("P3%1").arg(i, 14, 10, QLatin1Char('0')), "Many", "Patients") > 0);
+        QVERIFY(storage::commit());
+        std::unique_ptr<LMVQueryModel> patients(Patient::getDataModel(nullptr));
+        QVERIFY(patients);
+        PatientQueryFilter filter;
+        filter.setSortColumn("last_name");
+        QVERIFY(filter.count() > 600);
+
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome out = create(module, study, urlOf(source("image800.png")), true, true, false, QRect(0, 0, 0, 0), kImage);
+        QVERIFY(out.result);
+        QCOMPARE(out.error, 0);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(countRows("files", "study_id = ?", {study->id()}), 1);
+    }
+
+    // When the archive stays locked by the GUI thread's connection (a statement it has not
+    // finished), the worker's save fails and so would its clean-up: the GUI thread undoes it.
+    void failedCreationIsUndoneDespiteTheLock()
+    {
+        QSqlQuery hold(storage::db());
+        hold.setForwardOnly(true);
+        QVERIFY(hold.exec("SELECT * FROM patients"));
+        QVERIFY(hold.next());
+
+        const int studies = FakeArchive::value("SELECT COUNT(*) FROM studies").toInt();
+        const int files = FakeArchive::value("SELECT COUNT(*) FROM files").toInt();
+        const QStringList folders = storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source("image800.png")), true, true, false, QRect(0, 0, 0, 0), kImage);
+        QVERIFY(out.started);
+        QVERIFY(out.completed);
+        QVERIFY(!out.result);
+        QCOMPARE(out.error, 22);
+        hold.finish();
+        QCOMPARE(study->id(), -1);
+        QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studies);
+        QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM files").toInt(), files);
+        QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
     }
 
     void refusedBeforeStarting_data()

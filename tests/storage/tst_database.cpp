@@ -167,6 +167,11 @@ int childMain(const QString &mode)
     if (qEnvironmentVariableIsSet("LMV_TEST_CHECK_VERSION"))
         SettingsManager::overrideConfigSettingForTesting(QStringLiteral("CHECK_DATABASE_VERSION"),
                                                          qEnvironmentVariableIntValue("LMV_TEST_CHECK_VERSION") != 0);
+    if (qEnvironmentVariableIsSet("LMV_TEST_NOTICE"))
+        storage::setArchiveFailureNotice([](const QString &reason) {
+            std::printf("notice: %s\n", qPrintable(reason));
+            std::fflush(stdout);
+        });
     if (qEnvironmentVariableIsSet("LMV_TEST_SCRIPTS"))
         storage::setSchemaScriptFolderForTesting(qEnvironmentVariable("LMV_TEST_SCRIPTS"));
     if (mode == QLatin1String("open")) {
@@ -364,20 +369,129 @@ private slots:
         QCOMPARE(patientMarker(path), QString("marker"));
     }
 
-    void failedUpgradeIsRolledBackAndFatal()
+    void failedUpgradeIsRolledBackAndEndsTheStart_data()
     {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("error");
         // The system tags exist already: the upgrade's INSERTs fail on the primary key.
+        QTest::newRow("401 holding the system tags") << 401 << "UNIQUE constraint failed: tags.id";
+        // A current archive labelled 1: the tables the upgrade makes are there already.
+        QTest::newRow("version 1") << 1 << "table documents_previews already exists";
+    }
+    void failedUpgradeIsRolledBackAndEndsTheStart()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, error);
         const QString path = storage::databasePath();
-        makeOldArchive(path, 401);
-        exec(path, {"INSERT INTO tags (id, id_lmv, name, creation_date, modification_date) VALUES (-1, 'X501', 'a', 'd', 'd')"});
+        if (version == 401) {
+            makeOldArchive(path, 401);
+            exec(path, {"INSERT INTO tags (id, id_lmv, name, creation_date, modification_date) VALUES (-1, 'X501', 'a', 'd', 'd')"});
+        } else {
+            makeArchive(path);
+            exec(path, {QStringLiteral("PRAGMA user_version = %1").arg(version)});
+        }
         const QByteArray before = fileBytes(path);
-        const ChildResult child = runChild("open");
+        const ChildResult child = runChild("open", {"LMV_TEST_NOTICE=1"});
         QVERIFY(child.finished);
-        QCOMPARE(child.status, QProcess::CrashExit);
-        QVERIFY2(child.err.contains(" F-> Updating DB Failed\n"), qPrintable(child.err));
+        // An error status and the reason, shown to the user; no crash.
+        QCOMPARE(child.status, QProcess::NormalExit);
+        QCOMPARE(child.exitCode, storage::kUnusableArchiveExitCode);
+        QVERIFY2(child.err.contains(QStringLiteral(" C-> Updating DB Failed: The archive of version %1 cannot be brought to version 402: ")
+                                        .arg(version)),
+                 qPrintable(child.err));
+        QVERIFY2(child.err.contains(error), qPrintable(child.err));
+        QVERIFY2(child.out.contains(QStringLiteral("notice: The archive of version %1").arg(version)), qPrintable(child.out));
         QVERIFY(!child.out.contains("opened"));
-        QCOMPARE(userVersion(path), 401);
+        QCOMPARE(userVersion(path), version);
         QCOMPARE(fileBytes(path), before);
+        QCOMPARE(storage::faultyDir().entryList(QDir::Files).size(), 0);
+    }
+
+    // Files that hold no archive (a creation cut short after the version was written, a write
+    // cut short to nothing) are damage when backups exist: set aside, newest sound backup back.
+    void filesWithoutTablesAreDamage_data()
+    {
+        QTest::addColumn<QString>("kind");      // "version only" or "zero length"
+        QTest::addColumn<QStringList>("backups"); // oldest first: "sound:<marker>" or "version only"
+        QTest::addColumn<QString>("expectedMarker"); // empty: a new archive
+        QTest::newRow("version only, sound backup") << "version only" << QStringList{"sound:kept"} << "kept";
+        QTest::newRow("version only, newest backup also empty")
+            << "version only" << QStringList{"sound:older", "version only"} << "older";
+        QTest::newRow("version only, no backup") << "version only" << QStringList{} << QString();
+        QTest::newRow("zero length, sound backup") << "zero length" << QStringList{"sound:kept"} << "kept";
+        QTest::newRow("zero length, only an empty backup") << "zero length" << QStringList{"version only"} << QString();
+    }
+    void filesWithoutTablesAreDamage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, backups);
+        QFETCH(QString, expectedMarker);
+        const QString path = storage::databasePath();
+        auto makeVersionOnly = [](const QString &file) { exec(file, {"PRAGMA user_version = 402"}); };
+        if (kind == "zero length")
+            writeFile(path, QByteArray());
+        else
+            makeVersionOnly(path);
+        QCOMPARE(userVersion(path), kind == "zero length" ? 0 : 402);
+        const QByteArray before = fileBytes(path);
+        for (int i = 0; i < backups.size(); ++i) {
+            const QString name = storage::backupDir().absoluteFilePath(QString("2020010112%1_lmv4.db").arg(i, 4, 10, QLatin1Char('0')));
+            if (backups.at(i).startsWith("sound:"))
+                makeArchive(name, backups.at(i).mid(6));
+            else
+                makeVersionOnly(name);
+        }
+        MessageCapture capture;
+        QVERIFY(storage::initDatabase());
+        QCOMPARE(userVersion(path), 402);
+        QCOMPARE(query(path, "SELECT count(*) FROM operators").value(0).toInt(), 1);
+        if (expectedMarker.isEmpty())
+            QCOMPARE(query(path, "SELECT count(*) FROM patients").value(0).toInt(), 0);
+        else
+            QCOMPARE(patientMarker(path), expectedMarker);
+        // Set aside whole, unless it was a first start with nothing to restore.
+        const QFileInfoList faulty = storage::faultyDir().entryInfoList(QDir::Files);
+        if (kind == "zero length" && backups.isEmpty()) {
+            QCOMPARE(faulty.size(), 0);
+        } else {
+            QCOMPARE(faulty.size(), 1);
+            QCOMPARE(fileBytes(faulty.first().absoluteFilePath()), before);
+        }
+    }
+
+    // The creation script sets the version inside its transaction: stopped half-way (a kill, a
+    // power cut), the file is left without a version, so the next start creates the archive anew.
+    void creationCutShortLeavesNoVersion()
+    {
+        const QString path = storage::databasePath();
+        QFile script(":/sql/create.sql");
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        const QStringList pieces = QString::fromUtf8(script.readAll()).split(';');
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tst_cut"));
+            connection.setDatabaseName(path);
+            QVERIFY(connection.open());
+            int tables = 0;
+            for (const QString &piece : pieces) {
+                if (piece.trimmed().isEmpty() || piece.contains("INSERT"))
+                    continue;
+                QSqlQuery q(connection);
+                QVERIFY2(q.exec(piece), qPrintable(piece));
+                if (piece.contains("CREATE TABLE") && ++tables == 3)
+                    break;
+            }
+            QSqlQuery q(connection);
+            QVERIFY(q.exec("PRAGMA user_version") && q.next());
+            QCOMPARE(q.value(0).toInt(), 402); // seen inside the transaction only
+            connection.close(); // never committed
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tst_cut"));
+        QCOMPARE(userVersion(path), 0);
+        QCOMPARE(query(path, "SELECT count(*) FROM sqlite_master").value(0).toInt(), 0);
+
+        QVERIFY(storage::initDatabase());
+        QCOMPARE(userVersion(path), 402);
+        QCOMPARE(query(path, "SELECT count(*) FROM operators").value(0).toInt(), 1);
     }
 
     void damagedArchiveIsRecoveredFromNewestSoundBackup_data()
