@@ -10,6 +10,8 @@
 // headers of the registered types
 #include "BaseProcessor.h"
 #include "Processor.h"
+#include "LivePlayer.h"
+#include "LiveProcessor.h"
 #include "VideoFileInfos.h"
 #include "LMVPluginInterface.h"
 #include "StudyDocument.h"
@@ -80,6 +82,7 @@ void registerTypes(QQmlContext *context)
     qmlRegisterType<Processor>(kBrivane, 1, 0, "Processor");
 
     // 5: QML type LiveProcessor (Brivane)
+    qmlRegisterType<LiveProcessor>(kBrivane, 1, 0, "LiveProcessor");
 
     // 6: QML type VideoFileInfos (Brivane)
     qmlRegisterType<VideoFileInfos>(kBrivane, 1, 0, "VideoFileInfos");
@@ -87,8 +90,11 @@ void registerTypes(QQmlContext *context)
     // 7: QML type CameraProcessor (Brivane)
 
     // 8: QML type LivePlayer (Brivane)
+    qmlRegisterType<LivePlayer>(kBrivane, 1, 0, "LivePlayer");
 
     // 9: meta-type "LivePlayer::PlaybackState" (once per process)
+    static const int playbackStateType = qRegisterMetaType<LivePlayer::PlaybackState>("LivePlayer::PlaybackState");
+    Q_UNUSED(playbackStateType)
 
     // 10: QML type GraphItem = LMVGraphItem (Brivane)
 

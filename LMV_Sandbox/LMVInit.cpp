@@ -1,6 +1,7 @@
 #include "LMVInit.h"
 
 #include "AuthenticationManager.h"
+#include "FrameGrabber.h"
 #include "LMVCommon.h"
 #include "SettingsManager.h"
 
@@ -15,6 +16,7 @@ LMVInit::LMVInit(QObject *parent)
 void LMVInit::initAllModules(QQmlContext *context, QQmlApplicationEngine *engine)
 {
     LMVCommon::init(context);
+    FrameGrabber::init(context);
     m_engine = engine;
 }
 
@@ -24,6 +26,7 @@ void LMVInit::uninitAllModules()
     delete m_engine;
     m_engine = nullptr;
     LMVCommon::uninit();
+    FrameGrabber::uninit();
     AuthenticationManager::uninit();
     SettingsManager::uninit();
     qDebug("uninitAllModules DONE");

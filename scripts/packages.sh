@@ -12,6 +12,8 @@ PACKAGES=(
   qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtquick-dialogs
   qml-module-qt-labs-platform qml-module-qtgraphicaleffects qml-module-qtmultimedia qml-module-qttest
   libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # live capture: the v4l2 source is in -good; Qt Multimedia's camera needs camerabin (-bad)
+  gstreamer1.0-plugins-bad
   # media and imaging
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libavdevice-dev ffmpeg
   libopencv-core-dev libopencv-imgproc-dev libdcmtk-dev dcmtk
