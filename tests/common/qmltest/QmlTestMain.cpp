@@ -3,7 +3,8 @@
 // folder, the QML registrations with the "LMVCommon" module) and gives every test file the names that
 // the shell and the modules provide at run time: lmvGlobalStyle, carGlobalStyle, mainItem,
 // overlayLMVDialog, errorGeneric, a fake plug-in (fakePlugin) with its pluginManager, and the
-// "plugins" image provider. Any QML warning (a failed binding, a missing image, a type error) fails
+// "plugins" image provider; also qmlWarnings (the warnings so far) and lmvModuleComponents (the
+// names of the module's components). Any QML warning (a failed binding, a missing image, a type error) fails
 // the run, even when every test function passed.
 
 #include "QmlTestStandIns.h"
@@ -17,6 +18,7 @@
 #include "StringsManager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -32,11 +34,30 @@ void lmvQmlTestExtraSetup(QQmlEngine *engine) __attribute__((weak));
 
 namespace {
 
+// "qmlWarnings" of the test files: the QML warnings so far, so that a test can name the item that
+// caused one.
+class WarningLog : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY changed)
+public:
+    QStringList all;
+    int count() const { return all.size(); }
+    Q_INVOKABLE QStringList messages(int from = 0) const { return all.mid(from); }
+    void add(const QString &message)
+    {
+        all << message;
+        emit changed();
+    }
+signals:
+    void changed();
+};
+
 class Setup : public QObject
 {
     Q_OBJECT
 public:
-    QStringList warnings;
+    WarningLog warnings;
 
 public slots:
     void applicationAvailable()
@@ -60,14 +81,31 @@ public slots:
         LMVCommon::registerTypes(context);
         connect(engine, &QQmlEngine::warnings, this, [this](const QList<QQmlError> &list) {
             for (const QQmlError &e : list)
-                warnings << e.toString();
+                warnings.add(e.toString());
         });
+        context->setContextProperty(QStringLiteral("qmlWarnings"), &warnings);
+        context->setContextProperty(QStringLiteral("lmvModuleComponents"), moduleComponents());
         m_standIns = new QmlTestStandIns(engine);
         if (lmvQmlTestExtraSetup)
             lmvQmlTestExtraSetup(engine);
     }
 
     void cleanupTestCase() { storage::closeDatabase(); }
+
+    // The components the "LMVCommon" module exports, from its qmldir.
+    static QStringList moduleComponents()
+    {
+        QFile qmldir(QStringLiteral(":/LMV_Common/qml/qmldir"));
+        QStringList names;
+        if (!qmldir.open(QIODevice::ReadOnly))
+            return names;
+        for (const QByteArray &line : qmldir.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() == 3 && parts.at(2).endsWith(".qml"))
+                names << QString::fromUtf8(parts.at(0));
+        }
+        return names;
+    }
 
 protected:
     // The window stand-ins join the test's window as soon as it shows, so that pop-ups placed on
@@ -91,10 +129,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Setup setup;
     int rc = quick_test_main_with_setup(argc, argv, LMV_QML_TEST_NAME, QUICK_TEST_SOURCE_DIR, &setup);
-    if (!setup.warnings.isEmpty()) {
-        for (const QString &w : qAsConst(setup.warnings))
+    if (setup.warnings.count() > 0) {
+        for (const QString &w : qAsConst(setup.warnings.all))
             std::fprintf(stderr, "FAIL!  : QML warning: %s\n", qPrintable(w));
-        std::fprintf(stderr, "FAIL!  : %d QML warning(s)\n", int(setup.warnings.size()));
+        std::fprintf(stderr, "FAIL!  : %d QML warning(s)\n", setup.warnings.count());
         if (rc == 0)
             rc = 1;
     }

@@ -11,11 +11,13 @@ class QQmlEngine;
 class QQuickItem;
 class QQuickWindow;
 
-// An analysis plug-in as the components see it. Its name decides the colours of AppIcon.
+// An analysis plug-in as the components see it: its type (untranslated, "Orvella" or "Tesmira")
+// and its display name can be set by a test.
 class FakePlugin : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString name MEMBER m_name NOTIFY nameChanged)
+    Q_PROPERTY(QString type MEMBER m_type NOTIFY nameChanged)
     Q_PROPERTY(QObject *currentStudy MEMBER m_currentStudy NOTIFY currentStudyChanged)
 public:
     explicit FakePlugin(QObject *parent = nullptr);
@@ -23,7 +25,7 @@ public:
     Q_INVOKABLE QUuid getPluginUUID() const { return m_uuid; }
     Q_INVOKABLE QString getPluginCode() const { return QStringLiteral("TST"); }
     Q_INVOKABLE QString getPluginName() const { return m_name; }
-    Q_INVOKABLE QString getPluginType() const { return m_name; }
+    Q_INVOKABLE QString getPluginType() const { return m_type; }
     Q_INVOKABLE QString getPluginColor() const { return QStringLiteral("#FFB10000"); }
     Q_INVOKABLE QString getPluginVersionNumber() const { return QStringLiteral("1.0.0"); }
     Q_INVOKABLE QString getPluginReviewQMLFile(const QString &documentType = QString()) const;
@@ -34,7 +36,8 @@ signals:
 
 private:
     QUuid m_uuid;
-    QString m_name = QStringLiteral("Orvella");
+    QString m_name = QStringLiteral("Carotid");
+    QString m_type = QStringLiteral("Orvella");
     QObject *m_currentStudy = nullptr;
 };
 

@@ -1,0 +1,180 @@
+import QtQuick 2.15
+
+// Draws the icon set of the QML library into PNG files (see draw_icons.sh). Every icon is a painter
+// function below on a 96 x 96 canvas. The buttons use icons as masks (only their shape counts); the
+// few drawn as they are (ticks of the check box, the combo-box arrow, the product icon) carry colour.
+Item {
+    id: root
+    width: 96
+    height: 96
+
+    readonly property string outDir: shotArgument
+    readonly property color ink: "#404040"
+
+    function strokeLine(ctx, pts, w, colour) {
+        ctx.lineWidth = w
+        ctx.strokeStyle = colour === undefined ? ink : colour
+        ctx.lineCap = "round"
+        ctx.lineJoin = "round"
+        ctx.beginPath()
+        ctx.moveTo(pts[0], pts[1])
+        for (var i = 2; i < pts.length; i += 2)
+            ctx.lineTo(pts[i], pts[i + 1])
+        ctx.stroke()
+    }
+    function circle(ctx, x, y, r, fill, w) {
+        ctx.beginPath()
+        ctx.arc(x, y, r, 0, 2 * Math.PI)
+        if (fill) {
+            ctx.fillStyle = ink
+            ctx.fill()
+        } else {
+            ctx.lineWidth = w
+            ctx.strokeStyle = ink
+            ctx.stroke()
+        }
+    }
+    function glyph(ctx, text, size, y, colour) {
+        ctx.fillStyle = colour === undefined ? ink : colour
+        ctx.font = "bold " + size + "px 'Liberation Sans'"
+        ctx.textAlign = "center"
+        ctx.textBaseline = "alphabetic"
+        ctx.fillText(text, 48, y)
+    }
+
+    property var painters: ({
+        "settings-64": function(ctx) {
+            ctx.save()
+            ctx.translate(48, 48)
+            ctx.fillStyle = ink
+            for (var i = 0; i < 8; ++i) {
+                ctx.rotate(Math.PI / 4)
+                ctx.fillRect(-7, -42, 14, 18)
+            }
+            ctx.restore()
+            circle(ctx, 48, 48, 27, true)
+            ctx.globalCompositeOperation = "destination-out"
+            circle(ctx, 48, 48, 11, true)
+            ctx.globalCompositeOperation = "source-over"
+        },
+        "info": function(ctx) {
+            circle(ctx, 48, 48, 40, false, 7)
+            ctx.fillStyle = ink
+            ctx.fillRect(42, 40, 12, 32)
+            circle(ctx, 48, 28, 7, true)
+        },
+        "question": function(ctx) {
+            circle(ctx, 48, 48, 40, false, 7)
+            glyph(ctx, "?", 56, 68)
+        },
+        "warning": function(ctx) {
+            ctx.lineWidth = 7
+            ctx.lineJoin = "round"
+            ctx.strokeStyle = ink
+            ctx.beginPath()
+            ctx.moveTo(48, 8); ctx.lineTo(90, 84); ctx.lineTo(6, 84); ctx.closePath()
+            ctx.stroke()
+            ctx.fillStyle = ink
+            ctx.fillRect(43, 32, 10, 28)
+            circle(ctx, 48, 71, 6, true)
+        },
+        "cancel": function(ctx) {
+            strokeLine(ctx, [18, 18, 78, 78], 14)
+            strokeLine(ctx, [78, 18, 18, 78], 14)
+        },
+        "ok": function(ctx) { strokeLine(ctx, [14, 50, 38, 74, 84, 22], 14) },
+        "ok-W": function(ctx) { strokeLine(ctx, [14, 50, 38, 74, 84, 22], 14, "white") },
+        "new": function(ctx) {
+            strokeLine(ctx, [48, 12, 48, 84], 14)
+            strokeLine(ctx, [12, 48, 84, 48], 14)
+        },
+        "MD-Up": function(ctx) { strokeLine(ctx, [14, 66, 48, 30, 82, 66], 13) },
+        "MD-Down": function(ctx) { strokeLine(ctx, [14, 30, 48, 66, 82, 30], 13) },
+        "combo": function(ctx) { strokeLine(ctx, [24, 38, 48, 62, 72, 38], 10, "white") },
+        "discard": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.fillRect(14, 18, 68, 9)
+            ctx.fillRect(38, 9, 20, 9)
+            ctx.beginPath()
+            ctx.moveTo(20, 32); ctx.lineTo(76, 32); ctx.lineTo(70, 88); ctx.lineTo(26, 88); ctx.closePath()
+            ctx.fill()
+            ctx.globalCompositeOperation = "destination-out"
+            ctx.fillRect(35, 40, 6, 40)
+            ctx.fillRect(55, 40, 6, 40)
+            ctx.globalCompositeOperation = "source-over"
+        },
+        "save": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.beginPath()
+            ctx.moveTo(10, 10); ctx.lineTo(72, 10); ctx.lineTo(86, 24); ctx.lineTo(86, 86); ctx.lineTo(10, 86)
+            ctx.closePath()
+            ctx.fill()
+            ctx.globalCompositeOperation = "destination-out"
+            ctx.fillRect(24, 10, 40, 24)
+            ctx.fillRect(22, 50, 52, 36)
+            ctx.globalCompositeOperation = "source-over"
+            ctx.fillRect(50, 14, 9, 16)
+            ctx.fillRect(30, 58, 36, 5)
+            ctx.fillRect(30, 70, 36, 5)
+        },
+        "eye": function(ctx) {
+            ctx.lineWidth = 7
+            ctx.strokeStyle = ink
+            ctx.beginPath()
+            ctx.moveTo(6, 48)
+            ctx.quadraticCurveTo(48, 2, 90, 48)
+            ctx.quadraticCurveTo(48, 94, 6, 48)
+            ctx.closePath()
+            ctx.stroke()
+            circle(ctx, 48, 48, 15, true)
+        },
+        "player-stop": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.fillRect(20, 20, 56, 56)
+        },
+        "lmv-icon": function(ctx) {
+            var g = ctx.createLinearGradient(0, 0, 0, 96)
+            g.addColorStop(0, "#2fa0f7")
+            g.addColorStop(1, "#22486f")
+            ctx.fillStyle = g
+            ctx.beginPath()
+            ctx.roundedRect(4, 4, 88, 88, 18, 18)
+            ctx.fill()
+            // a vessel with its pulse
+            strokeLine(ctx, [14, 54, 32, 54, 40, 30, 50, 74, 58, 44, 64, 54, 82, 54], 7, "white")
+        }
+    })
+
+    property var names: Object.keys(painters)
+    property int index: -1
+
+    Canvas {
+        id: canvas
+        anchors.fill: parent
+        renderStrategy: Canvas.Immediate
+        onPaint: {
+            var ctx = getContext("2d")
+            ctx.reset()
+            ctx.clearRect(0, 0, width, height)
+            root.painters[root.names[root.index]](ctx)
+        }
+        onPainted: {
+            var name = root.names[root.index]
+            canvas.grabToImage(function(result) {
+                result.saveToFile(root.outDir + "/" + name + ".png")
+                root.next()
+            })
+        }
+    }
+
+    function next() {
+        index += 1
+        if (index >= names.length) {
+            Qt.quit()
+            return
+        }
+        canvas.requestPaint()
+    }
+
+    Component.onCompleted: next()
+}
