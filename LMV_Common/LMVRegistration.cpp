@@ -24,6 +24,7 @@
 #include "ProtocolsQueryFilter.h"
 #include "StudyQueryFilter.h"
 #include "TagsQueryFilter.h"
+#include "LMVGraphItem.h"
 #include "LMVGraphValues.h"
 #include "RectExt.h"
 #include "TimedList.h"
@@ -97,6 +98,7 @@ void registerTypes(QQmlContext *context)
     Q_UNUSED(playbackStateType)
 
     // 10: QML type GraphItem = LMVGraphItem (Brivane)
+    qmlRegisterType<LMVGraphItem>(kBrivane, 1, 0, "GraphItem");
 
     // 11: meta-type "LMVPluginInterface*"
     qRegisterMetaType<LMVPluginInterface *>("LMVPluginInterface*");

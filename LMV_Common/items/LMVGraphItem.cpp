@@ -1,0 +1,614 @@
+#include "LMVGraphItem.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+constexpr double kTopMargin = 0.15;
+constexpr double kRange = 0.7;
+constexpr double kMinInterval = 1.0 / 30.0;
+
+bool isNumber(const QVariant &v)
+{
+    switch (static_cast<QMetaType::Type>(v.userType())) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A timed interval entry as its list of elements; empty for a null entry.
+QVariantList entryElements(const QVariant &entry)
+{
+    if (entry.isNull() || !entry.canConvert<QVariantList>())
+        return {};
+    return entry.toList();
+}
+} // namespace
+
+LMVGraphItem::LMVGraphItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent), m_values(new LMVGraphValues(this))
+{
+    setRenderTarget(QQuickPaintedItem::FramebufferObject);
+    setAntialiasing(true);
+    connectValues();
+}
+
+void LMVGraphItem::connectValues()
+{
+    if (!m_values)
+        return;
+    connect(m_values.data(), &LMVGraphValues::updated, this, [this] { update(); });
+    connect(m_values.data(), &LMVGraphValues::updated, this, &LMVGraphItem::valuesChanged);
+}
+
+void LMVGraphItem::setValues(LMVGraphValues *values)
+{
+    if (values == m_values)
+        return; // re-attaching must not release the item's own series
+    if (m_values) {
+        disconnect(m_values.data(), nullptr, this, nullptr);
+        if (m_values->parent() == this) {
+            m_values->setParent(nullptr);
+            m_values->deleteLater();
+        }
+    }
+    m_values = values;
+    connectValues();
+    emit valuesChanged();
+    // A newly attached series is shown at once rather than at its next change.
+    update();
+}
+
+double LMVGraphItem::fps() const
+{
+    return m_values ? m_values->fps() : -1.0;
+}
+
+void LMVGraphItem::setColor(const QColor &color) { m_color = color; update(); }
+void LMVGraphItem::setThickness(double thickness) { m_thickness = thickness; update(); }
+void LMVGraphItem::setMarkerColor(const QColor &color) { m_markerColor = color; update(); }
+void LMVGraphItem::setValueLabelsColor(const QColor &color) { m_valueLabelsColor = color; update(); }
+
+void LMVGraphItem::setValueLabelsSize(int pixelSize)
+{
+    if (pixelSize > 0)
+        m_valueLabelsFont.setPixelSize(pixelSize);
+    update();
+}
+
+void LMVGraphItem::setValueLabelsFont(const QString &family)
+{
+    m_valueLabelsFont.setFamily(family);
+    update();
+}
+
+void LMVGraphItem::setTimeLabelsColor(const QColor &color) { m_timeLabelsColor = color; update(); }
+
+void LMVGraphItem::setTimeLabelsSize(int pixelSize)
+{
+    if (pixelSize > 0)
+        m_timeLabelsFont.setPixelSize(pixelSize);
+    update();
+}
+
+void LMVGraphItem::setTimeLabelsFont(const QString &family)
+{
+    m_timeLabelsFont.setFamily(family);
+    update();
+}
+
+void LMVGraphItem::setIntervalEvenColor(const QColor &color) { m_intervalEvenColor = color; update(); }
+void LMVGraphItem::setIntervalOddColor(const QColor &color) { m_intervalOddColor = color; update(); }
+void LMVGraphItem::setIntervalHoverColor(const QColor &color) { m_intervalHoverColor = color; update(); }
+void LMVGraphItem::setIntervalBoundaryColor(const QColor &color) { m_intervalBoundaryColor = color; }
+void LMVGraphItem::setDirection(const Direction &direction) { m_direction = direction; update(); }
+void LMVGraphItem::setVisualize(Visualize visualize) { m_visualize = visualize; update(); }
+void LMVGraphItem::setScaling(Scaling scaling) { m_scaling = scaling; update(); }
+
+void LMVGraphItem::setInterval(double interval)
+{
+    m_interval = interval;
+    update();
+    emit intervalChanged();
+}
+
+void LMVGraphItem::setMin(double min)
+{
+    m_min = min;
+    update();
+    emit minChanged();
+}
+
+void LMVGraphItem::setMax(double max)
+{
+    m_max = max;
+    update();
+    emit maxChanged();
+}
+
+void LMVGraphItem::setTranslation(double translation)
+{
+    m_translation = translation;
+    update();
+    emit translationChanged();
+}
+
+void LMVGraphItem::setMarker(const bool &marker) { m_marker = marker; update(); }
+void LMVGraphItem::setValueLabels(const bool &valueLabels) { m_valueLabels = valueLabels; update(); }
+void LMVGraphItem::setTimeLabels(const bool &timeLabels) { m_timeLabels = timeLabels; update(); }
+void LMVGraphItem::setIntervals(const QList<double> &intervals) { m_intervals = intervals; update(); }
+void LMVGraphItem::setTimedIntervals(const QVariantList &timedIntervals) { m_timedIntervals = timedIntervals; update(); }
+void LMVGraphItem::setIntervalIndices(const QList<int> &indices) { m_intervalIndices = indices; update(); }
+void LMVGraphItem::setIntervalsLabels(bool on) { m_intervalsLabels = on; update(); }
+void LMVGraphItem::setDrawIntervals(bool on) { m_drawIntervals = on; update(); }
+void LMVGraphItem::setDrawIntervalsBoundaries(bool on) { m_drawIntervalsBoundaries = on; update(); }
+void LMVGraphItem::setHoverInterval(int index) { m_hoverInterval = index; }
+
+void LMVGraphItem::addIntervals(QVariantList interval)
+{
+    m_timedIntervals.append(QVariant(interval));
+    update();
+}
+
+void LMVGraphItem::classBegin()
+{
+    QQuickPaintedItem::classBegin();
+}
+
+void LMVGraphItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+}
+
+double LMVGraphItem::getCurrentInterval() const
+{
+    if (m_interval != 0.0)
+        return m_interval;
+    const double length = m_values ? m_values->length() : 0.0;
+    return std::max(length, kMinInterval);
+}
+
+bool LMVGraphItem::needsSeries() const
+{
+    return m_interval == 0.0 || m_visualize != FixedVisualize;
+}
+
+void LMVGraphItem::computeVisibleFrames(int &first, int &last) const
+{
+    if (!m_values)
+        return;
+    const double F = m_values->fps() * getCurrentInterval();
+    const int n = m_values->data()->size();
+    // Frame counts stay within the series whatever the window (huge or not a number).
+    const auto clampFrame = [n](double f) {
+        return f >= 0.0 ? static_cast<int>(std::min<double>(f, n)) : 0;
+    };
+    switch (m_visualize) {
+    case FixedVisualize:
+        first = 0;
+        last = std::min(n - 1, clampFrame(std::floor(F) + 1));
+        break;
+    case WrappedVisualize:
+        last = n - 1;
+        first = clampFrame(std::trunc(last - std::floor(F)));
+        break;
+    case WrappedClearVisualize:
+    case ScrollingVisualize:
+        last = n - 1;
+        first = clampFrame(std::trunc(last - std::ceil(F)));
+        break;
+    }
+}
+
+void LMVGraphItem::computeScaling(double &min, double &max, int first, int last) const
+{
+    min = DBL_MAX;
+    max = -DBL_MAX;
+    switch (m_scaling) {
+    case FixedScaling:
+        min = m_min + m_translation;
+        max = m_max + m_translation;
+        break;
+    case ComputedScaling:
+        if (m_values) {
+            min = m_values->min();
+            max = m_values->max();
+        }
+        break;
+    case ComputedOnVisibleScaling:
+        if (m_values && m_values->data()->size() >= 2 && first < last) {
+            const QVector<double> &data = *m_values->data();
+            const int end = std::min(last, data.size() - 1);
+            for (int i = std::max(first, 0); i <= end; ++i) {
+                const double v = data.at(i);
+                if (!LMVGraphValues::isValid(v))
+                    continue;
+                min = std::min(min, v);
+                max = std::max(max, v);
+            }
+        }
+        break;
+    }
+    if (min >= max) {
+        // A flat series: a band of +-10 % around its value; around 0 a fixed -1..1, so the
+        // mapping never divides by zero, and a negative value keeps larger values on top.
+        const double m = min;
+        if (m == 0.0) {
+            min = -1.0;
+            max = 1.0;
+        } else {
+            min = std::min(0.9 * m, 1.1 * m);
+            max = std::max(0.9 * m, 1.1 * m);
+        }
+    }
+}
+
+double LMVGraphItem::valueToPx(double value, double h) const
+{
+    if (m_scaling != FixedScaling && !m_values)
+        return -1.0;
+    int first = 0, last = 0;
+    if (m_scaling == ComputedOnVisibleScaling)
+        computeVisibleFrames(first, last);
+    double min, max;
+    computeScaling(min, max, first, last);
+    return ((1.0 - (value - min) / (max - min)) * kRange + kTopMargin) * h;
+}
+
+double LMVGraphItem::pxToValue(double y, double h) const
+{
+    if (m_scaling != FixedScaling && !m_values)
+        return 0.0;
+    int first = 0, last = 0;
+    if (m_scaling == ComputedOnVisibleScaling)
+        computeVisibleFrames(first, last);
+    double min, max;
+    computeScaling(min, max, first, last);
+    const double a = (y / h - kTopMargin) / kRange;
+    return (1.0 - a) * max + a * min;
+}
+
+double LMVGraphItem::timeToPx(double seconds, double w) const
+{
+    if (needsSeries() && !m_values)
+        return -1.0;
+    const double c = getCurrentInterval();
+    double x;
+    switch (m_visualize) {
+    case FixedVisualize:
+        x = seconds / c * w;
+        break;
+    case WrappedVisualize:
+    case WrappedClearVisualize:
+        x = std::fmod(seconds / c * w, w);
+        break;
+    case ScrollingVisualize:
+        x = (1.0 - (m_values->actual_length() - seconds) / c) * w;
+        break;
+    default:
+        return -1.0;
+    }
+    return m_direction == InvertedDirection ? w - x : x;
+}
+
+double LMVGraphItem::pxToTime(double x, double w) const
+{
+    if (needsSeries() && !m_values)
+        return 0.0;
+    const double c = getCurrentInterval();
+    const bool inverted = m_direction == InvertedDirection;
+    // Mirrored against the same width timeToPx used, so the two stay inverse of each other.
+    switch (m_visualize) {
+    case FixedVisualize:
+        return (inverted ? w - x : x) / w * c;
+    case WrappedVisualize:
+    case WrappedClearVisualize: {
+        const double L = m_values->actual_length();
+        const double u = (inverted ? w - x : x) / w;
+        const double k = std::trunc(L / c);
+        const double f = std::fmod(L, c) / c;
+        double t = u * c + k * c;
+        if (u > f)
+            t -= c;
+        return t;
+    }
+    case ScrollingVisualize: {
+        const double L = m_values->actual_length();
+        return L - (inverted ? x : w - x) / w * c;
+    }
+    }
+    return -1.0;
+}
+
+void LMVGraphItem::paintIntervals(QPainter *painter, QPainter &overlay, double W, double H)
+{
+    // Duration bands from time 0.
+    struct Band {
+        double x0, x1, d;
+    };
+    QList<Band> bands;
+    double s = 0.0;
+    for (double d : qAsConst(m_intervals)) {
+        if (!(d > 0.0))
+            continue;
+        const double x0 = timeToPx(s);
+        s += d;
+        const double x1 = timeToPx(s);
+        bands.append({x0, x1, d});
+    }
+    int filled = 0;
+    for (const Band &b : qAsConst(bands)) {
+        const double left = std::max(std::min(b.x0, b.x1), 0.0);
+        const double right = std::min(std::max(b.x0, b.x1), W);
+        if (right - left > 0.0) {
+            painter->fillRect(QRectF(left, 0, right - left, H),
+                              (filled % 2 == 0) ? m_intervalEvenColor : m_intervalOddColor);
+            ++filled;
+        }
+    }
+    const QFontMetricsF metrics = painter->fontMetrics();
+    if (m_intervalsLabels) {
+        overlay.setPen(QPen(m_timeLabelsColor, 1));
+        overlay.setFont(m_timeLabelsFont);
+        for (const Band &b : qAsConst(bands)) {
+            const double left = std::max(std::min(b.x0, b.x1), 0.0);
+            const double right = std::min(std::max(b.x0, b.x1), W);
+            if (!(right - left > 0.0))
+                continue;
+            const QString text = QStringLiteral("%1s").arg(std::round(b.d));
+            if (right - left >= metrics.horizontalAdvance(text) + 10)
+                overlay.drawText(QRectF(left, 0, right - left, H), Qt::AlignHCenter | Qt::AlignBottom, text);
+        }
+    }
+    if (m_drawIntervalsBoundaries) {
+        painter->setPen(QPen(m_intervalBoundaryColor, 1));
+        for (const Band &b : qAsConst(bands)) {
+            for (double x : {b.x0, b.x1}) {
+                if (x >= 0.0 && x <= W)
+                    painter->drawLine(QPointF(x, 0), QPointF(x, H));
+            }
+        }
+    }
+
+    if (m_timedIntervals.isEmpty())
+        return;
+    for (int i = 0; i < m_timedIntervals.size(); ++i) {
+        const QVariantList e = entryElements(m_timedIntervals.at(i));
+        if (e.size() != 2 || !isNumber(e.at(0)) || !isNumber(e.at(1)))
+            continue;
+        double x0 = timeToPx(e.at(0).toDouble());
+        double x1 = timeToPx(e.at(1).toDouble());
+        if (x0 > x1)
+            std::swap(x0, x1);
+        if (x0 > W || x1 < 0)
+            continue;
+        const int parity = i < m_intervalIndices.size() ? m_intervalIndices.at(i) : 1;
+        QColor fill = (parity % 2 != 0) ? m_intervalOddColor : m_intervalEvenColor;
+        if (i == m_hoverInterval)
+            fill = m_intervalHoverColor;
+        const double left = std::max(x0, 0.0);
+        const double right = std::min(x1, W);
+        painter->fillRect(QRectF(left, 0, right - left, H), fill);
+    }
+    if (m_intervalsLabels) {
+        overlay.setPen(QPen(m_timeLabelsColor, 1));
+        overlay.setFont(m_timeLabelsFont);
+        for (const QVariant &entry : qAsConst(m_timedIntervals)) {
+            const QVariantList e = entryElements(entry);
+            if (e.size() < 2)
+                continue;
+            const double start = e.at(0).toDouble();
+            const double end = e.at(1).toDouble();
+            const double x0 = timeToPx(start);
+            const double x1 = timeToPx(end);
+            if (x1 - x0 <= 0.0)
+                continue;
+            const double left = std::max(x0, 0.0);
+            const double right = std::min(x1, W);
+            if (right - left <= 0.0)
+                continue;
+            const QString text = QStringLiteral("%1s").arg(static_cast<qint64>(std::trunc(end - start)));
+            if (right - left >= metrics.horizontalAdvance(text) + 10)
+                overlay.drawText(QRectF(left, 0, right - left, H), Qt::AlignHCenter | Qt::AlignBottom, text);
+        }
+    }
+    if (m_drawIntervalsBoundaries) {
+        painter->setPen(QPen(m_intervalBoundaryColor, 1));
+        for (const QVariant &entry : qAsConst(m_timedIntervals)) {
+            const QVariantList e = entryElements(entry);
+            if (e.size() < 2)
+                continue;
+            for (int k = 0; k < 2; ++k) {
+                const double x = timeToPx(static_cast<float>(e.at(k).toDouble()));
+                if (x >= 0.0 && x <= W)
+                    painter->drawLine(QPointF(x, 0), QPointF(x, H));
+            }
+        }
+    }
+}
+
+bool LMVGraphItem::paintCurve(QPainter *painter, int first, int last, double min, double max,
+                              double F, double W, double H)
+{
+    switch (m_visualize) {
+    case FixedVisualize:
+    case WrappedVisualize:
+    case WrappedClearVisualize:
+    case ScrollingVisualize:
+        break;
+    default:
+        // A wrong mode from a screen must not end the program with measurements unsaved.
+        qCritical("Invalid value for LMVGraphItem visualize");
+        return false;
+    }
+    if (!(F > 0.0) || !std::isfinite(F))
+        return false;
+
+    const QVector<double> &data = *m_values->data();
+    last = std::min(last, data.size() - 1);
+    const double range = max - min;
+    const double S = last / F;
+    const double head = S - (std::ceil(S) - 1.0);
+    const bool inverted = m_direction == InvertedDirection;
+
+    QVector<QPolygonF> lines;
+    QPolygonF line;
+    const auto flush = [&lines, &line] {
+        if (line.size() >= 2)
+            lines.append(line);
+        line.clear();
+    };
+    bool newSubPath = true;
+    bool wrapped = false;
+    for (int i = std::max(first, 0); i <= last; ++i) {
+        const double v = data.at(i);
+        if (!LMVGraphValues::isValid(v)) {
+            newSubPath = true;
+            continue;
+        }
+        const double y = H * ((1.0 - (v - min) / range) * kRange + kTopMargin);
+        if (!std::isfinite(y)) { // NaN values or an unusable scale
+            newSubPath = true;
+            continue;
+        }
+        const double R = (last - i) / F;
+        double x = 0.0;
+        int restartAt = -1;
+        switch (m_visualize) {
+        case FixedVisualize:
+            x = W * (i - first) / F;
+            break;
+        case ScrollingVisualize:
+            x = W * (1.0 - R);
+            break;
+        case WrappedClearVisualize:
+            x = W * (head - R);
+            break;
+        case WrappedVisualize: {
+            double d = head - R;
+            if (!wrapped) {
+                if (i == first && d >= 0.0) {
+                    wrapped = true; // the whole range lies in the current sweep
+                } else if (d < 0.0) {
+                    d += 1.0; // the previous sweep, right of the head
+                } else {
+                    // First frame of the current sweep: the previous sweep's line runs on to the
+                    // right edge, then the frame before and this one are drawn again unshifted.
+                    d += 1.0;
+                    wrapped = true;
+                    restartAt = std::max(i - 2, 0);
+                }
+            } else if (d < 0.0) {
+                newSubPath = true;
+            }
+            x = W * d;
+            break;
+        }
+        }
+        if (inverted)
+            x = W - x;
+        if (newSubPath)
+            flush();
+        line.append(QPointF(x, y));
+        newSubPath = false;
+        if (restartAt >= 0)
+            i = restartAt; // the loop's increment continues at restartAt + 1
+    }
+    flush();
+    drawLines(painter, lines);
+    return true;
+}
+
+void LMVGraphItem::drawLines(QPainter *painter, const QVector<QPolygonF> &lines) const
+{
+    painter->setPen(QPen(m_color, m_thickness, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    // Polylines of a few dozen points that share their end points: the raster engine's stroker
+    // slows down sharply on one long, self-crossing outline when the pen is wider than a pixel.
+    constexpr int kChunk = 24;
+    for (const QPolygonF &l : lines) {
+        for (int start = 0; start < l.size() - 1; start += kChunk)
+            painter->drawPolyline(l.constData() + start, std::min(kChunk + 1, l.size() - start));
+    }
+}
+
+void LMVGraphItem::paint(QPainter *painter)
+{
+    if (!m_values || !painter)
+        return;
+    const double W = width();
+    const double H = height();
+    const int iw = static_cast<int>(W);
+    const int ih = static_cast<int>(H);
+    if (iw <= 0 || ih <= 0)
+        return;
+
+    // Texts go onto their own layer so that they end above bands, lines and curve.
+    QImage overlayImage(iw, ih, QImage::Format_ARGB32_Premultiplied);
+    overlayImage.fill(Qt::transparent);
+    QPainter overlay(&overlayImage);
+
+    int first = 0, last = 0;
+    computeVisibleFrames(first, last);
+    double min, max;
+    computeScaling(min, max, first, last);
+    const double c = getCurrentInterval();
+    const double F = m_values->fps() * c;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    if (m_drawIntervals)
+        paintIntervals(painter, overlay, W, H);
+
+    bool curveDrawn = false;
+    if (m_values->data()->size() >= 2)
+        curveDrawn = paintCurve(painter, first, last, min, max, F, W, H);
+
+    if (curveDrawn && m_marker
+        && (m_visualize == WrappedVisualize || m_visualize == WrappedClearVisualize)) {
+        painter->setPen(QPen(m_markerColor, 1));
+        const double x = timeToPx(last / m_values->fps());
+        painter->drawLine(QPointF(x, 0), QPointF(x, H));
+    }
+
+    if (m_valueLabels) {
+        overlay.setPen(QPen(m_valueLabelsColor, 1));
+        overlay.setFont(m_valueLabelsFont);
+        painter->drawLine(QPointF(0, kTopMargin * H), QPointF(10, kTopMargin * H));
+        painter->drawLine(QPointF(0, (kTopMargin + kRange) * H), QPointF(10, (kTopMargin + kRange) * H));
+        if (!std::isinf(max - min)) {
+            const double top = pxToValue(kTopMargin * H, H);
+            const double bottom = pxToValue((kTopMargin + kRange) * H, H);
+            overlay.drawText(QPointF(10, kTopMargin * H), QString::number(top, 'f', 2));
+            overlay.drawText(QPointF(10, (kTopMargin + kRange) * H), QString::number(bottom, 'f', 2));
+        }
+    }
+
+    overlay.end();
+    painter->drawImage(QRectF(0, 0, W, H), overlayImage);
+}
+
+QImage LMVGraphItem::renderToImage(const QColor &background)
+{
+    const int iw = static_cast<int>(width());
+    const int ih = static_cast<int>(height());
+    if (iw <= 0 || ih <= 0)
+        return QImage();
+    QImage image(iw, ih, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    paint(&painter);
+    painter.end();
+    return image;
+}
