@@ -2,6 +2,7 @@
 // 400 x 300 region, at 10 px/mm and at 60 px/mm (the largest edge-operator kernel), one thread.
 
 #include "CarotidWallDetection.h"
+#include "bench_carotid_plaque.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,7 @@ int main()
     const Figures f10 = run(10.f, at10, 300);
     const Figures f60 = run(60.f, at60, 60);
     const double ref60 = referenceOperatorMs(60.f, at60);
+    const PlaqueFigures plaque = measurePlaqueComputation(60);
 
     std::printf("wall_detection_10pxmm_median: %.3f ms\n", f10.medianMs);
     std::printf("wall_detection_10pxmm_max: %.3f ms\n", f10.maxMs);
@@ -138,12 +140,18 @@ int main()
     std::printf("diameter_10pxmm: %.3f mm\n", double(f10.diameter));
     std::printf("imt_60pxmm: %.3f mm\n", double(f60.imt));
     std::printf("diameter_60pxmm: %.3f mm\n", double(f60.diameter));
+    std::printf("plaque_computation_median: %.3f ms\n", plaque.medianMs);
+    std::printf("plaque_computation_max: %.3f ms\n", plaque.maxMs);
+    std::printf("plaque_computation_stenosis: %.1f %%\n", plaque.stenosis);
+    std::printf("plaque_computation_diameter_lines: %d\n", plaque.lines);
 
     std::string missed;
     if (!(f10.medianMs < 2.0))
         missed += " median_10pxmm<2ms";
     if (!(f60.medianMs < 40.0))
         missed += " median_60pxmm<40ms";
+    if (!(plaque.medianMs < 20.0))
+        missed += " plaque_computation_median<20ms";
     if (missed.empty())
         std::printf("targets: met\n");
     else
