@@ -24,6 +24,7 @@
 #include "ProtocolsQueryFilter.h"
 #include "StudyQueryFilter.h"
 #include "TagsQueryFilter.h"
+#include "ImageDataItem.h"
 #include "LMVGraphItem.h"
 #include "LMVGraphValues.h"
 #include "RectExt.h"
@@ -160,6 +161,7 @@ void registerTypes(QQmlContext *context)
     // 31: QML type FolderSelectDialog (Brivane)
 
     // 32: QML type ImageDataItem (Brivane)
+    qmlRegisterType<ImageDataItem>(kBrivane, 1, 0, "ImageDataItem");
 
     // 33: meta-type "User*"
     qRegisterMetaType<User *>("User*");

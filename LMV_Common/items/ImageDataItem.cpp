@@ -1,0 +1,123 @@
+#include "ImageDataItem.h"
+
+#include <QImageReader>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QThread>
+#include <QUrl>
+
+namespace {
+QImage imageOf(const QVariant &v)
+{
+    return v.userType() == QMetaType::QImage ? v.value<QImage>() : QImage();
+}
+
+// A null image has no size, so a change between null and non-null always counts.
+QSize sizeOf(const QImage &image)
+{
+    return image.isNull() ? QSize() : image.size();
+}
+} // namespace
+
+ImageDataItem::ImageDataItem(QQuickItem *parent)
+    : QQuickPaintedItem(parent), m_image(QVariant::fromValue(QImage()))
+{
+    setRenderTarget(QQuickPaintedItem::FramebufferObject);
+}
+
+QVariant ImageDataItem::image() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_image;
+}
+
+QSize ImageDataItem::resolution() const
+{
+    QMutexLocker lock(&m_mutex);
+    return sizeOf(imageOf(m_image));
+}
+
+void ImageDataItem::setImage(const QVariant &image)
+{
+    if (QThread::currentThread() != thread()) {
+        // A player's thread: the GUI thread applies the newest frame when it gets to it, so a
+        // slow screen skips frames instead of queueing them.
+        QMutexLocker lock(&m_mutex);
+        m_pending = image;
+        if (!m_pendingPosted) {
+            m_pendingPosted = true;
+            QMetaObject::invokeMethod(this, &ImageDataItem::applyPending, Qt::QueuedConnection);
+        }
+        return;
+    }
+    applyImage(image);
+}
+
+void ImageDataItem::applyPending()
+{
+    QVariant frame;
+    {
+        QMutexLocker lock(&m_mutex);
+        frame = m_pending;
+        m_pending = QVariant();
+        m_pendingPosted = false;
+    }
+    applyImage(frame);
+}
+
+void ImageDataItem::applyImage(const QVariant &image)
+{
+    const QImage newImage = imageOf(image);
+    QSize oldSize;
+    {
+        QMutexLocker lock(&m_mutex);
+        oldSize = sizeOf(imageOf(m_image));
+        m_image = newImage.isNull() ? QVariant::fromValue(QImage()) : image;
+    }
+    emit imageChanged();
+    if (sizeOf(newImage) != oldSize)
+        emit resolutionChanged();
+    update();
+}
+
+QVariant ImageDataItem::getImage(bool bPreview)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!bPreview)
+        return m_image;
+    const QImage image = imageOf(m_image);
+    if (image.isNull())
+        return QVariant::fromValue(QImage());
+    return QVariant::fromValue(image.scaled(100, 100, Qt::KeepAspectRatio, Qt::FastTransformation));
+}
+
+void ImageDataItem::loadImage(const QString &path)
+{
+    QString file = path;
+    if (path.startsWith(QLatin1String("file://"))) {
+        const QUrl url(path);
+        if (!url.isValid() || !url.isLocalFile())
+            return;
+        file = url.toLocalFile();
+    }
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    setImage(QVariant::fromValue(reader.read()));
+}
+
+void ImageDataItem::paint(QPainter *painter)
+{
+    const QImage image = imageOf(this->image());
+    if (image.isNull())
+        return;
+    const double w = width();
+    const double h = height();
+    if (static_cast<int>(w) == 0 || static_cast<int>(h) == 0 || image.width() == 0 || image.height() == 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    double left, right, top, bottom;
+    const QRectF source = m_zoom.visibleSourceRect(w, h, image.width(), image.height(), left, right, top, bottom);
+    const QRectF target(left, top, w - (left + right), h - (top + bottom));
+    painter->drawImage(target, image, source);
+}

@@ -1,0 +1,182 @@
+#include "ImageDataItem.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+// Left half red, right half green: where each half lands shows the source rectangle drawn.
+QImage halves(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QPainter p(&image);
+    p.fillRect(w / 2, 0, w - w / 2, h, Qt::green);
+    return image;
+}
+
+QImage render(ImageDataItem &item)
+{
+    QImage out(int(item.width()), int(item.height()), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    item.paint(&p);
+    return out;
+}
+} // namespace
+
+class TestImageItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void letterBoxAndZoom_data();
+    void letterBoxAndZoom();
+    void imageChangedAlways();
+    void resolutionSignalOnSizeChange();
+    void loadImage();
+    void preview();
+    void framesFromAnotherThread();
+};
+
+void TestImageItem::letterBoxAndZoom_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<QPoint>("blank");
+    QTest::addColumn<QPoint>("red");
+    QTest::addColumn<QPoint>("green");
+
+    // 1000 x 500 in 500 x 500, centre (500, 250), scale 0.5: bands of 125 px above and below.
+    QTest::newRow("zoom 1") << 1.0 << QPoint(250, 60) << QPoint(100, 250) << QPoint(400, 250);
+    // zoom 2: source (250, 0, 500, 500) fills the item
+    QTest::newRow("zoom 2") << 2.0 << QPoint(-1, -1) << QPoint(100, 20) << QPoint(400, 480);
+}
+
+void TestImageItem::letterBoxAndZoom()
+{
+    QFETCH(double, zoom);
+    QFETCH(QPoint, blank);
+    QFETCH(QPoint, red);
+    QFETCH(QPoint, green);
+
+    ImageDataItem item;
+    item.setSize(QSizeF(500, 500));
+    item.setImage(QVariant::fromValue(halves(1000, 500)));
+    item.setZoomCenter(QPointF(500, 250));
+    item.setScaleFactor(0.5);
+    item.setZoomFactor(zoom);
+    const QImage out = render(item);
+    if (blank.x() >= 0) {
+        QCOMPARE(out.pixelColor(blank).alpha(), 0);
+        QCOMPARE(out.pixelColor(250, 124).alpha(), 0);
+        QCOMPARE(out.pixelColor(250, 376).alpha(), 0);
+        QCOMPARE(out.pixelColor(0, 126), QColor(Qt::red));
+    } else {
+        QCOMPARE(out.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(out.pixelColor(499, 499), QColor(Qt::green));
+    }
+    QCOMPARE(out.pixelColor(red), QColor(Qt::red));
+    QCOMPARE(out.pixelColor(green), QColor(Qt::green));
+}
+
+void TestImageItem::imageChangedAlways()
+{
+    ImageDataItem item;
+    QSignalSpy changed(&item, &ImageDataItem::imageChanged);
+    QSignalSpy resolution(&item, &ImageDataItem::resolutionChanged);
+    QCOMPARE(item.resolution(), QSize(-1, -1));
+
+    item.setImage(QVariant::fromValue(halves(40, 20)));
+    QCOMPARE(item.resolution(), QSize(40, 20));
+    QCOMPARE(changed.count(), 1);
+
+    // an empty variant or another type clears the picture and still signals
+    for (const QVariant &v : {QVariant(), QVariant(QStringLiteral("not an image")), QVariant(42)}) {
+        item.setImage(QVariant::fromValue(halves(40, 20)));
+        const int before = changed.count();
+        item.setImage(v);
+        QCOMPARE(changed.count(), before + 1);
+        QCOMPARE(item.image().userType(), int(QMetaType::QImage));
+        QVERIFY(item.image().value<QImage>().isNull());
+        QCOMPARE(item.resolution(), QSize(-1, -1));
+    }
+    QCOMPARE(resolution.count(), 6); // every change between null and 40 x 20
+    item.setSize(QSizeF(100, 100));
+    const QImage out = render(item);
+    QCOMPARE(out.pixelColor(50, 50).alpha(), 0);
+}
+
+void TestImageItem::resolutionSignalOnSizeChange()
+{
+    ImageDataItem item;
+    QSignalSpy resolution(&item, &ImageDataItem::resolutionChanged);
+    QSignalSpy changed(&item, &ImageDataItem::imageChanged);
+    item.setImage(QVariant::fromValue(halves(64, 48)));
+    item.setImage(QVariant::fromValue(halves(64, 48)));
+    QCOMPARE(resolution.count(), 1);
+    item.setImage(QVariant::fromValue(halves(64, 48)));
+    item.setImage(QVariant::fromValue(halves(32, 48)));
+    QCOMPARE(resolution.count(), 2);
+    QCOMPARE(changed.count(), 4);
+}
+
+void TestImageItem::loadImage()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame.dat")); // the content decides the format
+    QVERIFY(halves(30, 10).save(path, "PNG"));
+
+    ImageDataItem byUrl;
+    byUrl.loadImage(QUrl::fromLocalFile(path).toString());
+    QCOMPARE(byUrl.resolution(), QSize(30, 10));
+    ImageDataItem byPath;
+    byPath.loadImage(path);
+    QCOMPARE(byPath.getImage().value<QImage>(), byUrl.getImage().value<QImage>());
+
+    // a "file://" text that is not a valid local file URL leaves the picture
+    QSignalSpy changed(&byPath, &ImageDataItem::imageChanged);
+    byPath.loadImage(QStringLiteral("file://[bad"));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(byPath.resolution(), QSize(30, 10));
+    // an unreadable path clears it
+    byPath.loadImage(dir.filePath(QStringLiteral("missing.png")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(byPath.resolution(), QSize(-1, -1));
+}
+
+void TestImageItem::preview()
+{
+    ImageDataItem item;
+    QVERIFY(item.getImage(true).value<QImage>().isNull());
+    item.setImage(QVariant::fromValue(halves(400, 200)));
+    QCOMPARE(item.getImage(true).value<QImage>().size(), QSize(100, 50));
+    QCOMPARE(item.getImage(false).value<QImage>().size(), QSize(400, 200));
+}
+
+void TestImageItem::framesFromAnotherThread()
+{
+    ImageDataItem item;
+    QSignalSpy changed(&item, &ImageDataItem::imageChanged);
+    QThread *signalThread = nullptr;
+    connect(&item, &ImageDataItem::imageChanged, &item, [&signalThread] { signalThread = QThread::currentThread(); },
+            Qt::DirectConnection);
+
+    // A player's thread delivers many frames while the GUI thread is busy: the newest one wins.
+    QThread *player = QThread::create([&item] {
+        for (int i = 1; i <= 50; ++i)
+            item.setImage(QVariant::fromValue(halves(i, 10)));
+    });
+    player->start();
+    QVERIFY(player->wait(10000));
+    delete player;
+    QCOMPARE(changed.count(), 0); // nothing applied on the player's thread
+
+    QTRY_COMPARE(item.resolution(), QSize(50, 10));
+    QCOMPARE(signalThread, QThread::currentThread());
+    QCOMPARE(changed.count(), 1);
+}
+
+QTEST_MAIN(TestImageItem)
+#include "tst_items_image.moc"
