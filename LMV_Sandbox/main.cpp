@@ -73,6 +73,11 @@ const char *const kSystemTagNames[] = {
 
 int main(int argc, char *argv[])
 {
+    // PDF reports are laid out by the web engine: it shares OpenGL contexts with the application
+    // (set before the application object exists) and cannot start its sandbox as root.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     quitOnTerminationSignals(&app);
     LMVInit lmvInit(&app);

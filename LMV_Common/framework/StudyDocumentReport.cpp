@@ -1,16 +1,149 @@
 // The PDF report of a document.
 #include "StudyDocument.h"
 
+#include "Institute.h"
+#include "Patient.h"
+#include "PictureProvider.h"
+#include "ReportGenerator.h"
+#include "StudyEntity.h"
+#include "User.h"
+
+#include <QCoreApplication>
 #include <QDebug>
-#include <QMetaObject>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScopedPointer>
+
+namespace {
+
+void addOperatorValues(QVariantMap &values, const QString &prefix, int id)
+{
+    if (id == -1)
+        return;
+    QScopedPointer<User> user(new User);
+    if (!user->load(id))
+        return;
+    values.insert(prefix + QStringLiteral("first_name"), user->first_name());
+    values.insert(prefix + QStringLiteral("middle_name"), user->middle_name());
+    values.insert(prefix + QStringLiteral("last_name"), user->last_name());
+    values.insert(prefix + QStringLiteral("birthdate"), user->birthdate());
+    values.insert(prefix + QStringLiteral("telephone"), user->telephone_number());
+    values.insert(prefix + QStringLiteral("email"), user->email());
+}
+
+void addInstituteValues(QVariantMap &values, int id)
+{
+    if (id == -1)
+        return;
+    QScopedPointer<Institute> institute(new Institute);
+    if (!institute->load(id))
+        return;
+    values.insert(QStringLiteral("institute_name"), institute->name());
+    values.insert(QStringLiteral("institute_street"), institute->address_street());
+    values.insert(QStringLiteral("institute_number"), institute->address_number());
+    values.insert(QStringLiteral("institute_city"), institute->address_city());
+    values.insert(QStringLiteral("institute_zip"), institute->address_zip());
+    values.insert(QStringLiteral("institute_region"), institute->address_region());
+    values.insert(QStringLiteral("institute_country"), institute->address_country());
+    values.insert(QStringLiteral("institute_telephone"), institute->telephone_number());
+    values.insert(QStringLiteral("institute_fax"), institute->fax_number());
+    values.insert(QStringLiteral("institute_email"), institute->email());
+}
+
+} // namespace
 
 bool StudyDocument::exportReport(QUrl fileUrl)
 {
-    qWarning() << "StudyDocument::exportReport(): report generation is not available" << fileUrl;
-    return false;
+    if (!fileUrl.isLocalFile()) {
+        qWarning() << "Error: URL doesn't point to a local file path" << fileUrl;
+        emit exportReportComplete(false);
+        return false;
+    }
+    const QString outputFile = QFileInfo(fileUrl.toLocalFile()).absoluteFilePath();
+    StudyEntity *s = study();
+    if (!s) {
+        qWarning() << "Error creating study";
+        emit exportReportComplete(false);
+        return false;
+    }
+    Patient *patient = s->patient();
+    if (!patient) {
+        qWarning() << "Error creating patient";
+        emit exportReportComplete(false);
+        return false;
+    }
+
+    const QLocale system = QLocale::system();
+    QVariantMap values;
+    values.insert(QStringLiteral("document_ID"), idLmv());
+    values.insert(QStringLiteral("study_ID"), s->idLmv());
+    values.insert(QStringLiteral("study_creation_date"), system.toString(s->creation_date(), QLocale::ShortFormat));
+    values.insert(QStringLiteral("study_modification_date"),
+                  system.toString(s->modification_date(), QLocale::ShortFormat));
+    values.insert(QStringLiteral("study_type"), s->study_type());
+    values.insert(QStringLiteral("document_type"), getDocumentFriendlyType());
+    values.insert(QStringLiteral("patient_id_lmv"), patient->idLmv());
+    const QString sex = patient->sex();
+    values.insert(QStringLiteral("patient_sex"), sex == QLatin1String("M")   ? QCoreApplication::translate("QObject", "M")
+                                                 : sex == QLatin1String("F") ? QCoreApplication::translate("QObject", "F")
+                                                                             : QCoreApplication::translate("QObject", "-"));
+    const bool noName = patient->first_name().isEmpty() && patient->middle_name().isEmpty()
+        && patient->last_name().isEmpty();
+    values.insert(QStringLiteral("patient_first_name"), noName ? QStringLiteral("---") : patient->first_name());
+    values.insert(QStringLiteral("patient_middle_name"), noName ? QString() : patient->middle_name());
+    values.insert(QStringLiteral("patient_last_name"), noName ? QString() : patient->last_name());
+    const QDate birth = patient->birthdate();
+    values.insert(QStringLiteral("patient_birthdate"),
+                  birth.isValid() ? system.toString(birth, QLocale::ShortFormat) : QStringLiteral("--"));
+    values.insert(QStringLiteral("patient_street"), patient->address_street());
+    values.insert(QStringLiteral("patient_number"), patient->address_number());
+    values.insert(QStringLiteral("patient_city"), patient->address_city());
+    values.insert(QStringLiteral("patient_zip"), patient->address_zip());
+    values.insert(QStringLiteral("patient_region"), patient->address_region());
+    values.insert(QStringLiteral("patient_country"), patient->address_country());
+    values.insert(QStringLiteral("patient_telephone"), patient->telephone_number());
+    values.insert(QStringLiteral("patient_email"), patient->email());
+    values.insert(QStringLiteral("patient_age"),
+                  birth.isValid() ? QString::number(s->patientAgeAtStudyTime()) : QStringLiteral("---"));
+    addOperatorValues(values, QStringLiteral("creator_"), creator_id());
+    addOperatorValues(values, QStringLiteral("last_modifier_"), last_modifier_id());
+    addInstituteValues(values, s->institute_id());
+    values.insert(QStringLiteral("document_tags"), getTags());
+    values.insert(QStringLiteral("study_protocols"), getProtocols());
+    values.insert(QStringLiteral("report_footer"), exportGetFooter());
+
+    QDir workDir = ReportGenerator::makeWorkDir();
+    if (workDir.path().isEmpty() || workDir.path() == QLatin1String(".")) {
+        emit exportReportComplete(false);
+        return false;
+    }
+    // The work folder holds patient data: every way out below removes it.
+    auto failWith = [this, &workDir](const char *message) {
+        qWarning() << message;
+        workDir.removeRecursively();
+        emit exportReportComplete(false);
+        return false;
+    };
+
+    QSize size;
+    const QImage logo = PictureProvider::pictureProvider()->requestImage(
+        QStringLiteral("institutes/%1").arg(s->institute_id()), &size, QSize(512, 512));
+    if (!logo.save(workDir.filePath(QStringLiteral("institute_logo.png")), "PNG"))
+        return failWith("Error saving institute image");
+    if (!fillReport(values, workDir))
+        return failWith("Error filling in report");
+
+    ReportGenerator *generator = ReportGenerator::instance();
+    connect(generator, &ReportGenerator::completed, this, &StudyDocument::manageReportComplete, Qt::UniqueConnection);
+    generator->generate(outputFile, getReportTemplateLocation(), getReportStyleLocation(), getReportImgLocation(),
+                        workDir, values);
+    return true;
 }
 
 void StudyDocument::manageReportComplete(bool result)
 {
+    if (sender() != ReportGenerator::instance())
+        return;
+    disconnect(ReportGenerator::instance(), &ReportGenerator::completed, this, &StudyDocument::manageReportComplete);
     emit exportReportComplete(result);
 }

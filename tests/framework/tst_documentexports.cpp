@@ -1,0 +1,252 @@
+// CSV/TSV exports of documents: the general columns, file layouts, separators by locale, the
+// names of a study's export files, merges and the studies log name. Runs with TZ=America/New_York
+// so that local dates and times differ from the stored UTC values.
+#include "../study/StudyFixture.h"
+
+#include "ProtocolsQueryFilter.h"
+#include "SettingsManager.h"
+#include "TagsQueryFilter.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+// A document with two columns of its own and a data block, numbers in the default locale.
+class ColumnsDocument : public FakeDocument
+{
+public:
+    QString exportGetHeaderDocument(char sep) override { return QStringLiteral("Measure%1Label\n").arg(sep); }
+    QString exportGetResultsDocument(char sep) override
+    {
+        return QLocale().toString(measure(), 'f', 2) + QLatin1Char(sep) + label() + QLatin1Char('\n');
+    }
+    QString exportGetDataDocument(char sep) override
+    {
+        return QStringLiteral("t%1v\n0%1%2\n").arg(sep).arg(QLocale().toString(0.25, 'f', 2));
+    }
+};
+
+// Everything but the footer's last line, which holds the export time.
+QString withoutExportTime(const QString &text)
+{
+    return text.left(text.lastIndexOf(QLatin1Char('\n')) + 1);
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestDocumentExports : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    FakeModule module;
+    QTemporaryDir out;
+    StudyEntity *study = nullptr;
+    QList<StudyDocument *> docs;
+
+    static QString header(QChar sep)
+    {
+        const QStringList titles{"Document ID", "Document Type", "Document Date", "Document Time", "Document Tags",
+                                 "Patient ID", "Patient First Name", "Patient Middle Name", "Patient Last Name",
+                                 "Patient Birth Date", "Patient Sex", "Study ID", "Study Type", "Study Date",
+                                 "Study Time", "Study Protocols"};
+        return titles.join(sep) + sep + QStringLiteral("Measure") + sep + QStringLiteral("Label\n");
+    }
+
+    // The general values of document i, with the fixture's dates: the document was made at
+    // 03:30 UTC on 5 November 2021, 23:30 of the 4th in New York; the study at 12:00 UTC. Dates in
+    // the system locale (C: "4 Nov 2021").
+    static QString line(int i, QChar sep)
+    {
+        const QString tags = sep == QLatin1Char(',') ? QStringLiteral("\"left, proximal\"") : QStringLiteral("left, proximal");
+        const QStringList fields{QStringLiteral("D21110503300000%1").arg(i), "Fake document", "4 Nov 2021", "23:30:00",
+                                 i == 0 ? tags : QString(), "P210101000000001", "Anna", "Maria", "Rossi", "15 Jun 1970", "",
+                                 "S211105120000000", "FakeType", "5 Nov 2021", "08:00:00", "Carotid Bilateral"};
+        return fields.join(sep) + sep + QLocale().toString(1.5 + i, 'f', 2) + sep + QStringLiteral("doc%1\n").arg(i);
+    }
+
+    static QString footerStart() { return QStringLiteral("\n\n\nLumevia ") + SettingsManager::softwareVersion() + "\n"; }
+
+private slots:
+    void initTestCase()
+    {
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        rows.make();
+        QVERIFY(out.isValid());
+        module.documentFactory = nullptr;
+
+        study = new StudyEntity;
+        study->setPluginUUID(FakeModule::Uuid.toString());
+        study->setStudyType(FakeModule::PluginType);
+        study->setPatientId(rows.patient);
+        study->setInstituteId(rows.institute);
+        study->setCreatorId(rows.creator);
+        StudyFile *file = study->addStudyFile("clip.avi");
+        QVERIFY(study->save());
+        const QDateTime studyTime(QDate(2021, 11, 5), QTime(12, 0), Qt::UTC);
+        QVERIFY(FakeArchive::exec("UPDATE studies SET id_lmv = 'S211105120000000', creation_date = ? WHERE id = ?",
+                                  {studyTime, study->id()}));
+        QVERIFY(study->load(study->id()));
+        for (int i = 0; i < 2; ++i) {
+            auto *doc = new ColumnsDocument;
+            doc->setLabel(QStringLiteral("doc%1").arg(i));
+            doc->setMeasure(1.5 + i);
+            doc->addFile(file);
+            study->addDocument(doc);
+            QVERIFY(doc->save());
+            QVERIFY(FakeArchive::exec("UPDATE documents SET id_lmv = ?, creation_date = ? WHERE id = ?",
+                                      {QStringLiteral("D21110503300000%1").arg(i),
+                                       QDateTime(QDate(2021, 11, 5), QTime(3, 30), Qt::UTC), doc->id()}));
+            QVERIFY(doc->load(-1));
+            docs << doc;
+        }
+        const int tag = FakeArchive::addTag("left, proximal");
+        QVERIFY(TagsQueryFilter().associateTagToDocument(QString::number(tag), QString::number(docs[0]->id())));
+        const int protocol = FakeArchive::addProtocol("Carotid Bilateral");
+        QVERIFY(ProtocolsQueryFilter().associateProtocolToStudy(QString::number(protocol), QString::number(study->id())));
+    }
+    void cleanupTestCase()
+    {
+        delete study;
+        QLocale::setDefault(QLocale::c());
+        delete archive;
+    }
+
+    void resultsFile_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("tsv");
+        QTest::addColumn<QString>("sep");
+        QTest::newRow("csv, point locale") << QLocale(QLocale::English, QLocale::UnitedStates) << false << ",";
+        QTest::newRow("csv, comma locale") << QLocale(QLocale::German, QLocale::Germany) << false << ";";
+        QTest::newRow("tsv, comma locale") << QLocale(QLocale::German, QLocale::Germany) << true << "\t";
+        QTest::newRow("tsv, point locale") << QLocale(QLocale::English, QLocale::UnitedStates) << true << "\t";
+    }
+    void resultsFile()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, tsv);
+        QFETCH(QString, sep);
+        QLocale::setDefault(locale);
+        const QString path = out.filePath(QStringLiteral("results_%1").arg(QTest::currentDataTag()));
+        const QUrl url = QUrl::fromLocalFile(path);
+        QVERIFY(tsv ? docs[0]->exportResultsTsv(url) : docs[0]->exportResultsCsv(url));
+        const QString text = readText(path);
+        QCOMPARE(withoutExportTime(text), header(sep.at(0)) + line(0, sep.at(0)) + footerStart());
+        QVERIFY(text.section('\n', -1).startsWith("Exported on "));
+
+        // The data file: the results, a blank block, the document's data, the footer.
+        QVERIFY(tsv ? docs[0]->exportDataTsv(url) : docs[0]->exportDataCsv(url));
+        const QString data = docs[0]->exportGetDataDocument(sep.at(0).toLatin1());
+        QCOMPARE(withoutExportTime(readText(path)),
+                 header(sep.at(0)) + line(0, sep.at(0)) + "\n\n\n" + data + footerStart());
+
+        // The merged file around the merged lines of both documents.
+        const QString merged = tsv ? docs[0]->exportGetMergeResultsTsv() + docs[1]->exportGetMergeResultsTsv()
+                                   : docs[0]->exportGetMergeResultsCsv() + docs[1]->exportGetMergeResultsCsv();
+        QCOMPARE(merged, line(0, sep.at(0)) + line(1, sep.at(0)));
+        QVERIFY(tsv ? docs[0]->exportMergeResultsTsv(url, merged) : docs[0]->exportMergeResultsCsv(url, merged));
+        QCOMPARE(withoutExportTime(readText(path)), header(sep.at(0)) + merged + footerStart());
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void fileFailures()
+    {
+        QVERIFY(!docs[0]->exportResultsCsv(QUrl("http://example.org/x.csv")));
+        QVERIFY(!docs[0]->exportDataTsv(QUrl::fromLocalFile(out.filePath("missing/x.tsv"))));
+        QVERIFY(!docs[0]->exportMergeResultsCsv(QUrl::fromLocalFile(out.path()), "x"));
+        // A full device: the failure shows once the text is flushed.
+        if (QFileInfo::exists("/dev/full"))
+            QVERIFY(!docs[0]->exportResultsCsv(QUrl::fromLocalFile("/dev/full")));
+    }
+
+    // A document whose study has no patient: the general values are left out, the file is written.
+    void noPatient()
+    {
+        StudyEntity lone;
+        lone.setPluginUUID(FakeModule::Uuid.toString());
+        lone.setStudyType(FakeModule::PluginType);
+        QVERIFY(lone.save());
+        auto *doc = new ColumnsDocument;
+        doc->setLabel("alone");
+        lone.addDocument(doc);
+        QTest::ignoreMessage(QtWarningMsg, "Error creating patient");
+        QCOMPARE(doc->exportGetMergeResultsCsv(), QString("0.00,alone\n"));
+        QVERIFY(lone.remove());
+    }
+
+    void studyExportNames_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("CSV") << "CSV" << "_results.csv";
+        QTest::newRow("TSV") << "TSV" << "_results.tsv";
+        QTest::newRow("CSVinstant") << "CSVinstant" << "_data.csv";
+        QTest::newRow("TSVinstant") << "TSVinstant" << "_data.tsv";
+        QTest::newRow("unknown") << "XLS" << "";
+    }
+    void studyExportNames()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, suffix);
+        QTemporaryDir dir;
+        QSignalSpy done(&module, &LMVPluginInterface::studyDocsExportComplete);
+        QVERIFY(module.exportDocsStudy(QUrl::fromLocalFile(dir.filePath(study->idLmv())), study, type));
+        QVERIFY(done.wait(10000));
+        const QStringList written = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+        if (suffix.isEmpty()) {
+            QCOMPARE(done.at(0).at(0).toString(), QString("Doc ID: D211105033000000\nDoc ID: D211105033000001\n"));
+            QVERIFY(written.isEmpty());
+        } else {
+            QCOMPARE(done.at(0).at(0).toString(), QString());
+            QCOMPARE(written, (QStringList{"S211105120000000_D211105033000000" + suffix,
+                                           "S211105120000000_D211105033000001" + suffix}));
+        }
+        // A destination that cannot be written lists every document.
+        module.exportDocsStudy(QUrl::fromLocalFile(dir.filePath("missing/x")), study, "CSV");
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.at(1).at(0).toString(), QString("Doc ID: D211105033000000\nDoc ID: D211105033000001\n"));
+    }
+
+    void merges()
+    {
+        QSignalSpy one(&module, &LMVPluginInterface::documentMergeComplete);
+        QSignalSpy all(&module, &LMVPluginInterface::studyDocsMergeComplete);
+        module.mergeDocumentResults(docs[1], "CSV");
+        QVERIFY(one.wait(10000));
+        QCOMPARE(one.at(0).at(0).toString(), line(1, ','));
+        module.mergeDocsStudyResults(study, "TSV");
+        QVERIFY(all.wait(10000));
+        QCOMPARE(all.at(0).at(0).toString(), line(0, '\t') + line(1, '\t'));
+        module.mergeDocsStudyResults(study, "XLS");
+        QVERIFY(all.wait(10000));
+        QCOMPARE(all.at(1).at(0).toString(), QString());
+    }
+
+    void studiesLogName_data()
+    {
+        QTest::addColumn<QDateTime>("when");
+        const QDateTime utc(QDate(2021, 11, 5), QTime(14, 7, 9, 123), Qt::UTC);
+        QTest::newRow("utc") << utc;
+        QTest::newRow("local") << utc.toLocalTime();
+        QTest::newRow("offset") << utc.toOffsetFromUtc(3600 * 9);
+    }
+    void studiesLogName()
+    {
+        QFETCH(QDateTime, when);
+        QCOMPARE(LMVPluginInterface::studiesLogFileName(when), QString("exportReport_211105140709123.csv"));
+    }
+};
+
+QTEST_MAIN(TestDocumentExports)
+#include "tst_documentexports.moc"

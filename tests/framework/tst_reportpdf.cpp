@@ -1,0 +1,200 @@
+// Reports printed by the web engine: a real A4 PDF whose text can be extracted, the preview with
+// its "Save" button, and the preview closed without saving. The work folder never outlives a report.
+#include "LMVPluginInterface.h"
+#include "FakeModule.h"
+#include "ReportGenerator.h"
+#include "SettingsManager.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+const char *kTemplate =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
+    "<head><title>Report</title><link rel=\"stylesheet\" type=\"text/css\" href=\"report.css\"/></head>\n"
+    "<body>\n"
+    "<h1>Carotid report</h1>\n"
+    "<p class=\"patient\">Patient: <value keyForValue=\"patient_first_name\"/> <value keyForValue=\"patient_last_name\"/></p>\n"
+    "<p>Age: <value keyForValue=\"patient_age\" suffix=\" years\"/></p>\n"
+    "<p>Notes: <value keyForValue=\"notes\"/></p>\n"
+    "<p>Unknown: <value keyForValue=\"not_given\"/>kept</p>\n"
+    "<img src=\"images/logo.png\" width=\"120\" height=\"60\"/>\n"
+    "</body>\n"
+    "</html>\n";
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReportPdf : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString templatePath;
+    QString stylePath;
+    QString imagesPath;
+    FakeModule module;
+    const QVariantMap values{{"patient_first_name", "Anna"},
+                             {"patient_last_name", "Rossi"},
+                             {"patient_age", 57},
+                             {"notes", "<b>not bold</b> & more"}};
+
+    // Starts a report; returns its work folder.
+    QDir start(const QString &output)
+    {
+        QDir work = module.getTempReportDir();
+        module.generateReport(output, templatePath, stylePath, imagesPath, work, values);
+        return work;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        templatePath = dir.filePath("report.xhtml");
+        QFile t(templatePath);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(kTemplate);
+        t.close();
+        stylePath = dir.filePath("report.css");
+        QFile s(stylePath);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("body { font-family: 'Liberation Sans'; } .patient { color: #204080; font-size: 18pt; }\n");
+        s.close();
+        imagesPath = dir.filePath("images");
+        QVERIFY(QDir().mkpath(imagesPath));
+        QImage logo(120, 60, QImage::Format_RGB32);
+        logo.fill(QColor(30, 120, 200));
+        QVERIFY(logo.save(QDir(imagesPath).filePath("logo.png")));
+    }
+
+    void cleanup()
+    {
+        SettingsManager::clearConfigSettingOverridesForTesting();
+        // The finished report's view is deleted later; let that happen while the application lives.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void printsA4Pdf()
+    {
+        const QString output = dir.filePath("report.pdf");
+        QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+        const QDir work = start(output);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QVERIFY(!work.exists());
+        QFile pdf(output);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+        pdf.close();
+
+        if (tool("pdfinfo").isEmpty() || tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        const QString info = run(tool("pdfinfo"), {output});
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 841\\.\\d+ pts \\(A4\\)")), qPrintable(info));
+        const QString text = run(tool("pdftotext"), {"-layout", output, "-"});
+        QVERIFY2(text.contains("Patient: Anna Rossi"), qPrintable(text));
+        QVERIFY2(text.contains("Age: 57 years"), qPrintable(text));
+        QVERIFY2(text.contains("Notes: <b>not bold</b> & more"), qPrintable(text));
+        QVERIFY2(text.contains("Unknown: kept"), qPrintable(text));
+        // A page to look at (scripts/render_report.sh shows the same report).
+        if (!tool("pdftoppm").isEmpty() && qEnvironmentVariableIsSet("LMV_REPORT_PNG"))
+            run(tool("pdftoppm"), {"-png", "-r", "60", "-singlefile", output, qEnvironmentVariable("LMV_REPORT_PNG")});
+    }
+
+    void previewSave()
+    {
+        SettingsManager::overrideConfigSettingForTesting("ENABLE_PDF_REPORT_PREVIEW", true);
+        const QString output = dir.filePath("preview.pdf");
+        QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+        const QDir work = start(output);
+        QWebEngineView *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *v = qobject_cast<QWebEngineView *>(w))
+                shown = v;
+        }
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QTest::qWait(500);
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(done.count(), 0);
+        auto *save = shown->findChild<QPushButton *>("reportSaveButton");
+        QVERIFY(save);
+        QCOMPARE(save->text(), QString("Save"));
+        QCOMPARE(save->pos(), QPoint(0, 0));
+        save->click();
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QVERIFY(!shown->isVisible());
+        QVERIFY(!work.exists());
+        QFile pdf(output);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
+    }
+
+    // Closing the preview is a cancel: false, and the work folder goes.
+    void previewClosed()
+    {
+        SettingsManager::overrideConfigSettingForTesting("ENABLE_PDF_REPORT_PREVIEW", true);
+        const QString output = dir.filePath("closed.pdf");
+        QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+        const QDir work = start(output);
+        QWebEngineView *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *v = qobject_cast<QWebEngineView *>(w))
+                shown = v;
+        }
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        shown->close();
+        QTRY_COMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QVERIFY(!work.exists());
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(done.count(), 1);
+    }
+
+    // An output path that cannot be written: the printer's failure is the report's result.
+    void unwritableOutput()
+    {
+        QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+        const QDir work = start(dir.filePath("missing/folder/report.pdf"));
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QVERIFY(!work.exists());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The web engine shares OpenGL contexts; this must be set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestReportPdf test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_reportpdf.moc"
