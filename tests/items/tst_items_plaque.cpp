@@ -257,13 +257,19 @@ private slots:
         ResultsView::DiameterLine line;
         line.point = QPointF(500.5, 240); // a pixel centre: the 1-pixel line covers it fully
         line.normal = QVector2D(0, 1);
-        line.t0 = line.d0 = -100;
-        line.t1 = line.d1 = 100;
+        line.t0 = -150;
+        line.t1 = 150;
+        line.d0 = -100;
+        line.d1 = 100;
         results->addDiameterLine(line);
+        // Both the narrowest and the widest: drawn once, as a lumen line.
         results->setMinIndex(0);
+        results->setMaxIndex(0);
         v.canvas->addElement(results);
         QCOMPARE(results->parentItem(), v.canvas.get());
-        QCOMPARE(QColor(render(*v.canvas).pixel(500, 200)).name(), QStringLiteral("#ff00ff"));
+        const QImage shown = render(*v.canvas);
+        QCOMPARE(QColor(shown.pixel(500, 200)).name(), QStringLiteral("#ff00ff"));
+        QCOMPARE(QColor(shown.pixel(500, 110)).name(), QStringLiteral("#000000"));
         v.border0->setState(GraphicalElement::EDITING);
         QCOMPARE(QColor(render(*v.canvas).pixel(500, 200)).name(), QStringLiteral("#000000"));
     }
