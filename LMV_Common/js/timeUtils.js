@@ -36,3 +36,14 @@ function secondsToTimeString(s) {
 function secondsToTimeLongString(s) {
     return format(s * 1000, true)
 }
+
+// Remaining time of the progress dialogs: "h:mm:ss" once there are hours, else "mm:ss".
+function estimationToTimeString(ms) {
+    var s = Math.floor(ms / 1000)
+    var h = Math.floor(s / 3600)
+    s -= 3600 * h
+    var m = Math.floor(s / 60)
+    s -= 60 * m
+    var text = pad(m, 2) + ":" + pad(s, 2)
+    return h > 0 ? h + ":" + text : text
+}

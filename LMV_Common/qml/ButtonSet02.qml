@@ -10,7 +10,8 @@ Rectangle {
     id: root
 
     property int minDim: Math.min(width, height)
-    property int margin: 3
+    // Taken from the size when the button is made, unless given (then kept as given).
+    property int margin: -1
     property bool valid: true
     property bool disarmed: false
     property bool borderOn: true
@@ -42,7 +43,7 @@ Rectangle {
     property string tooltipText: "---"
     property bool tooltipEnabled: true
 
-    readonly property int iconSize: minDim - 2 * margin
+    readonly property int iconSize: minDim - 2 * Math.max(0, margin)
 
     signal clicked()
     signal clickedEnd()
@@ -73,7 +74,10 @@ Rectangle {
     border.color: enabled ? borderEnabledColor : borderDisabledColor
     color: backgroundOn && hovered ? "#c6c6c6" : "transparent"
 
-    Component.onCompleted: setMargin()
+    Component.onCompleted: {
+        if (margin < 0)
+            setMargin()
+    }
 
     GlobalStyle { id: lmvGlobalStyle }
 

@@ -26,7 +26,7 @@ Item {
 
         function test_listed() {
             verify(lmvModuleComponents.indexOf("GlobalStyle") >= 0)
-            verify(lmvModuleComponents.length >= 19, lmvModuleComponents.join(", "))
+            verify(lmvModuleComponents.length >= 30, lmvModuleComponents.join(", "))
         }
 
         function test_load_data() {

@@ -1,0 +1,69 @@
+import QtQuick 2.3
+import QtQuick.Controls 1.2
+import QtQuick.Controls.Styles 1.2
+
+// Drop-down of the forms with a gradient button in one of three colour schemes.
+ComboBox {
+    id: control
+
+    property int width_rect: 80
+    property string modelCombo: "standard"
+    property variant startColor: ["#FFacacac", "#FF8eb1d3", "#FF6cb3f6"]
+    property variant endColor: ["#FF808080", "#FF5687c3", "#FF1f83fa"]
+    property color fromColor: startColor[stringToModel()]
+    property color toColor: endColor[stringToModel()]
+
+    function stringToModel() {
+        switch (modelCombo) {
+        case "medium": return 1
+        case "applestyle": return 2
+        default: return 0
+        }
+    }
+
+    width: width_rect
+    implicitWidth: width_rect
+
+    style: ComboBoxStyle {
+        dropDownButtonWidth: 11
+        textColor: control.enabled ? lmvGlobalStyle.textComboBox1Color : lmvGlobalStyle.disabledTextColor
+        font.pixelSize: lmvGlobalStyle.textComboBox1Size
+        font.family: lmvGlobalStyle.textComboBox1FontFamily
+        background: Rectangle {
+            width: control.width_rect
+            implicitWidth: control.width_rect
+            implicitHeight: lmvGlobalStyle.textComboBox1Size + 8
+            radius: 4
+            color: control.enabled ? "white" : "#FFEEEEEE"
+            border.width: 1
+            border.color: control.enabled ? "darkgray" : "#FFCCCCCC"
+
+            Item {
+                anchors.right: parent.right
+                width: 17
+                height: parent.height
+                clip: true
+                Rectangle {
+                    anchors.right: parent.right
+                    width: 30
+                    height: parent.height
+                    radius: 4
+                    border.width: 1
+                    border.color: "#FF9a9a9a"
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: control.fromColor }
+                        GradientStop { position: 1; color: control.toColor }
+                    }
+                }
+                Image {
+                    anchors.centerIn: parent
+                    width: 20
+                    height: 20
+                    sourceSize.width: 40
+                    sourceSize.height: 40
+                    source: "qrc:/LMV_Common/images/combo.png"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick 2.15
+import QtTest 1.15
+import LMVCommon 1.0
+
+Item {
+    id: screen
+    width: 500
+    height: 400
+
+    GlobalStyle { id: lmvGlobalStyle }
+
+    ComboBox1 { id: combo1; x: 10; y: 10; model: ["one", "two"] }
+    ComboBox3 {
+        id: combo3
+        x: 150
+        y: 10
+        width: 160
+        textRole: "name"
+        model: [{ name: "Alpha", code: "A" }, { name: "Beta", code: "B" }]
+    }
+    ExtendedComboBox { id: extended; x: 10; y: 250; width: 160; label: "Columns"; model: ["c1", "c2", "c3"] }
+
+    TestCase {
+        name: "ComboBoxes"
+        when: windowShown
+
+        function init() {
+            combo3.itemPresenter = null
+            combo3.currentIndex = 0
+        }
+
+        function test_combo1Schemes_data() {
+            return [
+                { tag: "standard", scheme: "standard", index: 0, from: "#FFacacac", to: "#FF808080" },
+                { tag: "medium", scheme: "medium", index: 1, from: "#FF8eb1d3", to: "#FF5687c3" },
+                { tag: "applestyle", scheme: "applestyle", index: 2, from: "#FF6cb3f6", to: "#FF1f83fa" },
+                { tag: "unknown falls back", scheme: "fancy", index: 0, from: "#FFacacac", to: "#FF808080" }
+            ]
+        }
+
+        function test_combo1Schemes(data) {
+            combo1.modelCombo = data.scheme
+            compare(combo1.stringToModel(), data.index)
+            verify(Qt.colorEqual(combo1.fromColor, data.from))
+            verify(Qt.colorEqual(combo1.toColor, data.to))
+        }
+
+        function test_combo1Width() {
+            compare(combo1.width, 80)
+        }
+
+        function test_combo3Texts() {
+            compare(combo3.entryText({ name: "Gamma" }), "Gamma")
+            compare(combo3.currentText, "Alpha")
+            combo3.itemPresenter = function(e) { return e.code + " - " + e.name }
+            compare(combo3.entryText({ name: "Gamma", code: "G" }), "G - Gamma")
+            combo3.itemPresenter = null
+            combo3.textRole = ""
+            compare(combo3.entryText("plain"), "plain")
+            combo3.textRole = "name"
+        }
+
+        function test_combo3Popup() {
+            combo3.itemPresenter = function(e) { return "[" + e.code + "]" }
+            mouseClick(combo3)
+            tryCompare(combo3.popup, "opened", true)
+            var list = combo3.popup.contentItem
+            tryVerify(function() { return list.count === 2 })
+            var first = list.itemAtIndex(0)
+            compare(first.contentItem.text, "[A]")
+            compare(first.height, combo3.height + 10)
+            tryVerify(function() { return list.itemAtIndex(1) !== null })
+            mouseClick(list.itemAtIndex(1))
+            tryCompare(combo3.popup, "visible", false)
+            compare(combo3.currentIndex, 1)
+            compare(combo3.contentItem.text, "Beta")
+            combo3.itemPresenter = null
+            combo3.currentIndex = 0
+        }
+
+        function test_combo3Tooltip() {
+            var tip = null
+            for (var i = 0; i < combo3.data.length; ++i)
+                if (combo3.data[i].hasOwnProperty("timeout"))
+                    tip = combo3.data[i]
+            verify(tip)
+            mouseMove(combo3, 20, 10, 10)
+            tryCompare(tip, "visible", true)
+            mouseMove(screen, 490, 390, 10)
+            combo3.tooltipEnabled = false
+            mouseMove(combo3, 20, 10, 10)
+            wait(50)
+            verify(!tip.visible)
+            mouseMove(screen, 490, 390, 10)
+        }
+
+        function test_extendedKeepsLabel() {
+            compare(extended.contentItem.text, "Columns")
+            extended.currentIndex = 2
+            compare(extended.currentText, "c3")
+            compare(extended.contentItem.text, "Columns")
+        }
+    }
+}

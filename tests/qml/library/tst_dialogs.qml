@@ -1,0 +1,256 @@
+import QtQuick 2.15
+import QtQuick.Dialogs 1.1
+import QtTest 1.15
+import LMVCommon 1.0
+
+Item {
+    id: screen
+    width: 800
+    height: 600
+
+    property var events: []
+
+    LMVDialog {
+        id: dialog
+        text: "Delete the preset \"<b>mine</b>\"?"
+        standardButtons: StandardButton.Yes | StandardButton.No
+        onPressed: screen.events.push("pressed")
+        onOk: screen.events.push("ok")
+        onYes: screen.events.push("yes")
+        onAccepted: screen.events.push("accepted")
+        onCancel: screen.events.push("cancel")
+        onNo: screen.events.push("no")
+        onRejected: screen.events.push("rejected")
+        onSave: screen.events.push("save")
+        onDiscard: screen.events.push("discard")
+        onAddnew: screen.events.push("addnew")
+    }
+    LMVDialog { id: second; text: "second" }
+
+    LMVDialogWithProgressBar { id: progress; displayedText: "Creating the study" }
+
+    Item {
+        width: 600
+        height: 200
+        y: 400
+        WarningMessage { id: warning; info: true; message: "Calibrate first" }
+    }
+
+    TestCase {
+        name: "Dialogs"
+        when: windowShown
+
+        function init() {
+            screen.events = []
+            dialog.standardButtons = StandardButton.Yes | StandardButton.No
+            dialog.detailedText = ""
+            dialog.detailedTextVisible = false
+        }
+
+        function cleanup() {
+            dialog.close()
+            second.close()
+            progress.closeProgressDialog()
+            tryCompare(dialog, "visible", false)
+            tryCompare(second, "visible", false)
+            tryCompare(progress, "visible", false)
+        }
+
+        // The buttons of the row, by their icon.
+        function buttonOf(icon) {
+            var row = findChild(dialog.contentItem, "buttonRow")
+            for (var i = 0; i < row.children.length; ++i) {
+                var b = row.children[i]
+                if (b.imageSource !== undefined && String(b.imageSource).endsWith("/" + icon))
+                    return b
+            }
+            return null
+        }
+
+        function shownIcons() {
+            var names = []
+            for (var icon of ["discard.png", "MD-Down.png", "MD-Up.png", "new.png", "cancel.png", "ok.png", "save.png"]) {
+                var b = buttonOf(icon)
+                if (b && b.visible)
+                    names.push(icon)
+            }
+            return names
+        }
+
+        function openAndWait(d) {
+            d.open()
+            tryCompare(d, "opened", true)
+        }
+
+        function test_buttons_data() {
+            return [
+                { tag: "yes and no", buttons: StandardButton.Yes | StandardButton.No, icons: ["cancel.png", "ok.png"] },
+                { tag: "none gives OK", buttons: 0, icons: ["ok.png"] },
+                { tag: "save alone", buttons: StandardButton.Save, icons: ["save.png"] },
+                { tag: "all", buttons: StandardButton.Discard | StandardButton.Ignore | StandardButton.No | StandardButton.Yes | StandardButton.Save,
+                  icons: ["discard.png", "new.png", "cancel.png", "ok.png", "save.png"] },
+                { tag: "unsupported only", buttons: StandardButton.Ok | StandardButton.Cancel, icons: [] }
+            ]
+        }
+
+        function test_buttons(data) {
+            dialog.standardButtons = data.buttons
+            openAndWait(dialog)
+            compare(shownIcons(), data.icons)
+        }
+
+        function test_okOrder() {
+            openAndWait(dialog)
+            mouseClick(buttonOf("ok.png"))
+            compare(screen.events, ["pressed", "ok", "yes", "accepted"])
+            tryCompare(dialog, "visible", false)
+        }
+
+        function test_cancelOrder() {
+            openAndWait(dialog)
+            mouseClick(buttonOf("cancel.png"))
+            compare(screen.events, ["pressed", "cancel", "no", "rejected"])
+            tryCompare(dialog, "visible", false)
+        }
+
+        function test_saveStaysOpen() {
+            dialog.standardButtons = StandardButton.Save
+            openAndWait(dialog)
+            mouseClick(buttonOf("save.png"))
+            compare(screen.events, ["save"])
+            wait(50)
+            verify(dialog.visible)
+        }
+
+        function test_discardAndAddNew() {
+            dialog.standardButtons = StandardButton.Discard | StandardButton.Ignore
+            openAndWait(dialog)
+            mouseClick(buttonOf("new.png"))
+            compare(screen.events, ["pressed", "addnew"])
+            tryCompare(dialog, "visible", false)
+            openAndWait(dialog)
+            screen.events = []
+            mouseClick(buttonOf("discard.png"))
+            compare(screen.events, ["pressed", "discard"])
+        }
+
+        function test_details() {
+            openAndWait(dialog)
+            verify(!buttonOf("MD-Down.png").visible, "no details, no toggle")
+            var before = dialog.height
+            dialog.detailedText = "The file could not be read."
+            var toggle = buttonOf("MD-Down.png")
+            verify(toggle.visible)
+            compare(toggle.tooltipText, "More info")
+            mouseClick(toggle)
+            verify(dialog.detailedTextVisible)
+            compare(toggle.tooltipText, "Less info")
+            tryVerify(function() { return dialog.height > before + 20 })
+        }
+
+        // User-typed names in a message are shown as typed.
+        function test_textIsPlain() {
+            openAndWait(dialog)
+            var text = findChild(dialog.contentItem, "mainText")
+            compare(text.textFormat, Text.PlainText)
+            compare(text.text, "Delete the preset \"<b>mine</b>\"?")
+        }
+
+        function test_enableCloseWithStackedDialogs() {
+            verify(mainItem.enableClose)
+            openAndWait(dialog)
+            verify(!mainItem.enableClose)
+            openAndWait(second)
+            verify(!mainItem.enableClose)
+            second.close()
+            tryCompare(second, "visible", false)
+            verify(!mainItem.enableClose, "the first dialog still shows")
+            dialog.close()
+            tryCompare(dialog, "visible", false)
+            verify(mainItem.enableClose)
+        }
+
+        function test_progressHoldsTheWindowToo() {
+            progress.init()
+            progress.open()
+            tryCompare(progress, "opened", true)
+            compare(progress.parent, overlayLMVDialog)
+            verify(!mainItem.enableClose)
+            progress.closeProgressDialog()
+            tryCompare(progress, "visible", false)
+            verify(mainItem.enableClose)
+        }
+
+        function test_destroyedWhileShown() {
+            var d = Qt.createQmlObject("import LMVCommon 1.0\nLMVDialog {}", screen)
+            openAndWait(d)
+            verify(!mainItem.enableClose)
+            d.destroy()
+            tryVerify(function() { return mainItem.enableClose })
+        }
+
+        function test_timeStrings_data() {
+            return [
+                { tag: "hours", ms: 3725000, text: "1:02:05" },
+                { tag: "minutes", ms: 65000, text: "01:05" },
+                { tag: "rounded down", ms: 65999, text: "01:05" },
+                { tag: "zero", ms: 0, text: "00:00" },
+                { tag: "ten hours", ms: 36000000, text: "10:00:00" }
+            ]
+        }
+
+        function test_timeStrings(data) {
+            compare(TimeUtils.estimationToTimeString(data.ms), data.text)
+        }
+
+        function test_progress() {
+            var remaining = findChild(progress.contentItem, "remainingTime")
+            progress.canBeAborted = true
+            progress.init()
+            progress.open()
+            tryCompare(progress, "opened", true)
+            compare(progress.height, 180)
+            verify(progress.progressBar.indeterminate)
+            progress.setProgress(40, 65000)
+            verify(!progress.progressBar.indeterminate)
+            compare(progress.progressBar.value, 40)
+            compare(progress.timestring, "01:05")
+            progress.updateRemainingString()
+            compare(remaining.text, "- 01:05")
+            verify(remaining.visible)
+            progress.closeProgressDialog()
+            compare(progress.timestring, "")
+            compare(remaining.text, "")
+            compare(progress.progressBar.value, 0)
+
+            progress.canBeAborted = false
+            progress.open()
+            tryCompare(progress, "opened", true)
+            compare(progress.height, 120)
+            progress.setProgress(10, 3725000)
+            progress.updateRemainingString()
+            verify(!remaining.visible, "no remaining time without abort")
+        }
+
+        function test_abort() {
+            var spy = Qt.createQmlObject("import QtTest 1.15\nSignalSpy { signalName: \"onAbort\" }", screen)
+            spy.target = progress
+            progress.canBeAborted = true
+            progress.init()
+            progress.open()
+            tryCompare(progress, "opened", true)
+            mouseClick(findChild(progress.contentItem, "abortButton"))
+            compare(spy.count, 1)
+            spy.destroy()
+        }
+
+        function test_warningMessage() {
+            compare(warning.width, 600)
+            compare(warning.height, 100)
+            verify(String(warning.icon).endsWith("info.png"))
+            warning.info = false
+            verify(String(warning.icon).endsWith("warning.png"))
+            warning.info = true
+        }
+    }
+}
