@@ -24,6 +24,8 @@
 #include "ProtocolsQueryFilter.h"
 #include "StudyQueryFilter.h"
 #include "TagsQueryFilter.h"
+#include "FileSaveDialog.h"
+#include "FolderSelectDialog.h"
 #include "ImageDataItem.h"
 #include "LMVGraphItem.h"
 #include "LMVGraphValues.h"
@@ -157,8 +159,10 @@ void registerTypes(QQmlContext *context)
     // 29: meta-type and stream operators "QList<qreal>"
 
     // 30: QML type FileSaveDialog (Brivane)
+    qmlRegisterType<FileSaveDialog>(kBrivane, 1, 0, "FileSaveDialog");
 
     // 31: QML type FolderSelectDialog (Brivane)
+    qmlRegisterType<FolderSelectDialog>(kBrivane, 1, 0, "FolderSelectDialog");
 
     // 32: QML type ImageDataItem (Brivane)
     qmlRegisterType<ImageDataItem>(kBrivane, 1, 0, "ImageDataItem");
