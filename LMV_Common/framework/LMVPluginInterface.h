@@ -104,6 +104,8 @@ public:
     Q_INVOKABLE QVariantMap preprocessFile(const QString &file);
     Q_INVOKABLE int studyCreationErrorNumber() const { return m_studyCreationError; }
     Q_INVOKABLE QString studyCreationErrorString() const;
+    // The fixed text of a study-creation error number.
+    static QString studyCreationErrorText(int number);
 
     Q_INVOKABLE bool exportStudiesLog(QUrl destDir, QString data, bool bSingle);
     // "exportReport_<UTC time as yyMMddhhmmsszzz>.csv"
@@ -145,7 +147,12 @@ protected:
     // Polled by conversions; a plain flag, a stale read only delays the stop by one frame.
     bool isAborted() const { return m_aborted.load(std::memory_order_relaxed); }
     void clearAborted() { m_aborted.store(false, std::memory_order_relaxed); }
-    void setStudyCreationError(int number) { m_studyCreationError = number; }
+    // The cause, when known, follows the fixed text of the number in studyCreationErrorString().
+    void setStudyCreationError(int number, const QString &cause = QString())
+    {
+        m_studyCreationError = number;
+        m_studyCreationCause = cause;
+    }
 
     void manageReportComplete(bool result);
 
@@ -182,6 +189,7 @@ private:
     QFutureWatcher<QString> m_docsWatcher;    // exportDocsStudy
     QFutureWatcher<QString> m_mergeWatcher;   // mergeDocumentResults, mergeDocsStudyResults
     int m_studyCreationError = 0;
+    QString m_studyCreationCause;
     std::atomic<bool> m_aborted{false};
     QPointer<StudyEntity> m_currentStudy;
     StudyFile *m_currentStudyFile = nullptr;

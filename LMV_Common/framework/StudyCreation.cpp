@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 
@@ -131,6 +132,7 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     auto target = [&]() { return folder.absoluteFilePath(file->computePath()); };
 
     int error = 0;
+    QString cause;
     switch (data.kind) {
     case 1:
         if (!QFile::copy(data.fileName, target()))
@@ -141,6 +143,8 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         Encoder encoder;
         if (!decoder.open(data.fileName)) {
             error = 41;
+            // The operator sees the cause with the file's name, not its whole path.
+            cause = decoder.errorString().replace(data.fileName, source.fileName());
             break;
         }
         if (decoder.isSingleImage()) {
@@ -190,6 +194,13 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
             }
         }
         encoder.stopRecording();
+        if (!decoder.failedFrames().isEmpty()) {
+            QStringList frames;
+            for (unsigned f : decoder.failedFrames())
+                frames << QString::number(f);
+            qWarning().noquote() << "DICOM conversion of" << data.fileName << ":" << frames.size()
+                                 << "frame(s) could not be decoded and show the frame before them:" << frames.join(", ");
+        }
         if (handed == 0)
             error = 43;
         else if (isAborted())
@@ -234,7 +245,7 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         qWarning() << "LMVPluginInterface: the file records of the study cannot be saved";
         error = 22;
     }
-    setStudyCreationError(error);
+    setStudyCreationError(error, cause);
     qWarning().noquote() << "Study creation failed:" << studyCreationErrorString() << data.fileName;
     if (!undoCreation(study, file, data.newStudy) && QThread::currentThread() != thread()) {
         // A busy archive is often why the creation failed: this thread's connection waits for the
@@ -267,7 +278,13 @@ QVariantMap LMVPluginInterface::preprocessFile(const QString &file)
 
 QString LMVPluginInterface::studyCreationErrorString() const
 {
-    switch (m_studyCreationError) {
+    const QString text = studyCreationErrorText(m_studyCreationError);
+    return m_studyCreationCause.isEmpty() ? text : text + QStringLiteral(": ") + m_studyCreationCause;
+}
+
+QString LMVPluginInterface::studyCreationErrorText(int number)
+{
+    switch (number) {
     case 0: return tr("No error");
     case 20: return tr("Study not present");
     case 21: return tr("The file does not exist");

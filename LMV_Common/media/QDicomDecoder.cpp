@@ -6,10 +6,12 @@
 #include <QStringList>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -21,8 +23,10 @@
 #include <dcmtk/dcmjpeg/djdecode.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -97,6 +101,57 @@ bool isJpegTransferSyntax(E_TransferSyntax xfer)
     return uid.startsWith(prefix) && uid.mid(prefix.size()).toInt() >= 50 && uid.mid(prefix.size()).toInt() <= 70;
 }
 
+// The source rate from the first timing attribute that holds a usable value (non-finite, zero
+// and negative values read as 0 and count as absent), paced into the 17.5-35 fps output range by
+// decimation or repetition. The step and the repeat count are bounded so that absurd values give
+// a short, finite video instead of an endless or empty one.
+double pacedRate(double frameTime, double frameDuration, double cineRate, double displayRate, unsigned &step,
+                 unsigned &repeat)
+{
+    double fps = 25;
+    if (frameTime > 0.1)
+        fps = 1000.0 / frameTime;
+    else if (frameDuration > 0.1)
+        fps = 1000.0 / frameDuration;
+    else if (cineRate > 0.1)
+        fps = cineRate;
+    else if (displayRate > 0.1)
+        fps = displayRate;
+    step = 1;
+    repeat = 1;
+    if (fps > QDicomDecoder::kMaxOutputRate) {
+        const double s = std::ceil(fps / QDicomDecoder::kMaxOutputRate);
+        step = unsigned(std::min(s, double(QDicomDecoder::kMaxStep)));
+        fps /= step;
+    } else if (fps < QDicomDecoder::kMinOutputRate) {
+        const double r = std::ceil(QDicomDecoder::kMinOutputRate / fps);
+        repeat = unsigned(std::min(r, double(QDicomDecoder::kMaxRepeat)));
+        fps *= repeat;
+    }
+    // Past the bounds of step and repeat the rate itself is held inside the output range.
+    return std::clamp(fps, QDicomDecoder::kMinOutputRate, QDicomDecoder::kMaxOutputRate);
+}
+
+// Why a file could not be read. Only a file that looks like DICOM (the "DICM" marker after the
+// preamble, or a first element of group 0002 or 0008 when there is no preamble) is called cut
+// short or damaged; anything else is not DICOM.
+QString loadFailure(const QString &fileName, const OFCondition &status)
+{
+    const QString detail = QString::fromLatin1(status.text());
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be read (%2)").arg(fileName, file.errorString());
+    const QByteArray head = file.read(132);
+    const bool dicom = head.mid(128, 4) == "DICM" || head.startsWith(QByteArray("\x02\x00", 2))
+        || head.startsWith(QByteArray("\x08\x00", 2));
+    if (!dicom)
+        return QStringLiteral("%1 is not a DICOM file (%2)").arg(fileName, detail);
+    if (status == EC_StreamNotifyClient || status == EC_PrematureSequDelimitationItem || status == EC_InvalidStream
+        || status == EC_SequEnd || status == EC_ItemEnd)
+        return QStringLiteral("%1 ends early: the file is incomplete (%2)").arg(fileName, detail);
+    return QStringLiteral("%1 is a damaged DICOM file (%2)").arg(fileName, detail);
+}
+
 } // namespace
 
 QDicomDecoder::QDicomDecoder(QObject *parent)
@@ -123,7 +178,7 @@ unsigned QDicomDecoder::decodedFrameCount() const
 
 unsigned QDicomDecoder::outputFrameCount() const
 {
-    return m_step ? unsigned(quint64(m_numberOfFrames) * m_repeat / m_step) : 0;
+    return m_step ? unsigned(std::min<quint64>(quint64(m_numberOfFrames) * m_repeat / m_step, UINT_MAX)) : 0;
 }
 
 void QDicomDecoder::close()
@@ -134,7 +189,7 @@ void QDicomDecoder::close()
     m_fileCache.reset();
     m_nextFragmentFrame = 0;
     m_nextFragment = 0;
-    m_planarBuffer.clear();
+    m_decodeBuffer.clear();
     m_currentFrame.reset();
     m_dataSet = nullptr;
     m_fileFormat.reset();
@@ -149,7 +204,10 @@ void QDicomDecoder::close()
     m_finished = false;
     m_singleImage = false;
     m_numberOfFrames = 0;
-    m_framesInData = 0;
+    m_framesInData = ULONG_MAX; // bounded by what the data holds when a file is opened
+    m_damagedFrames.clear();
+    m_failedFrames.clear();
+    m_fileName.clear();
 }
 
 bool QDicomDecoder::fail(const QString &why)
@@ -168,7 +226,7 @@ bool QDicomDecoder::load(const QString &fileName)
                                                     EXS_Unknown, EGL_noChange, kMaxReadLength,
                                                     ERM_autoDetect);
     if (status.bad() || !fileFormat->getDataset() || fileFormat->getDataset()->card() == 0) {
-        m_error = QStringLiteral("%1 is not a DICOM file (%2)").arg(fileName, QString::fromLatin1(status.text()));
+        m_error = loadFailure(fileName, status);
         return false;
     }
     m_fileFormat = std::move(fileFormat);
@@ -202,12 +260,27 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
         return fail(QStringLiteral("%1: pixel data is longer than the file").arg(fileName));
 
     const E_TransferSyntax xfer = m_dataSet->getOriginalXfer();
+    const DcmXfer xferInfo(xfer);
+    if (xferInfo.isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit)) {
+        OFString metaUid;
+        m_fileFormat->getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, metaUid);
+        const QString uid = QString::fromLatin1(metaUid.c_str()).trimmed();
+        return fail(QStringLiteral("%1: the transfer syntax %2 (%3) is not supported")
+                        .arg(fileName, uid.isEmpty() ? QString::fromLatin1(xferInfo.getXferID()) : uid,
+                             QString::fromLatin1(xferInfo.getXferName())));
+    }
     auto *pixels = dynamic_cast<DcmPixelData *>(pixelData);
     DcmPixelSequence *sequence = nullptr;
+    if (pixels && xferInfo.isEncapsulated() && pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good()
+        && sequence && sequence->card() > 1) {
+        // Every frame needs a fragment of its own: frames past the fragments are not in the data.
+        m_framesInData = std::min<unsigned long>(m_framesInData, sequence->card() - 1);
+    }
     if (pixels && isJpegTransferSyntax(xfer)
         && pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good() && sequence) {
-        // Frames start at the first fragment, at the fragments the offset table names and at
-        // every fragment that begins with a JPEG start-of-image marker.
+        // Frames start at the first fragment, at the fragments the offset table names, at every
+        // fragment that begins with a JPEG start-of-image marker, and at every fragment when there
+        // are as many as frames and no table (the codec then takes one fragment per frame).
         const unsigned long count = sequence->card();
         std::vector<quint64> itemOffsets;
         std::vector<bool> frameStart(count, false);
@@ -222,8 +295,10 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
             frameStart[1] = true;
         DcmPixelItem *table = nullptr;
         Uint8 *tableBytes = nullptr;
+        bool hasTable = false;
         if (count > 0 && sequence->getItem(table, 0).good() && table && table->getLength() >= 4
             && table->getUint8Array(tableBytes).good() && tableBytes) {
+            hasTable = true;
             for (Uint32 at = 0; at + 4 <= table->getLength(); at += 4) {
                 const quint64 offset = quint64(tableBytes[at]) | quint64(tableBytes[at + 1]) << 8
                     | quint64(tableBytes[at + 2]) << 16 | quint64(tableBytes[at + 3]) << 24;
@@ -233,18 +308,30 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
                 frameStart[size_t(found - itemOffsets.begin()) + 1] = true;
             }
         }
+        const double declaredFrames = numberOf(m_dataSet, DCM_NumberOfFrames);
+        if (!hasTable && count > 1 && declaredFrames == double(count - 1))
+            std::fill(frameStart.begin() + 1, frameStart.end(), true);
+        // A frame whose header is damaged is never handed to the codec (it may not return from
+        // one); only the first frame is needed to open the file.
+        unsigned long frame = 0;
         for (unsigned long i = 1; i < count; ++i) {
             DcmPixelItem *item = nullptr;
             Uint8 *bytes = nullptr;
             if (sequence->getItem(item, i).bad() || !item)
                 continue;
             const Uint32 length = item->getLength();
-            if (length > 0 && (item->getUint8Array(bytes).bad() || !bytes))
-                return fail(QStringLiteral("%1: damaged JPEG data").arg(fileName));
-            const bool soi = length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
-            if ((frameStart[i] || soi) && (!soi || !jpegHeaderSound(bytes, length)))
-                return fail(QStringLiteral("%1: damaged JPEG data").arg(fileName));
+            const bool readable = length == 0 || (item->getUint8Array(bytes).good() && bytes);
+            const bool soi = readable && length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+            if (!frameStart[i] && !soi)
+                continue;
+            if (!soi || !jpegHeaderSound(bytes, length)) {
+                if (frame == 0)
+                    return fail(QStringLiteral("%1: damaged JPEG data in the first frame").arg(fileName));
+                m_damagedFrames.insert(frame);
+            }
+            ++frame;
         }
+        m_framesInData = std::min<unsigned long>(m_framesInData, frame);
     }
 
     if (!DcmXfer(xfer).isEncapsulated()) {
@@ -326,12 +413,10 @@ bool QDicomDecoder::setUpDirectRgb()
 
 bool QDicomDecoder::readDirectRgb(unsigned index)
 {
+    // Decoded aside, so that a frame that fails leaves the previous output as it was.
     const size_t bytes = size_t(m_width) * m_height * 3;
-    uchar *target = m_outputImage.data();
-    if (m_planar) {
-        m_planarBuffer.resize(bytes);
-        target = m_planarBuffer.data();
-    }
+    m_decodeBuffer.resize(bytes);
+    uchar *target = m_decodeBuffer.data();
     // The codec finds the fragments of the next frame itself; after a skip it searches again.
     Uint32 start = index == m_nextFragmentFrame ? m_nextFragment : 0;
     OFString model;
@@ -348,6 +433,8 @@ bool QDicomDecoder::readDirectRgb(unsigned index)
             out[3 * i + 1] = target[plane + i];
             out[3 * i + 2] = target[2 * plane + i];
         }
+    } else {
+        m_outputImage.swap(m_decodeBuffer);
     }
     return true;
 }
@@ -357,6 +444,7 @@ bool QDicomDecoder::open(QString fileName)
     m_error.clear();
     if (!load(fileName))
         return fail(m_error);
+    m_fileName = fileName;
     if (!checkFrameGeometry(fileName))
         return false;
 
@@ -366,7 +454,7 @@ bool QDicomDecoder::open(QString fileName)
                         .arg(fileName, QString::fromLatin1(DicomImage::getString(frame0->getStatus()))));
     m_width = unsigned(frame0->getWidth());
     m_height = unsigned(frame0->getHeight());
-    m_framesInData = frame0->getNumberOfFrames();
+    m_framesInData = std::min<unsigned long>(m_framesInData, frame0->getNumberOfFrames());
     m_singleImage = m_framesInData < 2;
 
     m_monochrome = frame0->isMonochrome();
@@ -381,38 +469,32 @@ bool QDicomDecoder::open(QString fileName)
         }
     }
     m_outputImage.assign(size_t(m_width) * m_height * 3, 0);
-    if (!m_monochrome)
-        setUpDirectRgb();
+    // Frame 0 is decoded here, so a file whose first frame cannot be shown is refused at once.
+    if ((m_monochrome || !setUpDirectRgb()) && !renderFrame(*frame0))
+        return fail(QStringLiteral("%1: frame 0 cannot be decoded").arg(fileName));
 
     m_numberOfFrames = unsigned(qBound(0.0, numberOf(m_dataSet, DCM_NumberOfFrames), 4294967295.0));
 
-    m_fps = 25;
-    const double frameTime = numberOf(m_dataSet, DCM_FrameTime);
-    const double frameDuration = numberOf(m_dataSet, DCM_ActualFrameDuration);
-    const double cineRate = std::trunc(numberOf(m_dataSet, DCM_CineRate));
-    const double displayRate = std::trunc(numberOf(m_dataSet, DCM_RecommendedDisplayFrameRate));
-    if (frameTime > 0.1)
-        m_fps = 1000.0 / frameTime;
-    else if (frameDuration > 0.1)
-        m_fps = 1000.0 / frameDuration;
-    else if (cineRate > 0.1)
-        m_fps = cineRate;
-    else if (displayRate > 0.1)
-        m_fps = displayRate;
-
-    m_step = 1;
-    m_repeat = 1;
-    if (m_fps > 35) {
-        m_step = unsigned(std::ceil(m_fps / 35));
-        m_fps /= m_step;
-    } else if (m_fps < 17.5) {
-        m_repeat = unsigned(std::ceil(17.5 / m_fps));
-        m_fps *= m_repeat;
-    }
+    m_fps = pacedRate(numberOf(m_dataSet, DCM_FrameTime), numberOf(m_dataSet, DCM_ActualFrameDuration),
+                      std::trunc(numberOf(m_dataSet, DCM_CineRate)),
+                      std::trunc(numberOf(m_dataSet, DCM_RecommendedDisplayFrameRate)), m_step, m_repeat);
     m_remaining = m_repeat;
     m_frameIndex = 0;
     m_finished = false;
     m_currentFrame = std::move(frame0);
+    return true;
+}
+
+bool QDicomDecoder::decodeFrame(unsigned index)
+{
+    if (m_damagedFrames.count(index))
+        return false;
+    if (m_directRgb)
+        return readDirectRgb(index);
+    std::unique_ptr<DicomImage> frame = makeFrame(index);
+    if (!frame || !renderFrame(*frame))
+        return false;
+    m_currentFrame = std::move(frame);
     return true;
 }
 
@@ -424,21 +506,19 @@ bool QDicomDecoder::nextFrame()
         m_remaining = m_remaining == 1 ? m_repeat : m_remaining - 1;
         return m_finished;
     }
-    if (m_directRgb) {
-        // Frame 0 is already in the output image (read by open()).
-        if (m_frameIndex != 0 && (m_frameIndex >= m_framesInData || !readDirectRgb(m_frameIndex)))
-            return m_finished = true;
-        m_frameIndex += m_step;
-        m_remaining = m_remaining == 1 ? m_repeat : m_remaining - 1;
-        return m_finished;
-    }
+    // Frame 0 is already in the output image (decoded by open()). A damaged frame further on
+    // leaves the previous one in place, so the loop keeps its length and its timing.
     if (m_frameIndex != 0) {
-        m_currentFrame = makeFrame(m_frameIndex);
-        if (!m_currentFrame)
+        if (m_frameIndex >= m_framesInData)
             return m_finished = true;
+        if (!decodeFrame(m_frameIndex)) {
+            m_failedFrames.append(m_frameIndex);
+            qWarning().noquote() << QStringLiteral("QDicomDecoder: frame %1 of %2 cannot be decoded: the previous "
+                                                   "frame is shown in its place")
+                                        .arg(m_frameIndex)
+                                        .arg(m_fileName);
+        }
     }
-    if (!m_currentFrame || !renderFrame(*m_currentFrame))
-        return m_finished = true;
     m_frameIndex += m_step;
     m_remaining = m_remaining == 1 ? m_repeat : m_remaining - 1;
     return m_finished;

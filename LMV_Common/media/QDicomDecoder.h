@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class DcmFileFormat;
@@ -28,6 +30,12 @@ public:
     // Frames larger than this, in either dimension or in total, are refused as absurd.
     static constexpr unsigned kMaxDimension = 16384;
     static constexpr quint64 kMaxPixels = quint64(1) << 26;
+    // Output frame rate range and the bounds of the pacing: source rates up to 35,000 fps are
+    // decimated exactly, and a source frame lasts at most 2 s of output (35 repeats at 17.5 fps).
+    static constexpr double kMinOutputRate = 17.5;
+    static constexpr double kMaxOutputRate = 35.0;
+    static constexpr unsigned kMaxStep = 1000;
+    static constexpr unsigned kMaxRepeat = 35;
 
     explicit QDicomDecoder(QObject *parent = nullptr);
     ~QDicomDecoder() override;
@@ -50,6 +58,8 @@ public:
     unsigned repeat() const { return m_repeat; }
     // The error of the last failed open(), for logs and screens.
     QString errorString() const { return m_error; }
+    // Frames of the walk that could not be decoded (each was replaced by the frame before it).
+    QVector<unsigned> failedFrames() const { return m_failedFrames; }
 
     // Registers DCMTK's JPEG and RLE decoders once per process (thread-safe).
     static void registerCodecs();
@@ -64,6 +74,7 @@ private:
     bool renderFrame(DicomImage &frame);
     bool setUpDirectRgb();
     bool readDirectRgb(unsigned index);
+    bool decodeFrame(unsigned index);
     bool fail(const QString &why);
 
     // The open file: DCMTK keeps large elements on disk and reads them when a frame needs them.
@@ -83,7 +94,7 @@ private:
     std::unique_ptr<DcmFileCache> m_fileCache;
     unsigned m_nextFragmentFrame = 0;
     quint32 m_nextFragment = 0;
-    std::vector<uchar> m_planarBuffer;
+    std::vector<uchar> m_decodeBuffer; // the next frame, decoded aside
 
     double m_fps = 0;
     unsigned m_width = 0;
@@ -96,6 +107,10 @@ private:
     bool m_singleImage = false;
     unsigned m_numberOfFrames = 0;
     unsigned long m_framesInData = 0;
+    // Frames whose compressed data is known to be damaged before decoding (never handed to the codec).
+    std::set<unsigned long> m_damagedFrames;
+    QVector<unsigned> m_failedFrames;
+    QString m_fileName;
     QString m_error;
     DcmDataset *m_dataSet = nullptr;
 };

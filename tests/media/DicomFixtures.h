@@ -13,6 +13,9 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <functional>
@@ -129,4 +132,50 @@ inline QString convertDicom(const QStringList &toolAndOptions, const QString &so
         return QFile::copy(source, target) ? QString() : QStringLiteral("copy failed");
     }
     return runTool(toolAndOptions.first(), toolAndOptions.mid(1) + QStringList{source, target});
+}
+
+// Changes, in place, the compressed bytes of one frame of a file that keeps one fragment per frame.
+inline bool damageFrame(const QString &fileName, int frame, const std::function<void(Uint8 *, Uint32)> &damage)
+{
+    DcmFileFormat ff;
+    // Everything is read before the same file is written again.
+    if (ff.loadFile(QFile::encodeName(fileName).constData()).bad() || ff.loadAllDataIntoMemory().bad())
+        return false;
+    DcmDataset *ds = ff.getDataset();
+    const E_TransferSyntax xfer = ds->getOriginalXfer();
+    DcmElement *element = nullptr;
+    DcmPixelSequence *sequence = nullptr;
+    DcmPixelItem *item = nullptr;
+    Uint8 *bytes = nullptr;
+    if (ds->findAndGetElement(DCM_PixelData, element).bad())
+        return false;
+    auto *pixels = dynamic_cast<DcmPixelData *>(element);
+    if (!pixels || pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).bad() || !sequence
+        || sequence->getItem(item, Uint32(frame + 1)).bad() || item->getUint8Array(bytes).bad() || !bytes)
+        return false;
+    damage(bytes, item->getLength());
+    return ff.saveFile(QFile::encodeName(fileName).constData(), xfer).good();
+}
+
+// A file in a transfer syntax no codec here decodes (JPEG 2000), holding one made-up fragment.
+inline bool writeJpeg2000(const QString &fileName)
+{
+    DicomSpec spec;
+    spec.pixels = rgbPattern(spec.width, spec.height, 1);
+    if (!writeDicom(fileName, spec))
+        return false;
+    DcmFileFormat ff;
+    if (ff.loadFile(QFile::encodeName(fileName).constData()).bad())
+        return false;
+    DcmDataset *ds = ff.getDataset();
+    auto *pixels = new DcmPixelData(DCM_PixelData);
+    auto *sequence = new DcmPixelSequence(DcmTag(DCM_PixelData, EVR_OB));
+    sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    auto *fragment = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+    const Uint8 codestream[8] = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x2F, 0x00, 0x00};
+    fragment->putUint8Array(codestream, 8);
+    sequence->insert(fragment);
+    pixels->putOriginalRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence);
+    ds->insert(pixels, true);
+    return ff.saveFile(QFile::encodeName(fileName).constData(), EXS_JPEG2000LosslessOnly).good();
 }

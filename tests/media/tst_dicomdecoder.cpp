@@ -366,6 +366,177 @@ private slots:
         QCOMPARE(seen, sequence);
     }
 
+    void pacingBounds_data()
+    {
+        // Absurd timing values give a finite rate inside the output range, a step of at least 1
+        // and a bounded repeat count; a walk of 25 frames then ends.
+        QTest::addColumn<Attributes>("timing");
+        QTest::addColumn<double>("fps");
+        QTest::addColumn<unsigned>("step");
+        QTest::addColumn<unsigned>("repeat");
+        using Attrs = Attributes;
+        QTest::newRow("Frame Time 1e300") << Attrs{{DCM_FrameTime, "1e300"}} << 17.5 << 1u << 35u;
+        QTest::newRow("Frame Time 0") << Attrs{{DCM_FrameTime, "0"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Frame Time -5") << Attrs{{DCM_FrameTime, "-5"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Frame Time NaN") << Attrs{{DCM_FrameTime, "NaN"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Frame Time inf, Cine Rate 8") << Attrs{{DCM_FrameTime, "inf"}, {DCM_CineRate, "8"}} << 24.0
+                                                     << 1u << 3u;
+        QTest::newRow("Frame Time 1,000,000 ms") << Attrs{{DCM_FrameTime, "1000000"}} << 17.5 << 1u << 35u;
+        QTest::newRow("Cine Rate 1e300") << Attrs{{DCM_CineRate, "1e300"}} << 35.0 << 1000u << 1u;
+        QTest::newRow("Cine Rate 999999999999") << Attrs{{DCM_CineRate, "999999999999"}} << 35.0 << 1000u << 1u;
+        QTest::newRow("Cine Rate 70000") << Attrs{{DCM_CineRate, "70000"}} << 35.0 << 1000u << 1u;
+        QTest::newRow("Cine Rate 35000") << Attrs{{DCM_CineRate, "35000"}} << 35.0 << 1000u << 1u;
+        QTest::newRow("no timing at all") << Attrs{} << 25.0 << 1u << 1u;
+    }
+    void pacingBounds()
+    {
+        QFETCH(Attributes, timing);
+        QFETCH(double, fps);
+        QFETCH(unsigned, step);
+        QFETCH(unsigned, repeat);
+        const int frames = 25; // grey levels 0 ... 240 number them
+        DicomSpec spec;
+        spec.width = 8;
+        spec.height = 8;
+        spec.frames = frames;
+        spec.photometric = QStringLiteral("MONOCHROME2");
+        spec.pixels = numberedGreyFrames(8, 8, frames);
+        spec.attributes = timing;
+        spec.attributes.append({DCM_WindowCenter, "127.5"});
+        spec.attributes.append({DCM_WindowWidth, "256"});
+        const QString file = path(uniqueName(QStringLiteral("bounds")));
+        QVERIFY(writeDicom(file, spec));
+
+        QDicomDecoder decoder;
+        QVERIFY(decoder.open(file));
+        QVERIFY(std::isfinite(decoder.fps()));
+        QVERIFY2(qAbs(decoder.fps() - fps) < 1e-9, qPrintable(QString::number(decoder.fps())));
+        QCOMPARE(decoder.step(), step);
+        QCOMPARE(decoder.repeat(), repeat);
+        const unsigned expected = unsigned(frames) * repeat / step;
+        QCOMPARE(decoder.outputFrameCount(), expected);
+        const QVector<QImage> images = decodeAll(decoder, 100000);
+        // A step past the last frame still shows frame 0.
+        QCOMPARE(unsigned(images.size()), qMax(expected, repeat));
+        QCOMPARE(frameNumberOf(images.last()), step > 1 ? 0 : frames - 1);
+    }
+
+    void damagedMiddleFrame_data()
+    {
+        QTest::addColumn<QStringList>("tool");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("RLE, segment count") << QStringList{"dcmcrle"} << "segments";
+        QTest::newRow("JPEG, start marker lost") << QStringList{"dcmcjpeg", "+e1"} << "soi";
+        QTest::newRow("JPEG, frame header") << QStringList{"dcmcjpeg", "+e1"} << "sof";
+    }
+    void damagedMiddleFrame()
+    {
+        // Frame 15 of 30 cannot be decoded: the walk goes on with frame 14 in its place.
+        QFETCH(QStringList, tool);
+        QFETCH(QString, damage);
+        const int w = 64, h = 48, frames = 30, bad = 15;
+        DicomSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.frames = frames;
+        spec.pixels = rgbPattern(w, h, frames);
+        spec.attributes = {{DCM_FrameTime, "33.3333"}};
+        const QString source = path(uniqueName(QStringLiteral("damage_source")));
+        QVERIFY(writeDicom(source, spec));
+        const QString file = path(uniqueName(QStringLiteral("damaged")));
+        const QString error = convertDicom(tool, source, file);
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(damageFrame(file, bad, [&](Uint8 *bytes, Uint32 length) {
+            if (damage == "segments") {
+                bytes[0] = 7; // an RGB frame has 3 segments
+            } else if (damage == "soi") {
+                bytes[0] = bytes[1] = 0;
+            } else {
+                for (Uint32 i = 2; i + 9 < length; ++i)
+                    if (bytes[i] == 0xFF && bytes[i + 1] >= 0xC0 && bytes[i + 1] <= 0xC3) {
+                        bytes[i + 9] = 0; // no components
+                        break;
+                    }
+            }
+        }));
+
+        QDicomDecoder decoder;
+        QVERIFY2(decoder.open(file), qPrintable(decoder.errorString()));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("frame 15 of .* cannot be decoded")));
+        const QVector<QImage> images = decodeAll(decoder);
+        QCOMPARE(images.size(), frames);
+        QCOMPARE(decoder.failedFrames(), QVector<unsigned>{unsigned(bad)});
+        for (int f = 0; f < frames; ++f)
+            QVERIFY2(compare(images[f], expectedRgb(w, h, f == bad ? bad - 1 : f)).max == 0, qPrintable(QString::number(f)));
+    }
+
+    void damagedFirstFrameIsRefused()
+    {
+        const int w = 32, h = 24;
+        DicomSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.frames = 3;
+        spec.pixels = rgbPattern(w, h, 3);
+        const QString source = path(uniqueName(QStringLiteral("first_source")));
+        QVERIFY(writeDicom(source, spec));
+        const QString file = path(uniqueName(QStringLiteral("first_damaged")));
+        const QString error = convertDicom({"dcmcrle"}, source, file);
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY(damageFrame(file, 0, [](Uint8 *bytes, Uint32) { bytes[0] = 7; }));
+        QDicomDecoder decoder;
+        QVERIFY(!decoder.open(file));
+        QVERIFY2(decoder.errorString().contains(QLatin1String("frame 0")), qPrintable(decoder.errorString()));
+    }
+
+    void refusalsNameTheCause_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("unsupported transfer syntax")
+            << "JPEG 2000" << QStringList{"transfer syntax 1.2.840.10008.1.2.4.90", "JPEG 2000", "not supported"};
+        QTest::newRow("truncated") << "truncated" << QStringList{"ends early"};
+        QTest::newRow("truncated RLE") << "truncated RLE" << QStringList{"ends early"};
+        QTest::newRow("not DICOM") << "text" << QStringList{"is not a DICOM file"};
+    }
+    void refusalsNameTheCause()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, words);
+        const QString file = path(uniqueName(QStringLiteral("refused")));
+        if (kind == "JPEG 2000") {
+            QVERIFY(writeJpeg2000(file));
+        } else if (kind == "text") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("This is not a DICOM file at all.\n").repeated(40));
+        } else {
+            DicomSpec spec;
+            spec.frames = 4;
+            spec.pixels = rgbPattern(spec.width, spec.height, 4);
+            const QString whole = path(uniqueName(QStringLiteral("whole")));
+            QVERIFY(writeDicom(whole, spec));
+            QString source = whole;
+            if (kind.contains("RLE")) {
+                source = whole + QStringLiteral(".rle.dcm");
+                const QString error = convertDicom({"dcmcrle"}, whole, source);
+                if (!error.isEmpty())
+                    QSKIP(qPrintable(error));
+            }
+            QFile in(source), out(file);
+            QVERIFY(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+            out.write(in.readAll().left(int(in.size() * 2 / 3)));
+        }
+        QDicomDecoder decoder;
+        QVERIFY(!decoder.open(file));
+        for (const QString &word : words)
+            QVERIFY2(decoder.errorString().contains(word), qPrintable(decoder.errorString()));
+        QVERIFY(!decoder.errorString().contains(QLatin1String("Missing attribute")));
+    }
+
     void patientName_data()
     {
         QTest::addColumn<QString>("name");

@@ -17,6 +17,8 @@
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
+Q_DECLARE_METATYPE(AVRational)
+
 namespace {
 
 const QString kCine = QStringLiteral("FAKE_CINE");
@@ -253,6 +255,111 @@ private slots:
         verifyProgress(out);
     }
 
+    void dicomTimingIsBounded_data()
+    {
+        QTest::addColumn<QString>("attribute");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<AVRational>("rate");
+        QTest::newRow("Frame Time 1e300 ms") << "FrameTime" << "1e300" << 4 * 35 << AVRational{35, 2};
+        QTest::newRow("Frame Time 1,000,000 ms") << "FrameTime" << "1000000" << 4 * 35 << AVRational{35, 2};
+        QTest::newRow("Cine Rate 1e300") << "CineRate" << "1e300" << 1 << AVRational{35, 1};
+        QTest::newRow("Cine Rate 999999999999") << "CineRate" << "999999999999" << 1 << AVRational{35, 1};
+    }
+    void dicomTimingIsBounded()
+    {
+        // Absurd timing still gives a study, with a finite video at a rate of 17.5 to 35 fps.
+        QFETCH(QString, attribute);
+        QFETCH(QString, value);
+        QFETCH(int, frames);
+        QFETCH(AVRational, rate);
+        DicomSpec spec;
+        spec.frames = 4;
+        spec.pixels = rgbPattern(spec.width, spec.height, spec.frames);
+        spec.attributes = {{attribute == "FrameTime" ? DCM_FrameTime : DCM_CineRate, value}};
+        const QString file = source(QStringLiteral("timing_%1.dcm").arg(QTest::currentDataTag()).replace(' ', '_'));
+        QVERIFY(writeDicom(file, spec));
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(file), true, false);
+        QVERIFY(out.completed);
+        QVERIFY(out.result);
+        const VideoProbe p = probeVideo(storedPath(study, study->fileList().first()));
+        QCOMPARE(p.frames, frames);
+        QCOMPARE(av_cmp_q(p.avgRate, rate), 0);
+    }
+
+    void dicomDamagedMiddleFrameKeepsTheLength_data()
+    {
+        QTest::addColumn<QStringList>("tool");
+        QTest::newRow("RLE") << QStringList{"dcmcrle"};
+        QTest::newRow("JPEG") << QStringList{"dcmcjpeg", "+e1"};
+    }
+    void dicomDamagedMiddleFrameKeepsTheLength()
+    {
+        // Frame 15 of a one-second loop of 30 frames cannot be decoded: the video keeps 30 frames.
+        QFETCH(QStringList, tool);
+        DicomSpec spec;
+        spec.frames = 30;
+        spec.pixels = rgbPattern(spec.width, spec.height, spec.frames);
+        spec.attributes = {{DCM_FrameTime, "33.3333"}};
+        const QString whole = source(QStringLiteral("damaged_whole_%1.dcm").arg(QTest::currentDataTag()));
+        QVERIFY(writeDicom(whole, spec));
+        const QString file = source(QStringLiteral("damaged_%1.dcm").arg(QTest::currentDataTag()));
+        const QString error = convertDicom(tool, whole, file);
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(damageFrame(file, 15, [&](Uint8 *bytes, Uint32) {
+            if (tool.first() == "dcmcrle")
+                bytes[0] = 7; // segment count
+            else
+                bytes[0] = bytes[1] = 0; // start-of-image marker
+        }));
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(file), true, false);
+        QVERIFY(out.result);
+        QCOMPARE(out.error, 0);
+        const VideoProbe p = probeVideo(storedPath(study, study->fileList().first()));
+        QCOMPARE(p.frames, 30);
+        QVERIFY2(qAbs(p.seconds - 1.0) < 0.05, qPrintable(QString::number(p.seconds)));
+        QCOMPARE(out.progress.last(), 100);
+    }
+
+    void dicomRefusalNamesTheCause_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("unsupported transfer syntax")
+            << "jpeg2000" << "the transfer syntax 1.2.840.10008.1.2.4.90 (JPEG 2000 (Lossless only)) is not supported";
+        QTest::newRow("truncated") << "truncated" << "ends early: the file is incomplete";
+    }
+    void dicomRefusalNamesTheCause()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        const QString file = source(kind + QStringLiteral(".dcm"));
+        if (kind == "jpeg2000") {
+            QVERIFY(writeJpeg2000(file));
+        } else {
+            const QByteArray whole = readAll(source("cine.dcm"));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(whole.left(whole.size() / 2));
+        }
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(file), true, false);
+        QVERIFY(!out.result);
+        QCOMPARE(out.error, 41);
+        const QString text = module.studyCreationErrorString();
+        QVERIFY2(text.startsWith(QStringLiteral("The DICOM file seems to be invalid: %1.dcm").arg(kind)), qPrintable(text));
+        QVERIFY2(text.contains(cause), qPrintable(text));
+        QVERIFY2(!text.contains(sources.path()), qPrintable(text)); // the name, not the whole path
+        verifyStudyGone(study->id());
+    }
+
     void dicomSingleImageBecomesPng()
     {
         // No extension: DICOM, even inside a folder whose name has a dot.
@@ -431,7 +538,8 @@ private slots:
             QVERIFY(out.completed);
             QVERIFY(!out.result);
             QCOMPARE(out.error, error);
-            QCOMPARE(module.studyCreationErrorString(), text);
+            // The fixed text comes first; a known cause may follow it.
+            QVERIFY2(module.studyCreationErrorString().startsWith(text), qPrintable(module.studyCreationErrorString()));
             verifyStudyGone(study->id());
         }
         // An existing study keeps everything but the new file.
