@@ -1,6 +1,8 @@
 // Archive lists at scale: 10,000 studies with 100,000 documents, made by this program in a
 // throw-away data folder; the study and document lists refresh with a search text and a tag
 // condition, timed as medians.
+#include "bench_archive_exchange.h"
+
 #include "DocumentQueryFilter.h"
 #include "FakeArchive.h"
 #include "FakeModule.h"
@@ -149,6 +151,8 @@ int main(int argc, char **argv)
         missed << "study_list_refresh_median";
     if (documents.count() == 0 || studies.count() == 0)
         missed << "rows";
+    missed << benchArchiveExchange(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
+                                   FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
     if (missed.isEmpty())
         std::printf("targets: met\n");
     else
