@@ -10,6 +10,7 @@
 // headers of the registered types
 #include "BaseProcessor.h"
 #include "Processor.h"
+#include "CameraProcessor.h"
 #include "LivePlayer.h"
 #include "LiveProcessor.h"
 #include "VideoFileInfos.h"
@@ -92,6 +93,7 @@ void registerTypes(QQmlContext *context)
     qmlRegisterType<VideoFileInfos>(kBrivane, 1, 0, "VideoFileInfos");
 
     // 7: QML type CameraProcessor (Brivane)
+    qmlRegisterType<CameraProcessor>(kBrivane, 1, 0, "CameraProcessor");
 
     // 8: QML type LivePlayer (Brivane)
     qmlRegisterType<LivePlayer>(kBrivane, 1, 0, "LivePlayer");

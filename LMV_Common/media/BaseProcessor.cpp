@@ -91,12 +91,12 @@ QVariant BaseProcessor::frameToQtImage(VideoFrame frame)
     return QVariant::fromValue(frame.toImage(QImage::Format_ARGB32, QSize(), QRectF()));
 }
 
-bool BaseProcessor::storeImage(QVariant image, int w, int h, bool bNearROI, int rx, int ry, int rw, int rh)
+QImage BaseProcessor::snapshotCrop(const QVariant &image, int w, int h, bool bNearROI, int rx, int ry, int rw, int rh)
 {
     const QImage img = image.value<QImage>();
     const int x = int((img.width() - w) * 0.5);
     const int y = int((img.height() - h) * 0.5);
-    storedImage = img.copy(x, y, w, h);
+    QImage crop = img.copy(x, y, w, h);
     if (bNearROI) {
         const double cx = rx + rw * 0.5;
         const double cy = ry + rh * 0.5;
@@ -106,8 +106,14 @@ bool BaseProcessor::storeImage(QVariant image, int w, int h, bool bNearROI, int 
         const int top = std::max(0, int(cy - hh));
         const int right = std::min(int(cx + hw), w);
         const int bottom = std::min(int(cy + hh), h);
-        storedImage = storedImage.copy(left, top, right - left, bottom - top);
+        crop = crop.copy(left, top, right - left, bottom - top);
     }
+    return crop;
+}
+
+bool BaseProcessor::storeImage(QVariant image, int w, int h, bool bNearROI, int rx, int ry, int rw, int rh)
+{
+    storedImage = snapshotCrop(image, w, h, bNearROI, rx, ry, rw, rh);
     return true;
 }
 

@@ -35,6 +35,9 @@ public:
     Q_INVOKABLE bool storeImage(QVariant image, int w, int h, bool bNearROI = false, int rx = 0,
                                 int ry = 0, int rw = 0, int rh = 0);
     Q_INVOKABLE QVariant getStoredImage();
+    // The snapshot storeImage keeps: the centred w x h crop, or the region of interest in it
+    // enlarged by 1.2 about its centre (the camera processor keeps its snapshot alike).
+    static QImage snapshotCrop(const QVariant &image, int w, int h, bool bNearROI, int rx, int ry, int rw, int rh);
 
     // The bound module object, or null.
     QObject *plugin() const;

@@ -5,83 +5,46 @@
 
 using QtAV::VideoFrame;
 
-LiveProcessor::LiveProcessor(QObject *parent) : Processor(parent)
-{
-    m_encoder.setBitRate(m_bitRate);
-    m_encoder.setQuantizer(m_quantizer);
-}
+LiveProcessor::LiveProcessor(QObject *parent) : Processor(parent) {}
 
 LiveProcessor::~LiveProcessor()
 {
     // No frame may arrive while the recording is closed: leave the player first.
     setPlayer(nullptr);
-    closeRecordingForGood();
-    if (m_encoderThread.isRunning()) {
-        m_encoderThread.quit();
-        if (!m_encoderThread.wait(3000)) {
-            qWarning() << "Encoder thread did not terminate after 3 seconds, killing";
-            m_encoderThread.terminate();
-            m_encoderThread.wait();
-        }
-    }
-}
-
-void LiveProcessor::closeRecordingForGood()
-{
     disconnect(m_encoderConnection);
     disconnect(m_encoderErrorConnection);
     m_armed = false;
-    // Frames already queued are written first; then the file is closed with its trailer.
-    onEncoder([this] {
-        m_acceptFrames = false;
-        if (m_encoder.isOpened())
-            m_encoder.stopRecording();
-    }, true);
-}
-
-void LiveProcessor::onEncoder(std::function<void()> work, bool blocking)
-{
-    QThread *thread = m_encoder.thread();
-    if (thread == QThread::currentThread() || !thread->isRunning())
-        work();
-    else
-        QMetaObject::invokeMethod(&m_encoder, std::move(work),
-                                  blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    m_recorder.finish();
 }
 
 void LiveProcessor::componentComplete()
 {
-    if (m_encoderThread.isRunning())
+    if (m_recorder.isRunning())
         return;
-    m_encoder.moveToThread(&m_encoderThread);
-    m_encoderThread.start(QThread::InheritPriority);
-    m_encoderErrorConnection = connect(&m_encoder, &Encoder::encoderError, this, &LiveProcessor::onEncoderError);
+    m_recorder.start();
+    m_encoderErrorConnection =
+        connect(&m_recorder.encoder(), &Encoder::encoderError, this, &LiveProcessor::onEncoderError);
 }
 
 void LiveProcessor::setFrameRate(double fps)
 {
-    m_frameRate = fps;
-    onEncoder([this, fps] { m_encoder.setFrameRate(fps); });
+    m_recorder.setFrameRate(fps);
 }
 
 void LiveProcessor::setKbitRate(uint kbitRate)
 {
-    m_bitRate = kbitRate * 1000;
-    const unsigned bits = m_bitRate;
-    onEncoder([this, bits] { m_encoder.setBitRate(bits); });
+    m_recorder.setBitRate(kbitRate * 1000);
 }
 
 void LiveProcessor::setEncoderQuantizer(uint quantizer)
 {
-    m_quantizer = quantizer;
-    onEncoder([this, quantizer] { m_encoder.setQuantizer(quantizer); });
+    m_recorder.setQuantizer(quantizer);
 }
 
 void LiveProcessor::setOutput(const QUrl &url)
 {
     m_output = url;
-    const QString file = url.toLocalFile();
-    onEncoder([this, file] { m_encoder.outputFile().setFileName(file); });
+    m_recorder.setOutputFile(url.toLocalFile());
 }
 
 void LiveProcessor::setEncoding(bool value)
@@ -95,14 +58,8 @@ void LiveProcessor::startRecording()
     if (m_armed.load())
         return;
     m_recordedFrames = -1;
-    onEncoder([this] {
-        m_acceptFrames = true;
-        m_encoder.startRecording();
-    });
-    m_encoderConnection = connect(this, &LiveProcessor::recordFrame, &m_encoder, [this](const VideoFrame &frame) {
-        if (m_acceptFrames)
-            m_encoder.processDicomFrame(frame);
-    }, Qt::QueuedConnection);
+    m_recorder.startRecording();
+    m_encoderConnection = m_recorder.connectFrames(this, &LiveProcessor::recordFrame);
     m_armed = true;
 }
 
@@ -110,10 +67,7 @@ void LiveProcessor::stopRecording()
 {
     if (m_armed.exchange(false))
         disconnect(m_encoderConnection);
-    onEncoder([this] {
-        m_acceptFrames = false;
-        m_encoder.stopRecording();
-    });
+    m_recorder.stopRecording();
 }
 
 void LiveProcessor::onEncoderError()
@@ -134,7 +88,7 @@ bool LiveProcessor::receiveFrame(const VideoFrame &frame)
     int recorded = m_recordedFrames.load();
     if (record)
         recorded = ++m_recordedFrames;
-    const double fps = m_frameRate.load();
+    const double fps = m_recorder.frameRate();
     // A rate of 0 (not known yet) keeps the time at 0 rather than dividing by it.
     const double t = recorded >= 0 && fps > 0 ? recorded / fps : 0.0;
     m_frameTime = t;

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "Encoder.h"
+#include "EncoderThread.h"
 #include "Processor.h"
 
 #include <QQmlParserStatus>
-#include <QThread>
 #include <QUrl>
 #include <atomic>
-#include <functional>
 
 // The renderer of a live player (a capture device played through the player layer). It hands
 // every frame to the bound module like Processor, but never seeks or pauses the player; instead
@@ -33,11 +31,11 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
-    double frameRate() const { return m_frameRate.load(); }
+    double frameRate() const { return m_recorder.frameRate(); }
     void setFrameRate(double fps);
-    uint kbitRate() const { return m_bitRate / 1000; }
+    uint kbitRate() const { return m_recorder.bitRate() / 1000; }
     void setKbitRate(uint kbitRate);
-    uint encoderQuantizer() const { return m_quantizer; }
+    uint encoderQuantizer() const { return m_recorder.quantizer(); }
     void setEncoderQuantizer(uint quantizer);
     QUrl output() const { return m_output; }
     void setOutput(const QUrl &url);
@@ -63,20 +61,11 @@ protected:
     bool receiveFrame(const QtAV::VideoFrame &frame) override;
 
 private:
-    // Runs work on the encoder's thread (queued, or blocking), or here before it has one.
-    void onEncoder(std::function<void()> work, bool blocking = false);
-    void closeRecordingForGood();
-
     QUrl m_output;
     std::atomic<bool> m_encoding{false};
     std::atomic<int> m_recordedFrames{-1};
-    std::atomic<double> m_frameRate{0.0}; // the encoder's rate, readable from the video thread
-    unsigned m_bitRate = 0;
-    unsigned m_quantizer = 2;
-    QThread m_encoderThread;
-    Encoder m_encoder;
+    EncoderThread m_recorder;
     QMetaObject::Connection m_encoderConnection;
     QMetaObject::Connection m_encoderErrorConnection;
-    std::atomic<bool> m_armed{false};     // m_encoderConnection is connected
-    bool m_acceptFrames = false;          // encoder thread: frames of a stopped recording are late
+    std::atomic<bool> m_armed{false}; // m_encoderConnection is connected
 };

@@ -1,0 +1,88 @@
+#include "EncoderThread.h"
+
+#include <QDebug>
+
+EncoderThread::EncoderThread()
+{
+    m_encoder.setBitRate(m_bitRate);
+    m_encoder.setQuantizer(m_quantizer);
+}
+
+EncoderThread::~EncoderThread()
+{
+    finish();
+}
+
+void EncoderThread::start()
+{
+    if (m_thread.isRunning())
+        return;
+    m_encoder.moveToThread(&m_thread);
+    m_thread.start(QThread::InheritPriority);
+}
+
+void EncoderThread::run(std::function<void()> work, bool blocking)
+{
+    QThread *thread = m_encoder.thread();
+    if (thread == QThread::currentThread() || !thread->isRunning())
+        work();
+    else
+        QMetaObject::invokeMethod(&m_encoder, std::move(work),
+                                  blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+void EncoderThread::setFrameRate(double fps)
+{
+    m_frameRate = fps;
+    run([this, fps] { m_encoder.setFrameRate(fps); });
+}
+
+void EncoderThread::setBitRate(unsigned bitRate)
+{
+    m_bitRate = bitRate;
+    run([this, bitRate] { m_encoder.setBitRate(bitRate); });
+}
+
+void EncoderThread::setQuantizer(unsigned quantizer)
+{
+    m_quantizer = quantizer;
+    run([this, quantizer] { m_encoder.setQuantizer(quantizer); });
+}
+
+void EncoderThread::setOutputFile(const QString &fileName)
+{
+    run([this, fileName] { m_encoder.outputFile().setFileName(fileName); });
+}
+
+void EncoderThread::startRecording()
+{
+    run([this] {
+        m_acceptFrames = true;
+        m_encoder.startRecording();
+    });
+}
+
+void EncoderThread::stopRecording()
+{
+    run([this] {
+        m_acceptFrames = false;
+        m_encoder.stopRecording();
+    });
+}
+
+void EncoderThread::finish()
+{
+    run([this] {
+        m_acceptFrames = false;
+        if (m_encoder.isOpened())
+            m_encoder.stopRecording();
+    }, true);
+    if (!m_thread.isRunning())
+        return;
+    m_thread.quit();
+    if (!m_thread.wait(3000)) {
+        qWarning() << "Encoder thread did not terminate after 3 seconds, killing";
+        m_thread.terminate();
+        m_thread.wait();
+    }
+}
