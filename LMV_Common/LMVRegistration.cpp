@@ -4,6 +4,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QMetaType>
+#include <QPointF>
+#include <QRect>
 #include "CvMatMetaType.h"
 #include "Encoder.h"
 
@@ -155,10 +157,13 @@ void registerTypes(QQmlContext *context)
     qRegisterMetaType<QList<StudyFile *>>("QList<StudyFile*>");
 
     // 27: meta-type and stream operators "QList<QRect>"
+    qRegisterMetaTypeStreamOperators<QList<QRect>>("QList<QRect>");
 
     // 28: meta-type and stream operators "QList<QList<QPointF>>"
+    qRegisterMetaTypeStreamOperators<QList<QList<QPointF>>>("QList<QList<QPointF>>");
 
     // 29: meta-type and stream operators "QList<qreal>"
+    qRegisterMetaTypeStreamOperators<QList<qreal>>("QList<qreal>");
 
     // 30: QML type FileSaveDialog (Brivane)
     qmlRegisterType<FileSaveDialog>(kBrivane, 1, 0, "FileSaveDialog");
