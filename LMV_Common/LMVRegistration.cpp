@@ -30,6 +30,7 @@
 #include "FileSaveDialog.h"
 #include "FolderSelectDialog.h"
 #include "ImageDataItem.h"
+#include "InputCommandProcessor.h"
 #include "LMVGraphItem.h"
 #include "LMVGraphValues.h"
 #include "RectExt.h"
@@ -251,6 +252,7 @@ void registerTypes(QQmlContext *context)
     publishModel(context, QStringLiteral("tagModel"), &Tag::getDataModel);
 
     // 56: QML type InputCommandProcessor (Brivane)
+    qmlRegisterType<InputCommandProcessor>(kBrivane, 1, 0, "InputCommandProcessor");
 
     // 57: QML type AbstractROI (ROIs)
     qmlRegisterType<AbstractROI>(kRois, 1, 0, "AbstractROI");
