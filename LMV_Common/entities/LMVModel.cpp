@@ -357,9 +357,10 @@ QString LMVModel::getAvailableID(const QString &table, const QString &id)
 
 bool LMVModel::readProperty(QDataStream &stream, QObject *object, const char *name)
 {
+    const QMetaObject *mo = object->metaObject();
+    const int index = mo->indexOfProperty(name);
     QVariant value;
-    stream >> value;
-    if (stream.status() != QDataStream::Ok)
+    if (!storage::readVariant(stream, value, index >= 0 ? mo->property(index).userType() : int(QMetaType::UnknownType)))
         return false;
     object->setProperty(name, value);
     return true;
@@ -441,8 +442,7 @@ bool LMVModel::importObjectSameVersion(QDataStream &stream, LMVModel *object)
         if (!p.isStored(object))
             continue;
         QVariant value;
-        stream >> value;
-        if (stream.status() != QDataStream::Ok) {
+        if (!storage::readVariant(stream, value, p.userType())) {
             failedAt = i;
             break;
         }
@@ -468,8 +468,7 @@ bool LMVModel::readStoredProperties(QDataStream &stream, const std::function<boo
         if (!p.isStored(this) || !take(p))
             continue;
         QVariant value;
-        stream >> value;
-        if (stream.status() != QDataStream::Ok)
+        if (!storage::readVariant(stream, value, p.userType()))
             return false;
         p.write(this, value);
     }
@@ -495,8 +494,7 @@ bool LMVModel::deserialize(QDataStream &stream)
         if (!p.isStored(this) || p.isFinal())
             continue;
         QVariant value;
-        stream >> value;
-        if (stream.status() != QDataStream::Ok || !p.write(this, value))
+        if (!storage::readVariant(stream, value, p.userType()) || !p.write(this, value))
             return false;
     }
     return stream.status() == QDataStream::Ok;
@@ -555,8 +553,7 @@ QDataStream &operator>>(QDataStream &stream, LMVModel &object)
         if (!p.isStored(&object) || p.isFinal() || p.revision() > int(version))
             continue;
         QVariant value;
-        stream >> value;
-        if (stream.status() != QDataStream::Ok) {
+        if (!storage::readVariant(stream, value, p.userType())) {
             // The stream status tells the caller; the object is marked as holding partial data.
             object.m_hasValidData = false;
             return stream;

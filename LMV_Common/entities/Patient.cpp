@@ -1,5 +1,7 @@
 #include "Patient.h"
 
+#include "LMVStream.h"
+
 #include "LMVDatabase.h"
 #include "LMVQueryModel.h"
 #include "PermissionHook.h"
@@ -163,8 +165,7 @@ bool Patient::importVersion(QDataStream &stream, int version)
         if (qstrcmp(p.name(), "first_name") != 0)
             return true;
         QVariant patientId;
-        stream >> patientId;
-        if (stream.status() != QDataStream::Ok)
+        if (!storage::readVariant(stream, patientId))
             return false;
         setIdLmv(patientId.toString());
         return true;

@@ -3,6 +3,7 @@
 #include "Institute.h"
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
+#include "LMVStream.h"
 #include "LMVPluginInterface.h"
 #include "Patient.h"
 #include "PermissionHook.h"
@@ -14,6 +15,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -598,9 +600,15 @@ bool StudyEntity::remove()
             delete file.data();
     }
     m_files.clear();
-    QDir folder(storage::storageDir().absoluteFilePath(QString::number(studyId)));
-    if (folder.exists() && !folder.removeRecursively())
+    const QString folderPath = storage::storageDir().absoluteFilePath(QString::number(studyId));
+    const QFileInfo folder(folderPath);
+    if (folder.isSymLink()) {
+        // A link in place of the study's folder: only the link goes, never what it points to.
+        if (!QFile::remove(folderPath))
+            qDebug() << "Unable to remove all storage files for the study!";
+    } else if (folder.isDir() && !QDir(folderPath).removeRecursively()) {
         qDebug() << "Unable to remove all storage files for the study!";
+    }
     emit documentsChanged();
     emit filesChanged();
     return true;
@@ -648,8 +656,11 @@ bool StudyEntity::importVersion(QDataStream &stream, int version)
     if (version != 1)
         return false;
     QVariant v[10];
-    for (QVariant &value : v)
-        stream >> value;
+    for (QVariant &value : v) {
+        // A cut-short or damaged record is refused whole, before anything of it is taken.
+        if (!storage::readVariant(stream, value))
+            return false;
+    }
     legacyValues.clear();
     legacyValues.insert(QStringLiteral("study_type_v3"), v[5].toString());
     legacyValues.insert(QStringLiteral("file"), v[6].toString());

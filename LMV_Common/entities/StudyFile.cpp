@@ -17,6 +17,32 @@ QString withoutSeparators(QString part)
     part.remove(QChar(0));
     return part;
 }
+
+// A file name may take 255 bytes (in UTF-8) on the file systems the storage folder lives on. The
+// stored name is prefix + identifier + "." + extension: the prefix gives way, cut at a whole
+// character, so that the identifier and the extension stay.
+constexpr int kMaxNameBytes = 255;
+constexpr int kFileIdentifierLength = 15;
+
+QString fittingPrefix(const QString &prefix, const QString &ext, const QString &idLmv)
+{
+    const int room = kMaxNameBytes - qMax(kFileIdentifierLength, idLmv.toUtf8().size()) - 1 - ext.toUtf8().size();
+    if (prefix.toUtf8().size() <= room)
+        return prefix;
+    QString cut;
+    int bytes = 0;
+    for (int i = 0; i < prefix.size();) {
+        const int length = prefix.at(i).isHighSurrogate() && i + 1 < prefix.size() ? 2 : 1;
+        const QString character = prefix.mid(i, length);
+        const int size = character.toUtf8().size();
+        if (bytes + size > room)
+            break;
+        cut += character;
+        bytes += size;
+        i += length;
+    }
+    return cut;
+}
 } // namespace
 
 StudyFile::StudyFile(QObject *parent, const QString &fileName)
@@ -35,6 +61,7 @@ StudyFile::StudyFile(QObject *parent, const QString &fileName)
         m_namePrefix = name.left(dot);
         m_ext = name.mid(dot + 1);
     }
+    m_namePrefix = fittingPrefix(m_namePrefix, m_ext, m_idLmv);
 }
 
 bool StudyFile::isSafeNamePart(const QString &part)
@@ -51,7 +78,7 @@ void StudyFile::setStudyId(int studyId)
 
 void StudyFile::setNamePrefix(QString prefix)
 {
-    m_namePrefix = withoutSeparators(prefix);
+    m_namePrefix = fittingPrefix(withoutSeparators(prefix), m_ext, m_idLmv);
     emit namePrefixChanged();
 }
 
@@ -59,6 +86,11 @@ void StudyFile::setExt(QString ext)
 {
     m_ext = withoutSeparators(ext);
     emit extChanged();
+    const QString fitting = fittingPrefix(m_namePrefix, m_ext, m_idLmv);
+    if (fitting != m_namePrefix) {
+        m_namePrefix = fitting;
+        emit namePrefixChanged();
+    }
 }
 
 StudyEntity *StudyFile::study()

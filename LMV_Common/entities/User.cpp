@@ -1,5 +1,7 @@
 #include "User.h"
 
+#include "LMVStream.h"
+
 #include "LMVDatabase.h"
 #include "LMVQueryModel.h"
 #include "OperatorHelpers.h"
@@ -243,10 +245,10 @@ bool User::importVersion(QDataStream &stream, int version)
     if (version != 1)
         return false;
     QVariant values[10];
-    for (QVariant &v : values)
-        stream >> v;
-    if (stream.status() != QDataStream::Ok)
-        return false;
+    for (QVariant &v : values) {
+        if (!storage::readVariant(stream, v))
+            return false;
+    }
     setId(values[1].toInt());
     set_creation_date(values[2].toDateTime());
     set_modification_date(values[3].toDateTime());

@@ -158,7 +158,8 @@ bool rawFileNameParts(const QString &path, QString &prefix, QString &ext)
         if (!p.isStored())
             continue;
         QVariant value;
-        stream >> value;
+        if (!storage::readVariant(stream, value, p.userType()))
+            break;
         if (qstrcmp(p.name(), "namePrefix") == 0)
             prefix = value.toString();
         else if (qstrcmp(p.name(), "ext") == 0)

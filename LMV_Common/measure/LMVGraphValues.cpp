@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cmath>
 
+LMV_ALLOW_STREAMED_TYPE(LMVGraphValues)
+
 namespace {
 constexpr double kNoMin = DBL_MAX;
 constexpr double kNoMax = -DBL_MAX;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+LMV_ALLOW_STREAMED_TYPE(PlaqueData)
+
 PlaqueData::PlaqueData() = default;
 PlaqueData::PlaqueData(const PlaqueData &other) = default;
 PlaqueData &PlaqueData::operator=(const PlaqueData &other) = default;

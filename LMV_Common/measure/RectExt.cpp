@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+LMV_ALLOW_STREAMED_TYPE(RectExt)
+
 RectExt::RectExt(double x, double y, double w, double h, double rot)
     : position(x, y), size(w, h), rotation(rot)
 {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+LMV_ALLOW_STREAMED_TYPE(TimedList)
+
 TimedList::TimedList(QObject *parent) : QObject(parent) {}
 
 TimedList::TimedList(const TimedList &other)

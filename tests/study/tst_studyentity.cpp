@@ -5,6 +5,7 @@
 #include "TagsQueryFilter.h"
 
 #include <QLocale>
+#include <QTemporaryDir>
 
 namespace {
 // A module that makes no document at all (a study of another module's documents, seen by it).
@@ -86,6 +87,38 @@ private slots:
         QVERIFY(study.filePath("a/b").isEmpty());
         QVERIFY(study.filePath("..").isEmpty());
         QVERIFY(study.fileUrl("../escape").isEmpty());
+    }
+
+    // Stored names must fit 255 bytes: the prefix gives way, identifier and extension stay.
+    void longNamesAreShortened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("laterExt");
+        QTest::newRow("245 ASCII") << QString(245, QLatin1Char('a')) + ".avi" << QString();
+        QTest::newRow("80 CJK") << QString(80, QChar(0x75C5)) + ".png" << QString();
+        QTest::newRow("CJK, extension changed later") << QString(80, QChar(0x75C5)) + ".avi" << "mp4";
+        QTest::newRow("surrogate pairs") << QString::fromUtf8(QByteArray("\xF0\x9F\x98\x80").repeated(70)) + ".dcm" << "mp4";
+    }
+    void longNamesAreShortened()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, laterExt);
+        StudyFile file(nullptr, name);
+        if (!laterExt.isEmpty()) {
+            file.setNamePrefix(name.section('.', 0, 0));
+            file.setExt(laterExt);
+        }
+        const QString ext = laterExt.isEmpty() ? name.section('.', -1) : laterExt;
+        const QString path = file.computePath();
+        QVERIFY2(path.toUtf8().size() <= 255, qPrintable(QString::number(path.toUtf8().size())));
+        QVERIFY(path.toUtf8().size() > 240);
+        QVERIFY(path.endsWith(file.idLmv() + "." + ext));
+        QCOMPARE(file.namePrefix() + file.idLmv() + "." + ext, path);
+        QVERIFY(name.startsWith(file.namePrefix()));
+        // Written and read back on this file system.
+        QTemporaryDir dir;
+        QFile stored(dir.filePath(path));
+        QVERIFY2(stored.open(QIODevice::WriteOnly), qPrintable(stored.errorString()));
     }
 
     void computePathStampsOnce()
@@ -204,6 +237,28 @@ private slots:
         archive->writeArchives = true;
         QCOMPARE(countRows("studies", "id = ?", {id}), 1);
         QVERIFY(study->remove());
+    }
+
+    // A link planted as the study's folder: removing the study removes the link, never what it
+    // points to.
+    void removalDoesNotFollowAFolderLink()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const QString folder = storage::storageDir().absoluteFilePath(QString::number(study->id()));
+        QVERIFY(QDir(folder).removeRecursively());
+        QTemporaryDir outside;
+        QFile precious(outside.filePath("precious.txt"));
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep me");
+        precious.close();
+        QVERIFY(QDir(outside.path()).mkdir("sub"));
+        QVERIFY(QFile::link(outside.path(), folder));
+
+        QVERIFY(study->remove());
+        QVERIFY(!QFileInfo(folder).exists());
+        QVERIFY(!QFileInfo(folder).isSymLink());
+        QVERIFY(QFile::exists(outside.filePath("precious.txt")));
+        QVERIFY(QDir(outside.filePath("sub")).exists());
     }
 
     void savingWithoutDocumentsKeepsThem()
@@ -401,6 +456,32 @@ private slots:
         QCOMPARE(study.legacyValues.value("study_type_v3").toString(), oldType);
         QCOMPARE(study.legacyValues.value("file").toString(), QString("clip.avi"));
         QVERIFY(!study.importVersion(in, 0));
+    }
+
+    // An export cut short anywhere is refused, as for the other entities, and changes nothing.
+    void truncatedVersionOneImportIsRefused()
+    {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            storage::prepareStream(out);
+            const QDateTime when(QDate(2015, 3, 4), QTime(5, 6, 7), Qt::UTC);
+            out << qint32(StudyEntity::ClassMagic) << qint32(1) << QVariant(QString("obj")) << QVariant(17)
+                << QVariant(when) << QVariant(when) << QVariant(QString("{uuid-1}")) << QVariant(QString("Carotid"))
+                << QVariant(QString("clip.avi")) << QVariant(7) << QVariant(8) << QVariant(9);
+        }
+        for (int length = 8; length < bytes.size(); ++length) {
+            QDataStream in(bytes.left(length));
+            storage::prepareStream(in);
+            StudyEntity study;
+            study.setPluginUUID("kept");
+            study.setPatientId(3);
+            unsigned int magic = 0, version = 0;
+            QVERIFY2(!LMVModel::importObject(in, &study, magic, version), qPrintable(QString::number(length)));
+            QCOMPARE(study.plugin_uuid(), QString("kept"));
+            QCOMPARE(study.patient_id(), 3);
+            QVERIFY(study.legacyValues.isEmpty());
+        }
     }
 
     void collidingStudies()
