@@ -8,8 +8,10 @@
 namespace {
 
 constexpr int kTemplateLength = 15;
-// Only the best minimum of each template curve takes part in the pairing.
-constexpr size_t kBorderCandidates = 1;
+// The three best minima of each template curve take part in the pairing: with a near wall seen
+// as a double echo, or dark tissue above it, the single best one can be an edge of the wrong
+// line, and the column would give no pair or a pair mixing the two lines.
+constexpr size_t kBorderCandidates = 3;
 
 void pushLimited(std::vector<float>& buffer, float value)
 {
@@ -75,9 +77,12 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         std::vector<cv::Point> nearPts, farPts;
         computeInitialBModeBorders(image, nearPts, farPts, roi);
         if (nearPts.size() < 5 || farPts.size() < 5) {
-            nearLine = {{float(roi.x), float(roi.y + 10)}, {float(roi.x + roi.width), float(roi.y + 10)}};
-            farLine = {{float(roi.x), float(roi.y + roi.height - 10)},
-                       {float(roi.x + roi.width), float(roi.y + roi.height - 10)}};
+            // 10 pixels inside the part of the region the image shows (the whole region when it
+            // lies inside the image).
+            const float x1 = float(visible.x), x2 = float(visible.x + visible.width);
+            const float top = float(visible.y + 10), bottom = float(visible.y + visible.height - 10);
+            nearLine = {{x1, top}, {x2, top}};
+            farLine = {{x1, bottom}, {x2, bottom}};
         } else {
             const float xl = float(roi.x);
             const float xr = float(roi.x + roi.width - 1);
@@ -93,8 +98,8 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     const float X1n = nearLine.p1.x, X2n = nearLine.p2.x;
     const float X1f = farLine.p1.x, X2f = farLine.p2.x;
     WallFit nearFit, farFit;
-    refineWall(image, nearLine, guard, nearFit);
-    refineWall(image, farLine, guard, farFit);
+    refineWall(image, nearLine, guard, BrightAbove, nearFit);
+    refineWall(image, farLine, guard, DarkAbove, farFit);
 
     // Foot of the perpendicular from the near-wall midpoint on the far-wall line.
     const cv::Point2f M(X1n + (X2n - X1n) * 0.5f, nearFit.y1 + (nearFit.y2 - nearFit.y1) * 0.5f);
@@ -107,6 +112,19 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         F.y = mF * F.x + bF;
     }
     const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
+
+    // Walls outside the rows the image shows, or no lumen between them, are no measurement:
+    // the lines are lost and the next frame searches the borders from scratch.
+    const float firstRow = float(visible.y), lastRow = float(visible.y + visible.height - 1);
+    auto insideRows = [&](float y) { return y >= firstRow && y <= lastRow; };
+    bool found = std::isfinite(D) && D > 0.f && insideRows(M.y) && insideRows(F.y);
+    for (const std::vector<cv::Point2f>* points : {&nearFit.points, &farFit.points})
+        for (const cv::Point2f& p : *points)
+            found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f;
+    if (!found) {
+        initBordersPending = true;
+        return DiameterNoWalls;
+    }
 
     pushLimited(diameterBuffer, D);
     pushLimited(farY1Buffer, farFit.y1);
@@ -139,7 +157,8 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     return DiameterSuccess;
 }
 
-void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line, int guard, WallFit& fit) const
+void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line, int guard, EdgePolarity polarity,
+                                    WallFit& fit) const
 {
     const float X1 = line.p1.x, X2 = line.p2.x;
     std::vector<cv::Point> pts;
@@ -157,7 +176,7 @@ void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line,
             const bool outside = p.x < guard || p.y < guard || image.height - p.y <= guard || image.width - p.x <= guard;
             if (!outside)
                 computeBaricenter(image.pixels, unsigned(image.stride), p, meanMask, weightMask,
-                                  static_cast<unsigned short>(size), shift);
+                                  static_cast<unsigned short>(size), shift, polarity);
             fit.points[i] = cv::Point2f(float(p.x) + shift.x, float(p.y) + shift.y);
         }
         fitSlope(fit.points, cv::DIST_L2, 0, fit.m, fit.b);
@@ -337,7 +356,7 @@ void FMDDiameterTracker::bModeBordersMaxMinMean(const std::vector<uchar>& profil
 
 void FMDDiameterTracker::computeBaricenter(const quint32* pixels, unsigned stride, cv::Point centre,
                                            const std::vector<float>& meanMask, const std::vector<float>& weightMask,
-                                           unsigned short size, cv::Point2f& shift)
+                                           unsigned short size, cv::Point2f& shift, EdgePolarity polarity)
 {
     shift = cv::Point2f(0.f, 0.f);
     const int r = (int(size) - 1) / 2;
@@ -362,8 +381,14 @@ void FMDDiameterTracker::computeBaricenter(const quint32* pixels, unsigned strid
     idx = 0;
     for (int dy = -r; dy <= r; ++dy) {
         double rowW = 0.0, rowSx = 0.0;
+        // With a polarity, a pixel counts only when it contrasts the way the wall's edge does
+        // (brighter than the mean above a near wall's edge, darker below it): the opposite edge
+        // of a bright line, such as the tissue side of a double-echo near wall, does not attract.
+        const float side = polarity == AnyEdge || dy == 0 ? 0.f : (dy < 0 ? 1.f : -1.f) * float(polarity);
         for (int dx = -r; dx <= r; ++dx, ++idx) {
-            const float w = std::fabs(grey[idx] - muF) * weightMask[idx];
+            const float d = grey[idx] - muF;
+            const float contrast = side == 0.f ? std::fabs(d) : std::max(0.f, side * d);
+            const float w = contrast * weightMask[idx];
             rowW += w;
             rowSx += double(dx) * w;
         }

@@ -27,9 +27,12 @@ public:
     static bool bModeBordersCompareF(const pair_f& a, const pair_f& b) { return a.score < b.score; }
     static void bModeBordersMaxMinMean(const std::vector<uchar>& profile, int& max, int& min, int& mean);
 
+    // Edge polarity a refinement keeps: the near wall's lumen edge is bright above and dark below,
+    // the far wall's the reverse. Any counts contrast of either direction.
+    enum EdgePolarity { AnyEdge = 0, BrightAbove = 1, DarkAbove = -1 };
     static void computeBaricenter(const quint32* pixels, unsigned stride, cv::Point centre,
                                   const std::vector<float>& meanMask, const std::vector<float>& weightMask,
-                                  unsigned short size, cv::Point2f& shift);
+                                  unsigned short size, cv::Point2f& shift, EdgePolarity polarity = AnyEdge);
     void initBaricenterMasks();
     static void initGaussian(std::vector<float>& mask, unsigned size, float sigma);
     static void equispaceRow(std::vector<cv::Point>& points, unsigned count, cv::Point2f from, cv::Point2f to);
@@ -67,6 +70,6 @@ private:
         float y1 = 0.f;
         float y2 = 0.f;
     };
-    void refineWall(const ImageARGB& image, const FMDLine& line, int guard, WallFit& fit) const;
+    void refineWall(const ImageARGB& image, const FMDLine& line, int guard, EdgePolarity polarity, WallFit& fit) const;
     bool masksReady() const;
 };

@@ -42,6 +42,11 @@ AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::
 {
     contourPos.clear();
     contourNeg.clear();
+    if (!zeroLineInsideRoi()) {
+        meanVelPos = kNullFloat;
+        meanVelNeg = kNullFloat;
+        return DopplerZeroLineOutside;
+    }
     const ROI_int roi = dopplerAlgoRoi;
     const float z = zeroLineRow;
     const int T = dopplerThreshold;

@@ -10,6 +10,7 @@ QString algoDiameterErrorText(int code)
     case DiameterCalibrationNotSet: return QStringLiteral("calibration not set");
     case DiameterCalibrationTooHigh: return QStringLiteral("calibration above 100 px/mm");
     case DiameterCalibrationTooLow: return QStringLiteral("calibration below 3 px/mm");
+    case DiameterNoWalls: return QStringLiteral("no walls inside the image");
     }
     return QStringLiteral("unknown error %1").arg(code);
 }
@@ -20,6 +21,7 @@ QString algoDopplerErrorText(int code)
     case DopplerSuccess: return QStringLiteral("success");
     case DopplerRoiTooSmall: return QStringLiteral("ROI too small");
     case DopplerRoiTooLarge: return QStringLiteral("ROI too large");
+    case DopplerZeroLineOutside: return QStringLiteral("zero line outside the ROI");
     }
     return QStringLiteral("unknown error %1").arg(code);
 }

@@ -80,6 +80,9 @@ enum AlgoDiameterError : int {
     DiameterCalibrationNotSet = 4,
     DiameterCalibrationTooHigh = 5,
     DiameterCalibrationTooLow = 6,
+    // The walls found lie outside the visible part of the region, or give no diameter: no
+    // measurement for this frame, and the next one searches the borders again.
+    DiameterNoWalls = 7,
 };
 
 // Results of the Doppler zero-line search and ROI checks, in this order.
@@ -87,6 +90,8 @@ enum AlgoDopplerError : int {
     DopplerSuccess = 0,
     DopplerRoiTooSmall = 1,
     DopplerRoiTooLarge = 2,
+    // The zero line lies outside the traced region: no envelope.
+    DopplerZeroLineOutside = 3,
 };
 
 QString algoDiameterErrorText(int code);

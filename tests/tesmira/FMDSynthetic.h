@@ -43,6 +43,11 @@ struct Vessel
     int tissueGrey = 60;
     int wallGrey = 200;
     int lumenGrey = 15;
+    // A near wall seen as a double echo: two bright lines of echoLine pixels with a dark gap of
+    // echoGap pixels between them, the lower line bordering the lumen (0: one plain wall).
+    double echoGap = 0.0;
+    double echoLine = 7.0;
+    int echoGapGrey = 30;
 
     double verticalGap() const { return diameter * std::sqrt(1.0 + slope * slope); }
     double nearEdge(double x) const { return centreY + slope * (x - centreX) - verticalGap() * 0.5; }
@@ -51,22 +56,33 @@ struct Vessel
 
 inline void drawVessel(cv::Mat& img, const Vessel& v)
 {
-    const double t = v.wallThickness * std::sqrt(1.0 + v.slope * v.slope);
+    const double stretch = std::sqrt(1.0 + v.slope * v.slope);
+    const double t = v.wallThickness * stretch;
     const int rows = img.rows;
+    const bool echo = v.echoGap > 0.0;
+    const int count = echo ? 6 : 4; // band edges
     for (int c = 0; c < img.cols; ++c) {
         const double n = v.nearEdge(c), f = v.farEdge(c);
-        const double edges[4] = {n - t, n, f, f + t};
-        const double greys[5] = {double(v.tissueGrey), double(v.wallGrey), double(v.lumenGrey), double(v.wallGrey),
-                                 double(v.tissueGrey)};
+        const double line = v.echoLine * stretch, gap = v.echoGap * stretch;
+        double edges[6] = {n - t, n, f, f + t, 0.0, 0.0};
+        double greys[7] = {double(v.tissueGrey), double(v.wallGrey), double(v.lumenGrey), double(v.wallGrey),
+                           double(v.tissueGrey), 0.0, 0.0};
+        if (echo) {
+            const double e[6] = {n - 2 * line - gap, n - line - gap, n - line, n, f, f + t};
+            const double g[7] = {double(v.tissueGrey), double(v.wallGrey), double(v.echoGapGrey), double(v.wallGrey),
+                                 double(v.lumenGrey), double(v.wallGrey), double(v.tissueGrey)};
+            std::copy(e, e + 6, edges);
+            std::copy(g, g + 7, greys);
+        }
         for (int r = 0; r < rows; ++r) {
             const double top = r - 0.5, bottom = r + 0.5;
             double g = 0.0;
             double from = top;
             int band = 0;
-            while (band < 4 && edges[band] <= top)
+            while (band < count && edges[band] <= top)
                 ++band;
             // Walk the bands the pixel covers, weighting each by the length it covers.
-            for (; band < 4 && edges[band] < bottom; ++band) {
+            for (; band < count && edges[band] < bottom; ++band) {
                 g += (edges[band] - from) * greys[band];
                 from = edges[band];
             }

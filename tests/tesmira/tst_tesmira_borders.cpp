@@ -208,7 +208,7 @@ private slots:
             {DiameterSuccess, "success"}, {DiameterNoRoi, "no ROI"}, {DiameterRoiTooSmall, "ROI too small"},
             {DiameterRoiTooLarge, "ROI too large"}, {DiameterCalibrationNotSet, "calibration not set"},
             {DiameterCalibrationTooHigh, "calibration above 100 px/mm"},
-            {DiameterCalibrationTooLow, "calibration below 3 px/mm"}};
+            {DiameterCalibrationTooLow, "calibration below 3 px/mm"}, {DiameterNoWalls, "no walls inside the image"}};
         for (int i = 0; i < diameter.size(); ++i) {
             QCOMPARE(diameter[i].first, i);
             QCOMPARE(algoDiameterErrorText(i), diameter[i].second);
@@ -216,6 +216,8 @@ private slots:
         QCOMPARE(int(DopplerSuccess), 0);
         QCOMPARE(int(DopplerRoiTooSmall), 1);
         QCOMPARE(int(DopplerRoiTooLarge), 2);
+        QCOMPARE(int(DopplerZeroLineOutside), 3);
+        QCOMPARE(algoDopplerErrorText(DopplerZeroLineOutside), QString("zero line outside the ROI"));
     }
 
     void setAlgoRoi_data()

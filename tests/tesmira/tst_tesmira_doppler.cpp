@@ -346,6 +346,36 @@ private slots:
         QCOMPARE(meanNeg, -float(sn / 25));
     }
 
+    void zeroLineOutsideTheRegionIsRefused_data()
+    {
+        QTest::addColumn<float>("row");
+        QTest::newRow("unset") << -1.f;
+        QTest::newRow("below the region") << 205.f;
+        QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN();
+    }
+    void zeroLineOutsideTheRegionIsRefused()
+    {
+        // The tracker itself gives no envelope for a zero line outside its region, and keeps the
+        // velocities of the frames measured before.
+        QFETCH(float, row);
+        const QRect roi(50, 100, 400, 200);
+        FMDDopplerTracker tracker;
+        tracker.setDopplerAlgoROI({50, 100, 400, 200});
+        tracker.setDopplerCalibration(QPointF(50, 0.5));
+        tracker.zeroLineRow = 100.f;
+        const Envelope e = knownEnvelope(roi, 100, 0);
+        std::vector<cv::Point> pos, neg;
+        float meanPos = 0, meanNeg = 0;
+        QCOMPARE(int(tracker.computeDoppler(cvMatToImageARGB(e.frame), pos, neg, meanPos, meanNeg)), 0);
+        tracker.zeroLineRow = row;
+        QCOMPARE(int(tracker.computeDoppler(cvMatToImageARGB(e.frame), pos, neg, meanPos, meanNeg)),
+                 int(DopplerZeroLineOutside));
+        QVERIFY(pos.empty() && neg.empty());
+        QCOMPARE(meanPos, kNullFloat);
+        QCOMPARE(meanNeg, kNullFloat);
+        QCOMPARE(int(tracker.posVelocityBuffer.size()), 1);
+    }
+
     void calibration()
     {
         const QRect roi(50, 100, 400, 200);

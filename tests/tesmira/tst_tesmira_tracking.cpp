@@ -90,6 +90,58 @@ private slots:
         qInfo("largest diameter error %.3f px", worst);
     }
 
+    void doubleEchoNearWall_data()
+    {
+        QTest::addColumn<int>("tissue");
+        QTest::addColumn<double>("gap");
+        QTest::newRow("dark tissue, gap 2.5 px") << 10 << 2.5;
+        QTest::newRow("grey tissue, gap 2 px") << 30 << 2.0;
+        QTest::newRow("grey tissue, gap 3 px") << 30 << 3.0;
+    }
+    void doubleEchoNearWall()
+    {
+        // Brachial artery at 13.5 px/mm, 4 mm lumen, near wall seen as two bright lines of 7 px
+        // with a thin dark gap, pulsing and swaying over 150 frames. Wherever the run starts,
+        // the tracking settles on the lumen edges, never on the tissue side of the upper line.
+        QFETCH(int, tissue);
+        QFETCH(double, gap);
+        const float calibration = 13.5f;
+        auto vesselAt = [&](int f) {
+            Vessel v;
+            v.centreY = 240.3 + 4.0 * std::sin(2.0 * M_PI * f / 75.0);
+            v.diameter = 54.0 + 2.5 * std::sin(2.0 * M_PI * f / 25.0);
+            v.slope = 0.03;
+            v.tissueGrey = tissue;
+            v.echoGap = gap;
+            v.echoLine = 7.0;
+            return v;
+        };
+        std::vector<cv::Mat> frames;
+        for (int f = 0; f < 150; ++f)
+            frames.push_back(vesselFrame(640, 480, vesselAt(f)));
+        QStringList failures;
+        for (int run = 0; run < 20; ++run) {
+            const int start = run * 7;
+            FMDDiameterTracker tracker;
+            QVERIFY(tracker.setDiameterCalibration(calibration));
+            QCOMPARE(int(tracker.setDiameterAlgoROI(geometry(200, 175, 240, 130))), 0);
+            double worstNear = 0.0, worstDiameter = 0.0;
+            for (int k = 0; k < 60; ++k) {
+                const int f = (start + k) % 150;
+                const Vessel v = vesselAt(f);
+                FMDDiameterResults r;
+                QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(frames[size_t(f)]), r)), 0);
+                if (k < 5)
+                    continue; // settling
+                worstNear = qMax(worstNear, std::fabs(double(r.nearCentre.y) - v.nearEdge(r.nearCentre.x)));
+                worstDiameter = qMax(worstDiameter, std::fabs(double(r.diameterMm) * calibration - v.diameter));
+            }
+            if (worstNear > 0.5 || worstDiameter > 0.5)
+                failures << QString("start %1: near edge off by %2 px, diameter by %3 px").arg(start).arg(worstNear).arg(worstDiameter);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
+    }
+
     void runningMeansHoldLast100()
     {
         FMDDiameterTracker tracker;
@@ -257,6 +309,80 @@ private slots:
         processor.autoSetDiameterROI(makeRoiItemRef(&item));
         if (!measured)
             QCOMPARE(item.moves, 0);
+    }
+
+    void wallsOutsideTheImageAreNoMeasurement_data()
+    {
+        QTest::addColumn<float>("nearRow");
+        QTest::addColumn<float>("farRow");
+        QTest::newRow("far wall below the image") << 400.f << 555.f;
+        QTest::newRow("near wall above the region") << 300.f << 450.f;
+        QTest::newRow("both walls on one row") << 420.f << 420.f;
+    }
+    void wallsOutsideTheImageAreNoMeasurement()
+    {
+        // A region partly below a uniform frame (no contrast: the lines stay where they are).
+        QFETCH(float, nearRow);
+        QFETCH(float, farRow);
+        const cv::Mat frame = uniformFrame(640, 480, 90);
+        FMDDiameterTracker tracker;
+        QVERIFY(tracker.setDiameterCalibration(10.f));
+        QCOMPARE(int(tracker.setDiameterAlgoROI(geometry(220, 380, 200, 110))), 0);
+        tracker.initBordersPending = false;
+        tracker.nearLine = {{220.f, nearRow}, {419.f, nearRow}};
+        tracker.farLine = {{220.f, farRow}, {419.f, farRow}};
+        FMDDiameterResults r;
+        QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(frame), r)), int(DiameterNoWalls));
+        QVERIFY(r.nearContour.empty());
+        QVERIFY(tracker.diameterBuffer.empty());
+        // The lines are lost: the next frame starts again, from lines inside the visible rows.
+        QVERIFY(tracker.initBordersPending);
+        QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(frame), r)), 0);
+        QCOMPARE(r.nearCentre.y, 390.f);
+        QCOMPARE(r.farCentre.y, 470.f);
+    }
+
+    void regionsBelowTheImage_data()
+    {
+        QTest::addColumn<QRect>("roi");
+        QTest::addColumn<double>("vesselY");
+        QTest::newRow("partly below, vessel above it") << QRect(220, 420, 200, 110) << 240.0;
+        QTest::newRow("partly below, far wall under the image") << QRect(220, 400, 200, 110) << 470.0;
+        QTest::newRow("mostly below") << QRect(220, 445, 200, 110) << 455.0;
+        QTest::newRow("wholly below") << QRect(220, 480, 200, 110) << 455.0;
+    }
+    void regionsBelowTheImage()
+    {
+        // Every published frame is either no measurement (null diameter, no contours) or walls
+        // inside the image with a diameter above 0.
+        QFETCH(QRect, roi);
+        QFETCH(double, vesselY);
+        FMDProcessor processor;
+        processor.setDiameterCalibration(10.f);
+        FakeRoiItem item(QPointF(roi.x() + roi.width() / 2.0, roi.y() + roi.height() / 2.0), roi.width(), roi.height());
+        processor.setDiameterRoi(makeRoiItemRef(&item));
+        QSignalSpy ready(&processor, &FMDProcessor::diameterReady);
+        for (int f = 0; f < 20; ++f) {
+            Vessel v;
+            v.centreY = vesselY + 3.0 * std::sin(f / 3.0);
+            processor.onFrameReceived(vesselFrame(640, 480, v), f, true);
+        }
+        processor.autoSetDiameterROI(makeRoiItemRef(&item));
+        QVERIFY(ready.count() >= 21);
+        for (const QList<QVariant>& args : ready) {
+            const QVariantMap map = args.at(0).toMap();
+            const double d = map.value("currDiameter").toDouble();
+            const QVariantList points = map.value("contour1").toList() + map.value("contour2").toList();
+            if (d == lmv::NullValue) {
+                QVERIFY(points.isEmpty());
+                continue;
+            }
+            QVERIFY2(d > 0.0, qPrintable(QString::number(d)));
+            QCOMPARE(points.size(), 40);
+            for (const QVariant& p : points)
+                QVERIFY2(p.toPointF().y() >= 0 && p.toPointF().y() <= 479, qPrintable(QString::number(p.toPointF().y())));
+            QVERIFY(map.value("fwCentral").toPointF().y() <= 479);
+        }
     }
 
     void autoPlacementFromFrameThread()
