@@ -3,7 +3,13 @@
 //  (a) every frame delivered as fast as possible (unpaced) through the processor (square-pixel
 //      filter, conversion to ARGB32, window keeper) to a no-op module, against decoding alone
 //      with libavcodec, in the same run; target: at least 85 % of the decoding rate;
-//  (b) median time of an accurate seek to a random frame of a paused player; target: < 60 ms.
+//  (b) median time of an accurate seek to a random frame of a paused player; target: < 60 ms;
+//  (c) live hand-off: a 320x240 lavfi source paced in real time at 25 fps plays for 10 s through
+//      the live processor to a no-op module while recording to MP4: frames delivered to the module
+//      over frames produced (target: at least 99 %), and the delay added on the way from the
+//      source's schedule to the module (median; target: < 20 ms). The schedule of frame i is
+//      S + pts_i, S taken from the run's fastest frame, so the figure is what queuing adds over the
+//      path's best case.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,7 +26,9 @@
 #include <vector>
 
 #include "FakeModule.h"
+#include "LiveProcessor.h"
 #include "Processor.h"
+#include "../../tests/media/MediaProbe.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -177,6 +185,76 @@ double medianSeekMs(const QString &path, int *wrong)
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+struct LiveResult
+{
+    int produced = 0;
+    int delivered = 0;
+    double medianDelayMs = 0;
+    int recorded = 0;
+    int inFile = 0;
+};
+
+LiveResult liveHandOff(const QString &output)
+{
+    LiveResult r;
+    FakeModule module;
+    LiveProcessor proc;
+    proc.componentComplete();
+    proc.setPlugin(&module);
+    proc.setFrameRate(25);
+    proc.setOutput(QUrl::fromLocalFile(output));
+    QtAV::AVPlayer player;
+    player.setFile(QStringLiteral("avdevice:lavfi:testsrc2=size=320x240:rate=25,realtime"));
+    proc.setPlayer(&player);
+
+    // The source's time stamp of the frame being handed over (frameReceived precedes the module
+    // call on the same thread), paired with the wall time at the module.
+    QElapsedTimer wall;
+    wall.start();
+    thread_local double currentPts = -1;
+    QObject::connect(&proc, &Processor::frameReceived, &proc,
+                     [](const QtAV::VideoFrame &f) { currentPts = f.timestamp(); }, Qt::DirectConnection);
+    std::mutex m;
+    std::vector<std::pair<double, double>> arrivals; // (pts s, wall ms)
+    module.videoFrameHook = [&](const QtAV::VideoFrame &) {
+        const double now = wall.nsecsElapsed() / 1e6;
+        std::lock_guard<std::mutex> lock(m);
+        arrivals.emplace_back(currentPts, now);
+    };
+    proc.startRecording();
+    proc.setEncoding(true);
+    player.play();
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    proc.setPlayer(nullptr);
+    player.stop();
+    r.recorded = proc.recordedFrames() + 1;
+    proc.stopRecording();
+
+    std::lock_guard<std::mutex> lock(m);
+    if (arrivals.empty())
+        return r;
+    double firstPts = arrivals.front().first, lastPts = firstPts, base = 1e300;
+    for (const auto &a : arrivals) {
+        lastPts = std::max(lastPts, a.first);
+        base = std::min(base, a.second - a.first * 1000.0);
+    }
+    r.produced = int(std::lround((lastPts - firstPts) * 25)) + 1;
+    r.delivered = int(arrivals.size());
+    std::vector<double> delays;
+    for (const auto &a : arrivals)
+        delays.push_back(a.second - a.first * 1000.0 - base);
+    std::sort(delays.begin(), delays.end());
+    r.medianDelayMs = delays[delays.size() / 2];
+    QElapsedTimer closing;
+    closing.start();
+    VideoProbe probe;
+    while (!(probe = probeVideo(output)).ok && closing.elapsed() < 10000)
+        QThread::msleep(50);
+    r.inFile = probe.frames;
+    return r;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -215,17 +293,27 @@ int main(int argc, char **argv)
     int wrong = 0;
     const double seekMs = medianSeekMs(file, &wrong);
 
+    const LiveResult live = liveHandOff(dir.filePath("live.mp4"));
+    const double liveRatio = live.produced > 0 ? 100.0 * live.delivered / live.produced : 0.0;
+
     std::printf("decode_only_rate: %.1f fps\n", decodeFps);
     std::printf("delivery_rate: %.1f fps\n", deliverFps);
     std::printf("delivery_vs_decode: %.1f %%\n", ratio);
     std::printf("delivered_frames: %d of %d\n", delivered, decoded);
     std::printf("seek_median: %.1f ms\n", seekMs);
     std::printf("seek_wrong_frames: %d of %d\n", wrong, kSeeks);
+    std::printf("live_delivered_vs_produced: %.1f %% (%d of %d)\n", liveRatio, live.delivered, live.produced);
+    std::printf("live_added_delay_median: %.2f ms\n", live.medianDelayMs);
+    std::printf("live_recorded_frames_in_file: %d of %d\n", live.inFile, live.recorded);
     QStringList missed;
     if (ratio < 85.0 || delivered != decoded)
         missed << "delivery_vs_decode";
     if (seekMs >= 60.0 || wrong != 0)
         missed << "seek_median";
+    if (liveRatio < 99.0 || live.inFile != live.recorded)
+        missed << "live_delivered_vs_produced";
+    if (live.medianDelayMs >= 20.0)
+        missed << "live_added_delay_median";
     if (missed.isEmpty())
         std::printf("targets: met\n");
     else
