@@ -1,21 +1,9 @@
-#include "AuthenticationManager.h"
 #include "LMVInit.h"
-
-#include "LMVFolders.h"
-#include "LMVLog.h"
-#include "PictureProvider.h"
-#include "ProfilingManager.h"
-#include "SettingsManager.h"
-#include "StringsManager.h"
+#include "LMVProgram.h"
 
 #include <QApplication>
-#include <QDebug>
-#include <QDir>
-#include <QFileInfo>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QSocketNotifier>
-#include <QUrl>
+#include <QTranslator>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -52,27 +40,11 @@ void quitOnTerminationSignals(QCoreApplication *app)
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool ensureDataFolder(const QString &path)
-{
-    if (!QFileInfo::exists(path)) {
-        qDebug("Initializing application data...");
-        if (!QDir().mkpath(path))
-            return false;
-    }
-    const QFileInfo info(path);
-    return info.isDir() && info.isReadable() && info.isWritable();
-}
-
-const char *const kSystemTagNames[] = {
-    QT_TRANSLATE_NOOP("QObject", "Anterior Left"),   QT_TRANSLATE_NOOP("QObject", "Anterior Right"),
-    QT_TRANSLATE_NOOP("QObject", "Posterior Left"),  QT_TRANSLATE_NOOP("QObject", "Posterior Right"),
-    QT_TRANSLATE_NOOP("QObject", "Lateral Left"),    QT_TRANSLATE_NOOP("QObject", "Lateral Right"),
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    const program::ScreenFacts screen = program::prepareProcess();
     // PDF reports are laid out by the web engine: it shares OpenGL contexts with the application
     // (set before the application object exists) and cannot start its sandbox as root.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -81,31 +53,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     quitOnTerminationSignals(&app);
     LMVInit lmvInit(&app);
-
-    const QString dataFolder = storage::appDataLocation();
-    if (!ensureDataFolder(dataFolder)) {
-        qCritical().noquote() << "Unable to access application data directory: " + dataFolder;
-        return -1;
-    }
-    storage::initLog();
-    qDebug() << "LUMEVIA VERSION " << SettingsManager::softwareVersion() << " - RELEASED ON "
-             << SettingsManager::softwareReleaseDate().toString() << " - ";
-
-    auto *engine = new QQmlApplicationEngine;
-    QQmlContext *context = engine->rootContext();
-
-    StringsManager::init(&app, context);
-    for (const char *name : kSystemTagNames)
-        stringsManager()->addConversionEntry(QString::fromLatin1(name), QObject::tr(name));
-    SettingsManager::init(&app, context);
-    ProfilingManager::init(&app, context);
-    AuthenticationManager::init(&app, context);
-    // The engine owns the provider and deletes it with itself.
-    engine->addImageProvider(QStringLiteral("provider"), PictureProvider::pictureProvider());
-
-    lmvInit.initAllModules(context, engine);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &lmvInit, &LMVInit::uninitAllModules);
-
-    engine->load(QUrl(QStringLiteral("qrc:///qml/main.qml")));
+    QTranslator translator;
+    const int started = program::start(app, lmvInit, translator, screen);
+    if (started != 0)
+        return started;
     return app.exec();
 }

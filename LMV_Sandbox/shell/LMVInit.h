@@ -13,7 +13,8 @@ class LMVInit : public QObject
 public:
     explicit LMVInit(QObject *parent = nullptr);
 
-    void initAllModules(QQmlContext *context, QQmlApplicationEngine *engine);
+    void initAllModules(QQmlContext *context, QQmlApplicationEngine *pEngine);
+    QQmlApplicationEngine *engine() const { return m_engine; }
 
 public slots:
     void uninitAllModules();

@@ -13,11 +13,11 @@ LMVInit::LMVInit(QObject *parent)
 {
 }
 
-void LMVInit::initAllModules(QQmlContext *context, QQmlApplicationEngine *engine)
+void LMVInit::initAllModules(QQmlContext *context, QQmlApplicationEngine *pEngine)
 {
     LMVCommon::init(context);
     FrameGrabber::init(context);
-    m_engine = engine;
+    m_engine = pEngine;
 }
 
 void LMVInit::uninitAllModules()

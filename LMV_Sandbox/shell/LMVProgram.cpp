@@ -1,0 +1,128 @@
+#include "LMVProgram.h"
+
+#include "AuthenticationManager.h"
+#include "LMVFolders.h"
+#include "LMVInit.h"
+#include "LMVLog.h"
+#include "PictureProvider.h"
+#include "PluginManager.h"
+#include "ProfilingManager.h"
+#include "SettingsManager.h"
+#include "StartupRules.h"
+#include "StringsManager.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QSplashScreen>
+#include <QSysInfo>
+#include <QTranslator>
+#include <QUrl>
+
+namespace program {
+
+namespace {
+
+bool ensureDataFolder(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        qDebug("Initializing application data...");
+        if (!QDir().mkpath(path))
+            return false;
+    }
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable() && info.isWritable();
+}
+
+const char *const kSystemTagNames[] = {
+    QT_TRANSLATE_NOOP("QObject", "Anterior Left"),   QT_TRANSLATE_NOOP("QObject", "Anterior Right"),
+    QT_TRANSLATE_NOOP("QObject", "Posterior Left"),  QT_TRANSLATE_NOOP("QObject", "Posterior Right"),
+    QT_TRANSLATE_NOOP("QObject", "Lateral Left"),    QT_TRANSLATE_NOOP("QObject", "Lateral Right"),
+};
+
+} // namespace
+
+ScreenFacts prepareProcess()
+{
+    ScreenFacts facts;
+    facts.size = startup::probePrimaryScreen();
+    facts.lowResolution = startup::isLowResolution(facts.size.height());
+    facts.scaleFactor = startup::scaleFactor(facts.size.height());
+    qputenv("QT_SCALE_FACTOR", startup::scaleFactorText(facts.size.height()));
+    return facts;
+}
+
+int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const ScreenFacts &screen)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
+
+    const QString dataFolder = storage::appDataLocation();
+    if (!ensureDataFolder(dataFolder)) {
+        qCritical().noquote() << "Unable to access application data directory: " + dataFolder;
+        return -1;
+    }
+    storage::initLog();
+    qDebug() << "LUMEVIA VERSION " << SettingsManager::softwareVersion() << " - RELEASED ON "
+             << SettingsManager::softwareReleaseDate().toString() << " - ";
+    qDebug() << "Running on" << QSysInfo::prettyProductName() << "   OS code:" << QSysInfo::kernelVersion()
+             << "   CPU:" << QSysInfo::currentCpuArchitecture();
+    qDebug() << "Screen size:" << screen.size.width() << screen.size.height() << " - Scale factor:" << screen.scaleFactor;
+
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+    app.setStyleSheet(QStringLiteral("QToolTip { color: #000000; background-color: #57A6DD; border: 1px solid white; }"));
+    app.setStyleSheet(app.styleSheet() + QStringLiteral("QMessageBox { messagebox-text-interaction-flags: 5; }"));
+
+    const startup::LocaleChoice locale = startup::resolveLocale(QLocale::system().name());
+    if (locale.skipped)
+        qDebug() << "Skipped Japanese localization" << QLocale::system().name();
+    if (startup::loadTranslation(translator, locale))
+        qDebug() << "Localization found for" << locale.name;
+    else
+        qDebug() << "No localization found for" << locale.name;
+    QCoreApplication::installTranslator(&translator);
+
+    auto *engine = new QQmlApplicationEngine;
+    QQmlContext *context = engine->rootContext();
+    context->setContextProperty(QStringLiteral("htmlManual"),
+                                QUrl::fromLocalFile(startup::manualPath(QCoreApplication::applicationDirPath(), locale.language)));
+
+    StringsManager::init(&app, context);
+    for (const char *name : kSystemTagNames)
+        stringsManager()->addConversionEntry(QString::fromLatin1(name), QObject::tr(name));
+    SettingsManager::init(&app, context);
+    ProfilingManager::init(&app, context);
+    AuthenticationManager::init(&app, context);
+    if (screen.lowResolution)
+        settingsManager()->setLowResMonitor(true);
+
+    QPixmap picture(settingsManager()->getConfigSettingValue(QStringLiteral("KELDOR_LOGO")) == QVariant(false)
+                        ? QStringLiteral(":/images/splash_brivane.png")
+                        : QStringLiteral(":/images/splash_keldor.png"));
+    picture.setDevicePixelRatio(2);
+    // Closed below and never deleted, as the window system may still hold it.
+    auto *splash = new QSplashScreen(picture);
+    splash->show();
+
+    // The engine owns both image providers and deletes them with itself.
+    engine->addImageProvider(QStringLiteral("provider"), PictureProvider::pictureProvider());
+    lmvInit.initAllModules(context, engine);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &lmvInit, &LMVInit::uninitAllModules);
+
+    auto *plugins = new PluginManager(&app, context);
+    engine->addImageProvider(QStringLiteral("plugins"), plugins);
+
+    engine->load(QUrl(QStringLiteral("qrc:///qml/main.qml")));
+    splash->finish(nullptr);
+    return 0;
+}
+
+} // namespace program

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSize>
+
+class LMVInit;
+class QApplication;
+class QTranslator;
+
+// The program's start-up, split at the application object: the display scale must be in the
+// environment before it exists, everything else needs it.
+namespace program {
+
+struct ScreenFacts {
+    QSize size;
+    bool lowResolution = false;
+    double scaleFactor = 1.0;
+};
+
+// Probes the primary screen and sets QT_SCALE_FACTOR for the whole process.
+ScreenFacts prepareProcess();
+
+// Data folder, log, font, style sheet, translation, QML engine and its names, singletons, splash,
+// modules, plug-ins and the main window. 0 when the event loop may run; -1 when the data folder
+// cannot be made (nothing else is then started, and no log is written).
+int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const ScreenFacts &screen);
+
+} // namespace program
