@@ -179,6 +179,9 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
             v->installEventFilter(this);
         }
         m_previewOpen = true;
+        // Wide enough for an A4 page at screen size, within a 1024 x 768 screen.
+        v->resize(860, 700);
+        v->setWindowTitle(tr("Report preview"));
         v->show();
         save->raise();
         return;

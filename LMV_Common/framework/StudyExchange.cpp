@@ -168,6 +168,13 @@ bool rawFileNameParts(const QString &path, QString &prefix, QString &ext)
     return stream.status() == QDataStream::Ok;
 }
 
+// A fresh document identifier: "D" and the UTC time, the first free one from there.
+QString freshDocumentIdentifier()
+{
+    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"));
+    return LMVModel::getAvailableID(QStringLiteral("documents"), QLatin1Char('D') + now);
+}
+
 struct ImportedFile
 {
     StudyFile *file = nullptr;
@@ -480,10 +487,9 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
                 continue;
             }
             document->setId(-1);
-            document->setIdLmv(LMVModel::getAvailableID(QStringLiteral("documents"),
-                                                        isDocumentIdentifier(document->idLmv())
-                                                            ? document->idLmv()
-                                                            : document->computeIdDate()));
+            document->setIdLmv(isDocumentIdentifier(document->idLmv())
+                                   ? LMVModel::getAvailableID(QStringLiteral("documents"), document->idLmv())
+                                   : freshDocumentIdentifier());
             document->setCreatorId(study.creator_id());
             document->setLastModifierId(study.last_modifier_id());
             study.addDocument(document);
@@ -507,10 +513,8 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             }
             const int oldId = document->id();
             document->setId(-1);
-            if (!isDocumentIdentifier(document->idLmv())) {
-                const QString now = QLatin1Char('D') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"));
-                document->setIdLmv(LMVModel::getAvailableID(QStringLiteral("documents"), now));
-            }
+            if (!isDocumentIdentifier(document->idLmv()))
+                document->setIdLmv(freshDocumentIdentifier());
             // Row ids of the source archive mean nothing here.
             document->setCreatorId(study.creator_id());
             study.addDocument(document);

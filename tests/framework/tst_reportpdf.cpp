@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,6 +139,10 @@ private slots:
         QVERIFY(shown);
         QTRY_VERIFY(shown->isVisible());
         QTest::qWait(500);
+        if (qEnvironmentVariableIsSet("LMV_REPORT_PREVIEW_PNG")) {
+            QTest::qWait(1500);
+            shown->screen()->grabWindow(shown->winId()).save(qEnvironmentVariable("LMV_REPORT_PREVIEW_PNG"));
+        }
         QVERIFY(!QFile::exists(output));
         QCOMPARE(done.count(), 0);
         auto *save = shown->findChild<QPushButton *>("reportSaveButton");

@@ -424,6 +424,43 @@ private slots:
         QCOMPARE(tree(QFileInfo(storage::storageDir().absolutePath()).absolutePath()).filter("escaped"), QStringList());
     }
 
+    // Identifiers of the wrong form get fresh ones; the media still comes along.
+    void malformedIdentifiers()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath("identifiers");
+        QVERIFY(exportTo(study.data(), folder));
+        StudyFile *file = study->fileList().first();
+        StudyFile record;
+        const QString recordPath = QDir(folder).filePath("files/" + QString::number(file->id()));
+        QVERIFY(LMVModel::importObject(recordPath, &record));
+        record.setIdLmv("12");
+        QVERIFY(LMVModel::exportObject(recordPath, &record));
+        QVERIFY(QFile::rename(QDir(folder).filePath(file->computePath()),
+                              QDir(folder).filePath(file->namePrefix() + "12." + file->ext())));
+        StudyDocument *doc = study->documentList().first();
+        const QString docPath = QDir(folder).filePath("documents/" + QString::number(doc->id()));
+        FakeDocument docRecord;
+        QVERIFY(LMVModel::importObject(docPath, &docRecord));
+        docRecord.setIdLmv("D12'; DROP TABLE documents");
+        QVERIFY(LMVModel::exportObject(docPath, &docRecord));
+
+        const int id = importFrom(folder, false);
+        QVERIFY(id > 0);
+        StudyEntity imported;
+        QVERIFY(imported.loadWithFactory(&module, id));
+        QCOMPARE(imported.fileList().size(), 2);
+        const QRegularExpression fileId("^\\d{15}$"), docId("^D\\d{15}$");
+        for (StudyFile *f : imported.fileList()) {
+            QVERIFY2(fileId.match(f->idLmv()).hasMatch(), qPrintable(f->idLmv()));
+            QVERIFY(QFile::exists(imported.getStorageDir().filePath(f->computePath())));
+        }
+        for (StudyDocument *d : imported.documentList())
+            QVERIFY2(docId.match(d->idLmv()).hasMatch(), qPrintable(d->idLmv()));
+        QVERIFY(imported.remove());
+        QVERIFY(study->remove());
+    }
+
     void unreadableFolder()
     {
         QCOMPARE(importFrom(out.filePath("missing"), false), -1);
