@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtQuick.Window 2.2
 import QtQuick.Controls 1.4
+import LMVCommon 1.0
 
 // A progress window with the functions of LMVDialogWithProgressBar.
 Window {

@@ -1,4 +1,7 @@
+#include "LMVCommon.h"
+#include "LMVDatabase.h"
 #include "LMVRegistration.h"
+#include "SettingsManager.h"
 #include "LMVStream.h"
 
 #include <QQmlComponent>
@@ -60,6 +63,31 @@ private slots:
         for (const char *name : {"QList<QRect>", "QList<QList<QPointF>>", "QList<qreal>"})
             QVERIFY2(QMetaType::type(name) != QMetaType::UnknownType, name);
         QCOMPARE(QMetaType::type("QList<qreal>"), qMetaTypeId<QList<double>>());
+    }
+
+    // The start of the library as the program does it publishes the archive's lists and filters.
+    void contextAfterInit()
+    {
+        SettingsManager::init(qApp, nullptr);
+        QQmlEngine engine;
+        LMVCommon::init(engine.rootContext());
+        for (const char *name : {"userModel", "patientsModel", "instituteModel", "protocolsFilter", "docPreviewsFilter",
+                                 "studyFilter", "documentFilter", "patientFilter", "tagsFilter", "filesFilter",
+                                 "protocolModel", "tagModel"}) {
+            QObject *object = engine.rootContext()->contextProperty(name).value<QObject *>();
+            QVERIFY2(object, name);
+            QCOMPARE(object->parent(), engine.rootContext());
+        }
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.15\nimport Brivane 1.0\nimport ROIs 1.0\n"
+                          "Item { GraphValues {} TimedList {} ROI_Rectangle {} ROI_Ellipse {} ROI_Polygon {}\n"
+                          "  property StudyEntity s: StudyEntity {}\n property Patient p: Patient {}\n"
+                          "  property User u: User {}\n property Institute i: Institute {}\n"
+                          "  property Protocol pr: Protocol {}\n property Tag t: Tag {} }",
+                          QUrl("inline.qml"));
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        storage::closeDatabase();
     }
 
     void moduleImports()

@@ -51,6 +51,15 @@ Item {
 
     RoundProgressBar { id: dots; x: 10; y: 200 }
 
+    Item {
+        x: 10
+        y: 250
+        width: 200
+        height: 30
+        ButtonLabel { id: buttonLabel; bt_label: "Label"; toolTip: "" }
+    }
+    TextButton { id: textButton; x: 250; y: 250; textButton: "Go" }
+
     TestCase {
         name: "Buttons"
         when: windowShown
@@ -194,6 +203,45 @@ Item {
             mouseClick(switchAd)
             compare(switchClicks.count, 1)
             compare(switchAd.trigger, false)
+        }
+
+        // The delayed tool tip only arms with a text to show.
+        function test_buttonLabel() {
+            var timer = null
+            for (var i = 0; i < buttonLabel.data.length; ++i)
+                if (buttonLabel.data[i].hasOwnProperty("interval"))
+                    timer = buttonLabel.data[i]
+            mouseMove(buttonLabel, 5, 5, 10)
+            verify(buttonLabel.mouseOver)
+            verify(Qt.colorEqual(buttonLabel.color, "#50000000"))
+            verify(!timer.running)
+            buttonLabel.toolTip = "Show the list"
+            verify(timer.running)
+            compare(timer.interval, 1000)
+            mouseMove(screen, 590, 390, 10)
+            verify(!timer.running)
+            verify(Qt.colorEqual(buttonLabel.color, "#30000000"))
+            compare(buttonLabel.width, buttonLabel.children[0].width + 18)
+        }
+
+        function test_textButtonColours() {
+            verify(Qt.colorEqual(textButton.textValueColor, "white"))
+            verify(Qt.colorEqual(textButton.border.color, "#22486f"))
+            textButton.valid = false
+            verify(Qt.colorEqual(textButton.textValueColor, "red"))
+            textButton.enabled = false
+            verify(Qt.colorEqual(textButton.textValueColor, "gray"))
+            verify(Qt.colorEqual(textButton.border.color, "transparent"))
+            textButton.enabled = true
+            textButton.valid = true
+            mouseMove(textButton, 10, 10, 10)
+            verify(Qt.colorEqual(textButton.border.color, "#2fa0f7"))
+            var spy = Qt.createQmlObject("import QtTest 1.15\nSignalSpy { signalName: \"clicked\" }", screen)
+            spy.target = textButton
+            mouseClick(textButton)
+            compare(spy.count, 1)
+            spy.destroy()
+            mouseMove(screen, 590, 390, 10)
         }
 
         function test_roundProgressBar() {

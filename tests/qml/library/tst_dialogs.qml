@@ -244,6 +244,30 @@ Item {
             spy.destroy()
         }
 
+        function test_loadingWindows() {
+            var loading = Qt.createQmlObject("import LMVCommon 1.0\nLoadingDialog { canBeAborted: true }", screen)
+            compare(loading.height, 150)
+            compare(loading.maximumHeight, 150)
+            verify(loading.indeterminate)
+            loading.init()
+            loading.setProgress(25, 3725000)
+            verify(!loading.indeterminate)
+            compare(loading.value, 25)
+            compare(loading.timestring, "1:02:05")
+            loading.closeProgressDialog()
+            compare(loading.timestring, "")
+            compare(loading.value, 0)
+            loading.destroy()
+
+            var plain = Qt.createQmlObject("import LMVCommon 1.0\nDeterminateLoadingDialog {}", screen)
+            compare(plain.width, 400)
+            compare(plain.height, 120)
+            plain.setMaximum(10)
+            plain.setValue(4)
+            plain.setLabelText("Exporting")
+            plain.destroy()
+        }
+
         function test_warningMessage() {
             compare(warning.width, 600)
             compare(warning.height, 100)

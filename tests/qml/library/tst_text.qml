@@ -117,6 +117,10 @@ Item {
         function test_textEditCopy() {
             compare(copy.text, "NOT SET")
             mouseClick(copy)
+            var paste = Qt.createQmlObject("import QtQuick 2.15\nTextEdit {}", parent)
+            paste.paste()
+            compare(paste.text, "NOT SET", "the shown text is on the clipboard")
+            paste.destroy()
             // The confirmation overlay flashes and fades out.
             var overlay = copy.children[copy.children.length - 1]
             verify(overlay.opacity > 0.5)
