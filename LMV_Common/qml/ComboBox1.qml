@@ -29,6 +29,41 @@ ComboBox {
         textColor: control.enabled ? lmvGlobalStyle.textComboBox1Color : lmvGlobalStyle.disabledTextColor
         font.pixelSize: lmvGlobalStyle.textComboBox1Size
         font.family: lmvGlobalStyle.textComboBox1FontFamily
+        // Entries are often names typed by users: shown as written.
+        label: Item {
+            implicitWidth: labelText.implicitWidth + 20
+            baselineOffset: labelText.y + labelText.baselineOffset
+            Text {
+                id: labelText
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 4
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: control.currentText
+                font.pixelSize: lmvGlobalStyle.textComboBox1Size
+                font.family: lmvGlobalStyle.textComboBox1FontFamily
+                color: control.enabled ? lmvGlobalStyle.textComboBox1Color : lmvGlobalStyle.disabledTextColor
+                elide: Text.ElideRight
+            }
+        }
+        // The list too: no markup, and "&" is not a shortcut marker in a name.
+        __dropDownStyle: MenuStyle {
+            font.pixelSize: lmvGlobalStyle.textComboBox1Size
+            font.family: lmvGlobalStyle.textComboBox1FontFamily
+            __labelColor: lmvGlobalStyle.textComboBox1Color
+            __maxPopupHeight: 600
+            __menuItemType: "comboboxitem"
+            __scrollerStyle: ScrollViewStyle {}
+            itemDelegate.label: Text {
+                textFormat: Text.PlainText
+                text: styleData.text
+                color: __currentTextColor
+                font.pixelSize: lmvGlobalStyle.textComboBox1Size
+                font.family: lmvGlobalStyle.textComboBox1FontFamily
+            }
+        }
         background: Rectangle {
             width: control.width_rect
             implicitWidth: control.width_rect

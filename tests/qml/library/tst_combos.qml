@@ -49,6 +49,30 @@ Item {
             compare(combo1.width, 80)
         }
 
+        // Names typed by users are shown as typed, in the field and in the list.
+        function test_combo1PlainText() {
+            combo1.model = ["<b>Smith</b> & Jones", "two"]
+            combo1.currentIndex = 0
+            var texts = []
+            function collect(item) {
+                for (var i = 0; i < item.children.length; ++i) {
+                    var c = item.children[i]
+                    if (c.hasOwnProperty("textFormat") && c.text === "<b>Smith</b> & Jones")
+                        texts.push(c)
+                    collect(c)
+                }
+            }
+            collect(combo1)
+            verify(texts.length > 0, "field text found")
+            compare(texts[0].textFormat, Text.PlainText)
+            // The list opens with the plain labels, without a warning.
+            mouseClick(combo1)
+            wait(100)
+            keyClick(Qt.Key_Escape)
+            wait(50)
+            combo1.model = ["one", "two"]
+        }
+
         function test_combo3Texts() {
             compare(combo3.entryText({ name: "Gamma" }), "Gamma")
             compare(combo3.currentText, "Alpha")

@@ -20,10 +20,10 @@ GallerySection {
     }
     Row {
         spacing: 8
-        ComboBox1 { model: ["Left", "Right"] }
-        ComboBox1 { model: ["Medium"]; modelCombo: "medium" }
-        ComboBox1 { model: ["Apple"]; modelCombo: "applestyle" }
-        ComboBox1 { model: ["Off"]; enabled: false }
+        ComboBox1 { width_rect: 70; model: ["Left", "Right"] }
+        ComboBox1 { width_rect: 70; model: ["Medium"]; modelCombo: "medium" }
+        ComboBox1 { width_rect: 70; model: ["Apple"]; modelCombo: "applestyle" }
+        ComboBox1 { width_rect: 70; model: ["Off"]; enabled: false }
     }
     Row {
         spacing: 8
