@@ -2,6 +2,7 @@
 // QML player item, the live processor hands its frames to a module and records them into an MP4
 // read back with libavformat; the recorded time, pausing and the state item of the live player.
 #include <QtTest>
+#include <QCameraInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QtAV/AVPlayer.h>
@@ -10,6 +11,8 @@
 #include "../media/MediaProbe.h"
 #include "FakeModule.h"
 #include "GrabberDevice.h"
+#include "CameraProcessor.h"
+#include "LMVRegistration.h"
 #include "LivePlayer.h"
 #include "LiveProcessor.h"
 #include "QGrabberController.h"
@@ -99,6 +102,7 @@ private slots:
     void lavfiThroughControllerIsRecorded();
     void destroyedWhileRecordingLeavesPlayableFile();
     void livePlayerState();
+    void qmlTypes();
 
 private:
     QObject *makePlayerItem(QQmlEngine &engine);
@@ -359,6 +363,39 @@ void TestLiveRecording::livePlayerState()
     p.setVideoResolution(QSize(800, 600));
     p.setVideoResolution(QSize(800, 600));
     QCOMPARE(resolution.count(), 1);
+}
+
+void TestLiveRecording::qmlTypes()
+{
+    // As the screens declare them: QML completes each object (the live processor starts its
+    // encoder thread; the camera processor finds no camera here and starts nothing).
+    LMVCommon::registerTypes(nullptr);
+    QQmlEngine engine;
+    QQmlComponent c(&engine);
+    c.setData(R"(
+import QtQuick 2.0
+import Brivane 1.0
+Item {
+    property alias live: live
+    property alias state: state
+    property alias camera: camera
+    LiveProcessor { id: live; frameRate: 25; kbitRate: 1500 }
+    LivePlayer { id: state; videoFps: 25 }
+    CameraProcessor { id: camera; deviceName: "/dev/video-none" }
+}
+)", QUrl());
+    QScopedPointer<QObject> root(c.create());
+    QVERIFY2(root, qPrintable(c.errorString()));
+    auto *live = root->property("live").value<LiveProcessor *>();
+    QVERIFY(live);
+    QCOMPARE(live->frameRate(), 25.0);
+    QCOMPARE(live->kbitRate(), 1500u);
+    QCOMPARE(root->property("state").value<QObject *>()->property("videoFps").toUInt(), 25u);
+    auto *camera = root->property("camera").value<CameraProcessor *>();
+    QVERIFY(camera);
+    if (QCameraInfo::availableCameras().isEmpty())
+        QVERIFY(!camera->isRunning());
+    QVERIFY(QMetaType::type("LivePlayer::PlaybackState") != QMetaType::UnknownType);
 }
 
 QTEST_MAIN(TestLiveRecording)

@@ -128,6 +128,7 @@ private slots:
     void aspectFit();
     void pixelFormats_data();
     void pixelFormats();
+    void nv12Frame();
     void previewAdjustments_data();
     void previewAdjustments();
     void discardedFrames();
@@ -382,6 +383,28 @@ void TestCameraProcessor::pixelFormats()
     }
     const cv::Mat m = rig.last();
     QCOMPARE(m.at<cv::Vec4b>(3, 5), cv::Vec4b(30, 120, 200, 255));
+}
+
+void TestCameraProcessor::nv12Frame()
+{
+    // Luma 81, chroma 90/240: pure red in limited range.
+    const int w = 16, h = 8;
+    QVideoFrame frame(w * h * 3 / 2, QSize(w, h), w, QVideoFrame::Format_NV12);
+    QVERIFY(frame.map(QAbstractVideoBuffer::WriteOnly));
+    std::memset(frame.bits(), 81, size_t(w * h));
+    for (int i = 0; i < w * h / 2; i += 2) {
+        frame.bits()[w * h + i] = 90;      // U
+        frame.bits()[w * h + i + 1] = 240; // V
+    }
+    frame.unmap();
+    Rig rig([](CameraProcessor &p, FakeCamera &) {
+        p.setDesiredVideoResolution(QSize(16, 8));
+        p.setFrameRate(25);
+    });
+    QVERIFY(rig.push(frame));
+    const cv::Vec4b px = rig.last().at<cv::Vec4b>(4, 8);
+    QVERIFY2(px[0] < 10 && px[1] < 10 && px[2] > 245 && px[3] == 255,
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(px[0]).arg(px[1]).arg(px[2]).arg(px[3])));
 }
 
 void TestCameraProcessor::previewAdjustments_data()
