@@ -45,7 +45,7 @@ Rectangle {
         id: valueText
         visible: !root.splitH
         anchors.verticalCenter: parent.verticalCenter
-        anchors.left: root.split ? splitPoint.right : parent.left
+        anchors.left: root.split ? splitPoint.left : parent.left
         anchors.leftMargin: root.split ? 4 : 8
         textFormat: Text.RichText
         text: root.text
