@@ -58,9 +58,14 @@ Item {
         checkForChanges()
     }
 
+    // A change is reported once: the release that ends a double-click does not report the reset
+    // again.
     function checkForChanges() {
-        if (lower !== oldLower || upper !== oldUpper)
+        if (lower !== oldLower || upper !== oldUpper) {
+            oldLower = lower
+            oldUpper = upper
             valuesChanged()
+        }
     }
 
     function pressed(handle) {

@@ -108,6 +108,31 @@ Item {
             compare(range.children[4].children[0].text, String(range.lower))
         }
 
+        // The middle piece moves both handles and keeps the range; a double-click resets.
+        function test_middlePieceAndReset() {
+            mousePress(range, 15, 15)
+            mouseMove(range, 30, 15, 10)
+            mouseMove(range, 60, 15, 10)
+            mouseRelease(range, 60, 15)
+            mousePress(range, 185, 15)
+            mouseMove(range, 170, 15, 10)
+            mouseMove(range, 140, 15, 10)
+            mouseRelease(range, 140, 15)
+            verify(range.lower > 0 && range.upper < 100)
+            var span = range.upper - range.lower
+            changes.clear()
+            mousePress(range, 100, 15)
+            mouseMove(range, 80, 15, 10)
+            mouseMove(range, 70, 15, 10)
+            mouseRelease(range, 70, 15)
+            compare(changes.count, 1)
+            verify(Math.abs(range.upper - range.lower - span) <= 1, span + " " + range.lower + " " + range.upper)
+            mouseDoubleClickSequence(range, 100, 15)
+            compare(range.lower, 0)
+            compare(range.upper, 100)
+            compare(changes.count, 2)
+        }
+
         function test_minimumRange() {
             range.minimumRange = 10
             // upper handle all the way to the lower one
