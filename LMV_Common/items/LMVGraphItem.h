@@ -56,11 +56,12 @@ class LMV_COMMON_EXPORT LMVGraphItem : public QQuickPaintedItem
     Q_PROPERTY(int hoverInterval READ hoverInterval WRITE setHoverInterval)
 
 public:
-    enum Direction { NormalDirection = 0, InvertedDirection = 1 };
+    // A fixed underlying type: a screen may hand over any number, which painting must survive.
+    enum Direction : int { NormalDirection = 0, InvertedDirection = 1 };
     Q_ENUM(Direction)
-    enum Visualize { FixedVisualize = 0, WrappedVisualize = 1, WrappedClearVisualize = 2, ScrollingVisualize = 3 };
+    enum Visualize : int { FixedVisualize = 0, WrappedVisualize = 1, WrappedClearVisualize = 2, ScrollingVisualize = 3 };
     Q_ENUM(Visualize)
-    enum Scaling { FixedScaling = 0, ComputedScaling = 1, ComputedOnVisibleScaling = 2 };
+    enum Scaling : int { FixedScaling = 0, ComputedScaling = 1, ComputedOnVisibleScaling = 2 };
     Q_ENUM(Scaling)
 
     explicit LMVGraphItem(QQuickItem *parent = nullptr);
