@@ -101,6 +101,8 @@ Rectangle {
             id: tint
             anchors.fill: parent
             color: root.backLight
+            // A round button keeps its tint round, so that an inverted mask shows a disc.
+            radius: root.radius * width / Math.max(1, root.minDim)
             visible: false
         }
         OpacityMask {
