@@ -20,7 +20,9 @@ Item {
             var rois = ["AbstractROI", "ROI_Rectangle", "ROI_Ellipse", "ROI_Polygon",
                         "Roi_PolygonEditor", "DataProcessor", "GraphicalElement", "CanvasManager"]
             var required = ["GraphValues", "TimedList", "AbstractROI", "ROI_Rectangle",
-                            "ROI_Ellipse", "ROI_Polygon", "Roi_PolygonEditor"]
+                            "ROI_Ellipse", "ROI_Polygon", "Roi_PolygonEditor", "GraphItem",
+                            "FileSaveDialog", "FolderSelectDialog", "ImageDataItem",
+                            "InputCommandProcessor"]
             var rows = []
             brivane.forEach(function(t) { rows.push({tag: "Brivane " + t, module: "Brivane", type: t,
                                                       required: required.indexOf(t) >= 0}) })
