@@ -94,6 +94,29 @@ bool jpegHeaderSound(const Uint8 *d, Uint32 length)
     return true;
 }
 
+// The 64-byte header of an RLE frame: a segment count of 1 to 15 and as many offsets, the first
+// just after the header, rising, each inside the fragment. DCMTK 3.6.7 reads wherever the
+// offsets point.
+bool rleHeaderSound(const Uint8 *d, Uint32 length)
+{
+    auto word = [d](Uint32 at) {
+        return Uint32(d[at]) | Uint32(d[at + 1]) << 8 | Uint32(d[at + 2]) << 16 | Uint32(d[at + 3]) << 24;
+    };
+    if (!d || length < 64)
+        return false;
+    const Uint32 segments = word(0);
+    if (segments < 1 || segments > 15 || word(4) != 64)
+        return false;
+    Uint32 previous = 0;
+    for (Uint32 k = 0; k < segments; ++k) {
+        const Uint32 offset = word(4 + 4 * k);
+        if (offset <= previous || offset >= length)
+            return false;
+        previous = offset;
+    }
+    return true;
+}
+
 bool isJpegTransferSyntax(E_TransferSyntax xfer)
 {
     const QString uid = QString::fromLatin1(DcmXfer(xfer).getXferID());
@@ -332,6 +355,24 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
             ++frame;
         }
         m_framesInData = std::min<unsigned long>(m_framesInData, frame);
+    }
+
+    if (pixels && xfer == EXS_RLELossless && pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good()
+        && sequence) {
+        // One fragment per frame; a frame whose header does not fit its fragment never reaches
+        // the codec.
+        for (unsigned long i = 1; i < sequence->card(); ++i) {
+            DcmPixelItem *item = nullptr;
+            Uint8 *bytes = nullptr;
+            if (sequence->getItem(item, i).bad() || !item)
+                continue;
+            const Uint32 length = item->getLength();
+            if (length > 0 && item->getUint8Array(bytes).good() && rleHeaderSound(bytes, length))
+                continue;
+            if (i == 1)
+                return fail(QStringLiteral("%1: damaged RLE data in frame 0").arg(fileName));
+            m_damagedFrames.insert(i - 1);
+        }
     }
 
     if (!DcmXfer(xfer).isEncapsulated()) {

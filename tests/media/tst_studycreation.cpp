@@ -472,6 +472,52 @@ private slots:
         QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
     }
 
+    // RLE frames whose header points outside their fragment never reach the codec: in the
+    // first frame the file is refused and nothing of the study is left; further on the frame
+    // before it stands in.
+    void rleOffsetsOutsideTheFragment_data()
+    {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("first frame") << 0 << false;
+        QTest::newRow("middle frame") << 5 << true;
+    }
+    void rleOffsetsOutsideTheFragment()
+    {
+        QFETCH(int, frame);
+        QFETCH(bool, created);
+        const QString rle = source(QStringLiteral("offsets%1.dcm").arg(frame));
+        const QString error = convertDicom({"dcmcrle"}, source("cine.dcm"), rle);
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(damageFrame(rle, frame, [](Uint8 *bytes, Uint32) {
+            // The third segment (of an RGB frame's three) starts far past the fragment.
+            bytes[12] = bytes[13] = 0;
+            bytes[14] = 0x88;
+            bytes[15] = 0x03;
+        }));
+        const int studies = FakeArchive::value("SELECT COUNT(*) FROM studies").toInt();
+        const int files = FakeArchive::value("SELECT COUNT(*) FROM files").toInt();
+        const QStringList folders = storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        if (created)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("frame 5 of .* cannot be decoded")));
+        const Outcome out = create(module, study, urlOf(rle), true, false);
+        QVERIFY(out.completed);
+        QCOMPARE(out.result, created);
+        if (created) {
+            QCOMPARE(probeVideo(storedPath(study, study->fileList().first())).frames, 10);
+            return;
+        }
+        QCOMPARE(out.error, 41);
+        QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studies);
+        QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM files").toInt(), files);
+        QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
+    }
+
     void refusedBeforeStarting_data()
     {
         QTest::addColumn<QString>("what");
