@@ -53,7 +53,7 @@ void CarotidWallDetection::setDefaultParameters()
 {
     IMTWallParams& n = nearWallParams;
     n.gradientThreshold = 0.f;
-    n.firstEdgeRatio = 0.95f;
+    n.firstEdgeRatio = DefaultNearFirstEdgeRatio;
     n.secondEdgeRatio = 0.2f;
     n.bandWidth = 1.f;
     n.maxLineAngle = 5.f;
@@ -66,7 +66,7 @@ void CarotidWallDetection::setDefaultParameters()
 
     IMTWallParams& f = farWallParams;
     f.gradientThreshold = 0.f;
-    f.firstEdgeRatio = 0.4f;
+    f.firstEdgeRatio = DefaultFarFirstEdgeRatio;
     f.secondEdgeRatio = 0.35f;
     f.bandWidth = 1.f;
     f.maxLineAngle = 5.f;
@@ -186,6 +186,12 @@ void CarotidWallDetection::algoSetEdgeRatios(int imtThreshold)
     const float x = float(100 - imtThreshold) / 100.f;
     nearWallParams.firstEdgeRatio = x * 0.19999999f + 0.8f;
     farWallParams.firstEdgeRatio = x * 0.40000004f + 0.2f;
+}
+
+void CarotidWallDetection::algoRestoreEdgeRatios()
+{
+    nearWallParams.firstEdgeRatio = DefaultNearFirstEdgeRatio;
+    farWallParams.firstEdgeRatio = DefaultFarFirstEdgeRatio;
 }
 
 AlgoWallError CarotidWallDetection::algoImtProcessFar(const ImageARGB& image, IMTOutParams& out)

@@ -44,6 +44,10 @@ public:
 
     // First-edge ratios of both walls from the screens' threshold (1 to 100).
     void algoSetEdgeRatios(int imtThreshold);
+    // The first-edge ratios of a fresh start (not those of any threshold).
+    void algoRestoreEdgeRatios();
+    static constexpr float DefaultNearFirstEdgeRatio = 0.95f;
+    static constexpr float DefaultFarFirstEdgeRatio = 0.4f;
 
     // Single images: the far-wall thickness sampled from every LI point to the curve through the
     // MA points (imtMin, imtMax, imtStd of `out`, millimetres).

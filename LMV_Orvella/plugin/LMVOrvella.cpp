@@ -1,0 +1,554 @@
+#include "LMVOrvella.h"
+
+#include "AbstractROI.h"
+#include "CarotidDocumentTypes.h"
+#include "OrvellaSettings.h"
+#include "StudyEntity.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QQmlContext>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kCode = QStringLiteral("Orvella_4");
+const QString kType = QStringLiteral("Orvella");
+const QString kCineloop = QStringLiteral("Cineloop");
+const QString kSingleImage = QStringLiteral("SingleImage");
+const QString kStiffnessAndIMT = QStringLiteral("StiffnessAndIMT");
+const QString kIMT = QStringLiteral("IMT");
+const QString kPlaque = QStringLiteral("Plaque");
+const QString kScreens = QStringLiteral("qrc:/LMV_Orvella/qml/");
+const QString kTimestamp = QStringLiteral("timestamp");
+
+// A screen name is built from a modality or document type: only the module's own names make
+// one, so no text from outside can point the shell at another file.
+QString screen(const QString& pattern, const QString& name, const QStringList& known, const char* what)
+{
+    if (!known.contains(name)) {
+        qWarning() << "LMVOrvella: no screen for" << what << name;
+        return QString();
+    }
+    return kScreens + pattern.arg(name);
+}
+
+// A frame of 32-bit pixels with rows long enough for its width.
+ImageARGB imageOfFrame(const QtAV::VideoFrame& frame)
+{
+    if (!frame.isValid() || frame.format().bytesPerPixel(0) != 4)
+        return ImageARGB();
+    ImageARGB image = CarotidWallDetection::frameToImage(frame);
+    if (image.width < frame.width())
+        return ImageARGB();
+    return image;
+}
+} // namespace
+
+const QUuid LMVOrvella::kUuid = QUuid(QStringLiteral("{fc1c7cd3-9d41-489d-bd4e-428a33620fe5}"));
+
+LMVOrvella::LMVOrvella(QObject* parent)
+    : LMVPluginInterface(parent)
+    , m_name(QCoreApplication::translate("QObject", "Orvella"))
+    , m_documentFriendlyTypes{QCoreApplication::translate("QObject", "Stiffness and IMT"),
+                              QCoreApplication::translate("QObject", "IMT"),
+                              QCoreApplication::translate("QObject", "Plaque")}
+    , m_modalityFriendlyNames{QCoreApplication::translate("QObject", "Cineloop"),
+                              QCoreApplication::translate("QObject", "Single Image")}
+{
+    processedResults.clear();
+    m_carotidResults.clear();
+}
+
+LMVOrvella::~LMVOrvella() = default;
+
+// --- identity ----------------------------------------------------------------------------------
+
+QString LMVOrvella::getPluginCode() const { return kCode; }
+QString LMVOrvella::getPluginType() const { return kType; }
+QString LMVOrvella::getPluginColor() const { return QStringLiteral("#FFB10000"); }
+QString LMVOrvella::getPluginVersionNumber() const { return QStringLiteral("4.0"); }
+QString LMVOrvella::getPluginStudyExtension() const { return QStringLiteral("car"); }
+
+QImage LMVOrvella::getPluginDashboardIcon() const
+{
+    return QImage(QStringLiteral(":/LMV_Orvella/icon.png"));
+}
+
+QString LMVOrvella::getPluginAnalysisQMLFile(const QString& modality) const
+{
+    return screen(QStringLiteral("LMV_CAR_Analysis_%1_Offline.qml"), modality, getPluginModalities(), "modality");
+}
+
+QString LMVOrvella::getPluginLiveAnalysisQMLFile(const QString& modality) const
+{
+    return screen(QStringLiteral("LMV_CAR_Analysis_%1_Online.qml"), modality, getPluginModalities(), "modality");
+}
+
+QString LMVOrvella::getPluginReviewQMLFile(const QString& documentType) const
+{
+    return screen(QStringLiteral("LMV_CAR_Review_%1.qml"), documentType, getPluginDocumentTypes(),
+                  "document type");
+}
+
+QString LMVOrvella::getPluginSettingsQMLFile() const
+{
+    return kScreens + QStringLiteral("LMV_Orvella_Settings.qml");
+}
+
+QStringList LMVOrvella::getPluginDocumentTypes(const QString& fileExt) const
+{
+    const QString ext = fileExt.toUpper();
+    QStringList types;
+    for (const orvella::CarotidDocumentType& t : orvella::documentTypes())
+        if (t.supportedFiles.contains(ext))
+            types << t.type;
+    return types;
+}
+
+QStringList LMVOrvella::getPluginDocumentTypes() const
+{
+    QStringList types;
+    for (const orvella::CarotidDocumentType& t : orvella::documentTypes())
+        types << t.type;
+    return types;
+}
+
+QStringList LMVOrvella::getPluginDocumentFriendlyTypes() const { return m_documentFriendlyTypes; }
+QStringList LMVOrvella::getPluginModalities() const { return {kCineloop, kSingleImage}; }
+QStringList LMVOrvella::getPluginModalitiesFriendlyNames() const { return m_modalityFriendlyNames; }
+
+QStringList LMVOrvella::getModalitySupportedFiles(const QString& modality) const
+{
+    if (modality == kCineloop)
+        return orvella::videoFiles();
+    if (modality == kSingleImage) {
+        // A single image may also be taken from a video.
+        return orvella::imageFiles()
+               + QStringList{QStringLiteral("MP4"), QStringLiteral("AVI"), QStringLiteral("MOV"),
+                             QStringLiteral("DCM"), QString("")};
+    }
+    return {};
+}
+
+bool LMVOrvella::modalitySupportsImages(const QString& modality) const
+{
+    return modality == kSingleImage;
+}
+
+QString LMVOrvella::modalityCarotidCineloop() const { return kStiffnessAndIMT; }
+QString LMVOrvella::modalityCarotidSingleImage() const { return kIMT; }
+QString LMVOrvella::documentTypeCarotidVideo() const { return kStiffnessAndIMT; }
+QString LMVOrvella::documentTypeCarotidImage() const { return kIMT; }
+QString LMVOrvella::documentTypeCarotidPlaques() const { return kPlaque; }
+
+// --- settings ----------------------------------------------------------------------------------
+
+QVariantMap LMVOrvella::getPluginSettings() const
+{
+    return orvella::readSettings(kCode);
+}
+
+bool LMVOrvella::setPluginSettings(const QVariantMap& settings)
+{
+    return orvella::writeSettings(kCode, settings);
+}
+
+void LMVOrvella::resetPluginSettings()
+{
+    orvella::removeSettings(kCode);
+}
+
+// --- registration, documents, studies ----------------------------------------------------------
+
+void LMVOrvella::registerProperties(QQmlContext* context)
+{
+    if (context)
+        context->setContextProperty(QStringLiteral("CAR"), this);
+    qRegisterMetaType<LMVCarotidResults*>("LMVCarotidResults*");
+    // The document classes register here, in the order of getPluginDocumentTypes(), as the QML
+    // types of module "Brivane" 1.0, once they exist.
+    QMutexLocker lock(&frameMutex);
+    orvellaInit();
+}
+
+StudyDocument* LMVOrvella::createPluginStudyDocument(const QString& type) const
+{
+    if (!getPluginDocumentTypes().contains(type)) {
+        qDebug().noquote() << "LMVOrvella::createPluginStudyDocument()\nERROR: unrecognized document type: " + type;
+        return nullptr;
+    }
+    // Known type whose document class is not built yet.
+    return nullptr;
+}
+
+StudyDocument* LMVOrvella::createPluginStudyDocument(uint classMagic) const
+{
+    const QString type = orvella::documentTypeOfMagic(classMagic);
+    if (type.isEmpty())
+        return nullptr;
+    return createPluginStudyDocument(type);
+}
+
+bool LMVOrvella::createStudy(StudyEntity* study, const QString& fileName, bool bNewStudy, bool isImageFile,
+                             bool transcode, const QRect& cropRect, const QString& modality)
+{
+    if (study)
+        study->setStudyType(kType);
+    const bool ok =
+        LMVPluginInterface::createStudy(study, fileName, bNewStudy, isImageFile, transcode, cropRect, modality);
+    if (ok)
+        setCurrentStudy(study);
+    return ok;
+}
+
+// --- frames ------------------------------------------------------------------------------------
+
+void LMVOrvella::onFrameReceived(const QtAV::VideoFrame& frame)
+{
+    storeFrame(&frame, nullptr, frame.timestamp(), frame.isValid());
+}
+
+void LMVOrvella::onFrameReceived(const cv::Mat& img, double timestamp, bool bValid)
+{
+    storeFrame(nullptr, &img, timestamp, bValid);
+}
+
+void LMVOrvella::storeFrame(const QtAV::VideoFrame* frame, const cv::Mat* image, double timestamp, bool valid)
+{
+    // Frames that are no 32-bit pixels cannot be measured: they count as invalid.
+    if (frame)
+        valid = valid && !imageOfFrame(*frame).isNull();
+    else
+        valid = valid && !cvMatToImageARGB(*image).isNull();
+    {
+        QMutexLocker lock(&frameMutex);
+        lastFrameIsVideoFrame = frame != nullptr;
+        // Shared copies: the pixels stay alive while stored; the other form is let go.
+        lastFrame = frame ? *frame : QtAV::VideoFrame();
+        lastImage = image ? *image : cv::Mat();
+        lastFrameValid = valid;
+        lastTimestamp = timestamp;
+    }
+    if (!valid)
+        qDebug("Unable to convert frame");
+    processDiameter();
+}
+
+ImageARGB LMVOrvella::storedImageLocked() const
+{
+    return lastFrameIsVideoFrame ? imageOfFrame(lastFrame) : cvMatToImageARGB(lastImage);
+}
+
+void LMVOrvella::processDiameter()
+{
+    QMutexLocker lock(&frameMutex);
+    Measurement m = processDiameterLocked();
+    lock.unlock();
+    publish(std::move(m));
+}
+
+LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
+{
+    Measurement m;
+    const ImageARGB image = lastFrameValid ? storedImageLocked() : ImageARGB();
+    if (!image.isNull()) {
+        m_carotidResults.setValidFrame(true);
+        if (autoRoiPending) {
+            m.move = autoPlaceRoiLocked(image);
+            autoRoiPending = false;
+        } else if (algoImtProcess(image, processedResults) != AlgoImtSuccess) {
+            m_carotidResults.clear();
+        } else {
+            if (!singleImageMode)
+                distension.algoDistensionProcess(processedResults.diameter, float(lastTimestamp));
+            m_carotidResults.fill(processedResults, distension.distensionPeak);
+        }
+    } else {
+        m_carotidResults.clear();
+        m_carotidResults.setValidFrame(false);
+    }
+    m.map = m_carotidResults.toVariantMap();
+    m.map.insert(kTimestamp, lastTimestamp);
+    return m;
+}
+
+std::optional<LMVOrvella::RoiMove> LMVOrvella::autoPlaceRoiLocked(const ImageARGB& image)
+{
+    if (!roiState)
+        return std::nullopt;
+    CarotidRoiState s = *roiState;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (algoImtProcess(image, processedResults) != AlgoImtSuccess)
+            continue;
+        const cv::Point2f nw = processedResults.nwCentral;
+        const cv::Point2f fw = processedResults.fwCentral;
+        double y = s.centre.y();
+        if (!std::isnan(nw.y) && !std::isnan(fw.y))
+            y = (fw.y + nw.y) * 0.5f; // the middle of the lumen
+        else if (!std::isnan(fw.y))
+            y = fw.y - 0.4 * s.height;
+        else if (pass == 0)
+            y = s.centre.y() + 0.2 * s.height; // look lower for the far wall
+        const QPointF centre(s.centre.x(), y);
+        if (s.acceptsCentre(centre))
+            s.centre = centre;
+        if (s.acceptsRotation(processedResults.angle))
+            s.rotation = processedResults.angle;
+        algoSetROI(s.values());
+    }
+    const bool moved = s.centre != roiState->centre || s.rotation != roiState->rotation;
+    roiState = s;
+    if (!moved)
+        return std::nullopt;
+    return RoiMove{s.centre, s.rotation};
+}
+
+void LMVOrvella::publish(Measurement&& m)
+{
+    emit diameterReady(m.map);
+    if (m.move)
+        applyRoiMove(*m.move);
+}
+
+void LMVOrvella::applyRoiMove(const RoiMove& move)
+{
+    QPointer<AbstractROI> item;
+    {
+        QMutexLocker lock(&frameMutex);
+        item = diameterRoi;
+    }
+    if (!item)
+        return;
+    auto apply = [this, item, move]() {
+        if (!item)
+            return;
+        item->setRoiPosition(move.centre);
+        item->setRoiRotation(move.rotation);
+        // The item may have refused part of it: measure from where it really is.
+        const std::optional<CarotidRoiState> state = CarotidRoiState::of(*item);
+        QMutexLocker lock(&frameMutex);
+        if (diameterRoi == item) {
+            roiState = state;
+            applyRoiLocked();
+        }
+    };
+    if (item->thread() == QThread::currentThread())
+        apply();
+    else
+        QMetaObject::invokeMethod(item, apply, Qt::QueuedConnection);
+}
+
+// --- commands ----------------------------------------------------------------------------------
+
+std::optional<CarotidRoiState> LMVOrvella::readRoiState(AbstractROI* item) const
+{
+    if (!item)
+        return std::nullopt;
+    if (item->thread() == QThread::currentThread())
+        return CarotidRoiState::of(*item);
+    QMutexLocker lock(&frameMutex);
+    return roiState;
+}
+
+void LMVOrvella::applyRoiLocked()
+{
+    algoSetROI(roiState ? std::optional<RoiValues>(roiState->values()) : std::nullopt);
+}
+
+void LMVOrvella::setDiameterRoi(AbstractROI* pROI)
+{
+    const std::optional<CarotidRoiState> state = readRoiState(pROI);
+    QMutexLocker lock(&frameMutex);
+    diameterRoi = pROI;
+    roiState = state;
+    applyRoiLocked();
+    Measurement m = processDiameterLocked();
+    lock.unlock();
+    publish(std::move(m));
+}
+
+void LMVOrvella::setDiameterRoi()
+{
+    QPointer<AbstractROI> item;
+    {
+        QMutexLocker lock(&frameMutex);
+        item = diameterRoi;
+    }
+    setDiameterRoi(item.data());
+}
+
+void LMVOrvella::autoSetDiameterROI(AbstractROI* pROI)
+{
+    const std::optional<CarotidRoiState> state = readRoiState(pROI);
+    QMutexLocker lock(&frameMutex);
+    diameterRoi = pROI;
+    roiState = state;
+    applyRoiLocked();
+    autoRoiPending = true;
+    Measurement m = processDiameterLocked();
+    lock.unlock();
+    publish(std::move(m));
+}
+
+void LMVOrvella::setDiameterCalibration(float calib)
+{
+    QPointer<AbstractROI> item;
+    {
+        QMutexLocker lock(&frameMutex);
+        item = diameterRoi;
+    }
+    const std::optional<CarotidRoiState> state = readRoiState(item.data());
+    QMutexLocker lock(&frameMutex);
+    guiCalibration = calib;
+    algoSetCal(calib);
+    if (diameterRoi == item)
+        roiState = state;
+    applyRoiLocked();
+    Measurement m = processDiameterLocked();
+    lock.unlock();
+    publish(std::move(m));
+}
+
+void LMVOrvella::setDiameterCalibration()
+{
+    float calib;
+    {
+        QMutexLocker lock(&frameMutex);
+        calib = guiCalibration;
+    }
+    setDiameterCalibration(calib);
+}
+
+void LMVOrvella::reinitDiameter()
+{
+    QMutexLocker lock(&frameMutex);
+    distension.algoDistensioInit(m_fps);
+    algoSetCal(guiCalibration);
+    applyRoiLocked();
+    Measurement m = processDiameterLocked();
+    lock.unlock();
+    publish(std::move(m));
+}
+
+void LMVOrvella::restartDiameter()
+{
+    QMutexLocker lock(&frameMutex);
+    distension.algoDistensioInit(m_fps);
+    applyRoiLocked();
+}
+
+double LMVOrvella::fps() const
+{
+    QMutexLocker lock(&frameMutex);
+    return m_fps;
+}
+
+void LMVOrvella::setFps(double fps)
+{
+    QMutexLocker lock(&frameMutex);
+    m_fps = fps;
+    distension.algoDistensioInit(m_fps);
+    algoSetCal(guiCalibration);
+    applyRoiLocked();
+    Measurement m = processDiameterLocked();
+    lock.unlock();
+    emit fpsChanged();
+    publish(std::move(m));
+}
+
+int LMVOrvella::imtThreshold() const
+{
+    QMutexLocker lock(&frameMutex);
+    return m_imtThreshold;
+}
+
+void LMVOrvella::setImtThreshold(int threshold)
+{
+    threshold = std::clamp(threshold, 1, 100);
+    QMutexLocker lock(&frameMutex);
+    if (threshold == m_imtThreshold)
+        return;
+    m_imtThreshold = threshold;
+    algoSetEdgeRatios(threshold);
+    applyRoiLocked();
+    Measurement m = processDiameterLocked();
+    lock.unlock();
+    emit imtThresholdChanged();
+    publish(std::move(m));
+}
+
+void LMVOrvella::resetProcessing(const QString& documentType)
+{
+    {
+        QMutexLocker lock(&frameMutex);
+        singleImageMode = documentType == kIMT || documentType == kPlaque;
+    }
+    resetProcessing();
+}
+
+void LMVOrvella::resetProcessing()
+{
+    QPointer<AbstractROI> item;
+    {
+        QMutexLocker lock(&frameMutex);
+        item = diameterRoi;
+    }
+    // The item is reset on its own thread, outside the mutex: its handlers may call back in.
+    std::optional<CarotidRoiState> state;
+    if (item && item->thread() == QThread::currentThread()) {
+        item->reset();
+        state = CarotidRoiState::of(*item);
+    } else if (item) {
+        QMetaObject::invokeMethod(item, [item]() { if (item) item->reset(); }, Qt::QueuedConnection);
+    }
+
+    QMutexLocker lock(&frameMutex);
+    m_fps = -1.0;
+    guiCalibration = 0.f;
+    m_imtThreshold = DefaultImtThreshold;
+    // The ratios of a fresh start go with the threshold shown, so that a new analysis does not
+    // depend on the threshold of the previous one.
+    algoRestoreEdgeRatios();
+    processedResults.clear();
+    m_carotidResults.clear();
+    algoSetCal(0.f);
+    if (item && state)
+        roiState = state;
+    else if (!item)
+        roiState.reset();
+    applyRoiLocked();
+    distension.algoDistensioInit(-1.0);
+    lock.unlock();
+    emit imtThresholdChanged();
+}
+
+// --- state copies ------------------------------------------------------------------------------
+
+std::pair<float, float> LMVOrvella::firstEdgeRatios() const
+{
+    QMutexLocker lock(&frameMutex);
+    return {nearWallParams.firstEdgeRatio, farWallParams.firstEdgeRatio};
+}
+
+float LMVOrvella::algorithmCalibration() const
+{
+    QMutexLocker lock(&frameMutex);
+    return calibration;
+}
+
+bool LMVOrvella::isSingleImageMode() const
+{
+    QMutexLocker lock(&frameMutex);
+    return singleImageMode;
+}
+
+CarotidDistension LMVOrvella::distensionState() const
+{
+    QMutexLocker lock(&frameMutex);
+    return distension;
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+// The carotid module: the plug-in object of "LMV_Orvella". Its identity, modalities, document
+// types and settings, and the per-frame measurement of the analysis screens: frames arrive on the
+// thread that delivers them (player, camera worker or GUI thread), are measured there under one
+// non-recursive mutex, and the results reach QML as a map through diameterReady.
+//
+// Threads: the commands (ROI, calibration, frame rate, threshold, resets) come from the GUI
+// thread; each changes the measuring state and re-measures the stored frame under the mutex,
+// and emits its signals after releasing it. The ROI item is a Qt Quick item: it is read and moved
+// on the GUI thread only; the frame thread works on a copy of its geometry.
+
+#include "CarotidDistension.h"
+#include "CarotidRoi.h"
+#include "CarotidWallDetection.h"
+#include "LMVCarotidResults.h"
+#include "LMVPluginInterface.h"
+
+#include <QtAV/VideoFrame.h>
+
+#include <QMutex>
+#include <QPointer>
+
+#include <opencv2/core/mat.hpp>
+
+#include <optional>
+#include <utility>
+
+class AbstractROI;
+
+class LMVOrvella : public LMVPluginInterface, protected CarotidWallDetection
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID LMVPluginInterface_metadata_iid)
+    Q_INTERFACES(LMVPluginInterface)
+    Q_PROPERTY(double fps READ fps WRITE setFps NOTIFY fpsChanged)
+    Q_PROPERTY(int imtThreshold READ imtThreshold WRITE setImtThreshold NOTIFY imtThresholdChanged)
+    Q_PROPERTY(LMVCarotidResults* carotidResults READ carotidResults CONSTANT)
+    Q_PROPERTY(double diameterCalibrationMin READ diameterCalibrationMin CONSTANT)
+    Q_PROPERTY(double diameterCalibrationMax READ diameterCalibrationMax CONSTANT)
+    Q_PROPERTY(int diameterRoiMinWidth READ diameterRoiMinWidth CONSTANT)
+    Q_PROPERTY(int diameterRoiMinHeight READ diameterRoiMinHeight CONSTANT)
+    Q_PROPERTY(int diameterRoiMaxWidth READ diameterRoiMaxWidth CONSTANT)
+    Q_PROPERTY(int diameterRoiMaxHeight READ diameterRoiMaxHeight CONSTANT)
+    Q_PROPERTY(int systolicPressureMinValue READ systolicPressureMinValue CONSTANT)
+    Q_PROPERTY(int systolicPressureMaxValue READ systolicPressureMaxValue CONSTANT)
+    Q_PROPERTY(int diastolicPressureMinValue READ diastolicPressureMinValue CONSTANT)
+    Q_PROPERTY(int diastolicPressureMaxValue READ diastolicPressureMaxValue CONSTANT)
+
+public:
+    static const QUuid kUuid;
+    static constexpr int DefaultImtThreshold = 50;
+
+    explicit LMVOrvella(QObject* parent = nullptr);
+    ~LMVOrvella() override;
+
+    // --- identity and files -----------------------------------------------------------------
+    QUuid getPluginUUID() const override { return kUuid; }
+    QString getPluginCode() const override;
+    QString getPluginName() const override { return m_name; }
+    QString getPluginType() const override;
+    QString getPluginColor() const override;
+    QString getPluginVersionNumber() const override;
+    QImage getPluginDashboardIcon() const override;
+    QString getPluginStudyExtension() const override;
+    QString getPluginAnalysisQMLFile(const QString& modality = QString()) const override;
+    QString getPluginLiveAnalysisQMLFile(const QString& modality = QString()) const override;
+    QString getPluginReviewQMLFile(const QString& documentType = QString()) const override;
+    QString getPluginSettingsQMLFile() const override;
+    QStringList getPluginDocumentTypes(const QString& fileExt) const override;
+    QStringList getPluginDocumentTypes() const override;
+    QStringList getPluginDocumentFriendlyTypes() const override;
+    using LMVPluginInterface::getPluginModalities;
+    QStringList getPluginModalities() const override;
+    QStringList getPluginModalitiesFriendlyNames() const override;
+    QStringList getModalitySupportedFiles(const QString& modality) const override;
+    bool modalitySupportsImages(const QString& modality) const override;
+    QVariantMap getPluginSettings() const override;
+    bool setPluginSettings(const QVariantMap& settings) override;
+    void resetPluginSettings() override;
+    void registerProperties(QQmlContext* context) override;
+    StudyDocument* createPluginStudyDocument(const QString& type) const override;
+    StudyDocument* createPluginStudyDocument(uint classMagic) const override;
+    bool createStudy(StudyEntity* study, const QString& fileName, bool bNewStudy, bool isImageFile,
+                     bool transcode = false, const QRect& cropRect = QRect(0, 0, 0, 0),
+                     const QString& modality = QString()) override;
+    bool exportStudyReportAvailable() override { return true; }
+
+    // Names the screens pass on as document types.
+    Q_INVOKABLE QString modalityCarotidCineloop() const;
+    Q_INVOKABLE QString modalityCarotidSingleImage() const;
+    Q_INVOKABLE QString documentTypeCarotidVideo() const;
+    Q_INVOKABLE QString documentTypeCarotidImage() const;
+    Q_INVOKABLE QString documentTypeCarotidPlaques() const;
+
+    // --- per-frame measurement ----------------------------------------------------------------
+    void resetProcessing(const QString& documentType) override;
+    void resetProcessing() override;
+    void onFrameReceived(const cv::Mat& img, double timestamp, bool bValid) override;
+    void onFrameReceived(const QtAV::VideoFrame& frame) override;
+
+    Q_INVOKABLE void setDiameterRoi(AbstractROI* pROI);
+    Q_INVOKABLE void setDiameterRoi();
+    Q_INVOKABLE void autoSetDiameterROI(AbstractROI* pROI);
+    Q_INVOKABLE void setDiameterCalibration(float calib);
+    Q_INVOKABLE void setDiameterCalibration();
+    Q_INVOKABLE void reinitDiameter();
+    Q_INVOKABLE void restartDiameter();
+
+    double fps() const;
+    void setFps(double fps);
+    int imtThreshold() const;
+    void setImtThreshold(int threshold);
+    LMVCarotidResults* carotidResults() { return &m_carotidResults; }
+
+    static double diameterCalibrationMin() { return 1.0; }
+    static double diameterCalibrationMax() { return 100.0; }
+    static int diameterRoiMinWidth() { return 40; }
+    static int diameterRoiMinHeight() { return 30; }
+    static int diameterRoiMaxWidth() { return 400; }
+    static int diameterRoiMaxHeight() { return 400; }
+    static int systolicPressureMinValue() { return 70; }
+    static int systolicPressureMaxValue() { return 200; }
+    static int diastolicPressureMinValue() { return 50; }
+    static int diastolicPressureMaxValue() { return 120; }
+
+    // Copies of the measuring state, taken under the mutex (for tests and diagnostics).
+    std::pair<float, float> firstEdgeRatios() const; // near, far
+    float algorithmCalibration() const;
+    bool isSingleImageMode() const;
+    CarotidDistension distensionState() const;
+
+signals:
+    void diameterReady(QVariantMap carotidResults);
+    void fpsChanged();
+    void imtThresholdChanged();
+
+private:
+    // Where automatic placement put the ROI, to be applied to the item on its own thread.
+    struct RoiMove {
+        QPointF centre;
+        double rotation = 0.0;
+    };
+    struct Measurement {
+        QVariantMap map;
+        std::optional<RoiMove> move;
+    };
+
+    // Measures the stored frame; frameMutex held.
+    Measurement processDiameterLocked();
+    std::optional<RoiMove> autoPlaceRoiLocked(const ImageARGB& image);
+    // The stored frame as pixels; frameMutex held.
+    ImageARGB storedImageLocked() const;
+    // Takes the stored frame, then measures it.
+    void storeFrame(const QtAV::VideoFrame* frame, const cv::Mat* image, double timestamp, bool valid);
+    void processDiameter();
+    // Emits the results and moves the item; frameMutex released.
+    void publish(Measurement&& m);
+    void applyRoiMove(const RoiMove& move);
+    // The ROI item's geometry, read when called on the item's thread, else the last one read.
+    std::optional<CarotidRoiState> readRoiState(AbstractROI* item) const;
+    void applyRoiLocked();
+
+    QString m_name;
+    QStringList m_documentFriendlyTypes;
+    QStringList m_modalityFriendlyNames;
+
+    mutable QMutex frameMutex;
+    QtAV::VideoFrame lastFrame;
+    cv::Mat lastImage;
+    bool lastFrameValid = false;
+    bool lastFrameIsVideoFrame = false;
+    double lastTimestamp = 0.0;
+    QPointer<AbstractROI> diameterRoi;
+    std::optional<CarotidRoiState> roiState;
+    bool autoRoiPending = false;
+    float guiCalibration = 0.f;
+    double m_fps = -1.0;
+    int m_imtThreshold = DefaultImtThreshold;
+    CarotidDistension distension;
+    LMVCarotidResults m_carotidResults;
+    CAR_ProcessedResults processedResults;
+};

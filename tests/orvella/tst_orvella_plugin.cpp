@@ -1,0 +1,478 @@
+// The carotid plug-in object: its tables (document types, files, screens, magics), its settings
+// file, its processing parameters and the distension window.
+
+#include "CarotidDistension.h"
+#include "CarotidDocumentTypes.h"
+#include "LMVFolders.h"
+#include "LMVOrvella.h"
+#include "OrvellaSettings.h"
+#include "ROI_Rectangle.h"
+#include "SyntheticBMode.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+Q_DECLARE_METATYPE(std::vector<float>)
+
+namespace {
+struct ExpectedPair {
+    int frame;
+    float localMin, timeLocalMin, localMax, timeLocalMax;
+};
+} // namespace
+Q_DECLARE_METATYPE(std::vector<ExpectedPair>)
+
+class TestOrvellaPlugin : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void identity();
+    void documentTypesPerExtension_data();
+    void documentTypesPerExtension();
+    void filesPerModality_data();
+    void filesPerModality();
+    void screens_data();
+    void screens();
+    void factory_data();
+    void factory();
+    void settingsFile();
+    void damagedSettingsFile();
+    void thresholdClamp_data();
+    void thresholdClamp();
+    void windowLengths_data();
+    void windowLengths();
+    void distensionSeries_data();
+    void distensionSeries();
+    void resetRestoresFirstStart();
+    void invalidFrames_data();
+    void invalidFrames();
+    void noFrameRateNoPairs();
+};
+
+// The program makes the data folder at start; the settings file lives there.
+void TestOrvellaPlugin::initTestCase()
+{
+    QVERIFY(QDir().mkpath(storage::appDataLocation()));
+}
+
+void TestOrvellaPlugin::identity()
+{
+    LMVOrvella plugin;
+    QCOMPARE(plugin.getPluginUUID(), QUuid(QStringLiteral("{fc1c7cd3-9d41-489d-bd4e-428a33620fe5}")));
+    QCOMPARE(plugin.getPluginCode(), QStringLiteral("Orvella_4"));
+    QCOMPARE(plugin.getPluginName(), QStringLiteral("Orvella"));
+    QCOMPARE(plugin.getPluginType(), QStringLiteral("Orvella"));
+    QCOMPARE(plugin.getPluginColor(), QStringLiteral("#FFB10000"));
+    QCOMPARE(plugin.getPluginVersionNumber(), QStringLiteral("4.0"));
+    QCOMPARE(plugin.getPluginStudyExtension(), QStringLiteral("car"));
+    QVERIFY(plugin.exportStudyReportAvailable());
+    QVERIFY(!plugin.getPluginDashboardIcon().isNull());
+    QCOMPARE(plugin.getPluginModalities(), (QStringList{"Cineloop", "SingleImage"}));
+    QCOMPARE(plugin.getPluginModalitiesFriendlyNames(), (QStringList{"Cineloop", "Single Image"}));
+    QCOMPARE(plugin.getPluginDocumentTypes(), (QStringList{"StiffnessAndIMT", "IMT", "Plaque"}));
+    QCOMPARE(plugin.getPluginDocumentFriendlyTypes(), (QStringList{"Stiffness and IMT", "IMT", "Plaque"}));
+    QCOMPARE(plugin.modalityCarotidCineloop(), QStringLiteral("StiffnessAndIMT"));
+    QCOMPARE(plugin.modalityCarotidSingleImage(), QStringLiteral("IMT"));
+    QCOMPARE(plugin.documentTypeCarotidVideo(), QStringLiteral("StiffnessAndIMT"));
+    QCOMPARE(plugin.documentTypeCarotidImage(), QStringLiteral("IMT"));
+    QCOMPARE(plugin.documentTypeCarotidPlaques(), QStringLiteral("Plaque"));
+    // The limits the screens read.
+    QCOMPARE(plugin.property("diameterCalibrationMin").toDouble(), 1.0);
+    QCOMPARE(plugin.property("diameterCalibrationMax").toDouble(), 100.0);
+    QCOMPARE(plugin.property("diameterRoiMinWidth").toInt(), 40);
+    QCOMPARE(plugin.property("diameterRoiMaxHeight").toInt(), 400);
+    QCOMPARE(plugin.property("systolicPressureMinValue").toInt(), 70);
+    QCOMPARE(plugin.property("diastolicPressureMaxValue").toInt(), 120);
+}
+
+void TestOrvellaPlugin::documentTypesPerExtension_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QStringList>("types");
+    QTest::newRow("png") << "png" << QStringList{"IMT", "Plaque"};
+    QTest::newRow("TIFF") << "TIFF" << QStringList{"IMT", "Plaque"};
+    QTest::newRow("none") << "" << QStringList{"StiffnessAndIMT"};
+    QTest::newRow("mov") << "mov" << QStringList{"StiffnessAndIMT"};
+    QTest::newRow("Dcm") << "Dcm" << QStringList{"StiffnessAndIMT"};
+    QTest::newRow("gif") << "gif" << QStringList{};
+    QTest::newRow("mpg") << "mpg" << QStringList{};
+}
+
+void TestOrvellaPlugin::documentTypesPerExtension()
+{
+    QFETCH(QString, ext);
+    QFETCH(QStringList, types);
+    LMVOrvella plugin;
+    QCOMPARE(plugin.getPluginDocumentTypes(ext), types);
+}
+
+void TestOrvellaPlugin::filesPerModality_data()
+{
+    QTest::addColumn<QString>("modality");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("images");
+    QTest::addColumn<QString>("probeExt");
+    QTest::addColumn<QStringList>("modalitiesOfProbe");
+    QTest::newRow("Cineloop") << "Cineloop" << QStringList{"MP4", "AVI", "DCM", "", "MOV"} << false << "avi"
+                              << QStringList{"Cineloop", "SingleImage"};
+    QTest::newRow("SingleImage") << "SingleImage"
+                                 << QStringList{"PNG", "JPG", "JPEG", "BMP", "TIF", "TIFF", "MP4", "AVI", "MOV",
+                                                "DCM", ""}
+                                 << true << "jpeg" << QStringList{"SingleImage"};
+    QTest::newRow("other") << "Doppler" << QStringList{} << false << "gif" << QStringList{};
+}
+
+void TestOrvellaPlugin::filesPerModality()
+{
+    QFETCH(QString, modality);
+    QFETCH(QStringList, files);
+    QFETCH(bool, images);
+    QFETCH(QString, probeExt);
+    QFETCH(QStringList, modalitiesOfProbe);
+    LMVOrvella plugin;
+    QCOMPARE(plugin.getModalitySupportedFiles(modality), files);
+    QCOMPARE(plugin.modalitySupportsImages(modality), images);
+    QCOMPARE(plugin.getPluginModalities(probeExt), modalitiesOfProbe);
+}
+
+void TestOrvellaPlugin::screens_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    const QString dir = QStringLiteral("qrc:/LMV_Orvella/qml/");
+    QTest::newRow("offline") << "offline" << "Cineloop" << dir + "LMV_CAR_Analysis_Cineloop_Offline.qml";
+    QTest::newRow("live") << "live" << "SingleImage" << dir + "LMV_CAR_Analysis_SingleImage_Online.qml";
+    QTest::newRow("review") << "review" << "Plaque" << dir + "LMV_CAR_Review_Plaque.qml";
+    // Names from outside that are not the module's own make no screen path.
+    QTest::newRow("foreign modality") << "offline" << "../../../tmp/x" << QString();
+    QTest::newRow("document as modality") << "live" << "IMT" << QString();
+    QTest::newRow("modality as document") << "review" << "Cineloop" << QString();
+    QTest::newRow("empty") << "review" << "" << QString();
+}
+
+void TestOrvellaPlugin::screens()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    LMVOrvella plugin;
+    if (file.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LMVOrvella: no screen for"));
+    const QString got = kind == "offline" ? plugin.getPluginAnalysisQMLFile(name)
+                        : kind == "live"  ? plugin.getPluginLiveAnalysisQMLFile(name)
+                                          : plugin.getPluginReviewQMLFile(name);
+    QCOMPARE(got, file);
+    QCOMPARE(plugin.getPluginSettingsQMLFile(), QStringLiteral("qrc:/LMV_Orvella/qml/LMV_Orvella_Settings.qml"));
+    QVERIFY(QFile::exists(QStringLiteral(":/LMV_Orvella/qml/LMV_Orvella_Settings.qml")));
+}
+
+void TestOrvellaPlugin::factory_data()
+{
+    QTest::addColumn<uint>("magic");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("stiffness") << 0x1502BA35u << "StiffnessAndIMT";
+    QTest::newRow("imt") << 0x1502BA36u << "IMT";
+    QTest::newRow("plaque") << 0x1502BA40u << "Plaque";
+    QTest::newRow("fmd document") << 0x5DDE6BC4u << QString();
+    QTest::newRow("zero") << 0u << QString();
+}
+
+// The document classes come later; until then the factory knows the types and makes nothing.
+void TestOrvellaPlugin::factory()
+{
+    QFETCH(uint, magic);
+    QFETCH(QString, type);
+    LMVOrvella plugin;
+    QCOMPARE(orvella::documentTypeOfMagic(magic), type);
+    QVERIFY(!plugin.createPluginStudyDocument(magic));
+    if (!type.isEmpty())
+        QVERIFY(!plugin.createPluginStudyDocument(type));
+    QTest::ignoreMessage(QtDebugMsg,
+                         "LMVOrvella::createPluginStudyDocument()\nERROR: unrecognized document type: FMD");
+    QVERIFY(!plugin.createPluginStudyDocument(QStringLiteral("FMD")));
+}
+
+void TestOrvellaPlugin::settingsFile()
+{
+    LMVOrvella plugin;
+    const QString path = orvella::settingsFilePath(plugin.getPluginCode());
+    QVERIFY(path.endsWith(QStringLiteral("/Orvella_4.cfg")));
+    QVERIFY(path.startsWith(qEnvironmentVariable("XDG_DATA_HOME")) || qEnvironmentVariableIsEmpty("XDG_DATA_HOME"));
+    plugin.resetPluginSettings();
+
+    const QVariantMap defaults{{"version", "4.0"},
+                               {"plugin", "Orvella_4"},
+                               {"grayLevelNormalization", false},
+                               {"bmodeRoiWidth", 10},
+                               {"bmodeRoiHeight", 10}};
+    QCOMPARE(plugin.getPluginSettings(), defaults);
+    QVERIFY(!QFile::exists(path)); // reading writes nothing
+
+    // A file of an older release holding one key: that value, the other defaults, the version.
+    QVERIFY(plugin.setPluginSettings({{"bmodeRoiWidth", 12}}));
+    QVariantMap expected = defaults;
+    expected["bmodeRoiWidth"] = 12;
+    QCOMPARE(plugin.getPluginSettings(), expected);
+
+    // Values edited on the page keep their decimals and their own version text.
+    QVariantMap edited = expected;
+    edited["bmodeRoiHeight"] = 7.5;
+    edited["version"] = "3.9";
+    QVERIFY(plugin.setPluginSettings(edited));
+    QCOMPARE(plugin.getPluginSettings(), edited);
+
+    plugin.resetPluginSettings();
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(plugin.getPluginSettings(), defaults);
+}
+
+void TestOrvellaPlugin::damagedSettingsFile()
+{
+    LMVOrvella plugin;
+    const QString path = orvella::settingsFilePath(plugin.getPluginCode());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x00\x00\x00\x05garbage", 11);
+    file.close();
+    QCOMPARE(plugin.getPluginSettings(), orvella::defaultSettings(plugin.getPluginCode()));
+    QVERIFY(QFile::exists(path)); // left as found
+    plugin.resetPluginSettings();
+}
+
+void TestOrvellaPlugin::thresholdClamp_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("emitted");
+    QTest::newRow("0") << 0 << 1 << 1;
+    QTest::newRow("-5") << -5 << 1 << 1;
+    QTest::newRow("250") << 250 << 100 << 1;
+    QTest::newRow("70") << 70 << 70 << 1;
+    QTest::newRow("equal") << 50 << 50 << 0;
+}
+
+void TestOrvellaPlugin::thresholdClamp()
+{
+    QFETCH(int, value);
+    QFETCH(int, stored);
+    QFETCH(int, emitted);
+    LMVOrvella plugin;
+    QCOMPARE(plugin.imtThreshold(), 50);
+    QSignalSpy changed(&plugin, &LMVOrvella::imtThresholdChanged);
+    QSignalSpy results(&plugin, &LMVOrvella::diameterReady);
+    plugin.setProperty("imtThreshold", value);
+    QCOMPARE(plugin.imtThreshold(), stored);
+    QCOMPARE(changed.count(), emitted);
+    QCOMPARE(results.count(), emitted); // a change re-measures the stored frame
+    if (emitted) {
+        const float x = float(100 - stored) / 100.f;
+        QCOMPARE(plugin.firstEdgeRatios().first, x * 0.19999999f + 0.8f);
+        QCOMPARE(plugin.firstEdgeRatios().second, x * 0.40000004f + 0.2f);
+    } else {
+        QCOMPARE(plugin.firstEdgeRatios(), std::make_pair(0.95f, 0.4f));
+    }
+}
+
+void TestOrvellaPlugin::windowLengths_data()
+{
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<unsigned>("length");
+    QTest::newRow("25") << 25.0 << 22u;
+    QTest::newRow("30") << 30.0 << 27u;
+    QTest::newRow("29.97") << 29.97 << 26u;
+    QTest::newRow("54") << 54.0 << 48u;
+    QTest::newRow("55") << 55.0 << 49u;
+    QTest::newRow("120") << 120.0 << 49u;
+    QTest::newRow("unset") << -1.0 << 0u;
+    QTest::newRow("zero") << 0.0 << 0u;
+    QTest::newRow("nan") << double(NAN) << 0u;
+}
+
+void TestOrvellaPlugin::windowLengths()
+{
+    QFETCH(double, fps);
+    QFETCH(unsigned, length);
+    QCOMPARE(CarotidDistension::windowLength(fps), length);
+    LMVOrvella plugin;
+    QSignalSpy changed(&plugin, &LMVOrvella::fpsChanged);
+    plugin.setProperty("fps", fps);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(plugin.distensionState().distensionWindow, length);
+}
+
+void TestOrvellaPlugin::distensionSeries_data()
+{
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<std::vector<float>>("series");
+    QTest::addColumn<std::vector<ExpectedPair>>("pairs");
+    // At 10 fps the window holds 9 diameters; a minimum is taken when it is the 5th newest.
+    QTest::newRow("one beat") << 10.0 << std::vector<float>{5, 4, 3, 2, 3, 6, 7, 5, 4, 4, 5}
+                              << std::vector<ExpectedPair>{{7, 2.f, 0.3f, 7.f, 0.6f}};
+    QTest::newRow("equal minima: the later one") << 10.0 << std::vector<float>{5, 4, 2, 2, 3, 6, 7, 5, 4}
+                                                 << std::vector<ExpectedPair>{{7, 2.f, 0.3f, 7.f, 0.6f}};
+    QTest::newRow("maximum still rising") << 10.0 << std::vector<float>{5, 4, 3, 2, 3, 4, 5, 8, 9, 9}
+                                          << std::vector<ExpectedPair>{};
+    QTest::newRow("two beats") << 10.0
+                               << std::vector<float>{6, 5, 4, 5, 8, 7, 6, 5, 3, 4, 9, 8, 7, 6, 6, 6}
+                               << std::vector<ExpectedPair>{{6, 4.f, 0.2f, 8.f, 0.4f},
+                                                            {12, 3.f, 0.8f, 9.f, 1.0f}};
+    QTest::newRow("constant") << 25.0 << std::vector<float>(60, 6.5f) << std::vector<ExpectedPair>{};
+    QTest::newRow("no frame rate") << -1.0 << std::vector<float>{5, 4, 3, 2, 3, 6, 7, 5, 4, 4, 5}
+                                   << std::vector<ExpectedPair>{};
+    // A missing diameter after the minimum is no maximum.
+    const float null = OrvellaNull;
+    QTest::newRow("missing diameters") << 10.0 << std::vector<float>{5, 4, 3, 2, 3, null, 6, null, 4}
+                                       << std::vector<ExpectedPair>{{7, 2.f, 0.3f, 6.f, 0.6f}};
+}
+
+void TestOrvellaPlugin::distensionSeries()
+{
+    QFETCH(double, fps);
+    QFETCH(std::vector<float>, series);
+    QFETCH(std::vector<ExpectedPair>, pairs);
+    CarotidDistension d;
+    d.algoDistensioInit(fps);
+    std::vector<ExpectedPair> got;
+    for (size_t i = 0; i < series.size(); ++i) {
+        d.algoDistensionProcess(series[i], float(i) * 0.1f);
+        const DistensionPeak& p = d.distensionPeak;
+        if (p.available)
+            got.push_back({int(i), p.localMin, p.timeLocalMin, p.localMax, p.timeLocalMax});
+    }
+    QCOMPARE(got.size(), pairs.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        QCOMPARE(got[i].frame, pairs[i].frame);
+        QCOMPARE(got[i].localMin, pairs[i].localMin);
+        QCOMPARE(got[i].timeLocalMin, float(pairs[i].timeLocalMin));
+        QCOMPARE(got[i].localMax, pairs[i].localMax);
+        QCOMPARE(got[i].timeLocalMax, float(pairs[i].timeLocalMax));
+    }
+}
+
+// A new analysis starts as the first one did, whatever threshold the previous one used.
+void TestOrvellaPlugin::resetRestoresFirstStart()
+{
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(200, 200));
+    roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
+    plugin.setDiameterRoi(&roi);
+    plugin.setDiameterCalibration(10.f);
+    plugin.setFps(25.0);
+    plugin.setImtThreshold(80);
+    QVERIFY(plugin.firstEdgeRatios() != std::make_pair(0.95f, 0.4f));
+
+    QSignalSpy changed(&plugin, &LMVOrvella::imtThresholdChanged);
+    QSignalSpy fps(&plugin, &LMVOrvella::fpsChanged);
+    plugin.resetProcessing(plugin.documentTypeCarotidPlaques());
+    QCOMPARE(plugin.imtThreshold(), 50);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(fps.count(), 0);
+    QCOMPARE(plugin.fps(), -1.0);
+    QCOMPARE(plugin.firstEdgeRatios(), std::make_pair(0.95f, 0.4f));
+    QCOMPARE(plugin.algorithmCalibration(), 0.f);
+    QVERIFY(plugin.isSingleImageMode());
+    QCOMPARE(plugin.distensionState().distensionWindow, 0u);
+    QCOMPARE(roi.roiWidth(), 0.0); // the item was reset
+    QCOMPARE(plugin.carotidResults()->diameter(), OrvellaNull);
+
+    plugin.resetProcessing(plugin.modalityCarotidCineloop());
+    QVERIFY(!plugin.isSingleImageMode());
+}
+
+void TestOrvellaPlugin::invalidFrames_data()
+{
+    QTest::addColumn<bool>("videoFrame");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("frame marked invalid") << false << "flag";
+    QTest::newRow("matrix of 3 bytes per pixel") << false << "rgb";
+    QTest::newRow("empty matrix") << false << "empty";
+    QTest::newRow("invalid player frame") << true << "null";
+    QTest::newRow("player frame not 32-bit") << true << "yuv";
+}
+
+// A frame measured well, then the same scene given as an invalid frame: the second map says so
+// and holds null values.
+void TestOrvellaPlugin::invalidFrames()
+{
+    QFETCH(bool, videoFrame);
+    QFETCH(QString, how);
+    BModeWalls walls;
+    const std::vector<uint32_t> pixels = makeBMode(walls);
+    const cv::Mat good(walls.height, walls.width, CV_8UC4, const_cast<uint32_t*>(pixels.data()));
+
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(walls.width, walls.height));
+    roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
+    plugin.resetProcessing(plugin.documentTypeCarotidImage());
+    plugin.setDiameterCalibration(10.f);
+    plugin.setDiameterRoi(&roi);
+    QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
+    plugin.onFrameReceived(good, 1.5, true);
+    QCOMPARE(spy.count(), 1);
+    QVariantMap map = spy.takeFirst().at(0).toMap();
+    QCOMPARE(map.size(), 17);
+    QVERIFY(map.value("isValidFrame").toBool());
+    QCOMPARE(map.value("diameter").toFloat(), 7.8f);
+    QCOMPARE(map.value("imt").toFloat(), 0.8f);
+    QCOMPARE(map.value("timestamp").toDouble(), 1.5);
+    QCOMPARE(map.value("contourMA").toList().size(), 68);
+    QCOMPARE(map.value("fwCentral").toPointF(), QPointF(100, 138));
+
+    QTest::ignoreMessage(QtDebugMsg, "Unable to convert frame");
+    if (!videoFrame) {
+        cv::Mat bad;
+        if (how == "flag")
+            bad = good;
+        else if (how == "rgb")
+            bad = cv::Mat(walls.height, walls.width, CV_8UC3, cv::Scalar(0, 128, 0));
+        plugin.onFrameReceived(bad, 1.54, how != "flag");
+    } else {
+        QtAV::VideoFrame bad;
+        if (how == "yuv")
+            bad = QtAV::VideoFrame(walls.width, walls.height, QtAV::VideoFormat(QtAV::VideoFormat::Format_YUV420P));
+        bad.setTimestamp(1.54);
+        plugin.onFrameReceived(bad);
+    }
+    QCOMPARE(spy.count(), 1);
+    map = spy.takeFirst().at(0).toMap();
+    QVERIFY(!map.value("isValidFrame").toBool());
+    for (const char* key : {"diameter", "imt", "imtMax", "imtMin", "imtStd"})
+        QCOMPARE(map.value(key).toFloat(), OrvellaNull);
+    QVERIFY(map.value("contourLI").toList().isEmpty());
+    QVERIFY(map.value("contourMA").toList().isEmpty());
+    QVERIFY(!map.value("distensibilityAvailable").toBool());
+    QVERIFY(!plugin.carotidResults()->isValidFrame());
+}
+
+void TestOrvellaPlugin::noFrameRateNoPairs()
+{
+    BModeWalls walls;
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(walls.width, walls.height));
+    roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
+    plugin.resetProcessing(plugin.modalityCarotidCineloop());
+    plugin.setDiameterCalibration(10.f);
+    plugin.setDiameterRoi(&roi);
+    QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
+    for (int i = 0; i < 60; ++i) {
+        walls.nearMA = 60 - 3 * std::sin(i * 0.25);
+        walls.nearLI = walls.nearMA + 8;
+        const std::vector<uint32_t> pixels = makeBMode(walls);
+        const cv::Mat mat(walls.height, walls.width, CV_8UC4, const_cast<uint32_t*>(pixels.data()));
+        plugin.onFrameReceived(mat, i / 25.0, true);
+    }
+    QCOMPARE(spy.count(), 60);
+    for (const QList<QVariant>& args : spy)
+        QVERIFY(!args.at(0).toMap().value("distensibilityAvailable").toBool());
+}
+
+QTEST_MAIN(TestOrvellaPlugin)
+#include "tst_orvella_plugin.moc"
