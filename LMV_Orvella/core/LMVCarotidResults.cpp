@@ -1,16 +1,25 @@
 #include "LMVCarotidResults.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cmath>
 
 namespace {
-QVariantList pointList(const std::vector<cv::Point>& points)
+std::vector<QPointF> pointList(const std::vector<cv::Point>& points)
+{
+    std::vector<QPointF> list;
+    list.reserve(points.size());
+    for (const cv::Point& p : points)
+        list.emplace_back(p.x, p.y);
+    return list;
+}
+
+QVariantList variantList(const std::vector<QPointF>& points)
 {
     QVariantList list;
     list.reserve(int(points.size()));
-    for (const cv::Point& p : points)
-        list.append(QPointF(p.x, p.y));
+    for (const QPointF& p : points)
+        list.append(p);
     return list;
 }
 } // namespace
@@ -23,7 +32,7 @@ LMVCarotidResults::LMVCarotidResults(QObject* parent)
 
 void LMVCarotidResults::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_contourLI.clear();
     m_contourMA.clear();
     m_diameter = m_imt = m_imtMax = m_imtMin = m_imtStd = OrvellaNull;
@@ -33,13 +42,13 @@ void LMVCarotidResults::clear()
 
 void LMVCarotidResults::setValidFrame(bool valid)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_isValidFrame = valid;
 }
 
 void LMVCarotidResults::fill(const CAR_ProcessedResults& r, const DistensionPeak& peak)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_isValidFrame = true;
     m_contourLI = pointList(r.contourLI);
     m_contourMA = pointList(r.contourMA);
@@ -67,10 +76,10 @@ void LMVCarotidResults::fill(const CAR_ProcessedResults& r, const DistensionPeak
 
 QVariantMap LMVCarotidResults::toVariantMap() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return {{QStringLiteral("isValidFrame"), m_isValidFrame},
-            {QStringLiteral("contourLI"), m_contourLI},
-            {QStringLiteral("contourMA"), m_contourMA},
+            {QStringLiteral("contourLI"), variantList(m_contourLI)},
+            {QStringLiteral("contourMA"), variantList(m_contourMA)},
             {QStringLiteral("fwCentral"), m_fwCentral},
             {QStringLiteral("nwCentral"), m_nwCentral},
             {QStringLiteral("diameter"), m_diameter},
@@ -89,13 +98,13 @@ QVariantMap LMVCarotidResults::toVariantMap() const
 #define LMV_RESULT_GETTER(type, name, member)                                                      \
     type LMVCarotidResults::name() const                                                           \
     {                                                                                              \
-        QMutexLocker lock(&m_mutex);                                                               \
+        std::lock_guard<std::mutex> lock(m_mutex);                                                               \
         return member;                                                                             \
     }
 
 LMV_RESULT_GETTER(bool, isValidFrame, m_isValidFrame)
-LMV_RESULT_GETTER(QVariantList, contourLI, m_contourLI)
-LMV_RESULT_GETTER(QVariantList, contourMA, m_contourMA)
+LMV_RESULT_GETTER(QVariantList, contourLI, variantList(m_contourLI))
+LMV_RESULT_GETTER(QVariantList, contourMA, variantList(m_contourMA))
 LMV_RESULT_GETTER(QPointF, fwCentral, m_fwCentral)
 LMV_RESULT_GETTER(QPointF, nwCentral, m_nwCentral)
 LMV_RESULT_GETTER(float, diameter, m_diameter)

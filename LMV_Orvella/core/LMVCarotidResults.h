@@ -7,7 +7,8 @@
 #include "CarotidDistension.h"
 #include "OrvellaTypes.h"
 
-#include <QMutex>
+#include <mutex>
+#include <vector>
 #include <QObject>
 #include <QPointF>
 #include <QVariantList>
@@ -63,10 +64,12 @@ public:
     double localMax() const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     bool m_isValidFrame = false;
-    QVariantList m_contourLI;
-    QVariantList m_contourMA;
+    // Plain values: every list handed out is built fresh, so no implicitly shared data crosses
+    // from the measuring thread to a reader.
+    std::vector<QPointF> m_contourLI;
+    std::vector<QPointF> m_contourMA;
     QPointF m_fwCentral;
     QPointF m_nwCentral;
     float m_diameter = OrvellaNull;

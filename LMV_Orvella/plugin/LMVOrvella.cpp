@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMetaObject>
-#include <QMutexLocker>
+#include <mutex>
 #include <QQmlContext>
 #include <QThread>
 
@@ -172,7 +172,7 @@ void LMVOrvella::registerProperties(QQmlContext* context)
     qRegisterMetaType<LMVCarotidResults*>("LMVCarotidResults*");
     // The document classes register here, in the order of getPluginDocumentTypes(), as the QML
     // types of module "Brivane" 1.0, once they exist.
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     orvellaInit();
 }
 
@@ -226,7 +226,7 @@ void LMVOrvella::storeFrame(const QtAV::VideoFrame* frame, const cv::Mat* image,
     else
         valid = valid && !cvMatToImageARGB(*image).isNull();
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         lastFrameIsVideoFrame = frame != nullptr;
         // Shared copies: the pixels stay alive while stored; the other form is let go.
         lastFrame = frame ? *frame : QtAV::VideoFrame();
@@ -246,7 +246,7 @@ ImageARGB LMVOrvella::storedImageLocked() const
 
 void LMVOrvella::processDiameter()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     Measurement m = processDiameterLocked();
     lock.unlock();
     publish(std::move(m));
@@ -319,7 +319,7 @@ void LMVOrvella::applyRoiMove(const RoiMove& move)
 {
     QPointer<AbstractROI> item;
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         item = diameterRoi;
     }
     if (!item)
@@ -331,7 +331,7 @@ void LMVOrvella::applyRoiMove(const RoiMove& move)
         item->setRoiRotation(move.rotation);
         // The item may have refused part of it: measure from where it really is.
         const std::optional<CarotidRoiState> state = CarotidRoiState::of(*item);
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         if (diameterRoi == item) {
             roiState = state;
             applyRoiLocked();
@@ -351,7 +351,7 @@ std::optional<CarotidRoiState> LMVOrvella::readRoiState(AbstractROI* item) const
         return std::nullopt;
     if (item->thread() == QThread::currentThread())
         return CarotidRoiState::of(*item);
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return roiState;
 }
 
@@ -363,7 +363,7 @@ void LMVOrvella::applyRoiLocked()
 void LMVOrvella::setDiameterRoi(AbstractROI* pROI)
 {
     const std::optional<CarotidRoiState> state = readRoiState(pROI);
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     diameterRoi = pROI;
     roiState = state;
     applyRoiLocked();
@@ -376,7 +376,7 @@ void LMVOrvella::setDiameterRoi()
 {
     QPointer<AbstractROI> item;
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         item = diameterRoi;
     }
     setDiameterRoi(item.data());
@@ -385,7 +385,7 @@ void LMVOrvella::setDiameterRoi()
 void LMVOrvella::autoSetDiameterROI(AbstractROI* pROI)
 {
     const std::optional<CarotidRoiState> state = readRoiState(pROI);
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     diameterRoi = pROI;
     roiState = state;
     applyRoiLocked();
@@ -399,11 +399,11 @@ void LMVOrvella::setDiameterCalibration(float calib)
 {
     QPointer<AbstractROI> item;
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         item = diameterRoi;
     }
     const std::optional<CarotidRoiState> state = readRoiState(item.data());
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     guiCalibration = calib;
     algoSetCal(calib);
     if (diameterRoi == item)
@@ -418,7 +418,7 @@ void LMVOrvella::setDiameterCalibration()
 {
     float calib;
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         calib = guiCalibration;
     }
     setDiameterCalibration(calib);
@@ -426,7 +426,7 @@ void LMVOrvella::setDiameterCalibration()
 
 void LMVOrvella::reinitDiameter()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     distension.algoDistensioInit(m_fps);
     algoSetCal(guiCalibration);
     applyRoiLocked();
@@ -437,20 +437,20 @@ void LMVOrvella::reinitDiameter()
 
 void LMVOrvella::restartDiameter()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     distension.algoDistensioInit(m_fps);
     applyRoiLocked();
 }
 
 double LMVOrvella::fps() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_fps;
 }
 
 void LMVOrvella::setFps(double fps)
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_fps = fps;
     distension.algoDistensioInit(m_fps);
     algoSetCal(guiCalibration);
@@ -463,14 +463,14 @@ void LMVOrvella::setFps(double fps)
 
 int LMVOrvella::imtThreshold() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_imtThreshold;
 }
 
 void LMVOrvella::setImtThreshold(int threshold)
 {
     threshold = std::clamp(threshold, 1, 100);
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     if (threshold == m_imtThreshold)
         return;
     m_imtThreshold = threshold;
@@ -485,7 +485,7 @@ void LMVOrvella::setImtThreshold(int threshold)
 void LMVOrvella::resetProcessing(const QString& documentType)
 {
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         singleImageMode = documentType == kIMT || documentType == kPlaque;
     }
     resetProcessing();
@@ -495,7 +495,7 @@ void LMVOrvella::resetProcessing()
 {
     QPointer<AbstractROI> item;
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         item = diameterRoi;
     }
     // The item is reset on its own thread, outside the mutex: its handlers may call back in.
@@ -507,7 +507,7 @@ void LMVOrvella::resetProcessing()
         QMetaObject::invokeMethod(item, [item]() { if (item) item->reset(); }, Qt::QueuedConnection);
     }
 
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_fps = -1.0;
     guiCalibration = 0.f;
     m_imtThreshold = DefaultImtThreshold;
@@ -531,24 +531,24 @@ void LMVOrvella::resetProcessing()
 
 std::pair<float, float> LMVOrvella::firstEdgeRatios() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return {nearWallParams.firstEdgeRatio, farWallParams.firstEdgeRatio};
 }
 
 float LMVOrvella::algorithmCalibration() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return calibration;
 }
 
 bool LMVOrvella::isSingleImageMode() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return singleImageMode;
 }
 
 CarotidDistension LMVOrvella::distensionState() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return distension;
 }

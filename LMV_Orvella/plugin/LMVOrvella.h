@@ -18,7 +18,7 @@
 
 #include <QtAV/VideoFrame.h>
 
-#include <QMutex>
+#include <mutex>
 #include <QPointer>
 
 #include <opencv2/core/mat.hpp>
@@ -165,7 +165,8 @@ private:
     QStringList m_documentFriendlyTypes;
     QStringList m_modalityFriendlyNames;
 
-    mutable QMutex frameMutex;
+    // A std::mutex, so that the thread sanitizer sees every hand-over.
+    mutable std::mutex frameMutex;
     QtAV::VideoFrame lastFrame;
     cv::Mat lastImage;
     bool lastFrameValid = false;

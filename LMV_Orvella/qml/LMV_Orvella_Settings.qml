@@ -11,8 +11,6 @@ Item {
     id: root
 
     property var currentSettings: ({})
-    // The map was (re)read from the module: the inputs show its values.
-    signal settingsLoaded()
     readonly property bool grayLevelOption: typeof settingsManager !== "undefined" && settingsManager
                                             ? settingsManager.getConfigSettingValue("CAR_GRAYLEVEL_NORMALIZATION") === true
                                             : false
@@ -22,7 +20,8 @@ Item {
 
     function updateCurrentSettings() {
         currentSettings = CAR.getPluginSettings()
-        settingsLoaded()
+        widthField.show()
+        heightField.show()
     }
     function loadDefaultSettings() {
         CAR.resetPluginSettings()
@@ -95,9 +94,14 @@ Item {
                         font.family: root.fontFamily
                         color: root.textColor
                     }
-                    RoiSizeField {
+                    LMV_CAR_RoiSizeField {
+                        id: widthField
                         objectName: "roiWidthField"
                         key: "bmodeRoiWidth"
+                        settings: root.currentSettings
+                        textColor: root.textColor
+                        wrongColor: root.accent
+                        onStored: root.currentSettings = settings
                     }
                     Text {
                         text: qsTr("Height") + ":"
@@ -105,9 +109,14 @@ Item {
                         font.family: root.fontFamily
                         color: root.textColor
                     }
-                    RoiSizeField {
+                    LMV_CAR_RoiSizeField {
+                        id: heightField
                         objectName: "roiHeightField"
                         key: "bmodeRoiHeight"
+                        settings: root.currentSettings
+                        textColor: root.textColor
+                        wrongColor: root.accent
+                        onStored: root.currentSettings = settings
                     }
                 }
 
@@ -125,7 +134,11 @@ Item {
                     text: qsTr("Use gray levels normalization")
                     font.family: root.fontFamily
                     checked: root.currentSettings["grayLevelNormalization"] === true
-                    onClicked: root.currentSettings = Logic.toggled(root.currentSettings, "grayLevelNormalization")
+                    onClicked: {
+                        root.currentSettings = Logic.toggled(root.currentSettings, "grayLevelNormalization")
+                        // The click set `checked` itself; the settings stay what it shows.
+                        checked = Qt.binding(function() { return root.currentSettings["grayLevelNormalization"] === true })
+                    }
                 }
             }
         }
@@ -148,27 +161,6 @@ Item {
                 if (typeof confirmDeleteDialog !== "undefined" && confirmDeleteDialog)
                     confirmDeleteDialog.open()
             }
-        }
-    }
-
-    // A ROI size input: one or two digits, a point, one or two digits, from 5 to 20; stored in
-    // the page's settings on each key release while acceptable.
-    component RoiSizeField: TextField {
-        property string key
-        readonly property bool valid: Logic.roiSizeAcceptable(text)
-        implicitWidth: 90
-        font.pixelSize: 14
-        font.family: root.fontFamily
-        color: valid ? root.textColor : root.accent
-        selectByMouse: true
-        validator: RegularExpressionValidator { regularExpression: Logic.roiSizePattern }
-        Keys.onReleased: root.currentSettings = Logic.withRoiSize(root.currentSettings, key, text)
-
-        function show() { text = Logic.roiSizeText(root.currentSettings[key]) }
-        Component.onCompleted: show()
-        Connections {
-            target: root
-            function onSettingsLoaded() { show() }
         }
     }
 }

@@ -1,8 +1,14 @@
 // Per-frame time of the carotid wall detection on a synthetic 640 x 480 B-mode frame with a
-// 400 x 300 region, at 10 px/mm and at 60 px/mm (the largest edge-operator kernel), one thread.
+// 400 x 300 region, at 10 px/mm and at 60 px/mm (the largest edge-operator kernel), one thread;
+// the same frame through the plug-in's frame entry; and a plaque computation.
 
 #include "CarotidWallDetection.h"
 #include "bench_carotid_plaque.h"
+#include "LMVOrvella.h"
+#include "ROI_Rectangle.h"
+
+#include <QGuiApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <chrono>
@@ -114,6 +120,74 @@ double referenceOperatorMs(float calibration, const Walls& walls)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
+// The plug-in's frame entry as the player uses it: a 32-bit frame in, the results map out
+// (diameterReady), against the wall detection alone on the same frame, in the same run.
+struct PluginFigures {
+    double medianMs = 0;
+    double maxMs = 0;
+    double coreMedianMs = 0;
+    int maps = 0;
+};
+
+// Runs its own (offscreen) application object for the ROI item; call when no other one exists.
+PluginFigures pluginFrameFigures(const Walls& walls, int frames)
+{
+    int argc = 1;
+    char name[] = "bench_carotid";
+    char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    const std::vector<uint32_t> pixels = makeFrame(walls, 12345);
+    const QImage image(reinterpret_cast<const uchar*>(pixels.data()), Width, Height, Width * 4,
+                       QImage::Format_ARGB32);
+    QtAV::VideoFrame frame(image);
+    const double rotation = std::atan(0.05) * 180 / 3.14159265358979;
+
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(Width, Height));
+    plugin.resetProcessing(plugin.modalityCarotidCineloop());
+    roi.setData(QPointF(320, 240), QPointF(400, 300), rotation);
+    plugin.setDiameterCalibration(10.f);
+    plugin.setFps(25.0);
+    plugin.setDiameterRoi(&roi);
+    PluginFigures f;
+    QVariantMap last;
+    QObject::connect(&plugin, &LMVOrvella::diameterReady, [&](const QVariantMap& map) {
+        last = map;
+        ++f.maps;
+    });
+
+    CarotidWallDetection core;
+    core.algoSetCal(10.f);
+    core.algoSetROI(RoiValues{120, 90, 400, 300, rotation});
+    ImageARGB view;
+    view.pixels = pixels.data();
+    view.stride = view.width = Width;
+    view.height = Height;
+    CAR_ProcessedResults results;
+
+    std::vector<double> times, coreTimes;
+    for (int i = 0; i < frames; ++i) {
+        frame.setTimestamp(i / 25.0);
+        const auto t0 = std::chrono::steady_clock::now();
+        plugin.onFrameReceived(frame);
+        const auto t1 = std::chrono::steady_clock::now();
+        core.algoImtProcess(view, results);
+        const auto t2 = std::chrono::steady_clock::now();
+        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        coreTimes.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    f.medianMs = median(times);
+    f.maxMs = *std::max_element(times.begin(), times.end());
+    f.coreMedianMs = median(coreTimes);
+    if (!last.value("isValidFrame").toBool() || last.value("diameter").toDouble() > 1e6)
+        f.maps = -1; // the frame was not measured: the figures mean nothing
+    return f;
+}
+
 } // namespace
 
 int main()
@@ -145,7 +219,14 @@ int main()
     std::printf("plaque_computation_stenosis: %.1f %%\n", plaque.stenosis);
     std::printf("plaque_computation_diameter_lines: %d\n", plaque.lines);
 
+    const PluginFigures plugin10 = pluginFrameFigures(at10, 300);
+    std::printf("plugin_frame_10pxmm_median: %.3f ms\n", plugin10.medianMs);
+    std::printf("plugin_frame_10pxmm_max: %.3f ms\n", plugin10.maxMs);
+    std::printf("plugin_frame_10pxmm_ratio_to_core: %.3f\n", plugin10.medianMs / plugin10.coreMedianMs);
+
     std::string missed;
+    if (!(plugin10.medianMs < 2.5) || plugin10.maps != 300)
+        missed += " plugin_frame_10pxmm<2.5ms";
     if (!(f10.medianMs < 2.0))
         missed += " median_10pxmm<2ms";
     if (!(f60.medianMs < 40.0))

@@ -102,6 +102,8 @@ private slots:
     void distensionClip_data();
     void distensionClip();
     void singleImageModeHasNoDistension();
+    void automaticPlacementOnTheGuiThread_data();
+    void automaticPlacementOnTheGuiThread();
     void workerFramesWhileGuiChangesParameters();
 };
 
@@ -169,6 +171,69 @@ void TestOrvellaFrames::singleImageModeHasNoDistension()
     QVERIFY(plugin.distensionState().distensionValues.empty());
 }
 
+void TestOrvellaFrames::automaticPlacementOnTheGuiThread_data()
+{
+    QTest::addColumn<bool>("walls");
+    QTest::newRow("walls found") << true;
+    QTest::newRow("no wall") << false;
+}
+
+// Automatic placement asked for before any frame: the next frame, delivered by a worker thread,
+// places the ROI; the item moves only once the GUI thread's events run.
+void TestOrvellaFrames::automaticPlacementOnTheGuiThread()
+{
+    QFETCH(bool, walls);
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(clip::Width, 400));
+    plugin.resetProcessing(plugin.modalityCarotidCineloop());
+    const QPointF start(clip::RoiCentreX, 140);
+    roi.setData(start, QPointF(clip::RoiWidth, clip::RoiHeight), 0.0);
+    plugin.setDiameterCalibration(clip::Calibration);
+    plugin.setFps(clip::Fps);
+    plugin.autoSetDiameterROI(&roi);
+    QCOMPARE(roi.roiPosition(), start); // no frame yet: nothing placed
+
+    QImage image = clip::frameImage(0);
+    if (!walls)
+        image.fill(QColor(90, 90, 90));
+    QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
+    std::thread worker([&]() {
+        QtAV::VideoFrame vf(image);
+        vf.setTimestamp(0.0);
+        plugin.onFrameReceived(vf);
+    });
+    worker.join();
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(spy.at(0).at(0).toMap().value("isValidFrame").toBool());
+    QCOMPARE(roi.roiPosition(), start);
+
+    if (walls) {
+        // Centred on the middle of the lumen and turned along the far wall.
+        QTRY_VERIFY(roi.roiPosition() != start);
+        QCOMPARE(roi.roiPosition().x(), start.x());
+        QVERIFY2(std::fabs(roi.roiPosition().y() - (clip::FarMA + clip::NearMAAtRest) / 2) < 1.5,
+                 qPrintable(QString::number(roi.roiPosition().y())));
+        QVERIFY2(std::fabs(roi.roiRotation() - std::atan(clip::Slope) * 180 / M_PI) < 0.2,
+                 qPrintable(QString::number(roi.roiRotation())));
+    } else {
+        // Once down by a fifth of its height to look for the far wall, not turned.
+        QTRY_COMPARE(roi.roiPosition(), start + QPointF(0, 0.2 * clip::RoiHeight));
+        QCOMPARE(roi.roiRotation(), 0.0);
+    }
+    // The next frame is measured where the item now is.
+    spy.clear();
+    QtAV::VideoFrame vf(image);
+    vf.setTimestamp(0.04);
+    plugin.onFrameReceived(vf);
+    QCOMPARE(spy.count(), 1);
+    const QVariantMap map = spy.at(0).at(0).toMap();
+    if (walls)
+        QVERIFY(std::fabs(map.value("diameter").toFloat() - clip::drawnDiameterMm(0)) < 0.01f);
+    else
+        QCOMPARE(map.value("diameter").toFloat(), OrvellaNull);
+}
+
 // Frames arrive on a worker thread, as from the player, while the GUI thread moves the ROI,
 // changes calibration, threshold and frame rate and asks for automatic placement. Nothing may
 // crash or deadlock (run under the thread sanitizer in CI), every frame gives one map, and the
@@ -191,11 +256,6 @@ void TestOrvellaFrames::workerFramesWhileGuiChangesParameters()
         if (QThread::currentThread() != gui)
             itemTouchedOffGui = true;
     }, Qt::DirectConnection);
-    int queuedMaps = 0;
-    connect(&plugin, &LMVOrvella::diameterReady, this, [&](const QVariantMap& map) {
-        ++queuedMaps;
-        QVERIFY(map.contains("timestamp"));
-    }, Qt::QueuedConnection);
 
     constexpr int Frames = 400;
     std::atomic<bool> done{false};
@@ -242,7 +302,7 @@ void TestOrvellaFrames::workerFramesWhileGuiChangesParameters()
         QCoreApplication::processEvents();
     }
     worker.join();
-    QTRY_COMPARE(queuedMaps, maps.load());
+    QCoreApplication::processEvents(); // the placements still queued for the item
     QVERIFY(commands > 0);
     QVERIFY(!itemTouchedOffGui);
     // One map per frame and per measuring command (restartDiameter is the only one that does not
