@@ -17,7 +17,12 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -84,6 +89,74 @@ struct FrameFree {
 };
 struct PacketFree {
     void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+
+// Encodes and writes the pictures of a transcoding on a thread of its own, so that decoding the
+// next pictures overlaps encoding this one. Holds a few pictures at most (the decoder waits).
+class EncodeQueue
+{
+public:
+    explicit EncodeQueue(std::function<void(AVFrame *)> encode)
+        : m_encode(std::move(encode))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~EncodeQueue() { finish(); }
+
+    // Queues a new reference to the picture (its pixels are shared, not copied).
+    bool push(const AVFrame *picture)
+    {
+        AVFrame *copy = av_frame_clone(picture);
+        if (!copy)
+            return false;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_space.wait(lock, [this] { return m_pictures.size() < kCapacity; });
+        m_pictures.push_back(copy);
+        m_ready.notify_one();
+        return true;
+    }
+
+    // Waits until every queued picture is encoded.
+    void finish()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_ready.notify_one();
+        m_thread.join();
+    }
+
+private:
+    static constexpr size_t kCapacity = 8;
+
+    void run()
+    {
+        for (;;) {
+            AVFrame *picture = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_pictures.empty() || m_done; });
+                if (m_pictures.empty())
+                    return;
+                picture = m_pictures.front();
+                m_pictures.pop_front();
+                m_space.notify_one();
+            }
+            m_encode(picture);
+            av_frame_free(&picture);
+        }
+    }
+
+    std::function<void(AVFrame *)> m_encode;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_space;
+    std::deque<AVFrame *> m_pictures;
+    bool m_done = false;
+    std::thread m_thread; // last: it starts once everything above exists
 };
 
 } // namespace
@@ -211,6 +284,9 @@ bool Encoder::openOutputFile(int width, int height)
     m_codecContext->framerate = av_inv_q(m_timeBase);
     m_codecContext->gop_size = int(frameRate() * 5);
     m_codecContext->pix_fmt = AV_PIX_FMT_YUV420P;
+    // Threads cut each picture into slices (MPEG-4 video packets): still plain MPEG-4 Part 2.
+    m_codecContext->thread_count = m_encoderThreads;
+    m_codecContext->thread_type = FF_THREAD_SLICE;
     if (m_formatContext->oformat->flags & AVFMT_GLOBALHEADER)
         m_codecContext->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
@@ -410,6 +486,8 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
     }
     AVStream *inStream = input->streams[streamIndex];
     std::unique_ptr<AVCodecContext, DecoderCloser> decoder(decoderCodec ? avcodec_alloc_context3(decoderCodec) : nullptr);
+    if (decoder)
+        decoder->thread_count = 0; // the decoder takes the machine's cores
     if (!decoder || avcodec_parameters_to_context(decoder.get(), inStream->codecpar) < 0
         || avcodec_open2(decoder.get(), decoderCodec, nullptr) < 0) {
         qWarning() << "Unable to find a valid decoder for the video stream";
@@ -467,14 +545,19 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
     qDebug() << "Video Transcoding Output File -  desired fps:" << 1.0 / av_q2d(period) << "size:" << w << "x" << h;
 
     m_timeBase = period;
-    if (!openOutputFile(w, h)) {
+    // The encoder of a transcoding takes the machine's cores too; recordings keep one thread.
+    m_encoderThreads = 0;
+    bool opened = openOutputFile(w, h);
+    if (!opened) {
         const int fps = int(std::lround(1.0 / av_q2d(period)));
         qWarning() << "Error Opening video output file. Trying to set to m_in_frame_duration to: 1 /" << fps;
         m_timeBase = AVRational{1, std::max(fps, 1)};
-        if (!openOutputFile(w, h)) {
-            qWarning() << "Error Opening video output file";
-            return false;
-        }
+        opened = openOutputFile(w, h);
+    }
+    m_encoderThreads = 1;
+    if (!opened) {
+        qWarning() << "Error Opening video output file";
+        return false;
     }
     period = m_timeBase;
 
@@ -501,11 +584,14 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
 
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    if (!packet || !frame) {
+    std::unique_ptr<AVFrame, FrameFree> passThrough(av_frame_alloc());
+    if (!packet || !frame || !passThrough) {
         closeOutputFile();
         return false;
     }
 
+    // From here on the codec context belongs to the queue's thread until finish().
+    EncodeQueue encodeQueue([this](AVFrame *picture) { processFFMpegFrame(picture); });
     QElapsedTimer timer;
     timer.start();
     int64_t decoded = 0;
@@ -545,12 +631,25 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
             ts = f->pts;
         if (ts == AV_NOPTS_VALUE)
             ts = (t0 == AV_NOPTS_VALUE ? 0 : t0) + av_rescale_q(decoded - 1, inputPeriod, streamBase);
+        // A decoded picture already in the encoder's format and size goes to the encoder as it
+        // is (the conversion would only copy it); anything else is converted.
+        auto picture = [&]() -> AVFrame * {
+            if (f->format == AV_PIX_FMT_YUV420P && f->width == m_outWidth && f->height == m_outHeight) {
+                av_frame_unref(passThrough.get());
+                if (av_frame_ref(passThrough.get(), f) < 0)
+                    return nullptr;
+                passThrough->pict_type = AV_PICTURE_TYPE_NONE; // the encoder chooses its own types
+                passThrough->quality = 0;
+                return passThrough.get();
+            }
+            return convertFrameFormat(f) ? m_picture : nullptr;
+        };
         if (t0 == AV_NOPTS_VALUE) {
             t0 = ts;
             qDebug() << "Video Transcoding Input File -  first frame time:" << t0;
-            if (convertFrameFormat(f)) {
-                m_picture->pts = 0;
-                processFFMpegFrame(m_picture);
+            if (AVFrame *p = picture()) {
+                p->pts = 0;
+                encodeQueue.push(p);
                 ++written;
             }
             return;
@@ -558,12 +657,13 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
         const int64_t t = ts - t0;
         if (av_compare_ts(t, streamBase, q, period) < 0)
             return;
-        if (!convertFrameFormat(f))
+        AVFrame *p = picture();
+        if (!p)
             return;
         do {
             ++q;
-            m_picture->pts = q;
-            processFFMpegFrame(m_picture);
+            p->pts = q;
+            encodeQueue.push(p);
             ++written;
         } while (av_compare_ts(q, period, t, streamBase) < 0);
     };
@@ -614,6 +714,7 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
     if (!aborted && !failed && avcodec_send_packet(decoder.get(), nullptr) >= 0)
         receiveAll();
 
+    encodeQueue.finish();
     qDebug() << "Video Transcoding Processed Frames -  Input:" << decoded << "of" << total
              << "    Output:" << written;
     closeOutputFile();

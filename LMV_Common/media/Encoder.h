@@ -103,6 +103,9 @@ private:
     AVCodecContext *m_codecContext = nullptr;
     SwsContext *m_scaler = nullptr;
     AVFrame *m_picture = nullptr;
+    // Encoder threads: 1 for recordings and DICOM conversions (their output does not depend on
+    // the machine), 0 (as many as the machine has) while a video file is transcoded.
+    int m_encoderThreads = 1;
 };
 
 Q_DECLARE_METATYPE(Encoder *)

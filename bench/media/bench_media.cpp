@@ -1,4 +1,6 @@
-// Media figures: transcoding speed against real time, and DICOM decoding time.
+// Media figures: transcoding speed against real time and against a plain libavcodec
+// decode-and-encode of the same clip (auto threads, as the command-line tool runs by default),
+// and DICOM decoding time.
 // Prints "name: value unit" lines, then "targets: met" or "targets: missed: <which>".
 #include "Encoder.h"
 #include "QDicomDecoder.h"
@@ -18,7 +20,14 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace {
 
@@ -84,6 +93,102 @@ bool makeJpegDicom(const QString &fileName, int frames)
     return ok;
 }
 
+// The reference: the clip decoded and encoded again to MPEG-4 in MP4 with nothing else, with the
+// same quantizer and key-frame interval as the transcoder, and threads chosen by the library for
+// both codecs. Returns the time in seconds, or a negative value on failure.
+double referenceTranscode(const QString &source, const QString &target, int quantizer)
+{
+    QElapsedTimer t;
+    t.start();
+    AVFormatContext *in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(source).constData(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(in, nullptr);
+    const AVCodec *decoderCodec = nullptr;
+    const int index = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, &decoderCodec, 0);
+    AVCodecContext *dec = index >= 0 ? avcodec_alloc_context3(decoderCodec) : nullptr;
+    AVFormatContext *out = nullptr;
+    const AVCodec *encoderCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    AVCodecContext *enc = avcodec_alloc_context3(encoderCodec);
+    bool ok = dec && enc && avcodec_parameters_to_context(dec, in->streams[index]->codecpar) >= 0;
+    if (ok) {
+        dec->thread_count = 0;
+        ok = avcodec_open2(dec, decoderCodec, nullptr) >= 0
+            && avformat_alloc_output_context2(&out, nullptr, "mp4", QFile::encodeName(target).constData()) >= 0;
+    }
+    AVStream *stream = ok ? avformat_new_stream(out, nullptr) : nullptr;
+    if (stream) {
+        const AVRational rate = in->streams[index]->r_frame_rate;
+        enc->width = dec->width;
+        enc->height = dec->height;
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->time_base = av_inv_q(rate);
+        enc->framerate = rate;
+        enc->gop_size = int(av_q2d(rate) * 5);
+        enc->qmin = enc->qmax = quantizer;
+        enc->thread_count = 0;
+        if (out->oformat->flags & AVFMT_GLOBALHEADER)
+            enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        stream->time_base = enc->time_base;
+        ok = avcodec_open2(enc, encoderCodec, nullptr) >= 0
+            && avcodec_parameters_from_context(stream->codecpar, enc) >= 0
+            && avio_open(&out->pb, QFile::encodeName(target).constData(), AVIO_FLAG_WRITE) >= 0
+            && avformat_write_header(out, nullptr) >= 0;
+    } else {
+        ok = false;
+    }
+    AVPacket *packet = av_packet_alloc();
+    AVPacket *encoded = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    int64_t pts = 0;
+    auto writeAll = [&] {
+        while (avcodec_receive_packet(enc, encoded) == 0) {
+            av_packet_rescale_ts(encoded, enc->time_base, stream->time_base);
+            encoded->stream_index = stream->index;
+            av_interleaved_write_frame(out, encoded);
+        }
+    };
+    auto encodeAll = [&] {
+        while (avcodec_receive_frame(dec, frame) == 0) {
+            frame->pts = pts++;
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            avcodec_send_frame(enc, frame);
+            av_frame_unref(frame);
+            writeAll();
+        }
+    };
+    while (ok && av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(dec, packet) >= 0)
+            encodeAll();
+        av_packet_unref(packet);
+    }
+    if (ok) {
+        avcodec_send_packet(dec, nullptr);
+        encodeAll();
+        avcodec_send_frame(enc, nullptr);
+        writeAll();
+        av_write_trailer(out);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&encoded);
+    av_packet_free(&packet);
+    avcodec_free_context(&enc);
+    avcodec_free_context(&dec);
+    if (out) {
+        if (out->pb)
+            avio_closep(&out->pb);
+        avformat_free_context(out);
+    }
+    avformat_close_input(&in);
+    return ok && pts > 0 ? t.nsecsElapsed() / 1e9 : -1;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,18 +214,49 @@ int main(int argc, char **argv)
         std::printf("encode_640x480_fps: %.1f frames/s\n", clipFrames / (t.nsecsElapsed() / 1e9));
     }
     {
-        Encoder encoder;
-        encoder.outputFile().setFileName(dir.filePath(QStringLiteral("transcoded.mp4")));
-        bool abort = false;
-        QElapsedTimer t;
-        t.start();
-        const bool ok = encoder.remuxVideo(clip, &abort);
-        const double seconds = t.nsecsElapsed() / 1e9;
+        // Rounds of the transcoder and of the reference, interleaved in pairs whose order
+        // alternates, so that a change of load on the shared machine falls on both alike.
+        constexpr int kPairs = 5;
+        std::vector<double> transcodeTimes, referenceTimes, ratios;
+        bool ok = true;
+        const QString target = dir.filePath(QStringLiteral("transcoded.mp4"));
+        const QString reference = dir.filePath(QStringLiteral("reference.mp4"));
+        auto transcode = [&]() {
+            Encoder encoder;
+            encoder.outputFile().setFileName(target);
+            bool abort = false;
+            QElapsedTimer t;
+            t.start();
+            ok = encoder.remuxVideo(clip, &abort) && ok;
+            return t.nsecsElapsed() / 1e9;
+        };
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double a = 0, b = 0;
+            if (pair % 2 == 0) {
+                a = transcode();
+                b = referenceTranscode(clip, reference, int(Encoder().quantizer()));
+            } else {
+                b = referenceTranscode(clip, reference, int(Encoder().quantizer()));
+                a = transcode();
+            }
+            ok = ok && b > 0;
+            transcodeTimes.push_back(a);
+            referenceTimes.push_back(b);
+            ratios.push_back(b > 0 ? a / b : 0.0);
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::printf("pair %d: transcode %.3f s, reference %.3f s\n", pair, a, b);
+        }
+        const double seconds = median(transcodeTimes);
         const double speed = 30.0 / seconds;
+        const double ratio = median(ratios);
         std::printf("transcode_640x480_30s_time: %.3f s\n", seconds);
         std::printf("transcode_speed: %.1f x real time\n", speed);
+        std::printf("reference_640x480_30s_time: %.3f s\n", median(referenceTimes));
+        std::printf("transcode_vs_reference: %.3f ratio\n", ratio);
         if (!ok || speed < 4)
             missed << QStringLiteral("transcode_speed");
+        if (!ok || ratio > 1.0)
+            missed << QStringLiteral("transcode_vs_reference");
     }
 
     // 2. A 100-frame 640x480 JPEG-baseline DICOM decoded to RGB frames.

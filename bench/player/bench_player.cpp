@@ -2,7 +2,9 @@
 // ffmpeg program):
 //  (a) every frame delivered as fast as possible (unpaced) through the processor (square-pixel
 //      filter, conversion to ARGB32, window keeper) to a no-op module, against decoding alone
-//      with libavcodec, in the same run; target: at least 85 % of the decoding rate;
+//      with libavcodec, in the same run: rounds of both are interleaved in pairs whose order
+//      alternates, and the median of the pairs' ratios is the figure; target: at least 85 % of
+//      the decoding rate;
 //  (b) median time of an accurate seek to a random frame of a paused player; target: < 60 ms;
 //  (c) live hand-off: a 320x240 lavfi source paced in real time at 25 fps plays for 10 s through
 //      the live processor to a no-op module while recording to MP4: frames delivered to the module
@@ -47,7 +49,7 @@ double cpuSeconds()
 constexpr int kFrames = 1500;    // 60 s at 25 fps: twelve key frames
 constexpr int kGop = 125;
 constexpr int kSeeks = 41;
-constexpr int kRounds = 5;
+constexpr int kPairs = 8;
 
 bool makeFile(const QString &path)
 {
@@ -267,21 +269,37 @@ int main(int argc, char **argv)
         std::printf("targets: missed: all\n");
         return 0;
     }
-    // The machine is shared: each round measures both back to back, and the median round counts.
-    std::vector<double> decodeRates, deliverRates, ratios;
+    // The machine is shared: each pair measures both back to back, decoding first in one pair and
+    // delivery first in the next, so that a load that rises or falls during a pair weighs on
+    // both sides alike; the median pair counts.
+    std::vector<double> decodeRates, deliverRates, ratios, cpuRatios;
     int decoded = 0, delivered = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const double c0 = cpuSeconds();
-        const double dec = decodeOnlyFps(file, &decoded);
-        const double c1 = cpuSeconds();
-        const double del = playerFps(file, &delivered);
-        const double c2 = cpuSeconds();
+    for (int pair = 0; pair < kPairs; ++pair) {
+        double dec = 0, del = 0, decCpu = 0, delCpu = 0;
+        auto runDecode = [&] {
+            const double c = cpuSeconds();
+            dec = decodeOnlyFps(file, &decoded);
+            decCpu = (cpuSeconds() - c) / qMax(1, decoded);
+        };
+        auto runDelivery = [&] {
+            const double c = cpuSeconds();
+            del = playerFps(file, &delivered);
+            delCpu = (cpuSeconds() - c) / qMax(1, delivered);
+        };
+        if (pair % 2 == 0) {
+            runDecode();
+            runDelivery();
+        } else {
+            runDelivery();
+            runDecode();
+        }
         decodeRates.push_back(dec);
         deliverRates.push_back(del);
         ratios.push_back(dec > 0 ? del / dec * 100.0 : 0.0);
+        cpuRatios.push_back(delCpu > 0 ? decCpu / delCpu * 100.0 : 0.0);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
-            std::printf("round %d: decode %.0f fps (%.0f us cpu/frame), delivery %.0f fps (%.0f us cpu/frame)\n",
-                        round, dec, (c1 - c0) * 1e6 / qMax(1, decoded), del, (c2 - c1) * 1e6 / qMax(1, delivered));
+            std::printf("pair %d: decode %.0f fps (%.0f us cpu/frame), delivery %.0f fps (%.0f us cpu/frame)\n",
+                        pair, dec, decCpu * 1e6, del, delCpu * 1e6);
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -298,7 +316,10 @@ int main(int argc, char **argv)
 
     std::printf("decode_only_rate: %.1f fps\n", decodeFps);
     std::printf("delivery_rate: %.1f fps\n", deliverFps);
-    std::printf("delivery_vs_decode: %.1f %%\n", ratio);
+    std::printf("delivery_vs_decode_paired: %.1f %%\n", ratio);
+    // Processor time per frame of decoding alone over that of delivery: what the delivery path
+    // costs beyond decoding, whatever the machine's load.
+    std::printf("delivery_vs_decode_cpu: %.1f %%\n", median(cpuRatios));
     std::printf("delivered_frames: %d of %d\n", delivered, decoded);
     std::printf("seek_median: %.1f ms\n", seekMs);
     std::printf("seek_wrong_frames: %d of %d\n", wrong, kSeeks);
@@ -307,7 +328,7 @@ int main(int argc, char **argv)
     std::printf("live_recorded_frames_in_file: %d of %d\n", live.inFile, live.recorded);
     QStringList missed;
     if (ratio < 85.0 || delivered != decoded)
-        missed << "delivery_vs_decode";
+        missed << "delivery_vs_decode_paired";
     if (seekMs >= 60.0 || wrong != 0)
         missed << "seek_median";
     if (liveRatio < 99.0 || live.inFile != live.recorded)

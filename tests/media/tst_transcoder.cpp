@@ -126,6 +126,36 @@ private slots:
         QCOMPARE(progress.first().at(0).toInt(), 0);
     }
 
+    void picturesSurviveTheThreads()
+    {
+        // Decoder and encoder run on several threads and the encoder on a thread of its own: every
+        // picture still arrives, in order, whole (slices included), as the player's decoder reads it.
+        const QString input = makeSource(QStringLiteral("threads.mp4"),
+                                         testSource(640, 480, "25", 2) + QStringList{"-c:v", "mpeg4", "-q:v", "1"});
+        QVERIFY(!input.isEmpty());
+        Encoder encoder;
+        const QString output = path(QStringLiteral("threads_out.mp4"));
+        encoder.outputFile().setFileName(output);
+        bool abort = false;
+        QVERIFY(encoder.remuxVideo(input, &abort));
+        const VideoProbe in = probeVideo(input, 50);
+        const VideoProbe out = probeVideo(output, 50);
+        QVERIFY(in.ok && out.ok);
+        QCOMPARE(out.codec, AV_CODEC_ID_MPEG4);
+        QCOMPARE(out.frames, 50);
+        QCOMPARE(out.lumaOfFrame.size(), 50);
+        for (int f = 0; f < 50; ++f) {
+            const QByteArray &a = in.lumaOfFrame[f];
+            const QByteArray &b = out.lumaOfFrame[f];
+            QCOMPARE(b.size(), a.size());
+            qint64 sum = 0;
+            for (int i = 0; i < a.size(); ++i)
+                sum += qAbs(int(uchar(a[i])) - int(uchar(b[i])));
+            const double mean = double(sum) / a.size();
+            QVERIFY2(mean < 1.5, qPrintable(QString("frame %1: mean luma difference %2").arg(f).arg(mean)));
+        }
+    }
+
     void cropIsExactNotAligned()
     {
         // A white box at x 100..159, y 80..119 on black; cropped from (3, 5) it sits at x 97, y 75.
