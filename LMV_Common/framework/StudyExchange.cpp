@@ -240,6 +240,11 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         qWarning() << "Error in absolute path of destination directory" << destDir;
         return false;
     }
+    // A study that was never stored has no folder and no records to write.
+    if (study->id() == -1) {
+        qWarning() << "Error in accessing to study: not stored";
+        return false;
+    }
     QDir dir(destination);
 
     // Only an earlier export is replaced: a folder of anything else is never wiped.

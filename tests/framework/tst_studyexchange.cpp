@@ -267,6 +267,11 @@ private slots:
         QVERIFY(!exportTo(study.data(), folder));
         QVERIFY(QFile::exists(QDir(folder).filePath("photos/holiday.jpg")));
 
+        // A study never stored is not exported.
+        StudyEntity unsaved;
+        QVERIFY(!exportTo(&unsaved, out.filePath("unsaved")));
+        QVERIFY(!QFileInfo::exists(out.filePath("unsaved")));
+
         // A media file missing from the storage fails the export and leaves no folder.
         QVERIFY(QFile::remove(study->getStorageDir().filePath(study->fileList().first()->computePath())));
         const QString broken = out.filePath("broken");
