@@ -1,14 +1,229 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import LMVCommon 1.0
+import "shellLogic.js" as ShellLogic
 
-Window {
+// The program's only top-level window: menus, window-wide dialogs and one screen at a time in
+// mainLoader. Screens reach this window as mainItem and change the screen through the navigation
+// functions below.
+ApplicationWindow {
     id: mainItem
 
     property bool enableClose: true
+    property var reviewComponent: null
+    property var addDocumentWindowComponent: null
+    readonly property bool testingVersion: settingsManager.getConfigSettingValue("TESTING_BUILD") === true
+    readonly property url makerWebSite: "https://www.brivane.example/"
 
+    // The screens by file. A screen joins the program with its file here and in qml.qrc; until
+    // then asking for it logs and keeps the current screen.
+    readonly property string loginScreen: "Login.qml"
+    readonly property string dashboardScreen: "Dashboard.qml"
+    readonly property string archiveScreen: "Archive.qml"
+    readonly property string settingsScreen: "Settings.qml"
+    readonly property string reviewWindowFile: "ReviewWindow.qml"
+    readonly property string addDocumentWindowFile: "AddDocumentWindow.qml"
+    readonly property string newStudyWindowFile: "NewStudyWindow.qml"
+
+    title: "Lumevia"
+    width: 1024
+    height: settingsManager.lowResMonitor ? 686 : 768
+    minimumWidth: 1024
+    minimumHeight: 686
     visible: true
-    width: 1280
-    height: settingsManager && settingsManager.lowResMonitor ? 700 : 900
-    title: "Lumevia " + (settingsManager ? settingsManager.softwareVersion : "")
-    color: "#1e2a36"
+    font.family: "Arial"
+
+    function screenAvailable(file) {
+        return shellSupport.resourceExists(Qt.resolvedUrl(file))
+    }
+
+    // Loads a screen into the content area, with initial properties when given.
+    function loadScreen(file, properties) {
+        if (!screenAvailable(file)) {
+            console.info("Screen not available in this build: " + file)
+            return false
+        }
+        if (properties === undefined)
+            mainLoader.source = file
+        else
+            mainLoader.setSource(file, properties)
+        return true
+    }
+
+    function showLoginScreen() {
+        if (authenticationManager.autoLogin()) {
+            logoutAction.enabled = false
+            showDashboardScreen()
+            return
+        }
+        loadScreen(ShellLogic.startScreen(settingsManager.getConfigSettingValue))
+    }
+
+    function showDashboardScreen() {
+        patientFilter.conditions = []
+        tagsFilter.conditions = []
+        protocolsFilter.conditions = []
+        // Through the empty source, so that the dashboard always starts anew.
+        mainLoader.source = ""
+        loadScreen(dashboardScreen)
+    }
+
+    function showArchiveScreen() {
+        loadScreen(archiveScreen, { "highlightLast": true })
+    }
+
+    function showArchiveScreenAndOpenStudy(studyId) {
+        loadScreen(archiveScreen, { "highlightLast": true, "openStudy": true, "studyToOpen": studyId })
+    }
+
+    function logout() {
+        authenticationManager.logout()
+        logoutAction.enabled = false
+        showLoginScreen()
+    }
+
+    function createWindowComponent(file) {
+        if (!screenAvailable(file))
+            return null
+        return Qt.createComponent(file)
+    }
+
+    onClosing: function(close) {
+        close.accepted = false
+        if (enableClose)
+            quitDialog.open()
+    }
+
+    Component.onCompleted: {
+        reviewComponent = createWindowComponent(reviewWindowFile)
+        addDocumentWindowComponent = createWindowComponent(addDocumentWindowFile)
+        if (testingVersion)
+            preliminaryMessage.open()
+        else
+            showLoginScreen()
+    }
+
+    GlobalStyle { id: lmvGlobalStyle }
+
+    RegExpValidator { id: passwordValidator; regExp: /.{8,}/ }
+    RegExpValidator { id: notEmptyValidator; regExp: /^[\S]+.*$/ }
+    RegExpValidator { id: noSpacesValidator; regExp: /[\S]+/ }
+    RegExpValidator { id: phoneNumberValidator; regExp: /^[\d()\+]+[\d\(\)\+\s]*$/ }
+    RegExpValidator { id: emailValidator; regExp: /^\S+@\S+\.\S+$/ }
+
+    Action {
+        id: quitAction
+        text: qsTr("&Quit")
+        shortcut: "Ctrl+Q"
+        onTriggered: if (mainItem.enableClose) quitDialog.open()
+    }
+    Action {
+        id: logoutAction
+        text: qsTr("&Logout")
+        enabled: false
+        onTriggered: mainItem.logout()
+    }
+    Action {
+        id: manualAction
+        text: qsTr("&User Manual...")
+        onTriggered: Qt.openUrlExternally(htmlManual)
+    }
+
+    menuBar: MenuBar {
+        background: Rectangle { color: "white" }
+        Menu {
+            title: qsTr("&File")
+            MenuItem {
+                action: quitAction
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Quit Lumevia")
+            }
+        }
+        Menu {
+            title: qsTr("&Session")
+            MenuItem {
+                action: logoutAction
+                ToolTip.visible: hovered
+                ToolTip.text: qsTr("Log out current user")
+            }
+        }
+        Menu {
+            title: qsTr("&Help")
+            MenuItem { action: manualAction }
+            MenuItem {
+                text: qsTr("&Brivane web site...")
+                onTriggered: Qt.openUrlExternally(mainItem.makerWebSite)
+            }
+            MenuItem {
+                text: qsTr("&About")
+                onTriggered: aboutDialog.open()
+            }
+        }
+    }
+
+    Rectangle {
+        id: testingBanner
+        visible: mainItem.testingVersion
+        width: parent.width
+        height: visible ? 20 : 0
+        color: "#222"
+        Text {
+            anchors.centerIn: parent
+            text: qsTr("THIS IS A PRELIMINARY VERSION. IT IS INTENDED FOR TESTING ONLY")
+            color: "#FF0000"
+            font.bold: true
+            font.pixelSize: 16
+        }
+    }
+
+    Loader {
+        id: mainLoader
+        objectName: "mainLoader"
+        anchors.top: testingBanner.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        focus: true
+        onStatusChanged: if (status === Loader.Error) console.info("Screen could not be loaded: " + source)
+    }
+
+    Item {
+        id: overlayLMVDialog
+        anchors.fill: parent
+        z: 100
+    }
+
+    LMVDialog {
+        id: preliminaryMessage
+        icon: 3
+        title: qsTr("Preliminary")
+        text: qsTr("This is a preliminary version of Lumevia.\nIt can be unstable and could cause crashes or data loss.\nIt is intended for testing only.")
+        onYes: mainItem.showLoginScreen()
+    }
+
+    LMVDialog {
+        id: quitDialog
+        objectName: "quitDialog"
+        icon: 2
+        title: qsTr("Are you sure?")
+        text: qsTr("Are you sure you want to quit Lumevia?")
+        standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
+        onYes: Qt.quit()
+    }
+
+    LMVDialog {
+        id: operationNotAllowed
+        icon: 3
+        title: qsTr("Cannot perform this operation")
+        text: qsTr("You are not allowed to perform this operation!")
+    }
+
+    LMVDialog {
+        id: aboutDialog
+        icon: 1
+        title: qsTr("About Lumevia")
+        text: "Lumevia " + settingsManager.softwareVersion + "\n" + qsTr("Released on ")
+              + Qt.formatDate(settingsManager.softwareReleaseDate, "yyyy-MM-dd") + "\n\n" + settingsManager.copyrightStatement
+    }
 }

@@ -8,6 +8,7 @@
 #include "PluginManager.h"
 #include "ProfilingManager.h"
 #include "SettingsManager.h"
+#include "ShellSupport.h"
 #include "StartupRules.h"
 #include "StringsManager.h"
 
@@ -119,6 +120,7 @@ int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const Sc
 
     auto *plugins = new PluginManager(&app, context);
     engine->addImageProvider(QStringLiteral("plugins"), plugins);
+    ShellSupport::registerShell(context);
 
     engine->load(QUrl(QStringLiteral("qrc:///qml/main.qml")));
     splash->finish(nullptr);

@@ -1,0 +1,49 @@
+.pragma library
+
+// Decisions of the main window, the login screen and the dashboard, kept here so that tests call
+// them directly. Nothing in this file touches an item.
+
+// Start flags in the order they are tested; the first set one wins over the login screen.
+var startFlags = [
+    ["START_FMD_OFFLINE", "../LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Offline.qml"],
+    ["START_FMD_ONLINE", "../LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Online.qml"],
+    ["START_CAR_CIN_OFFLINE", "../LMV_Orvella/qml/LMV_CAR_Analysis_Cineloop_Offline.qml"],
+    ["START_CAR_CIN_ONLINE", "../LMV_Orvella/qml/LMV_CAR_Analysis_Cineloop_Online.qml"],
+    ["START_CAR_SI_OFFLINE", "../LMV_Orvella/qml/LMV_CAR_Analysis_SingleImage_Offline.qml"],
+    ["START_CAR_SI_ONLINE", "../LMV_Orvella/qml/LMV_CAR_Analysis_SingleImage_Online.qml"]
+]
+
+// The first screen when nobody is logged in automatically. `flag(name)` reads a build flag.
+function startScreen(flag) {
+    for (var i = 0; i < startFlags.length; ++i)
+        if (flag(startFlags[i][0]) === true)
+            return startFlags[i][1]
+    return "Login.qml"
+}
+
+var messageEmpty = "Please enter username and password."
+var messageFailed = "Login failed. Please try again."
+
+// One login attempt. `auth` answers login(name, password) and getPasswordHint(name).
+// Returns { ok, failures, error, clearPassword }.
+function attemptLogin(auth, name, password, failures) {
+    var user = String(name).trim()
+    var secret = String(password).trim()
+    if (user.length === 0 || secret.length === 0)
+        return { ok: false, failures: failures, error: messageEmpty, clearPassword: false }
+    if (auth.login(user, secret))
+        return { ok: true, failures: 0, error: "", clearPassword: false }
+    var count = failures + 1
+    var error = messageFailed
+    if (count >= 3) {
+        var hint = auth.getPasswordHint(user)
+        if (hint && hint.length > 0)
+            error = "Hint: " + hint
+    }
+    return { ok: false, failures: count, error: error, clearPassword: true }
+}
+
+// What the archive and settings buttons and a plug-in tile may open.
+function canOpenArchive(auth) { return auth.canReadArchives() || auth.canWriteArchives() }
+function canOpenSettings(auth) { return auth.canEditSettings() }
+function canCreateStudy(auth) { return auth.canWriteArchives() }

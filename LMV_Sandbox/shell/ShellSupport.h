@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QQmlContext;
+
+// Small services of the shell's screens ("shellSupport" in QML): which screens the program holds,
+// and the texts about the default administrator, whose password is shown or pre-filled only in
+// builds that ask for it (AUTO_ADMIN_PASSWORD).
+class ShellSupport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ShellSupport(QObject *parent = nullptr);
+
+    // Registers the shell's QML types ("LMVShell" 1.0) and sets "shellSupport" on the context.
+    static void registerShell(QQmlContext *context);
+
+    // Whether a screen file exists among the program's resources ("qrc:/..." or ":/...").
+    Q_INVOKABLE bool resourceExists(const QString &url) const;
+    // The default administrator's password under AUTO_ADMIN_PASSWORD, else empty.
+    Q_INVOKABLE QString prefilledPassword() const;
+    // The first-login notice.
+    Q_INVOKABLE QString firstLoginText() const;
+    // User name of the operator the archive's creation made (row 1).
+    Q_INVOKABLE QString defaultAdministratorName() const;
+};
