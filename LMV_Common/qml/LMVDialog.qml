@@ -110,6 +110,9 @@ Popup {
                 id: mainText
                 objectName: "mainText"
                 Layout.fillWidth: true
+                // A wrapped text's implicit width is its unwrapped width: a fixed preferred width
+                // keeps the layout's height from feeding back into the width it wraps at.
+                Layout.preferredWidth: dialog.width - dialog.leftPadding - dialog.rightPadding - 70
                 Layout.alignment: Qt.AlignVCenter
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
@@ -212,7 +215,8 @@ Popup {
                 id: details
                 x: 10
                 y: 10
-                width: parent.width - 20
+                // From the popup's width, not the layout's, for the same reason as the main text.
+                width: dialog.width - dialog.leftPadding - dialog.rightPadding - 20
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
                 text: dialog.detailedText

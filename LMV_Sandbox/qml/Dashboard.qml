@@ -16,13 +16,14 @@ Item {
     readonly property real scaleY: height / 686
     property var grabberDevices: []
     property var newStudyWindow: null
+    readonly property var shellPlugins: typeof pluginManager !== "undefined" ? pluginManager : null
 
     GlobalStyle { id: lmvGlobalStyle }
 
     InputCommandProcessor { id: inputCommandProcessor }
     InputCommandRunner {
         id: runner
-        pluginManager: typeof pluginManager !== "undefined" ? pluginManager : null
+        pluginManager: dashboard.shellPlugins
     }
 
     function openNewStudy(plugin) {

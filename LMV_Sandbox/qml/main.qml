@@ -15,6 +15,7 @@ ApplicationWindow {
     property var addDocumentWindowComponent: null
     readonly property bool testingVersion: settingsManager.getConfigSettingValue("TESTING_BUILD") === true
     readonly property url makerWebSite: "https://www.brivane.example/"
+    readonly property alias logoutActionItem: logoutAction
 
     // The screens by file. A screen joins the program with its file here and in qml.qrc; until
     // then asking for it logs and keeps the current screen.
@@ -196,6 +197,7 @@ ApplicationWindow {
 
     LMVDialog {
         id: preliminaryMessage
+        objectName: "preliminaryMessage"
         icon: 3
         title: qsTr("Preliminary")
         text: qsTr("This is a preliminary version of Lumevia.\nIt can be unstable and could cause crashes or data loss.\nIt is intended for testing only.")

@@ -1,0 +1,66 @@
+// Names the shell's screens need in the QML tests, besides the library's stand-ins: the shell's
+// own types and "shellSupport", the manual's URL, a real plug-in manager over the test plug-ins
+// (with its "plugins" icons), a way to set build flags for one test ("buildFlags": test builds
+// only, with a way to forget the logins), and a second operator who may only read the archive ("reader" / "readerpass").
+#include "LMVDatabase.h"
+#include "PasswordHash.h"
+#include "PictureProvider.h"
+#include "PluginManager.h"
+#include "SettingsManager.h"
+#include "ShellSupport.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+class BuildFlags : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE void set(const QString &key, const QVariant &value)
+    {
+        SettingsManager::overrideConfigSettingForTesting(key, value);
+    }
+    Q_INVOKABLE void clear() { SettingsManager::clearConfigSettingOverridesForTesting(); }
+    // Makes the archive look as if nobody had ever logged in.
+    Q_INVOKABLE void clearLogins()
+    {
+        QSqlQuery query(storage::db());
+        query.exec(QStringLiteral("DELETE FROM lastlog"));
+    }
+};
+
+void addReader()
+{
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO operators (id_lmv, username, password, first_name, last_name, "
+                                 "permissions, password_hint, creation_date, modification_date) VALUES "
+                                 "('X2', 'reader', :password, 'Read', 'Only', 4, '', '2020-01-01T00:00:00', "
+                                 "'2020-01-01T00:00:00')"));
+    query.bindValue(QStringLiteral(":password"), storage::hashPassword(QStringLiteral("readerpass")));
+    if (!query.exec())
+        qFatal("reader operator: cannot be added");
+}
+
+} // namespace
+
+void lmvQmlTestExtraSetup(QQmlEngine *engine)
+{
+    QQmlContext *context = engine->rootContext();
+    ShellSupport::registerShell(context);
+    context->setContextProperty(QStringLiteral("htmlManual"), QUrl::fromLocalFile(QStringLiteral("/nonexistent/manual/en/index.html")));
+    auto *manager = new PluginManager(engine, context, QStringLiteral(LMV_TEST_PLUGIN_DIR));
+    // The engine takes the provider; the manager stays an engine child until then.
+    manager->setParent(nullptr);
+    engine->addImageProvider(QStringLiteral("plugins"), manager);
+    if (!engine->imageProvider(QStringLiteral("provider")))
+        engine->addImageProvider(QStringLiteral("provider"), PictureProvider::pictureProvider());
+    context->setContextProperty(QStringLiteral("buildFlags"), new BuildFlags(engine));
+    addReader();
+}
+
+#include "ShellQmlSetup.moc"

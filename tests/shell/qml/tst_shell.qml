@@ -1,0 +1,231 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/qml/shellLogic.js" as ShellLogic
+
+// The main window, the login screen and the dashboard as the program loads them (qrc:/qml/).
+TestCase {
+    id: test
+    name: "Shell"
+    when: windowShown
+
+    property var window: null
+
+    function openMainWindow() {
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window)
+        waitForRendering(window.contentItem)
+        return window
+    }
+
+    function loader() { return findChild(window.contentItem, "mainLoader") }
+    function screen() { return loader().item }
+
+    function cleanup() {
+        buildFlags.clear()
+        authenticationManager.logout()
+        if (window) {
+            window.enableClose = true
+            window.destroy()
+            window = null
+        }
+        wait(0)
+    }
+
+    function waitForScreen(name) {
+        tryVerify(function() { return screen() && screen().objectName === name }, 3000, "screen " + name)
+        return screen()
+    }
+
+    function login(name, password) {
+        var s = screen()
+        s.userName = name
+        s.password = password
+        s.tryLogin()
+    }
+
+    function test_startFlags_data() {
+        return [
+            { tag: "none", flags: [], file: "Login.qml" },
+            { tag: "FMD online before carotid single image", flags: ["START_FMD_ONLINE", "START_CAR_SI_OFFLINE"],
+              file: "../LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Online.qml" },
+            { tag: "FMD offline first", flags: ["START_CAR_CIN_ONLINE", "START_FMD_OFFLINE"],
+              file: "../LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Offline.qml" },
+            { tag: "carotid single image online alone", flags: ["START_CAR_SI_ONLINE"],
+              file: "../LMV_Orvella/qml/LMV_CAR_Analysis_SingleImage_Online.qml" }
+        ]
+    }
+
+    function test_startFlags(data) {
+        for (var i = 0; i < data.flags.length; ++i)
+            buildFlags.set(data.flags[i], true)
+        compare(ShellLogic.startScreen(settingsManager.getConfigSettingValue), data.file)
+    }
+
+    // AUTO_LOGIN wins over every start flag: the dashboard, with Logout left disabled.
+    function test_autoLogin() {
+        buildFlags.set("AUTO_LOGIN", true)
+        buildFlags.set("START_FMD_ONLINE", true)
+        openMainWindow()
+        waitForScreen("dashboard")
+        verify(authenticationManager.isLoggedIn())
+        verify(!window.logoutActionItem.enabled)
+        verify(!findChild(screen(), "userButton").enabled)
+    }
+
+    function test_loginScreenFirst() {
+        buildFlags.clearLogins()
+        openMainWindow()
+        var s = waitForScreen("loginScreen")
+        compare(window.title, "Lumevia")
+        compare(window.width, 1024)
+        verify(!window.logoutActionItem.enabled)
+        // A new archive: nobody has logged in yet.
+        var first = findChild(s, "firstlogin")
+        tryVerify(function() { return first.visible })
+        verify(first.text.indexOf("doziv") >= 0)
+        verify(first.text.indexOf("This message appears only at first login.") >= 0)
+        // The default password is neither shown nor pre-filled in this build.
+        compare(s.password, "")
+        verify(first.text.indexOf("lumevia\"") < 0)
+    }
+
+    function test_defaultPasswordUnderItsFlag() {
+        buildFlags.set("AUTO_ADMIN_PASSWORD", true)
+        openMainWindow()
+        var s = waitForScreen("loginScreen")
+        compare(s.password, "lumevia")
+        verify(findChild(s, "firstlogin").text.indexOf("\"lumevia\"") >= 0)
+    }
+
+    function test_blankInput_data() {
+        return [
+            { tag: "both empty", name: "", password: "" },
+            { tag: "blank name", name: "   ", password: "lumevia" },
+            { tag: "blank password", name: "doziv", password: " \t " }
+        ]
+    }
+
+    function test_blankInput(data) {
+        openMainWindow()
+        var s = waitForScreen("loginScreen")
+        login(data.name, data.password)
+        compare(s.errorText, "Please enter username and password.")
+        compare(s.failures, 0)
+        verify(!authenticationManager.isLoggedIn())
+    }
+
+    function test_threeFailuresShowTheHint() {
+        openMainWindow()
+        var s = waitForScreen("loginScreen")
+        login("doziv", "wrong")
+        compare(s.errorText, "Login failed. Please try again.")
+        compare(s.password, "")
+        login("doziv", "wrong")
+        compare(s.errorText, "Login failed. Please try again.")
+        login("doziv", "wrong")
+        compare(s.errorText, "Hint: doziv")
+        compare(s.failures, 3)
+        // An operator without a hint keeps the plain message.
+        login("reader", "wrong")
+        compare(s.errorText, "Login failed. Please try again.")
+        compare(s.failures, 4)
+    }
+
+    function test_successLoadsTheDashboard() {
+        openMainWindow()
+        waitForScreen("loginScreen")
+        // Blanks around the password are not part of it.
+        login("doziv", "  lumevia ")
+        var d = waitForScreen("dashboard")
+        verify(window.logoutActionItem.enabled)
+        verify(findChild(d, "userButton").enabled)
+        // One tile per plug-in, in the manager's order.
+        tryVerify(function() { return findChild(d, "tile1") !== null })
+        compare(findChild(d, "tile0").app_name, "Alpha name")
+        compare(findChild(d, "tile0").img_source, "image://plugins/0")
+        verify(findChild(d, "tile2") === null)
+        verify(!findChild(d, "loadCommandButton").visible)
+        // Logout returns to the login screen.
+        window.logoutActionItem.trigger()
+        waitForScreen("loginScreen")
+        verify(!authenticationManager.isLoggedIn())
+        verify(!window.logoutActionItem.enabled)
+    }
+
+    function test_tileWithoutWriteRight() {
+        openMainWindow()
+        waitForScreen("loginScreen")
+        login("reader", "readerpass")
+        var d = waitForScreen("dashboard")
+        tryVerify(function() { return findChild(d, "tile0") !== null })
+        verify(!findChild(d, "settingsButton").enabled)
+        var tile = findChild(d, "tile0")
+        mouseClick(tile, tile.width / 2, tile.height / 2)
+        var denied = findChild(d, "cannotCreateDialog")
+        tryVerify(function() { return denied.visible })
+        compare(denied.title, "Permission denied")
+        compare(denied.text, "You are not allowed to create new study")
+    }
+
+    function test_inputCommands() {
+        buildFlags.set("KELDOR_UI_CONNECT", true)
+        openMainWindow()
+        waitForScreen("loginScreen")
+        login("doziv", "lumevia")
+        var d = waitForScreen("dashboard")
+        verify(findChild(d, "loadCommandButton").visible)
+        // A command the processor could not read.
+        d.runCommand({ "Command": "ERROR", "ErrorString": "cannot open file input_command.txt" })
+        var readError = findChild(d, "errorInputCommand")
+        tryVerify(function() { return readError.visible })
+        compare(readError.detailedText, "cannot open file input_command.txt")
+        readError.close()
+        // No carotid module among the test plug-ins: the creation error names it.
+        d.runCommand({ "Command": "ANALYSIS", "Type": "CAR_CINELOOP", "SourceType": "FILE", "FilePath": "/tmp/a.avi",
+                       "PatientID": "P1", "InstituteName": "I1" })
+        var creationError = findChild(d, "errorCreating2")
+        tryVerify(function() { return creationError.visible })
+        verify(creationError.detailedText.indexOf("not installed") >= 0)
+        creationError.close()
+        // A document that does not exist ends a review quietly; other commands are ignored.
+        d.runCommand({ "Command": "REVIEW", "DocumentID": "4242" })
+        d.runCommand({ "Command": "SOMETHING" })
+        verify(!creationError.visible && !readError.visible)
+        // The button reads the exchange folder, which does not exist here.
+        var button = findChild(d, "loadCommandButton")
+        mouseClick(button, 50, 50)
+        tryVerify(function() { return readError.visible })
+        verify(readError.detailedText.indexOf("cannot locate folder") >= 0)
+    }
+
+    // The window never closes directly: the quit dialog asks first, and not at all while closing
+    // is disabled.
+    function test_closeWindow() {
+        openMainWindow()
+        waitForScreen("loginScreen")
+        var quit = findChild(window.contentItem, "quitDialog")
+        window.enableClose = false
+        window.close()
+        wait(50)
+        verify(window.visible)
+        verify(!quit.visible)
+        window.enableClose = true
+        window.close()
+        verify(window.visible)
+        tryVerify(function() { return quit.visible })
+        quit.close()
+    }
+
+    function test_testingBuild() {
+        buildFlags.set("TESTING_BUILD", true)
+        openMainWindow()
+        verify(window.testingVersion)
+        var message = findChild(window.contentItem, "preliminaryMessage")
+        tryVerify(function() { return message.visible })
+        compare(loader().source.toString(), "")
+        message.yes()
+        waitForScreen("loginScreen")
+    }
+}
