@@ -70,6 +70,10 @@ DocumentQueryFilter::DocumentQueryFilter(QObject *parent)
     setBaseQuery(statement);
     clear();
     setQuerySuffix(QStringLiteral(" GROUP BY documents.id"));
+    // The archive screen's document filters: type, tag, operator and the creation dates.
+    setFilterColumns({QStringLiteral("documents.id"), QStringLiteral("documents.document_type"),
+                      QStringLiteral("documents.creation_date"), QStringLiteral("documents.study_id"),
+                      QStringLiteral("tags.id"), QStringLiteral("operators.id")});
 }
 
 DocumentQueryFilter::~DocumentQueryFilter() = default;
@@ -114,6 +118,13 @@ StudyQueryFilter::StudyQueryFilter(QObject *parent)
     setBaseQuery(QString::fromLatin1(kStudyList));
     clear();
     setQuerySuffix(QStringLiteral(" GROUP BY studies.id"));
+    // The archive screen's study filters: protocol, sex, patient, institute, operator and age.
+    setFilterColumns({QStringLiteral("studies.id"), QStringLiteral("studies.plugin_uuid"),
+                      QStringLiteral("studies.study_type"), QStringLiteral("studies.creation_date"),
+                      QStringLiteral("studies.modification_date"), QStringLiteral("protocols.id"),
+                      QStringLiteral("patients.id"), QStringLiteral("patients.id_lmv"), QStringLiteral("patients.sex"),
+                      QStringLiteral("patients.birthdate"), QStringLiteral("institutes.id"),
+                      QStringLiteral("operators.id")});
 }
 
 StudyQueryFilter::~StudyQueryFilter() = default;

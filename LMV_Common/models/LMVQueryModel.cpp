@@ -34,6 +34,25 @@ bool isDateBound(const QString &text)
     const QRegularExpressionMatch m = form.match(text);
     return m.hasMatch() && QDate::fromString(m.captured(1), Qt::ISODate).isValid();
 }
+// A searched text matches as typed: LIKE's wildcards and the escape character itself are
+// escaped (every LIKE of the models carries ESCAPE '\'), and NUL characters, which would cut
+// the text short, are dropped.
+QString literalLikePattern(QString text)
+{
+    text.remove(QChar(0));
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    text.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + text + QLatin1Char('%');
+}
+
+const QString kLikeEscape = QStringLiteral(" ESCAPE '\\'");
+
+QString withoutNul(QString text)
+{
+    text.remove(QChar(0));
+    return text;
+}
 } // namespace
 
 LMVQueryModel::LMVQueryModel(QObject *parent) : QSqlQueryModel(parent)
@@ -234,8 +253,30 @@ QString LMVQueryModel::writeValuesIn(const QString &text, const QHash<QString, Q
     return out;
 }
 
+bool LMVQueryModel::columnAllowed(const QString &table, const QString &column) const
+{
+    // The password (its hash) never takes part in a condition or an order, whatever a model lists.
+    if (column.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (!table.isEmpty() && m_filterColumns.contains(table + QLatin1Char('.') + column))
+        return true;
+    for (const QByteArray &role : m_roleNames) {
+        if (QString::fromUtf8(role) == column)
+            return true;
+    }
+    return false;
+}
+
 QString LMVQueryModel::modifyQueryString(QString baseQuery)
 {
+    // "table.column" or "column", checked against the model's own columns.
+    auto allowedRole = [this](const QString &role) {
+        const int dot = role.indexOf(QLatin1Char('.'));
+        const bool allowed = dot < 0 ? columnAllowed(QString(), role) : columnAllowed(role.left(dot), role.mid(dot + 1));
+        if (!allowed)
+            qDebug() << "Column not offered by this list: " << role;
+        return allowed;
+    };
     const QString op = m_andPolicy ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
     m_bindings.clear();
     QString terms;                 // date ranges and LIKE conditions, joined by the policy
@@ -254,6 +295,8 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
                 qDebug() << "Invalid column: " << column;
                 continue;
             }
+            if (!allowedRole(column))
+                continue;
             if (min < 0 && max < 0) {
                 qDebug() << "Invalid range specification";
             } else if (min < 0) {
@@ -279,6 +322,8 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
                 qDebug() << "Invalid column: " << column;
                 continue;
             }
+            if (!allowedRole(column))
+                continue;
             if (!isDateBound(from) || !isDateBound(to)) {
                 qDebug() << "Invalid date range: " << from << to;
                 continue;
@@ -296,10 +341,14 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
                 qDebug() << "Invalid column: " << column;
                 continue;
             }
+            if (!columnAllowed(table, column)) {
+                qDebug() << "Column not offered by this list: " << table + QLatin1Char('.') + column;
+                continue;
+            }
             const QString key = table + QLatin1Char('.') + column;
             const QString comparison = c.value(QStringLiteral("comparison_type")).toString();
             const QString placeholder = QStringLiteral(":pattern") + QString::number(n++);
-            const QString value = c.value(QStringLiteral("value")).toString();
+            const QString value = withoutNul(c.value(QStringLiteral("value")).toString());
             QString sqlOp;
             if (comparison == QLatin1String("equal"))
                 sqlOp = QStringLiteral(" = ");
@@ -315,8 +364,8 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
                 group += key + sqlOp + placeholder;
                 m_bindings[placeholder] = value;
             } else if (comparison == QLatin1String("like")) {
-                terms += op + key + QStringLiteral(" LIKE ") + placeholder;
-                m_bindings[placeholder] = QLatin1Char('%') + value + QLatin1Char('%');
+                terms += op + key + QStringLiteral(" LIKE ") + placeholder + kLikeEscape;
+                m_bindings[placeholder] = literalLikePattern(value);
             } else {
                 qDebug().noquote() << "Invalid comparison_type '" + comparison + "' for data type '"
                                           + QStringLiteral("single_value") + "'";
@@ -326,8 +375,9 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
             QString &group = groups[QStringLiteral("<custom>")];
             if (!group.isEmpty())
                 group += QStringLiteral(" OR ");
-            group += getCustomCondition(placeholder);
-            m_bindings[placeholder] = QLatin1Char('%') + c.value(QStringLiteral("pattern")).toString() + QLatin1Char('%');
+            // The free-text clauses put the placeholder right after LIKE: the escape goes with it.
+            group += getCustomCondition(placeholder + kLikeEscape);
+            m_bindings[placeholder] = literalLikePattern(c.value(QStringLiteral("pattern")).toString());
         }
     }
 
@@ -345,7 +395,7 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
         where += QStringLiteral(" COLLATE NOCASE");
 
     QString statement = baseQuery + QStringLiteral(" WHERE ") + where + m_querySuffix;
-    if (!m_sortColumn.isEmpty()) {
+    if (!m_sortColumn.isEmpty() && allowedRole(m_sortColumn)) {
         statement += QStringLiteral(" ORDER BY ") + m_sortColumn;
         if (!m_sortCaseSensitive)
             statement += QStringLiteral(" COLLATE NOCASE");
@@ -393,6 +443,11 @@ void LMVQueryModel::rebuildQuery()
 
     if (!query.exec()) {
         storage::queryFailed(QStringLiteral("LMVQueryModel::rebuildQuery()"), query);
+        // Rows of the previous filter would pass for the result of this one.
+        qWarning() << "LMVQueryModel: the list is empty because its statement failed";
+        QSqlQueryModel::clear();
+        m_count = 0;
+        emit countChanged();
         return;
     }
 

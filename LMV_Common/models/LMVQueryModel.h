@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSqlQueryModel>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -13,7 +14,8 @@
 // suffix and an ORDER BY. Every result column is a role named after its alias.
 //
 // Outside input never reaches the statement text unchecked: condition values are bound, absolute
-// dates must be valid dates, and column, table and sort names must be plain identifiers.
+// dates must be valid dates, column, table and sort names must be plain identifiers of the
+// model's own columns (or its listed filter columns), and searched text matches literally.
 class LMV_COMMON_EXPORT LMVQueryModel : public QSqlQueryModel
 {
     Q_OBJECT
@@ -83,6 +85,11 @@ protected:
     virtual QString getInnerClauseCondition();
     virtual QString getCustomCondition(QString placeholder);
 
+    // Columns of joined tables ("table.column") that the model's conditions and sorting may use
+    // beside its own result columns. Anything else (the operators' password above all) is refused.
+    void setFilterColumns(const QStringList &qualifiedColumns) { m_filterColumns = qualifiedColumns; }
+    bool columnAllowed(const QString &table, const QString &column) const;
+
     void setQuerySuffix(const QString &suffix) { m_querySuffix = suffix; }
     QString querySuffix() const { return m_querySuffix; }
     QString baseQuery() const { return m_baseQuery; }
@@ -104,4 +111,5 @@ private:
     QString m_innerClause;
     QString m_lastExecutedQuery;
     QList<QMetaObject::Connection> m_rebuildConnections;
+    QStringList m_filterColumns;
 };

@@ -1,19 +1,24 @@
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
 #include "LMVQueryModel.h"
+#include "User.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
+#include <memory>
 
 // A model over tags with a free-text clause and an inner clause, as the archive filters have;
 // it keeps the statement text it built so the tests can compare it.
 class TagsModel : public LMVQueryModel
 {
 public:
-    explicit TagsModel(QObject *parent = nullptr) : LMVQueryModel(parent) {}
+    explicit TagsModel(QObject *parent = nullptr) : LMVQueryModel(parent)
+    {
+        setFilterColumns({QStringLiteral("patients.birthdate")});
+    }
     QString built;
     using LMVQueryModel::setQuerySuffix;
 
@@ -133,7 +138,7 @@ private slots:
         QTest::newRow("nothing") << QVariantList() << true << "" << 0 << true << base + "1%1";
         QTest::newRow("tags example")
             << QVariantList{single("tags", "id", "greater", "-1"), custom("ab")} << true << "" << 0 << true
-            << base + "1 AND ((name LIKE :pattern1 OR description LIKE :pattern1)) AND (tags.id > :pattern0)%1 COLLATE NOCASE";
+            << base + "1 AND ((name LIKE :pattern1 ESCAPE '\\' OR description LIKE :pattern1 ESCAPE '\\')) AND (tags.id > :pattern0)%1 COLLATE NOCASE";
         QTest::newRow("same column ORed")
             << QVariantList{single("tags", "id", "equal", 1), single("tags", "id", "equal", 2)} << true << "" << 0 << true
             << base + "1 AND (tags.id = :pattern0 OR tags.id = :pattern1)%1 COLLATE NOCASE";
@@ -148,7 +153,7 @@ private slots:
             << base + "1 AND (tags.id = :pattern1)%1 COLLATE NOCASE";
         QTest::newRow("like")
             << QVariantList{single("tags", "name", "like", "al")} << true << "" << 0 << true
-            << base + "1 AND tags.name LIKE :pattern0%1 COLLATE NOCASE";
+            << base + "1 AND tags.name LIKE :pattern0 ESCAPE '\\'%1 COLLATE NOCASE";
         QTest::newRow("age between")
             << QVariantList{relative("patients.birthdate", 5, 40)} << true << "" << 0 << true
             << base + "1 AND (patients.birthdate BETWEEN date('now', :age_to, :age_plus) AND date('now', :age_from))%1 COLLATE NOCASE";
@@ -168,7 +173,7 @@ private slots:
             << QVariantList{single("tags", "name", "like", "al"), absolute("tags.creation_date", "2020-01-01", "2020-12-31"),
                             single("tags", "id", "greater", 0)}
             << false << "" << 0 << true
-            << base + "(0 OR tags.name LIKE :pattern0 OR (tags.creation_date BETWEEN '2020-01-01' AND '2020-12-31')) AND (tags.id > :pattern1)%1 COLLATE NOCASE";
+            << base + "(0 OR tags.name LIKE :pattern0 ESCAPE '\\' OR (tags.creation_date BETWEEN '2020-01-01' AND '2020-12-31')) AND (tags.id > :pattern1)%1 COLLATE NOCASE";
         QTest::newRow("or policy, groups only")
             << QVariantList{single("tags", "id", "greater", 0)} << false << "" << 0 << true
             << base + "1 AND (tags.id > :pattern0)%1 COLLATE NOCASE";
@@ -226,7 +231,7 @@ private slots:
         QCOMPARE(names(m), QStringList({"alpha"}));
         QCOMPARE(m.count(), 1);
         QCOMPARE(m.getLastExecutedQuery(),
-                 QString("SELECT * FROM tags WHERE 1 AND ((name LIKE '%AL%' OR description LIKE '%AL%')) AND (tags.id > '-1') COLLATE NOCASE"));
+                 QString("SELECT * FROM tags WHERE 1 AND ((name LIKE '%AL%' ESCAPE '\\' OR description LIKE '%AL%' ESCAPE '\\')) AND (tags.id > '-1') COLLATE NOCASE"));
     }
 
     void orPolicyKeepsGroupsAndInnerClause()
@@ -315,7 +320,7 @@ private slots:
                      .arg(r.name, r.birth.toString(Qt::ISODate)));
 
         LMVQueryModel m;
-        QVERIFY(m.setBaseQuery("SELECT first_name AS name FROM patients"));
+        QVERIFY(m.setBaseQuery("SELECT first_name AS name, birthdate FROM patients"));
         m.setConditions({relative("patients.birthdate", 5, 40)});
         QCOMPARE(names(m), QStringList({"age40", "age5"}));
         m.setConditions({relative("patients.birthdate", -1, 4)});
@@ -340,11 +345,12 @@ private slots:
         QCOMPARE(m.count(), 14);
 
         // A free-text condition on a model without a free-text clause gives " AND ()": the
-        // statement fails and the previous rows stay.
+        // statement fails and the list is emptied (its rows would pass for this filter's).
+        QTest::ignoreMessage(QtWarningMsg, "LMVQueryModel: the list is empty because its statement failed");
         m.setConditions({custom("a")});
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(m.count(), 14);
-        QCOMPARE(m.rowCount(), 14);
+        QCOMPARE(m.count(), 0);
+        QCOMPARE(m.rowCount(), 0);
 
         // The inner clause alone does not rebuild.
         m.clear();
@@ -374,6 +380,102 @@ private slots:
         m.refresh();
         QCOMPARE(changed.count(), 0);
         QCOMPARE(m.getLastExecutedQuery(), QString());
+    }
+
+    // The operators list: 600 conditions on the password column could otherwise rebuild the
+    // administrator's hash by binary search. Conditions and sorting on it are refused, and it is
+    // not a role.
+    void passwordNeverFiltersOrSorts_data()
+    {
+        QTest::addColumn<QVariantMap>("condition");
+        QTest::newRow("smaller") << single("operators", "password", "smaller", "8");
+        QTest::newRow("greater") << single("operators", "password", "greater", "8");
+        QTest::newRow("equal, upper case") << single("operators", "PASSWORD", "equal", "x");
+        QTest::newRow("like") << single("operators", "password", "like", "a");
+        QTest::newRow("relative range") << relative("operators.password", 1, 2);
+        QTest::newRow("absolute range") << absolute("password", "2020-01-01", "2020-01-02");
+        QTest::newRow("column of another table") << single("patients", "fiscal_code", "equal", "x");
+    }
+    void passwordNeverFiltersOrSorts()
+    {
+        QFETCH(QVariantMap, condition);
+        std::unique_ptr<LMVQueryModel> operators(User::getDataModel(nullptr));
+        QVERIFY(operators);
+        for (const QByteArray &role : operators->roleNames())
+            QVERIFY(role != "password");
+        operators->refresh();
+        const int all = operators->count();
+        QVERIFY(all >= 1);
+        for (const QString &probe : {"0", "8", "f", "pbkdf2"}) {
+            QVariantMap c = condition;
+            if (c.contains("value"))
+                c["value"] = probe;
+            operators->setConditions({c});
+            const QString where = operators->getLastExecutedQuery().section(" WHERE ", 1);
+            QCOMPARE(where, QString("1"));
+            QCOMPARE(operators->count(), all);
+        }
+        operators->setConditions({});
+        operators->setSortColumn("password");
+        QVERIFY(!operators->getLastExecutedQuery().contains("ORDER BY"));
+        operators->setSortColumn("operators.password");
+        QVERIFY(!operators->getLastExecutedQuery().contains("ORDER BY"));
+        // Its own columns still filter and sort.
+        operators->setSortColumn("username");
+        QVERIFY(operators->getLastExecutedQuery().endsWith("ORDER BY username ASC"));
+        operators->setConditions({single("operators", "username", "equal", "doziv")});
+        QCOMPARE(operators->count(), 1);
+    }
+
+    // A statement SQLite refuses (a LIKE pattern too complex for it) empties the list and says
+    // so in the log; the next sound one fills it again.
+    void failedRebuildEmptiesTheList()
+    {
+        TagsModel m;
+        QVERIFY(m.setBaseQuery("SELECT * FROM tags"));
+        m.refresh();
+        QCOMPARE(m.count(), 14);
+        QSignalSpy count(&m, &LMVQueryModel::countChanged);
+        QTest::ignoreMessage(QtWarningMsg, "LMVQueryModel: the list is empty because its statement failed");
+        m.setConditions({custom(QString(60000, QLatin1Char('a')))});
+        QCOMPARE(m.count(), 0);
+        QCOMPARE(m.rowCount(), 0);
+        QCOMPARE(count.count(), 1);
+        QVERIFY(!m.get(0).value("name").isValid());
+        m.setConditions({custom("alpha")});
+        QCOMPARE(names(m), QStringList({"alpha", "alpha system"}));
+    }
+
+    // Searched text matches as typed: "_" and "%" are not wildcards, "\" is itself, and a NUL
+    // does not cut the text short (it is dropped).
+    void searchMatchesLiterally_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("underscore") << "a_b" << QStringList{"a_b"};
+        QTest::newRow("percent") << "50%" << QStringList{"50%"};
+        QTest::newRow("backslash") << "k\\s" << QStringList{"back\\slash"};
+        QTest::newRow("escaped underscore") << "\\_" << QStringList{};
+        QTest::newRow("NUL inside") << QString("a_") + QChar(0) + "b" << QStringList{"a_b"};
+        QTest::newRow("NUL only") << QString(QChar(0)) << QStringList{"50%", "50x", "a_b", "axb", "back\\slash"};
+    }
+    void searchMatchesLiterally()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        exec("CREATE TABLE IF NOT EXISTS words (id INTEGER PRIMARY KEY, name VARCHAR, description VARCHAR)");
+        exec("DELETE FROM words");
+        for (const char *word : {"a_b", "axb", "50%", "50x", "back\\slash"})
+            exec(QString("INSERT INTO words (name, description) VALUES ('%1', '')").arg(word));
+        TagsModel m;
+        QVERIFY(m.setBaseQuery("SELECT * FROM words"));
+        m.setConditions({custom(text)});
+        QCOMPARE(names(m), expected);
+        m.setConditions({single("tags", "name", "like", text)});
+        QVERIFY(!m.getLastExecutedQuery().contains(QChar(0)));
+        // The written-in statement stays valid SQL with the same rows.
+        m.setConditions({custom(text)});
+        QCOMPARE(countRows(m.getLastExecutedQuery()), expected.size());
     }
 
     void prefetchAndCount()
