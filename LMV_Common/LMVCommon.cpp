@@ -3,8 +3,10 @@
 #include "LMVFolders.h"
 #include "LMVLog.h"
 #include "LMVRegistration.h"
+#include "PresetManager.h"
 
 #include <QDebug>
+#include <QQmlContext>
 
 namespace LMVCommon {
 
@@ -14,7 +16,13 @@ void init(QQmlContext *context)
     storage::initFolders();
     storage::initDatabase();
     registerTypes(context);
-    // The preset manager joins here, published as "presetManager" on the context.
+    // The preset store lives with the root context; value types are registered by now, so presets
+    // holding regions read back.
+    if (context) {
+        auto *presets = new PresetManager(context);
+        presets->loadPresets();
+        context->setContextProperty(QStringLiteral("presetManager"), presets);
+    }
 }
 
 void uninit()

@@ -73,7 +73,7 @@ private slots:
         LMVCommon::init(engine.rootContext());
         for (const char *name : {"userModel", "patientsModel", "instituteModel", "protocolsFilter", "docPreviewsFilter",
                                  "studyFilter", "documentFilter", "patientFilter", "tagsFilter", "filesFilter",
-                                 "protocolModel", "tagModel"}) {
+                                 "protocolModel", "tagModel", "presetManager"}) {
             QObject *object = engine.rootContext()->contextProperty(name).value<QObject *>();
             QVERIFY2(object, name);
             QCOMPARE(object->parent(), engine.rootContext());

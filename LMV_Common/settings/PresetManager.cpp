@@ -1,0 +1,151 @@
+#include "PresetManager.h"
+
+#include "LMVFolders.h"
+#include "LMVStream.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+const QString kModalityKey = QStringLiteral("modalityType");
+const QString kNameKey = QStringLiteral("preset_name");
+
+// A name typed by the operator or passed by a module becomes one path component: it may not hold a
+// separator or NUL, nor name the folder itself or its parent.
+bool isPlainComponent(const QString &name, bool mayBeEmpty)
+{
+    if (name.isEmpty())
+        return mayBeEmpty;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+} // namespace
+
+PresetManager::PresetManager(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QString PresetManager::presetsFolderPath()
+{
+    return QDir(storage::appDataLocation()).filePath(QStringLiteral("presets"));
+}
+
+QString PresetManager::presetFilePath(const QString &plugin, const QString &presetName, const QString &modality)
+{
+    const QString pluginFolder = plugin.toLower();
+    if (!isPlainComponent(pluginFolder, false) || !isPlainComponent(presetName, false)
+        || !isPlainComponent(modality, true))
+        return QString();
+    const QDir folder(QDir(presetsFolderPath()).filePath(pluginFolder));
+    const QString path = folder.filePath(presetName + QLatin1Char('.') + modality);
+    if (QFileInfo(path).absolutePath() != folder.absolutePath())
+        return QString();
+    return path;
+}
+
+void PresetManager::loadPresets()
+{
+    m_presets.clear();
+    const QDir presets(presetsFolderPath());
+    if (!presets.exists())
+        return;
+    const QFileInfoList plugins =
+        presets.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &pluginInfo : plugins) {
+        qDebug() << "plugin name = " << pluginInfo.baseName();
+        // Hidden files too: a preset whose name starts with "." is still a preset.
+        const QFileInfoList files = QDir(pluginInfo.absoluteFilePath())
+                                        .entryInfoList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &fileInfo : files) {
+            qDebug() << fileInfo.absoluteFilePath();
+            QVariantMap preset;
+            QFile file(fileInfo.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly)) {
+                QDataStream stream(&file);
+                storage::prepareStream(stream);
+                if (storage::readVariantMap(stream, preset)) {
+                    qDebug() << "preset loaded";
+                } else {
+                    // Listed as an empty preset, which no modality shows.
+                    qWarning() << "preset file damaged, not loaded:" << fileInfo.absoluteFilePath();
+                    preset.clear();
+                }
+                file.close();
+            } else {
+                qDebug() << "preset NOT loaded";
+            }
+            m_presets.append(preset);
+        }
+    }
+}
+
+bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString plugin)
+{
+    QDir dir(storage::appDataLocation());
+    if (storage::appDataLocation().isEmpty() || !dir.exists())
+        return false;
+    const QString modality = preset.value(kModalityKey).toString();
+    const QString path = presetFilePath(plugin, presetName, modality);
+    if (path.isEmpty()) {
+        qWarning() << "PresetManager::savePreset(): refused preset name" << presetName << "of" << plugin;
+        return false;
+    }
+    const QString pluginFolder = plugin.toLower();
+    if (!dir.mkpath(QStringLiteral("presets")) || !dir.cd(QStringLiteral("presets")) || !dir.mkpath(pluginFolder)
+        || !dir.cd(pluginFolder))
+        return false;
+    // Never write through a link to somewhere else.
+    if (QFileInfo(path).isSymLink())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    stream << preset;
+    if (stream.status() != QDataStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool PresetManager::deletePreset(QString plugin, QString modality, QString presetName)
+{
+    const QDir presets(presetsFolderPath());
+    if (!presets.exists() || !QFileInfo(presets.filePath(plugin.toLower())).isDir())
+        return false;
+    const QString path = presetFilePath(plugin, presetName, modality);
+    if (path.isEmpty()) {
+        qWarning() << "PresetManager::deletePreset(): refused preset name" << presetName << "of" << plugin;
+        return false;
+    }
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    return QFile::remove(path);
+}
+
+QVariantMap PresetManager::getModalityPreset(QString modality, QString presetName) const
+{
+    for (const QVariantMap &preset : m_presets) {
+        if (preset.value(kModalityKey) == QVariant(modality) && preset.value(kNameKey) == QVariant(presetName))
+            return preset;
+    }
+    return QVariantMap();
+}
+
+QVariant PresetManager::getModalityPresets(QString modality) const
+{
+    QStringList names;
+    for (const QVariantMap &preset : m_presets) {
+        if (preset.value(kModalityKey) == QVariant(modality))
+            names << preset.value(kNameKey).toString();
+    }
+    return names;
+}

@@ -1,0 +1,220 @@
+// The analysis preset store: files in "<data>/presets/<module>/", their exact bytes, the loaded
+// list and its queries, and names that would lead outside the module's folder.
+#include "PresetManager.h"
+
+#include "../entities/StreamBytes.h"
+#include "LMVFolders.h"
+#include "LMVRegistration.h"
+#include "LMVStream.h"
+#include "RectExt.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+namespace {
+QString dataPath(const QString &relative)
+{
+    return QDir(storage::appDataLocation()).filePath(relative);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Every file under the data folder with its contents.
+QMap<QString, QByteArray> snapshot()
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(storage::appDataLocation(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, readAll(path));
+    }
+    return files;
+}
+
+QVariantMap preset(const QString &modality, const QString &name)
+{
+    return {{QStringLiteral("modalityType"), modality}, {QStringLiteral("preset_name"), name}};
+}
+} // namespace
+
+class TestPresets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The value types a preset holds are registered first, as the library's start does.
+        LMVCommon::registerTypes(nullptr);
+        QVERIFY(QDir().mkpath(storage::appDataLocation()));
+    }
+
+    void init() { QVERIFY(QDir(dataPath("presets")).removeRecursively()); }
+
+    // The file is the map as the settings file writes one: count, then pairs in descending key
+    // order; a region travels under its type name and reads back equal.
+    void regionPresetBytesAndRoundTrip()
+    {
+        const RectExt roi(120.5, 80.25, 60, 40, 12.5);
+        QVariantMap map = preset("CINE", "neck");
+        map.insert("roi", QVariant::fromValue(roi));
+        map.insert("threshold", 0.75);
+
+        PresetManager manager;
+        QVERIFY(manager.savePreset(map, "neck", "CAR"));
+        const QString path = dataPath("presets/car/neck.CINE");
+        QVERIFY(QFileInfo::exists(path));
+
+        QByteArray roiBytes;
+        {
+            QDataStream s(&roiBytes, QIODevice::WriteOnly);
+            storage::prepareStream(s);
+            s << roi;
+        }
+        Bytes expected;
+        expected.u32(4);
+        expected.str("threshold").header(6).i64(qint64(0x3FE8000000000000)); // 0.75
+        expected.str("roi").header(1024).u32(8);
+        expected.data.append("RectExt", 8);
+        expected.data.append(roiBytes);
+        expected.str("preset_name").vString("neck");
+        expected.str("modalityType").vString("CINE");
+        QCOMPARE(readAll(path).toHex(), expected.data.toHex());
+
+        manager.refresh();
+        const QVariantMap loaded = manager.getModalityPreset("CINE", "neck");
+        QCOMPARE(loaded.value("roi").userType(), qMetaTypeId<RectExt>());
+        QVERIFY(loaded.value("roi").value<RectExt>() == roi);
+        QCOMPARE(loaded.value("threshold").toDouble(), 0.75);
+        QCOMPARE(loaded.value("preset_name").toString(), QString("neck"));
+    }
+
+    // Save and delete leave the list as it was loaded; refresh shows the change.
+    void listFollowsRefreshOnly()
+    {
+        PresetManager manager;
+        manager.loadPresets(); // no folder yet: an empty list
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList());
+
+        QVERIFY(manager.savePreset(preset("CINE", "b"), "b", "CAR"));
+        QVERIFY(manager.savePreset(preset("CINE", "A"), "A", "CAR"));
+        QVERIFY(manager.savePreset(preset("SI", "c"), "c", "CAR"));
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList());
+        QVERIFY(manager.getModalityPreset("CINE", "b").isEmpty());
+
+        manager.refresh();
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList({"A", "b"}));
+        QCOMPARE(manager.getModalityPresets("SI").toStringList(), QStringList({"c"}));
+        QVERIFY(manager.getModalityPreset("CINE", "a").isEmpty()); // exact comparison
+
+        QVERIFY(manager.deletePreset("CAR", "CINE", "b"));
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList({"A", "b"}));
+        manager.refresh();
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList({"A"}));
+
+        // Nothing to remove: false, nothing changes.
+        QVERIFY(!manager.deletePreset("CAR", "CINE", "b"));
+        QVERIFY(!manager.deletePreset("FMD", "CINE", "A"));
+        manager.refresh();
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList({"A"}));
+    }
+
+    // The same name and modality in two modules: both load, the first folder by name wins.
+    void modulesKeepTheirOwnFolders()
+    {
+        PresetManager manager;
+        QVariantMap car = preset("CINE", "same");
+        car.insert("from", "car");
+        QVariantMap fmd = preset("CINE", "same");
+        fmd.insert("from", "fmd");
+        QVERIFY(manager.savePreset(fmd, "same", "FMD"));
+        QVERIFY(manager.savePreset(car, "same", "CAR"));
+        QVERIFY(QFileInfo::exists(dataPath("presets/car/same.CINE")));
+        QVERIFY(QFileInfo::exists(dataPath("presets/fmd/same.CINE")));
+        manager.refresh();
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList({"same", "same"}));
+        QCOMPARE(manager.getModalityPreset("CINE", "same").value("from").toString(), QString("car"));
+    }
+
+    // No modality: the file ends in "." and no modality lists it. A damaged or foreign file is an
+    // empty preset and does not stop the others from loading.
+    void oddFiles()
+    {
+        PresetManager manager;
+        QVERIFY(manager.savePreset(QVariantMap{{"preset_name", "bare"}}, "bare", "CAR"));
+        QVERIFY(QFileInfo::exists(dataPath("presets/car/bare.")));
+        writeFile(dataPath("presets/car/aaa.CINE"), QByteArray("\x00\x00\x7f\xff garbage", 12));
+        writeFile(dataPath("presets/car/aab.CINE"), QByteArray());
+        QVERIFY(manager.savePreset(preset("CINE", "good"), "good", "CAR"));
+        manager.refresh();
+        QCOMPARE(manager.getModalityPresets("CINE").toStringList(), QStringList({"good"}));
+        QCOMPARE(manager.getModalityPresets("").toStringList(), QStringList());
+    }
+
+    // Names come from the keyboard: none may lead outside the module's folder, and a refused name
+    // writes and removes nothing anywhere.
+    void refusedNames_data()
+    {
+        QTest::addColumn<QString>("plugin");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("modality");
+        QTest::newRow("parent") << "CAR" << "../x" << "CINE";
+        QTest::newRow("sub-folder") << "CAR" << "a/b" << "CINE";
+        QTest::newRow("dot-dot") << "CAR" << ".." << "CINE";
+        QTest::newRow("dot") << "CAR" << "." << "CINE";
+        QTest::newRow("backslash") << "CAR" << "a\\b" << "CINE";
+        QTest::newRow("nul") << "CAR" << QString("a") + QChar(0) + "b" << "CINE";
+        QTest::newRow("empty") << "CAR" << "" << "CINE";
+        QTest::newRow("modality with separator") << "CAR" << "x" << "/../../x";
+        QTest::newRow("plugin parent") << ".." << "x" << "CINE";
+        QTest::newRow("plugin with separator") << "car/../.." << "x" << "CINE";
+    }
+
+    void refusedNames()
+    {
+        QFETCH(QString, plugin);
+        QFETCH(QString, name);
+        QFETCH(QString, modality);
+        // Bait files where a path escaping the folder would land.
+        writeFile(dataPath("presets/x.CINE"), "outside");
+        writeFile(dataPath("x.CINE"), "outside");
+        writeFile(dataPath("presets/car/a/b.CINE"), "inside a sub-folder");
+        writeFile(dataPath("presets/car/keep.CINE"), "keep");
+        const QMap<QString, QByteArray> before = snapshot();
+
+        PresetManager manager;
+        QVERIFY(PresetManager::presetFilePath(plugin, name, modality).isEmpty());
+        QVERIFY(!manager.savePreset(preset(modality, name), name, plugin));
+        QVERIFY(!manager.deletePreset(plugin, modality, name));
+        QCOMPARE(snapshot(), before);
+    }
+
+    // A link in the folder is never written through.
+    void linkIsNotFollowed()
+    {
+        writeFile(dataPath("target.bin"), "untouched");
+        QVERIFY(QDir().mkpath(dataPath("presets/car")));
+        QVERIFY(QFile::link(dataPath("target.bin"), dataPath("presets/car/link.CINE")));
+        PresetManager manager;
+        QVERIFY(!manager.savePreset(preset("CINE", "link"), "link", "CAR"));
+        QCOMPARE(readAll(dataPath("target.bin")), QByteArray("untouched"));
+        // Removing it removes the link only.
+        QVERIFY(manager.deletePreset("CAR", "CINE", "link"));
+        QCOMPARE(readAll(dataPath("target.bin")), QByteArray("untouched"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPresets)
+#include "tst_presets.moc"
