@@ -176,6 +176,12 @@ bool CameraProcessor::convertFrame(const QVideoFrame &input, cv::Mat &out) const
     case QVideoFrame::Format_RGB32:
         // 0xAARRGGBB words: B, G, R, A bytes on this platform.
         bgra = cv::Mat(h, w, CV_8UC4, frame.bits(), size_t(frame.bytesPerLine())).clone();
+        if (frame.pixelFormat() == QVideoFrame::Format_RGB32) {
+            // The fourth byte of RGB32 is padding (GStreamer's BGRx): make the pixels opaque.
+            const cv::Mat opaque(h, w, CV_8UC1, cv::Scalar(255));
+            const int toAlpha[] = {0, 3};
+            cv::mixChannels(&opaque, 1, &bgra, 1, toAlpha, 1);
+        }
         break;
     case QVideoFrame::Format_BGRA32:
     case QVideoFrame::Format_BGRA32_Premultiplied: {

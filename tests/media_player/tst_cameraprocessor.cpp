@@ -354,7 +354,7 @@ void TestCameraProcessor::pixelFormats_data()
     QTest::addColumn<bool>("converts");
     // Expected BGRA of every row: blue 30, green 120, red 200.
     QTest::newRow("ARGB32") << int(QVideoFrame::Format_ARGB32) << QByteArray("\x1e\x78\xc8\xff", 4) << true;
-    QTest::newRow("RGB32") << int(QVideoFrame::Format_RGB32) << QByteArray("\x1e\x78\xc8\xff", 4) << true;
+    QTest::newRow("RGB32, padding made opaque") << int(QVideoFrame::Format_RGB32) << QByteArray("\x1e\x78\xc8\x00", 4) << true;
     QTest::newRow("BGRA32") << int(QVideoFrame::Format_BGRA32) << QByteArray("\xff\xc8\x78\x1e", 4) << true;
     QTest::newRow("YUV444 is not converted") << int(QVideoFrame::Format_YUV444) << QByteArray("\x80\x80\x80", 3) << false;
 }
@@ -470,10 +470,17 @@ void TestCameraProcessor::discardedFrames()
     QVERIFY(rig.push(uniform(640, 480, 50)));
     QVERIFY(!rig.proc->getLastImage(false).value<QImage>().isNull());
 
+    // Frozen: the camera stops, the last picture stays; run() starts it again.
+    rig.proc->freeze();
+    QCOMPARE(rig.camera->stops, 1);
+    rig.proc->run();
+    QCOMPARE(rig.camera->starts, 2);
+    QVERIFY(!rig.proc->getLastImage(false).value<QImage>().isNull());
+
     // A stopped processor's surface takes no frames.
     rig.proc->stop();
     QVERIFY(!rig.proc->isRunning());
-    QCOMPARE(rig.camera->stops, 1);
+    QCOMPARE(rig.camera->stops, 2);
     QVERIFY(!rig.push(uniform(640, 480, 50)));
 }
 
