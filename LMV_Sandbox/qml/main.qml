@@ -187,6 +187,16 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
         focus: true
         onStatusChanged: if (status === Loader.Error) console.info("Screen could not be loaded: " + source)
+        onLoaded: mainItem.screenPending = true
+    }
+
+    // The first frame of each new screen is logged: how long screens take to appear shows in the log.
+    property bool screenPending: false
+    onFrameSwapped: {
+        if (screenPending) {
+            screenPending = false
+            console.info("Screen shown: " + mainLoader.source)
+        }
     }
 
     Item {
