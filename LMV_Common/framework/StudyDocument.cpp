@@ -50,7 +50,9 @@ bool StudyDocument::load(int id)
         qWarning() << "StudyDocument::load(): cannot open the data file" << file.fileName() << file.errorString();
         return false;
     }
-    QDataStream stream(&file);
+    // Read at once: the stream takes many small values, each a device read from a file.
+    const QByteArray bytes = file.readAll();
+    QDataStream stream(bytes);
     storage::prepareStream(stream);
     stream >> *this;
     // A file of another document class or of a newer version holds nothing this object can use.
