@@ -12,6 +12,13 @@
 
 namespace {
 AuthenticationManager *s_instance = nullptr;
+
+// A hash of the current kind that no password is checked against for real.
+const QString &unknownUserHash()
+{
+    static const QString hash = storage::hashPassword(QStringLiteral("no operator has this name"));
+    return hash;
+}
 } // namespace
 
 AuthenticationManager *authenticationManager()
@@ -53,7 +60,14 @@ bool AuthenticationManager::login(QString username, QString password)
         storage::queryFailed(QStringLiteral("AuthenticationManager::login()"), query);
         return false;
     }
-    if (!query.next() || !entities::passwordMatches(password, query.value(1).toString())) {
+    if (!query.next()) {
+        // As long as a wrong password for a known name: the time taken must not tell whether
+        // the name exists.
+        entities::passwordMatches(password, unknownUserHash());
+        qDebug() << "Username / password do not match";
+        return false;
+    }
+    if (!entities::passwordMatches(password, query.value(1).toString())) {
         qDebug() << "Username / password do not match";
         return false;
     }

@@ -308,7 +308,8 @@ void queryFailed(const QString &context, QSqlQuery &query)
     qDebug() << "Error details: " << context << " - " << query.lastError();
     const QMap<QString, QVariant> bound = query.boundValues();
     for (auto it = bound.constBegin(); it != bound.constEnd(); ++it) {
-        const bool secret = it.key() == QLatin1String(":password") || it.key() == QLatin1String(":oldpassword");
+        const bool secret = it.key() == QLatin1String(":password") || it.key() == QLatin1String(":oldpassword")
+            || it.key() == QLatin1String(":password_hint");
         const QString value = secret ? QStringLiteral("<redacted>") : it.value().toString();
         qDebug() << "Bound key: " << it.key() << " - Bound value: " << value;
     }

@@ -24,7 +24,7 @@ LMV_COMMON_EXPORT bool transaction();
 LMV_COMMON_EXPORT bool commit();
 LMV_COMMON_EXPORT bool rollback();
 // Logs the failing statement, the caller's label with the error, and every bound value (the values
-// of ":password" and ":oldpassword" are written as "<redacted>").
+// of ":password", ":oldpassword" and ":password_hint" are written as "<redacted>").
 LMV_COMMON_EXPORT void queryFailed(const QString &context, QSqlQuery &query);
 
 LMV_COMMON_EXPORT QString databasePath();

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMutex>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,7 @@ namespace storage {
 namespace {
 
 constexpr int kKeptLogFiles = 200;
+constexpr int kMaxRunsPerSecond = 1000;
 const char *const kTimeFormat = "yyyy-MM-dd  hh:mm:ss.zzz";
 
 // The handler runs on every thread while closeLog may close the stream: both go through this lock.
@@ -97,10 +99,21 @@ QFileInfoList logFiles(bool newestFirst)
 bool initLog()
 {
     initFolder(logDir(), QStringLiteral("%1/log"));
-    const QString name = QStringLiteral("%1_log.txt")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")));
-    const QString path = logDir().absoluteFilePath(name);
-    FILE *stream = std::fopen(QFile::encodeName(path).constData(), "w");
+    // One file per run, never an earlier run's: a second start within the same second gets
+    // "_run2" (and so on) before "_log.txt", which also sorts it after the first. The file is
+    // created exclusively, so two starts at once cannot share it either.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString path;
+    FILE *stream = nullptr;
+    for (int run = 1; !stream && run <= kMaxRunsPerSecond; ++run) {
+        const QString name = run == 1 ? QStringLiteral("%1_log.txt").arg(stamp)
+                                      : QStringLiteral("%1_run%2_log.txt").arg(stamp).arg(run);
+        path = logDir().absoluteFilePath(name);
+        errno = 0;
+        stream = std::fopen(QFile::encodeName(path).constData(), "wx");
+        if (!stream && errno != EEXIST)
+            break;
+    }
     if (!stream)
         return false;
     std::fprintf(stream, "Software starter at: %s\n", timeText().constData());

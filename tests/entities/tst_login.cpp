@@ -8,7 +8,9 @@
 #include "Tag.h"
 #include "User.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+#include <algorithm>
 
 using fixture::addOperator;
 using fixture::exec;
@@ -191,6 +193,52 @@ private slots:
         // Nobody logged in: no change at all.
         auth()->logout();
         QVERIFY(!fresh.setPassword("second", "third", "h3"));
+    }
+
+    // A name that does not exist (or an inactive operator) takes as long to refuse as a wrong
+    // password, so the time does not tell which names exist.
+    void unknownNamesTakeAsLongAsWrongPasswords()
+    {
+        addOperator("anna", 4, storage::hashPassword("secret"));
+        auto median = [this](const QString &name) {
+            QVector<qint64> times;
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer timer;
+                timer.start();
+                auth()->login(name, "wrong");
+                times << timer.nsecsElapsed();
+            }
+            std::sort(times.begin(), times.end());
+            return times.at(2);
+        };
+        median("nobody"); // the reference hash is made once
+        const qint64 known = median("anna");
+        const qint64 unknown = median("nobody");
+        QVERIFY2(unknown * 3 > known, qPrintable(QStringLiteral("%1 ns against %2 ns").arg(unknown).arg(known)));
+        QVERIFY(!auth()->isLoggedIn());
+    }
+
+    // A failed password change logs its statement with the password and the hint redacted.
+    void failedPasswordChangeRedactsTheHint()
+    {
+        QVERIFY(auth()->login(1));
+        User admin;
+        QVERIFY(admin.load(1));
+        QVERIFY(exec("CREATE TRIGGER no_change BEFORE UPDATE ON operators BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QStringList lines;
+        static QStringList *sink = nullptr;
+        sink = &lines;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            *sink << m;
+        });
+        const bool changed = admin.setPassword("n3w-Secret", "my dog's name is Rex");
+        qInstallMessageHandler(previous);
+        QVERIFY(exec("DROP TRIGGER no_change"));
+        QVERIFY(!changed);
+        const QString log = lines.join('\n');
+        QVERIFY2(log.contains("User::setPassword()"), qPrintable(log));
+        QVERIFY2(!log.contains("Rex") && !log.contains("n3w-Secret"), qPrintable(log));
+        QVERIFY2(log.contains("\":password_hint\"  - Bound value:  \"<redacted>\""), qPrintable(log));
     }
 
     void removingAnOperatorForgetsItsLastLogin()

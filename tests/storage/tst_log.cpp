@@ -172,6 +172,40 @@ private slots:
         QCOMPARE(storage::logFiles(true).first().fileName(), remaining.last().fileName());
     }
 
+    // A second start within the same second writes a log of its own; the earlier run's stays.
+    void twoStartsInOneSecondKeepBothLogs()
+    {
+        const QString logPath = storage::appDataLocation() + "/log";
+        QDir(logPath).removeRecursively();
+        QVERIFY(QDir().mkpath(logPath));
+        // The earlier run's log for this second and the next, whichever second the start falls in.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList earlier;
+        for (const QDateTime &when : {now, now.addSecs(1)}) {
+            earlier << logPath + "/" + when.toString("yyyyMMddhhmmss") + "_log.txt";
+            QFile f(earlier.last());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Software starter at: earlier run\n");
+        }
+
+        const QtMessageHandler previous = currentHandler();
+        QVERIFY(storage::initLog());
+        qDebug("second run");
+        const QString path = storage::logFilePath();
+        storage::closeLog();
+        qInstallMessageHandler(previous);
+
+        for (const QString &file : earlier)
+            QCOMPARE(fileLines(file), QStringList{"Software starter at: earlier run"});
+        QVERIFY2(QRegularExpression("/\\d{14}_run2_log\\.txt$").match(path).hasMatch(), qPrintable(path));
+        QVERIFY(fileLines(path).first().startsWith("Software starter at: "));
+        QVERIFY(fileLines(path).at(1).contains("second run"));
+        // It sorts after the first run of its second, and rotation counts it.
+        const QFileInfoList logs = storage::logFiles(false);
+        QCOMPARE(logs.size(), 3);
+        QVERIFY(logs.at(0).fileName() < QFileInfo(path).fileName());
+    }
+
     void messageWithoutSourceAndAfterClose()
     {
         const QtMessageHandler previous = currentHandler();
