@@ -103,6 +103,80 @@ Item {
             ctx.fillRect(55, 40, 6, 40)
             ctx.globalCompositeOperation = "source-over"
         },
+        "zoom": function(ctx) {
+            circle(ctx, 40, 40, 26, false, 9)
+            strokeLine(ctx, [60, 60, 84, 84], 13)
+        },
+        "MD-ZoomIn": function(ctx) {
+            circle(ctx, 40, 40, 28, false, 8)
+            strokeLine(ctx, [61, 61, 84, 84], 12)
+            strokeLine(ctx, [40, 26, 40, 54], 8)
+            strokeLine(ctx, [26, 40, 54, 40], 8)
+        },
+        "MD-ZoomOut": function(ctx) {
+            circle(ctx, 40, 40, 28, false, 8)
+            strokeLine(ctx, [61, 61, 84, 84], 12)
+            strokeLine(ctx, [26, 40, 54, 40], 8)
+        },
+        "close": function(ctx) {
+            strokeLine(ctx, [24, 24, 72, 72], 12)
+            strokeLine(ctx, [72, 24, 24, 72], 12)
+        },
+        "calendar": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.fillRect(10, 16, 76, 20)
+            ctx.lineWidth = 6
+            ctx.strokeStyle = ink
+            ctx.strokeRect(13, 19, 70, 66)
+            ctx.fillRect(24, 6, 8, 18)
+            ctx.fillRect(64, 6, 8, 18)
+            for (var r = 0; r < 3; ++r)
+                for (var c = 0; c < 4; ++c)
+                    ctx.fillRect(22 + c * 15, 44 + r * 13, 9, 8)
+        },
+        "tag": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.beginPath()
+            ctx.moveTo(10, 14); ctx.lineTo(48, 10); ctx.lineTo(88, 50); ctx.lineTo(50, 88); ctx.lineTo(10, 48)
+            ctx.closePath()
+            ctx.fill()
+            ctx.globalCompositeOperation = "destination-out"
+            circle(ctx, 30, 30, 8, true)
+            ctx.globalCompositeOperation = "source-over"
+        },
+        "document": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.beginPath()
+            ctx.moveTo(16, 6); ctx.lineTo(60, 6); ctx.lineTo(80, 26); ctx.lineTo(80, 90); ctx.lineTo(16, 90)
+            ctx.closePath()
+            ctx.fill()
+            ctx.globalCompositeOperation = "destination-out"
+            ctx.fillRect(28, 40, 40, 6)
+            ctx.fillRect(28, 54, 40, 6)
+            ctx.fillRect(28, 68, 28, 6)
+            ctx.beginPath()
+            ctx.moveTo(58, 6); ctx.lineTo(80, 28); ctx.lineTo(58, 28); ctx.closePath()
+            ctx.fill()
+            ctx.globalCompositeOperation = "source-over"
+        },
+        "note": function(ctx) {
+            ctx.lineWidth = 6
+            ctx.strokeStyle = ink
+            ctx.strokeRect(14, 14, 60, 74)
+            ctx.fillStyle = ink
+            for (var i = 0; i < 4; ++i)
+                ctx.fillRect(24, 30 + i * 14, 40, 5)
+            strokeLine(ctx, [58, 70, 86, 22], 10)
+        },
+        "preset": function(ctx) {
+            ctx.fillStyle = ink
+            var knobs = [62, 30, 52]
+            for (var i = 0; i < 3; ++i) {
+                var x = 22 + i * 26
+                ctx.fillRect(x - 3, 10, 6, 76)
+                ctx.fillRect(x - 11, knobs[i] - 7, 22, 14)
+            }
+        },
         "save": function(ctx) {
             ctx.fillStyle = ink
             ctx.beginPath()
