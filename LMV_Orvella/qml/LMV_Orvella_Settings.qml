@@ -1,6 +1,6 @@
 import QtQuick 2.15
-import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import LMVCommon 1.0
 
 import "LMV_Orvella_Settings.js" as Logic
 
@@ -14,9 +14,6 @@ Item {
     readonly property bool grayLevelOption: typeof settingsManager !== "undefined" && settingsManager
                                             ? settingsManager.getConfigSettingValue("CAR_GRAYLEVEL_NORMALIZATION") === true
                                             : false
-    readonly property color accent: "#b10000"
-    readonly property color textColor: "#303030"
-    readonly property string fontFamily: "Arial"
 
     function updateCurrentSettings() {
         currentSettings = CAR.getPluginSettings()
@@ -38,6 +35,8 @@ Item {
 
     Component.onCompleted: updateCurrentSettings()
 
+    GlobalStyle { id: lmvGlobalStyle }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20
@@ -48,8 +47,8 @@ Item {
             Text {
                 text: qsTr("Orvella Settings")
                 font.pixelSize: 24
-                font.family: root.fontFamily
-                color: root.textColor
+                font.family: lmvGlobalStyle.textNormalFontFamily
+                color: lmvGlobalStyle.textNormalColor
                 Layout.fillWidth: true
             }
             Image {
@@ -78,44 +77,34 @@ Item {
 
                 Text {
                     text: qsTr("Default ROI size") + " [mm]"
-                    font.pixelSize: 16
+                    font.pixelSize: lmvGlobalStyle.textPanelSectionSize
+                    font.family: lmvGlobalStyle.textPanelSectionFontFamily
                     font.bold: true
-                    font.family: root.fontFamily
-                    color: root.textColor
+                    color: lmvGlobalStyle.textPanelSectionColor
                 }
                 GridLayout {
                     columns: 2
                     columnSpacing: 12
                     rowSpacing: 8
 
-                    Text {
-                        text: qsTr("Width") + ":"
-                        font.pixelSize: 14
-                        font.family: root.fontFamily
-                        color: root.textColor
-                    }
+                    TextNormal { text: qsTr("Width") + ":" }
                     LMV_CAR_RoiSizeField {
                         id: widthField
                         objectName: "roiWidthField"
                         key: "bmodeRoiWidth"
                         settings: root.currentSettings
-                        textColor: root.textColor
-                        wrongColor: root.accent
+                        textColor: lmvGlobalStyle.textNormalColor
+                        wrongColor: lmvGlobalStyle.textWrongColor
                         onStored: root.currentSettings = settings
                     }
-                    Text {
-                        text: qsTr("Height") + ":"
-                        font.pixelSize: 14
-                        font.family: root.fontFamily
-                        color: root.textColor
-                    }
+                    TextNormal { text: qsTr("Height") + ":" }
                     LMV_CAR_RoiSizeField {
                         id: heightField
                         objectName: "roiHeightField"
                         key: "bmodeRoiHeight"
                         settings: root.currentSettings
-                        textColor: root.textColor
-                        wrongColor: root.accent
+                        textColor: lmvGlobalStyle.textNormalColor
+                        wrongColor: lmvGlobalStyle.textWrongColor
                         onStored: root.currentSettings = settings
                     }
                 }
@@ -123,40 +112,32 @@ Item {
                 Text {
                     visible: root.grayLevelOption
                     text: qsTr("Plaque Analysis")
-                    font.pixelSize: 16
+                    font.pixelSize: lmvGlobalStyle.textPanelSectionSize
+                    font.family: lmvGlobalStyle.textPanelSectionFontFamily
                     font.bold: true
-                    font.family: root.fontFamily
-                    color: root.textColor
+                    color: lmvGlobalStyle.textPanelSectionColor
                 }
-                CheckBox {
+                CheckBoxRow {
                     objectName: "grayLevelCheck"
                     visible: root.grayLevelOption
-                    text: qsTr("Use gray levels normalization")
-                    font.family: root.fontFamily
+                    label: qsTr("Use gray levels normalization")
                     checked: root.currentSettings["grayLevelNormalization"] === true
-                    onClicked: {
-                        root.currentSettings = Logic.toggled(root.currentSettings, "grayLevelNormalization")
-                        // The click set `checked` itself; the settings stay what it shows.
-                        checked = Qt.binding(function() { return root.currentSettings["grayLevelNormalization"] === true })
-                    }
+                    onClicked: root.currentSettings = Logic.toggled(root.currentSettings, "grayLevelNormalization")
                 }
             }
         }
 
         Item { Layout.fillHeight: true }
 
-        RoundButton {
-            id: restoreButton
+        ButtonSet02 {
             objectName: "restoreButton"
             Layout.alignment: Qt.AlignRight
-            implicitWidth: 48
-            implicitHeight: 48
-            icon.source: "qrc:/LMV_Orvella/images/restore.png"
-            icon.width: 32
-            icon.height: 32
-            icon.color: "transparent"
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Restore default settings")
+            Layout.preferredWidth: 48
+            Layout.preferredHeight: 48
+            radius: 6
+            imageSource: "qrc:/LMV_Orvella/images/restore.png"
+            tooltipText: qsTr("Restore default settings")
+            darkBackground: false
             onClicked: {
                 if (typeof confirmDeleteDialog !== "undefined" && confirmDeleteDialog)
                     confirmDeleteDialog.open()

@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     ConfigFlags flags;
     flags.grayLevel = argc > 2 && QByteArray(argv[2]) == "graylevel";
     QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/imports")); // the "LMVCommon" components
     plugin.registerProperties(view.rootContext());
     view.rootContext()->setContextProperty(QStringLiteral("settingsManager"), &flags);
     view.engine()->addImageProvider(QStringLiteral("plugins"), new Icons(&plugin));

@@ -82,6 +82,8 @@ public slots:
     void applicationAvailable() { QDir().mkpath(storage::appDataLocation()); }
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        // The shared library's "LMVCommon" components (the program's registration adds this path).
+        engine->addImportPath(QStringLiteral("qrc:/imports"));
         m_plugin.registerProperties(engine->rootContext());
         engine->rootContext()->setContextProperty(QStringLiteral("settingsManager"), &m_settings);
         engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(&m_plugin));
