@@ -8,11 +8,13 @@
 //  (b) median time of an accurate seek to a random frame of a paused player; target: < 60 ms;
 //  (c) live hand-off: a 320x240 lavfi source paced in real time at 25 fps plays for 10 s through
 //      the live processor to a no-op module while recording to MP4: frames delivered to the module
-//      over frames produced (target: at least 99 %), and the delay added on the way from the
-//      source's schedule to the module (median; target: < 20 ms). The schedule of frame i is
-//      S + pts_i, S taken from the run's fastest frame, so the figure is what queuing adds over the
-//      path's best case.
+//      over frames produced (target: at least 99 %), and the delay from a frame's production to
+//      the module (median; target: < 20 ms). The source writes the wall-clock millisecond at which
+//      the real-time filter released each frame into the frame's first rows (24 bits as 8-pixel
+//      blocks); the module reads it back, so the delay is measured on one clock, end to end. The
+//      stamping filter's own time (about 2-3 ms) is counted in the delay.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -196,6 +198,9 @@ struct LiveResult
     int inFile = 0;
 };
 
+// Wall-clock milliseconds modulo 2^24, as the source stamps them.
+constexpr qint64 kStampModulo = 1 << 24;
+
 LiveResult liveHandOff(const QString &output)
 {
     LiveResult r;
@@ -206,22 +211,26 @@ LiveResult liveHandOff(const QString &output)
     proc.setFrameRate(25);
     proc.setOutput(QUrl::fromLocalFile(output));
     QtAV::AVPlayer player;
-    player.setFile(QStringLiteral("avdevice:lavfi:testsrc2=size=320x240:rate=25,realtime"));
+    player.setFile(QStringLiteral(
+        "avdevice:lavfi:testsrc2=size=320x240:rate=25,realtime,settb=AVTB,setpts=RTCTIME,"
+        "geq=lum='if(lt(Y,8),if(bitand(mod(floor(T*1000),16777216),pow(2,floor(X/8))),235,16),lum(X,Y))'"
+        ":cb='if(lt(Y,4),128,cb(X,Y))':cr='if(lt(Y,4),128,cr(X,Y))'"));
     proc.setPlayer(&player);
 
-    // The source's time stamp of the frame being handed over (frameReceived precedes the module
-    // call on the same thread), paired with the wall time at the module.
-    QElapsedTimer wall;
-    wall.start();
-    thread_local double currentPts = -1;
-    QObject::connect(&proc, &Processor::frameReceived, &proc,
-                     [](const QtAV::VideoFrame &f) { currentPts = f.timestamp(); }, Qt::DirectConnection);
     std::mutex m;
-    std::vector<std::pair<double, double>> arrivals; // (pts s, wall ms)
-    module.videoFrameHook = [&](const QtAV::VideoFrame &) {
-        const double now = wall.nsecsElapsed() / 1e6;
+    std::vector<std::pair<qint64, qint64>> arrivals; // (production stamp, arrival), ms mod 2^24
+    module.videoFrameHook = [&](const QtAV::VideoFrame &f) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch() % kStampModulo;
+        if (!f.isValid() || f.width() < 192 || f.height() < 8)
+            return;
+        const auto *row = reinterpret_cast<const quint32 *>(f.constBits() + 4 * f.bytesPerLine());
+        qint64 stamp = 0;
+        for (int b = 0; b < 24; ++b) {
+            if (((row[b * 8 + 4] >> 8) & 0xff) > 128) // green of 0xAARRGGBB
+                stamp |= qint64(1) << b;
+        }
         std::lock_guard<std::mutex> lock(m);
-        arrivals.emplace_back(currentPts, now);
+        arrivals.emplace_back(stamp, now);
     };
     proc.startRecording();
     proc.setEncoding(true);
@@ -237,16 +246,12 @@ LiveResult liveHandOff(const QString &output)
     std::lock_guard<std::mutex> lock(m);
     if (arrivals.empty())
         return r;
-    double firstPts = arrivals.front().first, lastPts = firstPts, base = 1e300;
-    for (const auto &a : arrivals) {
-        lastPts = std::max(lastPts, a.first);
-        base = std::min(base, a.second - a.first * 1000.0);
-    }
-    r.produced = int(std::lround((lastPts - firstPts) * 25)) + 1;
+    auto since = [](qint64 later, qint64 earlier) { return (later - earlier + kStampModulo) % kStampModulo; };
+    r.produced = int(std::lround(since(arrivals.back().first, arrivals.front().first) / 40.0)) + 1;
     r.delivered = int(arrivals.size());
     std::vector<double> delays;
     for (const auto &a : arrivals)
-        delays.push_back(a.second - a.first * 1000.0 - base);
+        delays.push_back(double(since(a.second, a.first)));
     std::sort(delays.begin(), delays.end());
     r.medianDelayMs = delays[delays.size() / 2];
     QElapsedTimer closing;
@@ -324,7 +329,7 @@ int main(int argc, char **argv)
     std::printf("seek_median: %.1f ms\n", seekMs);
     std::printf("seek_wrong_frames: %d of %d\n", wrong, kSeeks);
     std::printf("live_delivered_vs_produced: %.1f %% (%d of %d)\n", liveRatio, live.delivered, live.produced);
-    std::printf("live_added_delay_median: %.2f ms\n", live.medianDelayMs);
+    std::printf("live_delay_median: %.1f ms\n", live.medianDelayMs);
     std::printf("live_recorded_frames_in_file: %d of %d\n", live.inFile, live.recorded);
     QStringList missed;
     if (ratio < 85.0 || delivered != decoded)
@@ -334,7 +339,7 @@ int main(int argc, char **argv)
     if (liveRatio < 99.0 || live.inFile != live.recorded)
         missed << "live_delivered_vs_produced";
     if (live.medianDelayMs >= 20.0)
-        missed << "live_added_delay_median";
+        missed << "live_delay_median";
     if (missed.isEmpty())
         std::printf("targets: met\n");
     else
