@@ -197,6 +197,28 @@ bool TagsQueryFilter::associateTagToDocument(QString tagId, QString documentId)
                QStringLiteral("TagsQueryFilter::associateTagToDocument()"));
 }
 
+bool TagsQueryFilter::replaceAssociatedTags(QString documentId, QVariantList tagIds)
+{
+    if (!mayWrite("TagsQueryFilter::replaceAssociatedTags()"))
+        return false;
+    const QString label = QStringLiteral("TagsQueryFilter::replaceAssociatedTags()");
+    // Inside a caller's transaction the caller commits or rolls back.
+    const bool own = storage::transaction();
+    QSqlQuery query(storage::db());
+    bool ok = run(query, QStringLiteral("DELETE FROM documents_tags WHERE (document_id = :document_id)"),
+                  {{QStringLiteral(":document_id"), documentId}}, label);
+    for (int i = 0; ok && i < tagIds.size(); ++i) {
+        ok = run(query, QStringLiteral("INSERT INTO documents_tags (tag_id, document_id) VALUES (:tag_id, :document_id)"),
+                 {{QStringLiteral(":document_id"), documentId}, {QStringLiteral(":tag_id"), tagIds.at(i)}}, label);
+    }
+    if (!own)
+        return ok;
+    if (ok && storage::commit())
+        return true;
+    storage::rollback();
+    return false;
+}
+
 int TagsQueryFilter::countTagsForDocument(QString documentId)
 {
     return countOf(QStringLiteral("SELECT COUNT(*) FROM documents_tags WHERE document_id = :document_id"),

@@ -15,6 +15,8 @@ public:
     Q_INVOKABLE void removeAssociatedTags(QString documentId);
     Q_INVOKABLE void removeDocumentTagAssociation(QString documentId, QString tagId);
     Q_INVOKABLE bool associateTagToDocument(QString tagId, QString documentId);
+    // The document's links become exactly these tags, in one transaction: all or nothing.
+    Q_INVOKABLE bool replaceAssociatedTags(QString documentId, QVariantList tagIds);
     Q_INVOKABLE int countTagsForDocument(QString documentId);
     Q_INVOKABLE QVariant getDocumentTypeTags(QString documentType);
 

@@ -1,6 +1,7 @@
 // Stand-ins of the form, tag, review and preset component tests: "formsFixture" switches build
 // flags, adds operators and makes saved studies with documents of the fake module; "presetManager"
 // is the library's preset store as the program publishes it.
+#include "AuthenticationManager.h"
 #include "FakeDocument.h"
 #include "LMVDatabase.h"
 #include "PasswordHash.h"
@@ -41,6 +42,11 @@ public:
     }
     Q_INVOKABLE void clearFlags() { SettingsManager::clearConfigSettingOverridesForTesting(); }
 
+    Q_INVOKABLE bool loginAdmin()
+    {
+        return authenticationManager()->login(QStringLiteral("doziv"), SettingsManager::defaultAdministratorPassword());
+    }
+
     Q_INVOKABLE int addOperator(const QString &username, const QString &password, int permissions)
     {
         const QString stamp = QStringLiteral("2021-01-01T00:00:00.000Z");
@@ -64,6 +70,10 @@ public:
     // the fake module. Owned by the fixture.
     Q_INVOKABLE QObject *makeStudy(const QString &pluginUuid, int patientId, int documents)
     {
+        QSqlQuery known(storage::db());
+        known.prepare(QStringLiteral("INSERT OR IGNORE INTO plugins (uuid, name, version) VALUES (?, 'Fake', '1.0')"));
+        known.addBindValue(pluginUuid);
+        known.exec();
         auto *study = new StudyEntity(this);
         QQmlEngine::setObjectOwnership(study, QQmlEngine::CppOwnership);
         study->setPluginUUID(pluginUuid);

@@ -1,0 +1,45 @@
+import QtQuick 2.3
+
+// Document actions shared by the analysis and archive screens: duplicate, delete (undone when the
+// study cannot be saved), and the selection of the newest row of a document table.
+Item {
+    visible: false
+
+    function genericError() {
+        if (typeof errorGeneric !== "undefined" && errorGeneric)
+            errorGeneric.open()
+    }
+
+    function highlightDuplicated(tableDocuments, last) {
+        tableDocuments.selection.clear()
+        if (last) {
+            var row = tableDocuments.rowCount - 1
+            tableDocuments.selection.select(row)
+            tableDocuments.currentRow = row
+        } else {
+            tableDocuments.sortIndicatorColumn = 5
+            tableDocuments.sortIndicatorOrder = Qt.DescendingOrder
+            tableDocuments.selection.select(0)
+            tableDocuments.currentRow = 0
+        }
+    }
+
+    function duplicateDoc(study, docId) {
+        var plugin = pluginManager.getPlugin(study.plugin_uuid)
+        if (!study.duplicateDoc(plugin, docId))
+            genericError()
+    }
+
+    // The study keeps the document, its file and its tags until the save succeeds.
+    function deleteDoc(study, docId) {
+        var document = study.getDocumentFromId(docId)
+        if (!document)
+            return false
+        study.removeDocument(document)
+        if (study.save())
+            return true
+        study.addDocument(document)
+        genericError()
+        return false
+    }
+}
