@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts lumevia4 on a virtual 1024x768 X display with a fresh data folder, screenshots the login
 # screen (with the first-login notice), closes the notice, logs in as the default administrator by
-# simulated keys and screenshots the dashboard:
+# simulated keys, screenshots the dashboard, and quits through the exit button and the quit dialog:
 #   scripts/show_login_dashboard.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs xdotool (scripts/packages.sh) and ffmpeg's x11grab. The administrator's password is asked
 # in the environment (LMV_ADMIN_PASSWORD), as the program shows it nowhere. Not run by CI.
@@ -37,7 +37,13 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     xdotool key Return
     sleep 2
     shot dashboard.png
-    kill -TERM "$pid"
-    wait "$pid" || true
+    # Out through the exit button and the quit dialog; the program must end by itself.
+    xdotool mousemove 684 552 click 1
+    sleep 1
+    shot quit.png
+    xdotool mousemove 679 127 click 1
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    if kill -0 "$pid" 2>/dev/null; then echo "lumevia4 did not quit" >&2; kill -TERM "$pid"; fi
+    wait "$pid"
   '
 ls -l "$out"/login.png "$out"/dashboard.png

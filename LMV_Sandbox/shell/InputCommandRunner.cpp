@@ -257,7 +257,9 @@ QVariantMap InputCommandRunner::prepareReview(const QVariantMap &command)
         refuse(tr("the analysis module of this study is not installed"));
         return {};
     }
-    auto *study = new StudyEntity(this);
+    // The review window outlives the dashboard that asked: the study stays with its module, which
+    // is never unloaded.
+    auto *study = new StudyEntity(plugin);
     if (!study->loadWithFactory(plugin, studyId)) {
         delete study;
         qDebug("study not found");
