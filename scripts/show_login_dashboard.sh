@@ -30,9 +30,9 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     xdotool mousemove 679 272 click 1
     sleep 1
     shot login_after_notice.png
-    xdotool mousemove 500 370 click 1
+    # The user-name field has the keys once the notice is closed.
     xdotool type --delay 40 "doziv"
-    xdotool mousemove 500 424 click 1
+    xdotool key Tab
     xdotool type --delay 40 "$PASSWORD"
     xdotool key Return
     sleep 2

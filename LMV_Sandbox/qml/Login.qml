@@ -28,6 +28,13 @@ Item {
         }
     }
 
+    function focusFirstEmptyField() {
+        if (userField.editText.length === 0)
+            userField.contentItem.forceActiveFocus()
+        else
+            passwordField.forceActiveFocus()
+    }
+
     function chooseName(name) {
         passwordField.text = ""
         errorLine.text = ""
@@ -36,9 +43,11 @@ Item {
 
     Component.onCompleted: {
         passwordField.text = shellSupport.prefilledPassword()
+        // The notice keeps the keys while it shows; the fields have them afterwards.
         if (userField.count === 0)
             firstlogin.open()
-        passwordField.forceActiveFocus()
+        else
+            focusFirstEmptyField()
     }
 
     GlobalStyle { id: lmvGlobalStyle }
@@ -137,6 +146,7 @@ Item {
                     font.pixelSize: 16
                     onActivated: loginScreen.chooseName(currentText)
                     Keys.onReturnPressed: passwordField.forceActiveFocus()
+                    KeyNavigation.tab: passwordField
                 }
                 TextField {
                     id: passwordField
@@ -222,5 +232,7 @@ Item {
         icon: 1
         title: qsTr("First Login")
         text: shellSupport.firstLoginText()
+        focus: true
+        onClosed: loginScreen.focusFirstEmptyField()
     }
 }
