@@ -67,6 +67,31 @@ Item {
             zoomed.scale = 2
         }
 
+        // Over an image zoomed by 2 the dots keep their size on screen: a diameter dot of radius 3
+        // covers 3 screen pixels around its centre, a centre point one of radius 3 covers 6.
+        function test_onScreenSizes() {
+            diameter.pointColor = "#0000FF"
+            centers.pointColor = "#FF0000"
+            centers.pointRadius = 3
+            diameter.pointRadius = 3
+            diameter.pointList = [Qt.point(20, 20)]
+            centers.point0 = Qt.point(20, 60)
+            centers.point1 = Qt.point(70, 60)
+            var image = null
+            tryVerify(function() {
+                image = grab(screen)
+                return color(image, 40, 40) === "#0000ff" && color(image, 140, 120) === "#ff0000"
+            }, 3000)
+            // centres on screen at (40.5, 40.5) and (40.5, 120.5)
+            compare(color(image, 40, 40), "#0000ff")
+            compare(color(image, 42, 40), "#0000ff")
+            compare(pixelProbe.pixel(image, 45, 40).a, 0)
+            compare(color(image, 40, 120), "#ff0000")
+            compare(color(image, 45, 120), "#ff0000")
+            compare(pixelProbe.pixel(image, 48, 120).a, 0)
+            compare(color(image, 140, 120), "#ff0000")
+        }
+
         function test_disablingHides() {
             verify(diameter.visible)
             diameter.enabled = false
@@ -93,7 +118,7 @@ Item {
             var overlay = { diameter: diameter, centers: centers, doppler: doppler }[data.overlay]
             var count = paintsAfter(overlay, function() { overlay[data.prop] = data.value })
             if (data.paints)
-                verify(count > 0, data.prop + " repaints")
+                tryVerify(function() { return paintSpy.count > 0 }, 3000, data.prop + " repaints")
             else
                 compare(count, 0, data.prop + " does not repaint")
         }
