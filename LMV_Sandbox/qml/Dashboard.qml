@@ -157,7 +157,7 @@ Item {
         var device = list[runner.deviceIndex(runner.grabberIndex, list.length)].device
         runner.prepareLiveFile()
         mainItem.loadScreen(plugin.getPluginLiveAnalysisQMLFile(runner.modality), {
-            "grabberDevice": device, "player_type": runner.playerTypeFor(device.deviceId),
+            "grabberDevice": device, "player_type": runner.playerTypeFor(device.id),
             "cropArea": Qt.rect(0, 0, 0, 0) })
     }
 

@@ -17,6 +17,7 @@ namespace {
 
 const QString kAlpha = QStringLiteral("{11111111-2222-4333-8444-555555555555}");
 const QString kBeta = QStringLiteral("{aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee}");
+const QString kGamma = QStringLiteral("{99999999-8888-4777-8666-555555555555}");
 
 QStringList messages;
 void collect(QtMsgType, const QMessageLogContext &, const QString &text)
@@ -100,8 +101,8 @@ private slots:
         QStringList codes;
         for (LMVPluginInterface *p : manager->pluginList())
             codes << p->getPluginCode();
-        QCOMPARE(codes, QStringList({"Alpha", "Beta"}));
-        QCOMPARE(manager->plugins().size(), 2);
+        QCOMPARE(codes, QStringList({"Alpha", "Beta", "Gamma"}));
+        QCOMPARE(manager->plugins().size(), 3);
         QCOMPARE(engine->rootContext()->contextProperty("pluginManager").value<QObject *>(), manager);
         QCOMPARE(engine->rootContext()->contextProperty("Alpha").value<QObject *>(), manager->pluginList().at(0));
         QCOMPARE(QQmlEngine::objectOwnership(manager->pluginList().at(1)), QQmlEngine::CppOwnership);
@@ -112,7 +113,8 @@ private slots:
         QVERIFY(logged("loaded plugin: \"LMV_alpha.so\""));
         const int alpha = messages.indexOf(QRegularExpression("loaded plugin: .*LMV_alpha.*"));
         const int beta = messages.indexOf(QRegularExpression("loaded plugin: .*LMV_Beta.*"));
-        QVERIFY(alpha >= 0 && beta > alpha);
+        const int gamma = messages.indexOf(QRegularExpression("loaded plugin: .*LMV_gamma.*"));
+        QVERIFY(alpha >= 0 && beta > alpha && gamma > beta);
 
         QCOMPARE(stringsManager()->getFriendlyName("AlphaType"), QString("Alpha name"));
         QCOMPARE(stringsManager()->getFriendlyName("BetaDoc"), QString("Beta document"));
@@ -126,6 +128,7 @@ private slots:
         QVERIFY(!manager->getPlugin(QString()));
         QVERIFY(!manager->getPlugin("{00000000-0000-0000-0000-000000000009}"));
         QCOMPARE(manager->getPluginByType("AlphaType")->getPluginCode(), QString("Alpha"));
+        QCOMPARE(manager->getPluginByType("Tesmira")->getPluginCode(), QString("Gamma"));
         QVERIFY(!manager->getPluginByType("Alpha"));
     }
 
@@ -135,13 +138,13 @@ private slots:
     {
         const QString rowsSql = "SELECT uuid, name, version FROM plugins ORDER BY name";
         QCOMPARE(FakeArchive::rows(rowsSql),
-                 QList<QVariantList>({{kAlpha, "Alpha", "1.0.0"}, {kBeta, "Beta", "1.0.0"}}));
+                 QList<QVariantList>({{kAlpha, "Alpha", "1.0.0"}, {kBeta, "Beta", "1.0.0"}, {kGamma, "Gamma", "1.0.0"}}));
         qputenv("LMV_TEST_PLUGIN_VERSION", "2.0.0");
         QQmlEngine other;
         delete load(other.rootContext());
         qunsetenv("LMV_TEST_PLUGIN_VERSION");
         QCOMPARE(FakeArchive::rows(rowsSql),
-                 QList<QVariantList>({{kAlpha, "Alpha", "1.0.0"}, {kBeta, "Beta", "1.0.0"}}));
+                 QList<QVariantList>({{kAlpha, "Alpha", "1.0.0"}, {kBeta, "Beta", "1.0.0"}, {kGamma, "Gamma", "1.0.0"}}));
     }
 
     // A module whose row cannot be read or written is still listed, but gets no context property.
@@ -151,7 +154,7 @@ private slots:
         QQmlEngine other;
         PluginManager *failed = load(other.rootContext());
         QVERIFY(FakeArchive::exec("ALTER TABLE plugins_away RENAME TO plugins"));
-        QCOMPARE(failed->pluginList().size(), 2);
+        QCOMPARE(failed->pluginList().size(), 3);
         QVERIFY(logged("Error details:  \"loadPlugin (SELECT)\""));
         QVERIFY(!logged("loaded plugin:"));
         QVERIFY(!other.rootContext()->contextProperty("Alpha").isValid());
@@ -163,7 +166,7 @@ private slots:
         QQmlEngine third;
         failed = load(third.rootContext());
         QVERIFY(FakeArchive::exec("DROP TRIGGER no_plugins"));
-        QCOMPARE(failed->pluginList().size(), 2);
+        QCOMPARE(failed->pluginList().size(), 3);
         QVERIFY(logged("Error details:  \"loadPlugin (INSERT)\""));
         QVERIFY(!third.rootContext()->contextProperty("Beta").isValid());
         delete failed;
@@ -200,7 +203,7 @@ private slots:
         QTest::newRow("height only") << "0" << QSize(0, 50) << QSize(100, 50) << false;
         QTest::newRow("square box") << "0" << QSize(64, 64) << QSize(64, 64) << true;
         QTest::newRow("exact aspect") << "1" << QSize(100, 50) << QSize(100, 50) << false;
-        QTest::newRow("index = size") << "2" << QSize(64, 64) << QSize(-1, -1) << false;
+        QTest::newRow("index = size") << "3" << QSize(64, 64) << QSize(-1, -1) << false;
         QTest::newRow("negative index") << "-1" << QSize(64, 64) << QSize(-1, -1) << false;
         QTest::newRow("identifier") << QString::fromUtf8(QUrl::toPercentEncoding(kBeta)) << QSize(64, 64) << QSize(64, 64) << true;
         QTest::newRow("unknown identifier") << "%7B00000000-0000-0000-0000-000000000009%7D" << QSize() << QSize(-1, -1) << false;

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QQmlContext>
+#include <QTimer>
 #include <QtPlugin>
 
 class TestPlugin : public LMVPluginInterface
@@ -18,7 +19,7 @@ public:
     QUuid getPluginUUID() const override { return QUuid(QStringLiteral(TEST_PLUGIN_UUID)); }
     QString getPluginCode() const override { return QStringLiteral(TEST_PLUGIN_CODE); }
     QString getPluginName() const override { return QStringLiteral(TEST_PLUGIN_CODE " name"); }
-    QString getPluginType() const override { return QStringLiteral(TEST_PLUGIN_CODE "Type"); }
+    QString getPluginType() const override { return QStringLiteral(TEST_PLUGIN_TYPE); }
     QString getPluginColor() const override { return QStringLiteral("#FFB10000"); }
     // Read at every call, so that a test can pretend that a newer version is installed.
     QString getPluginVersionNumber() const override
@@ -32,8 +33,9 @@ public:
         return icon;
     }
     QString getPluginStudyExtension() const override { return QStringLiteral("tst"); }
-    QString getPluginAnalysisQMLFile(const QString &modality) const override { return QStringLiteral("Analysis_%1.qml").arg(modality); }
-    QString getPluginLiveAnalysisQMLFile(const QString &modality) const override { return QStringLiteral("Live_%1.qml").arg(modality); }
+    // A screen of the shell's QML tests that shows what it was given.
+    QString getPluginAnalysisQMLFile(const QString &) const override { return QStringLiteral("qrc:/shelltest/AnalysisStub.qml"); }
+    QString getPluginLiveAnalysisQMLFile(const QString &) const override { return QStringLiteral("qrc:/shelltest/AnalysisStub.qml"); }
     QString getPluginReviewQMLFile(const QString &documentType) const override { return QStringLiteral("Review_%1.qml").arg(documentType); }
     QString getPluginSettingsQMLFile() const override { return QStringLiteral("Settings.qml"); }
     QStringList getPluginDocumentTypes(const QString &) const override { return getPluginDocumentTypes(); }
@@ -51,6 +53,22 @@ public:
     }
     StudyDocument *createPluginStudyDocument(const QString &) const override { return nullptr; }
     StudyDocument *createPluginStudyDocument(uint) const override { return nullptr; }
+    // Scripted by the file name: "refused" fails at once (error 20), "broken" fails when the
+    // conversion ends, anything else succeeds; the end comes from the event loop, as a real one.
+    bool createStudy(StudyEntity *, const QString &fileName, bool, bool, bool, const QRect &, const QString &) override
+    {
+        if (fileName.contains(QLatin1String("refused"))) {
+            setStudyCreationError(20);
+            return false;
+        }
+        setStudyCreationError(fileName.contains(QLatin1String("broken")) ? 21 : 0);
+        const bool ok = !fileName.contains(QLatin1String("broken"));
+        QTimer::singleShot(50, this, [this, ok]() {
+            emit studyProgress(50, 1000);
+            emit studyCreateComplete(ok);
+        });
+        return true;
+    }
     void resetProcessing(const QString &) override {}
     void resetProcessing() override {}
     void onFrameReceived(const cv::Mat &, double, bool) override {}

@@ -142,10 +142,11 @@ TestCase {
         verify(window.logoutActionItem.enabled)
         verify(findChild(d, "userButton").enabled)
         // One tile per plug-in, in the manager's order.
-        tryVerify(function() { return findChild(d, "tile1") !== null })
+        tryVerify(function() { return findChild(d, "tile2") !== null })
         compare(findChild(d, "tile0").app_name, "Alpha name")
         compare(findChild(d, "tile0").img_source, "image://plugins/0")
-        verify(findChild(d, "tile2") === null)
+        compare(findChild(d, "tile2").app_name, "Gamma name")
+        verify(findChild(d, "tile3") === null)
         verify(!findChild(d, "loadCommandButton").visible)
         // Logout returns to the login screen.
         window.logoutActionItem.trigger()
@@ -198,6 +199,51 @@ TestCase {
         mouseClick(button, 50, 50)
         tryVerify(function() { return readError.visible })
         verify(readError.detailedText.indexOf("cannot locate folder") >= 0)
+    }
+
+    function analysisCommand(path, sourceType) {
+        return { "Command": "ANALYSIS", "Type": "FMD", "SourceType": sourceType, "FilePath": path,
+                 "ConvertVideo": "TRUE", "GrabberNumber": "0", "PatientID": "P-Q1", "PatientLastName": "Quick",
+                 "PatientBirthDate": "1980/1/2", "InstituteName": "Q Institute" }
+    }
+
+    function loggedDashboard() {
+        openMainWindow()
+        waitForScreen("loginScreen")
+        login("doziv", "lumevia")
+        return waitForScreen("dashboard")
+    }
+
+    // The FMD test module (type "Tesmira") creates the study; its analysis screen follows.
+    function test_analysisCommandOpensTheAnalysisScreen() {
+        var d = loggedDashboard()
+        var progress = findChild(d, "studyCreationDialog2")
+        d.runCommand(analysisCommand("/tmp/exam #1.avi", "FILE"))
+        verify(progress.visible)
+        verify(progress.canBeAborted)
+        var s = waitForScreen("analysisStub")
+        verify(s.fromVideo)
+        verify(!progress.visible)
+    }
+
+    function test_analysisCommandErrors_data() {
+        return [
+            { tag: "refused at once", path: "/tmp/refused.avi", source: "FILE", detail: "ERROR 20: " },
+            { tag: "conversion failed", path: "/tmp/broken.png", source: "FILE", detail: "ERROR 21: " },
+            { tag: "no capture device", path: "", source: "GRABBER",
+              detail: "ERROR: the video acquisition device is not connected" }
+        ]
+    }
+
+    function test_analysisCommandErrors(data) {
+        var d = loggedDashboard()
+        var progress = findChild(d, "studyCreationDialog2")
+        var error = findChild(d, "errorCreating2")
+        d.runCommand(analysisCommand(data.path, data.source))
+        tryVerify(function() { return error.visible })
+        compare(error.detailedText.indexOf(data.detail), 0, error.detailedText)
+        tryVerify(function() { return !progress.visible })
+        compare(screen().objectName, "dashboard")
     }
 
     // The window never closes directly: the quit dialog asks first, and not at all while closing
