@@ -64,8 +64,8 @@ QVariantMap SettingsManager::getGeneralSettings() const
     QVariantMap result;
     QDataStream stream(&file);
     storage::prepareStream(stream);
-    stream >> result; // a short or damaged file reads as an empty map
-    if (stream.status() != QDataStream::Ok)
+    // A short or damaged file reads as an empty map (read with the archive streams' checks).
+    if (!storage::readVariantMap(stream, result) || stream.status() != QDataStream::Ok)
         result.clear();
     file.close();
     for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
