@@ -98,7 +98,7 @@ Popup {
         id: discardDialog
         objectName: "discardDialog"
         property int idx: -1
-        parent: Overlay.overlay
+        parent: root.parent ? root.parent.Overlay.overlay : null
         title: qsTr("Discard data?")
         text: qsTr("There are unsaved data. Are you sure you want to discard unsaved data?")
         icon: gs.iconWarning
@@ -114,7 +114,7 @@ Popup {
         id: deleteDialog
         objectName: "deleteDialog"
         property var document
-        parent: Overlay.overlay
+        parent: root.parent ? root.parent.Overlay.overlay : null
         title: qsTr("Document deletion confirmation")
         text: qsTr("Are you sure you want to delete the document?")
         icon: gs.iconQuestion
