@@ -272,8 +272,11 @@ bool runScript(QSqlDatabase &connection, const QString &resource, const QVariant
         }
         if (!ok) {
             queryFailed(label, query);
-            if (error)
-                *error = query.lastError().text();
+            if (error) {
+                // SQLite's own words ("table ... already exists") are what a person can act on.
+                const QSqlError failure = query.lastError();
+                *error = failure.databaseText().isEmpty() ? failure.text() : failure.databaseText();
+            }
             return false;
         }
     }
