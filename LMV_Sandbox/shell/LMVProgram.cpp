@@ -105,9 +105,7 @@ int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const Sc
     if (screen.lowResolution)
         settingsManager()->setLowResMonitor(true);
 
-    QPixmap picture(settingsManager()->getConfigSettingValue(QStringLiteral("KELDOR_LOGO")) == QVariant(false)
-                        ? QStringLiteral(":/images/splash_brivane.png")
-                        : QStringLiteral(":/images/splash_keldor.png"));
+    QPixmap picture(startup::splashPicture(settingsManager()->getConfigSettingValue(QStringLiteral("KELDOR_LOGO"))));
     picture.setDevicePixelRatio(2);
     // Closed below and never deleted, as the window system may still hold it.
     auto *splash = new QSplashScreen(picture);

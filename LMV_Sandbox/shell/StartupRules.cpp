@@ -86,6 +86,12 @@ bool loadTranslation(QTranslator &translator, const LocaleChoice &locale, const 
     return translator.load(base + prefix + locale.name) || translator.load(base + prefix + locale.language);
 }
 
+QString splashPicture(const QVariant &keldorLogo)
+{
+    return keldorLogo == QVariant(false) ? QStringLiteral(":/images/splash_brivane.png")
+                                         : QStringLiteral(":/images/splash_keldor.png");
+}
+
 QString manualPath(const QString &programDir, const QString &language)
 {
     const QString pattern = QStringLiteral("manual/%1/index.html");

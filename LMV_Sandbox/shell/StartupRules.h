@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <QVariant>
 
 class QTranslator;
 
@@ -33,6 +34,10 @@ LocaleChoice resolveLocale(const QString &systemLocaleName);
 // Loads "<dir>/languages/lmv_<name>", else ".../lmv_<language>" (with the translator's own
 // suffix and underscore fallbacks). The directory is the working directory in the program.
 bool loadTranslation(QTranslator &translator, const LocaleChoice &locale, const QString &dir = QString());
+
+// The splash picture: the partner edition's under KELDOR_LOGO, else the maker's (800 x 450, shown
+// at half size).
+QString splashPicture(const QVariant &keldorLogo);
 
 // "manual/<language>/index.html" in the program's folder when it exists, else the English one
 // (whether or not that exists).

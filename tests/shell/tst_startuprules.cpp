@@ -2,6 +2,7 @@
 // translation files and the manual's path.
 #include "StartupRules.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -90,6 +91,23 @@ private slots:
         QCOMPARE(choice.skipped, system.startsWith("ja"));
         QTranslator translator;
         QCOMPARE(startup::loadTranslation(translator, choice, dir.path()), loaded);
+    }
+
+    // The pictures are in the program's resources, at twice the size they are shown.
+    void splash_data()
+    {
+        QTest::addColumn<QVariant>("flag");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("flag false") << QVariant(false) << ":/images/splash_brivane.png";
+        QTest::newRow("flag true") << QVariant(true) << ":/images/splash_keldor.png";
+    }
+
+    void splash()
+    {
+        QFETCH(QVariant, flag);
+        QFETCH(QString, picture);
+        QCOMPARE(startup::splashPicture(flag), picture);
+        QCOMPARE(QImage(picture).size(), QSize(800, 450));
     }
 
     void manual()

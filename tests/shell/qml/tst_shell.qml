@@ -91,6 +91,17 @@ TestCase {
         verify(first.text.indexOf("lumevia\"") < 0)
     }
 
+    // A screen lower than 850 pixels gets the compact window.
+    function test_lowResolutionWindow() {
+        settingsManager.lowResMonitor = true
+        openMainWindow()
+        compare(window.height, 686)
+        settingsManager.lowResMonitor = false
+        compare(window.height, 768)
+        compare(window.minimumHeight, 686)
+        compare(window.minimumWidth, 1024)
+    }
+
     function test_defaultPasswordUnderItsFlag() {
         buildFlags.set("AUTO_ADMIN_PASSWORD", true)
         openMainWindow()
