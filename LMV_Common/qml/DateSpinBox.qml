@@ -18,6 +18,12 @@ SpinBox {
     height: 48
     editable: true
     focusPolicy: Qt.ClickFocus
+    // The number sits below the corner caption, so that both read in a low box.
+    topPadding: 10
+    bottomPadding: 2
+    // Both arrows sit on the right: the number takes the rest.
+    leftPadding: 2
+    rightPadding: 20
     font.family: lmvGlobalStyle.textNormalFontFamily
     font.pixelSize: lmvGlobalStyle.textNormalSize
 
@@ -33,8 +39,6 @@ SpinBox {
         readOnly: !control.editable
         validator: control.validator
         inputMethodHints: Qt.ImhFormattedNumbersOnly
-        rightPadding: control.up.indicator ? control.up.indicator.width : 0
-        bottomPadding: 2
         onTextChanged: {
             var v = parseInt(text, 10)
             if (!isNaN(v))

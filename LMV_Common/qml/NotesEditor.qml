@@ -98,6 +98,7 @@ Popup {
                 Text {
                     text: qsTr("NOTES")
                     textFormat: Text.PlainText
+                    font.family: gs.textNormalFontFamily
                     font.pixelSize: 12
                     color: root.notesHovered || root.editing ? gs.colorOn : "#999"
                 }

@@ -94,6 +94,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("PRESET LIST")
                     textFormat: Text.PlainText
+                    font.family: gs.textNormalFontFamily
                     font.pixelSize: 12
                     color: listHover.containsMouse ? gs.colorOn : "#999"
                 }
@@ -162,6 +163,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("NEW PRESET")
                     textFormat: Text.PlainText
+                    font.family: gs.textNormalFontFamily
                     font.pixelSize: 12
                     color: newHover.containsMouse ? gs.colorOn : "#999"
                 }

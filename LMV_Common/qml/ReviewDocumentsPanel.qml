@@ -164,6 +164,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("DOCUMENT LIST")
                     textFormat: Text.PlainText
+                    font.family: gs.textNormalFontFamily
                     font.pixelSize: 12
                     color: sectionHover.containsMouse ? gs.colorOn : "#999"
                 }
@@ -247,6 +248,7 @@ Popup {
                             objectName: "documentType"
                             text: element.document.getDocumentType()
                             textFormat: Text.PlainText
+                            font.family: gs.textNormalFontFamily
                             color: "white"
                             font.pixelSize: gs.table_TextPixelSize
                         }
@@ -256,12 +258,14 @@ Popup {
                                     + element.document.creation_date.toLocaleTimeString(Qt.locale(), "hh:mm:ss")
                                   : "---"
                             textFormat: Text.PlainText
+                            font.family: gs.textNormalFontFamily
                             color: "white"
                             font.pixelSize: gs.table_TextPixelSize
                         }
                         Text {
                             text: element.document.getIdDate()
                             textFormat: Text.PlainText
+                            font.family: gs.textNormalFontFamily
                             color: "white"
                             font.pixelSize: gs.table_TextPixelSize
                         }
@@ -280,6 +284,7 @@ Popup {
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: modelData.name
                                         textFormat: Text.PlainText
+                                        font.family: gs.textNormalFontFamily
                                         color: "white"
                                         font.pixelSize: gs.table_TextPixelSize - 2
                                     }

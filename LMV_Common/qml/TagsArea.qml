@@ -197,6 +197,7 @@ Popup {
         property color onColor: "white"
         property color offColor: "gray"
         property bool squareVisible: true
+        property string family
         spacing: 6
         height: 14
         Rectangle {
@@ -210,6 +211,7 @@ Popup {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.text
             textFormat: Text.PlainText
+            font.family: parent.family
             font.pixelSize: 12
             color: parent.lit ? parent.onColor : "#999"
         }
@@ -255,6 +257,7 @@ Popup {
                 onColor: root.screenColorOn
                 squareVisible: root.squareVisible
                 offColor: gs.colorOff
+                family: gs.textNormalFontFamily
             }
             ListView {
                 id: selectedList
@@ -302,6 +305,7 @@ Popup {
                     onColor: gs.colorOn
                     squareVisible: root.squareVisible
                     offColor: gs.colorOff
+                    family: gs.textNormalFontFamily
                 }
                 ListView {
                     id: systemList
@@ -347,6 +351,7 @@ Popup {
                         onColor: root.screenColorOn
                         squareVisible: root.squareVisible
                         offColor: gs.colorOff
+                        family: gs.textNormalFontFamily
                     }
                     ListView {
                         id: customList
@@ -387,6 +392,7 @@ Popup {
                         onColor: gs.colorOn
                         squareVisible: root.squareVisible
                         offColor: gs.colorOff
+                        family: gs.textNormalFontFamily
                     }
                     TextField {
                         id: newTagField

@@ -176,6 +176,7 @@ Rectangle {
             Text {
                 text: modelData[0]
                 textFormat: Text.PlainText
+                font.family: gs.textNormalFontFamily
                 font.pixelSize: 20
                 color: modelData[1] ? root.screenColorOn : "#88444444"
             }
