@@ -47,19 +47,20 @@ void FMDProcessor::onImageReceived(const ImageARGB& image, std::shared_ptr<const
 void FMDProcessor::processDiameter()
 {
     QMutexLocker lock(&frameMutex);
-    const std::optional<double> move = processDiameterLocked();
-    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    const DiameterOutcome outcome = processDiameterLocked();
     lock.unlock();
-    moveRoiItem(item, move);
+    publishDiameter(outcome);
 }
 
 void FMDProcessor::processDoppler()
 {
     QMutexLocker lock(&frameMutex);
-    processDopplerLocked();
+    const QVariantMap map = processDopplerLocked();
+    lock.unlock();
+    emit dopplerReady(map);
 }
 
-std::optional<double> FMDProcessor::processDiameterLocked()
+FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
 {
     std::optional<double> move;
     if (!frameValid) {
@@ -96,13 +97,15 @@ std::optional<double> FMDProcessor::processDiameterLocked()
         else
             m_diameterResults.clear();
     }
-    QVariantMap map = m_diameterResults.toVariantMap();
-    map.insert(kTimestamp, frameTimestamp);
-    emit diameterReady(map);
-    return move;
+    DiameterOutcome outcome;
+    outcome.map = m_diameterResults.toVariantMap();
+    outcome.map.insert(kTimestamp, frameTimestamp);
+    outcome.move = move;
+    outcome.item = diameterRoiItem;
+    return outcome;
 }
 
-void FMDProcessor::processDopplerLocked()
+QVariantMap FMDProcessor::processDopplerLocked()
 {
     bool measured = false;
     if (frameValid && m_doppler.enableDoppler
@@ -129,13 +132,15 @@ void FMDProcessor::processDopplerLocked()
         m_dopplerResults.clear();
     QVariantMap map = m_dopplerResults.toVariantMap();
     map.insert(kTimestamp, frameTimestamp);
-    emit dopplerReady(map);
+    return map;
 }
 
-void FMDProcessor::moveRoiItem(const std::shared_ptr<FMDRoiItem>& item, std::optional<double> centreY)
+void FMDProcessor::publishDiameter(const DiameterOutcome& outcome)
 {
-    if (item && centreY)
-        item->moveCentreY(*centreY);
+    emit diameterReady(outcome.map);
+    // The item moves on its own thread (queued from a frame thread).
+    if (outcome.item && outcome.move)
+        outcome.item->moveCentreY(*outcome.move);
 }
 
 void FMDProcessor::setDiameterCalibration(float calib)
@@ -143,10 +148,9 @@ void FMDProcessor::setDiameterCalibration(float calib)
     QMutexLocker lock(&frameMutex);
     if (!m_diameter.setDiameterCalibration(calib))
         return; // unset, without processing
-    const std::optional<double> move = processDiameterLocked();
-    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    const DiameterOutcome outcome = processDiameterLocked();
     lock.unlock();
-    moveRoiItem(item, move);
+    publishDiameter(outcome);
 }
 
 void FMDProcessor::setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool autoPlace)
@@ -158,10 +162,9 @@ void FMDProcessor::setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool 
     m_diameter.setDiameterAlgoROI(geometry);
     if (autoPlace)
         m_diameter.autoRoiPending = true;
-    const std::optional<double> move = processDiameterLocked();
-    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    const DiameterOutcome outcome = processDiameterLocked();
     lock.unlock();
-    moveRoiItem(item, move);
+    publishDiameter(outcome);
 }
 
 void FMDProcessor::setDiameterRoi(std::shared_ptr<FMDRoiItem> roiItem)
@@ -178,10 +181,9 @@ void FMDProcessor::reinitDiameter()
 {
     QMutexLocker lock(&frameMutex);
     m_diameter.diameterAlgoClear();
-    const std::optional<double> move = processDiameterLocked();
-    const std::shared_ptr<FMDRoiItem> item = diameterRoiItem;
+    const DiameterOutcome outcome = processDiameterLocked();
     lock.unlock();
-    moveRoiItem(item, move);
+    publishDiameter(outcome);
 }
 
 AlgoDiameterError FMDProcessor::diameterAlgoClear()
@@ -197,35 +199,46 @@ void FMDProcessor::setDopplerRoi(const RoiGeometry& roi)
                                 toIntTowardZero(roi.centre.y() - roi.height * 0.5), toIntTowardZero(roi.width),
                                 toIntTowardZero(roi.height)};
     m_doppler.setDopplerAlgoROI(m_doppler.dopplerRoiRect);
-    processDopplerLocked();
+    const QVariantMap map = processDopplerLocked();
+    lock.unlock();
+    emit dopplerReady(map);
 }
 
 void FMDProcessor::setDopplerCalibration(QPointF calibXY)
 {
     QMutexLocker lock(&frameMutex);
-    if (m_doppler.setDopplerCalibration(calibXY))
-        processDopplerLocked();
+    if (!m_doppler.setDopplerCalibration(calibXY))
+        return;
+    const QVariantMap map = processDopplerLocked();
+    lock.unlock();
+    emit dopplerReady(map);
 }
 
 void FMDProcessor::reinitDoppler()
 {
     QMutexLocker lock(&frameMutex);
     m_doppler.dopplerAlgoClear();
-    processDopplerLocked();
+    const QVariantMap map = processDopplerLocked();
+    lock.unlock();
+    emit dopplerReady(map);
 }
 
 void FMDProcessor::dopplerZeroLineMoveDown()
 {
     QMutexLocker lock(&frameMutex);
     m_doppler.zeroLineMoveDown();
-    processDopplerLocked();
+    const QVariantMap map = processDopplerLocked();
+    lock.unlock();
+    emit dopplerReady(map);
 }
 
 void FMDProcessor::dopplerZeroLineMoveUp()
 {
     QMutexLocker lock(&frameMutex);
     m_doppler.zeroLineMoveUp();
-    processDopplerLocked();
+    const QVariantMap map = processDopplerLocked();
+    lock.unlock();
+    emit dopplerReady(map);
 }
 
 void FMDProcessor::dopplerZeroLineYSet(float zeroline)
@@ -234,7 +247,9 @@ void FMDProcessor::dopplerZeroLineYSet(float zeroline)
     // Not a number is no row: the line is searched again.
     m_doppler.zeroLineRow = std::isnan(zeroline) ? -1.f : zeroline;
     m_doppler.dopplerBufferClear();
-    processDopplerLocked();
+    const QVariantMap map = processDopplerLocked();
+    lock.unlock();
+    emit dopplerReady(map);
 }
 
 AlgoDopplerError FMDProcessor::dopplerAlgoClear()
@@ -251,12 +266,14 @@ int FMDProcessor::dopplerThreshold() const
 
 void FMDProcessor::setDopplerThreshold(int threshold)
 {
+    QVariantMap map;
     {
         QMutexLocker lock(&frameMutex);
         if (!m_doppler.setDopplerThreshold(threshold))
             return;
-        processDopplerLocked();
+        map = processDopplerLocked();
     }
+    emit dopplerReady(map);
     emit dopplerThresholdChanged();
 }
 

@@ -19,6 +19,8 @@
 // Frames arrive on any thread; the commands come from the GUI thread. One non-recursive mutex
 // guards the stored frame and both measurements; every command makes its change and runs the
 // measurement that follows under one locking, so no change lands inside a running measurement.
+// The results are emitted once the mutex is released: a directly connected handler may call
+// back into the processor.
 class FMDProcessor : public QObject
 {
     Q_OBJECT
@@ -79,11 +81,18 @@ signals:
     void dopplerThresholdChanged();
 
 private:
-    // Both run with frameMutex held. The diameter returns the ROI centre ordinate to apply to the
-    // item once the mutex is released (the item's handlers may call back in).
-    std::optional<double> processDiameterLocked();
-    void processDopplerLocked();
-    void moveRoiItem(const std::shared_ptr<FMDRoiItem>& item, std::optional<double> centreY);
+    // What a diameter measurement publishes once the mutex is released: the map and the ROI
+    // centre ordinate to apply to the item (the item's handlers may call back in).
+    struct DiameterOutcome
+    {
+        QVariantMap map;
+        std::optional<double> move;
+        std::shared_ptr<FMDRoiItem> item;
+    };
+    // Both run with frameMutex held and return what to emit.
+    DiameterOutcome processDiameterLocked();
+    QVariantMap processDopplerLocked();
+    void publishDiameter(const DiameterOutcome& outcome);
     void setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool autoPlace);
 
     mutable QMutex frameMutex;
