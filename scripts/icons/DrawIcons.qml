@@ -206,6 +206,37 @@ Item {
             ctx.fillStyle = ink
             ctx.fillRect(20, 20, 56, 56)
         },
+        "player-play": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.beginPath()
+            ctx.moveTo(26, 14); ctx.lineTo(82, 48); ctx.lineTo(26, 82)
+            ctx.closePath()
+            ctx.fill()
+        },
+        "player-pause": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.fillRect(22, 16, 18, 64)
+            ctx.fillRect(56, 16, 18, 64)
+        },
+        "player-prevframe": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.fillRect(16, 18, 12, 60)
+            ctx.beginPath()
+            ctx.moveTo(80, 18); ctx.lineTo(34, 48); ctx.lineTo(80, 78)
+            ctx.closePath()
+            ctx.fill()
+        },
+        "player-nextframe": function(ctx) {
+            ctx.fillStyle = ink
+            ctx.fillRect(68, 18, 12, 60)
+            ctx.beginPath()
+            ctx.moveTo(16, 18); ctx.lineTo(62, 48); ctx.lineTo(16, 78)
+            ctx.closePath()
+            ctx.fill()
+        },
+        "player-rec": function(ctx) {
+            circle(ctx, 48, 48, 30, true)
+        },
         "lmv-icon": function(ctx) {
             var g = ctx.createLinearGradient(0, 0, 0, 96)
             g.addColorStop(0, "#2fa0f7")

@@ -8,6 +8,7 @@
 #include "QmlTestStandIns.h"
 
 #include "AuthenticationManager.h"
+#include "FrameGrabber.h"
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
 #include "LMVRegistration.h"
@@ -57,6 +58,7 @@ int main(int argc, char **argv)
     context->setContextProperty(QStringLiteral("authenticationManager"), authenticationManager());
     context->setContextProperty(QStringLiteral("shotArgument"), parser.value("arg"));
     LMVCommon::registerTypes(context);
+    FrameGrabber::init(context);
     auto *standIns = new QmlTestStandIns(engine);
 
     view.setResizeMode(QQuickView::SizeViewToRootObject);

@@ -10,6 +10,7 @@
 #include "QmlTestStandIns.h"
 
 #include "AuthenticationManager.h"
+#include "FrameGrabber.h"
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
 #include "LMVRegistration.h"
@@ -79,6 +80,8 @@ public slots:
         context->setContextProperty(QStringLiteral("profilingManager"), profilingManager());
         context->setContextProperty(QStringLiteral("authenticationManager"), authenticationManager());
         LMVCommon::registerTypes(context);
+        // The live players' grabber controller, as the program starts the frame-grabber library.
+        FrameGrabber::init(context);
         connect(engine, &QQmlEngine::warnings, this, [this](const QList<QQmlError> &list) {
             for (const QQmlError &e : list)
                 warnings.add(e.toString());
