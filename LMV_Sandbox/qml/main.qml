@@ -226,6 +226,7 @@ ApplicationWindow {
 
     LMVDialog {
         id: operationNotAllowed
+        objectName: "operationNotAllowed"
         icon: 3
         title: qsTr("Cannot perform this operation")
         text: qsTr("You are not allowed to perform this operation!")

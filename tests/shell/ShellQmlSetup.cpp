@@ -1,7 +1,8 @@
 // Names the shell's screens need in the QML tests, besides the library's stand-ins: the shell's
 // own types and "shellSupport", the manual's URL, a real plug-in manager over the test plug-ins
 // (with its "plugins" icons), a way to set build flags for one test ("buildFlags": test builds
-// only, with a way to forget the logins), and a second operator who may only read the archive ("reader" / "readerpass").
+// only, with a way to forget the logins), an operator who may only read the archive ("reader" /
+// "readerpass") and one with no rights at all ("guest" / "guestpass").
 #include "LMVDatabase.h"
 #include "PasswordHash.h"
 #include "PictureProvider.h"
@@ -34,16 +35,25 @@ public:
     }
 };
 
-void addReader()
+bool addOperator(const QString &idLmv, const QString &name, const QString &password, int permissions)
 {
     QSqlQuery query(storage::db());
     query.prepare(QStringLiteral("INSERT OR IGNORE INTO operators (id_lmv, username, password, first_name, last_name, "
                                  "permissions, password_hint, creation_date, modification_date) VALUES "
-                                 "('X2', 'reader', :password, 'Read', 'Only', 4, '', '2020-01-01T00:00:00', "
-                                 "'2020-01-01T00:00:00')"));
-    query.bindValue(QStringLiteral(":password"), storage::hashPassword(QStringLiteral("readerpass")));
-    if (!query.exec())
-        qFatal("reader operator: cannot be added");
+                                 "(:id_lmv, :username, :password, 'Test', :username, :permissions, '', "
+                                 "'2020-01-01T00:00:00', '2020-01-01T00:00:00')"));
+    query.bindValue(QStringLiteral(":id_lmv"), idLmv);
+    query.bindValue(QStringLiteral(":username"), name);
+    query.bindValue(QStringLiteral(":password"), storage::hashPassword(password));
+    query.bindValue(QStringLiteral(":permissions"), permissions);
+    return query.exec();
+}
+
+void addOperators()
+{
+    if (!addOperator(QStringLiteral("X2"), QStringLiteral("reader"), QStringLiteral("readerpass"), 4)
+        || !addOperator(QStringLiteral("X3"), QStringLiteral("guest"), QStringLiteral("guestpass"), 0))
+        qFatal("test operators: cannot be added");
 }
 
 } // namespace
@@ -60,7 +70,7 @@ void lmvQmlTestExtraSetup(QQmlEngine *engine)
     if (!engine->imageProvider(QStringLiteral("provider")))
         engine->addImageProvider(QStringLiteral("provider"), PictureProvider::pictureProvider());
     context->setContextProperty(QStringLiteral("buildFlags"), new BuildFlags(engine));
-    addReader();
+    addOperators();
 }
 
 #include "ShellQmlSetup.moc"

@@ -174,6 +174,7 @@ TestCase {
         tryVerify(function() { return findChild(d, "tile0") !== null })
         verify(!findChild(d, "settingsButton").enabled)
         var tile = findChild(d, "tile0")
+        waitForRendering(tile)
         mouseClick(tile, tile.width / 2, tile.height / 2)
         var denied = findChild(d, "cannotCreateDialog")
         tryVerify(function() { return denied.visible })
@@ -207,9 +208,42 @@ TestCase {
         verify(!creationError.visible && !readError.visible)
         // The button reads the exchange folder, which does not exist here.
         var button = findChild(d, "loadCommandButton")
+        waitForRendering(button)
         mouseClick(button, 50, 50)
         tryVerify(function() { return readError.visible })
         verify(readError.detailedText.indexOf("cannot locate folder") >= 0)
+    }
+
+    // Archive and settings need their rights: without them the window's notice shows.
+    function test_menuButtonsWithoutRights() {
+        openMainWindow()
+        waitForScreen("loginScreen")
+        login("guest", "guestpass")
+        var d = waitForScreen("dashboard")
+        var notAllowed = findChild(window.contentItem, "operationNotAllowed")
+        var archive = findChild(d, "archiveButton")
+        waitForRendering(archive)
+        mouseClick(archive)
+        tryVerify(function() { return notAllowed.visible })
+        notAllowed.close()
+        tryVerify(function() { return !notAllowed.visible })
+        verify(!findChild(d, "settingsButton").enabled)
+        d.openSettings()
+        tryVerify(function() { return notAllowed.visible })
+        notAllowed.close()
+    }
+
+    // The operator's button shows who is logged in and leads out.
+    function test_userButton() {
+        var d = loggedDashboard()
+        var button = findChild(d, "userButton")
+        var popup = findChild(d, "userPopup")
+        waitForRendering(button)
+        mouseClick(button, 20, 20)
+        tryVerify(function() { return popup.opened })
+        compare(authenticationManager.username(), "doziv")
+        window.logoutActionItem.trigger()
+        waitForScreen("loginScreen")
     }
 
     function analysisCommand(path, sourceType) {
