@@ -2,6 +2,9 @@
 
 #include "AbstractROI.h"
 #include "CarotidDocumentTypes.h"
+#include "LMVCarotidDocumentIMT.h"
+#include "LMVCarotidDocumentPlaque.h"
+#include "LMVCarotidDocumentStiffnessAndIMT.h"
 #include "OrvellaSettings.h"
 #include "StudyEntity.h"
 
@@ -10,6 +13,7 @@
 #include <QMetaObject>
 #include <mutex>
 #include <QQmlContext>
+#include <QtQml>
 #include <QThread>
 
 #include <algorithm>
@@ -170,8 +174,10 @@ void LMVOrvella::registerProperties(QQmlContext* context)
     if (context)
         context->setContextProperty(QStringLiteral("CAR"), this);
     qRegisterMetaType<LMVCarotidResults*>("LMVCarotidResults*");
-    // The document classes register here, in the order of getPluginDocumentTypes(), as the QML
-    // types of module "Brivane" 1.0, once they exist.
+    // The document classes, in the order of getPluginDocumentTypes(), as QML types.
+    qmlRegisterType<LMVCarotidDocumentStiffnessAndIMT>("Brivane", 1, 0, "LMVCarotidDocumentStiffnessAndIMT");
+    qmlRegisterType<LMVCarotidDocumentIMT>("Brivane", 1, 0, "LMVCarotidDocumentIMT");
+    qmlRegisterType<LMVCarotidDocumentPlaque>("Brivane", 1, 0, "LMVCarotidDocumentPlaque");
     std::unique_lock<std::mutex> lock(frameMutex);
     orvellaInit();
 }
@@ -182,8 +188,11 @@ StudyDocument* LMVOrvella::createPluginStudyDocument(const QString& type) const
         qDebug().noquote() << "LMVOrvella::createPluginStudyDocument()\nERROR: unrecognized document type: " + type;
         return nullptr;
     }
-    // Known type whose document class is not built yet.
-    return nullptr;
+    if (type == QLatin1String("StiffnessAndIMT"))
+        return new LMVCarotidDocumentStiffnessAndIMT;
+    if (type == QLatin1String("IMT"))
+        return new LMVCarotidDocumentIMT;
+    return new LMVCarotidDocumentPlaque;
 }
 
 StudyDocument* LMVOrvella::createPluginStudyDocument(uint classMagic) const

@@ -7,6 +7,7 @@
 #include "LMVOrvella.h"
 #include "OrvellaSettings.h"
 #include "ROI_Rectangle.h"
+#include "StudyDocument.h"
 #include "SyntheticBMode.h"
 
 #include <QFile>
@@ -182,16 +183,22 @@ void TestOrvellaPlugin::factory_data()
     QTest::newRow("zero") << 0u << QString();
 }
 
-// The document classes come later; until then the factory knows the types and makes nothing.
+// The factory makes the document of each carotid type and magic, nothing for others.
 void TestOrvellaPlugin::factory()
 {
     QFETCH(uint, magic);
     QFETCH(QString, type);
     LMVOrvella plugin;
     QCOMPARE(orvella::documentTypeOfMagic(magic), type);
-    QVERIFY(!plugin.createPluginStudyDocument(magic));
-    if (!type.isEmpty())
-        QVERIFY(!plugin.createPluginStudyDocument(type));
+    QScopedPointer<StudyDocument> byMagic(plugin.createPluginStudyDocument(magic));
+    QCOMPARE(byMagic.isNull(), type.isEmpty());
+    if (!type.isEmpty()) {
+        QScopedPointer<StudyDocument> byType(plugin.createPluginStudyDocument(type));
+        QVERIFY(byType);
+        QCOMPARE(byType->getDocumentType(), type);
+        QCOMPARE(byType->getClassMagic(), magic);
+        QCOMPARE(byMagic->getDocumentType(), type);
+    }
     QTest::ignoreMessage(QtDebugMsg,
                          "LMVOrvella::createPluginStudyDocument()\nERROR: unrecognized document type: FMD");
     QVERIFY(!plugin.createPluginStudyDocument(QStringLiteral("FMD")));
