@@ -46,6 +46,21 @@ Item {
         GraphEye { id: eyeAt; time: 2 }
     }
 
+    GraphItem {
+        id: dotted
+        x: 250
+        y: 150
+        width: 200
+        height: 100
+        values: pointed
+        interval: 10
+        scaling: GraphItem.FixedScaling
+        min: 0
+        max: 10
+
+        GraphPoints { id: points; values: [2, 3, 4.5]; evenPointColor: "#00FF00"; oddPointColor: "#FF00FF" }
+    }
+
     SignalSpy { id: editedSpy; target: graph; signalName: "edited" }
     SignalSpy { id: restoredSpy; target: graph; signalName: "restored" }
 
@@ -244,6 +259,48 @@ Item {
             compare(dot.y + dot.height / 2, 50)
             compare(dot.color.a, 0)
             player.realPosition = 3.2
+        }
+    }
+
+    TestCase {
+        name: "GraphPoints"
+        when: windowShown
+
+        function grabPoints() {
+            var image = null
+            points.grabToImage(function(result) { image = result.image })
+            tryVerify(function() { return image !== null })
+            return image
+        }
+
+        // Waits for the canvas to show the colour ("" for nothing) at x, y.
+        function shows(x, y, colour) {
+            var text = ""
+            for (var i = 0; i < 60; ++i) {
+                var c = pixelProbe.pixel(grabPoints(), x, y)
+                text = c.a === 0 ? "" : String(c)
+                if (text === colour)
+                    return
+                wait(50)
+            }
+            compare(text, colour, x + "," + y)
+        }
+
+        function test_points() {
+            fill(pointed, 100, 40, 50)
+            // 2 s: value 7 at row 36 (even); 3 s: value 5 at row 50 (odd); 4.5 s is null: not drawn
+            shows(40, 36, "#00ff00")
+            shows(60, 50, "#ff00ff")
+            shows(90, 50, "")
+            // a change of the series repaints
+            pointed.deleteInterval(1.95, 2.05)
+            shows(40, 36, "")
+            shows(60, 50, "#ff00ff")
+            // a new list of times shows at the next forced repaint
+            points.values = [5]
+            points.forceRedraw()
+            shows(100, 36, "#00ff00")
+            shows(60, 50, "")
         }
     }
 
