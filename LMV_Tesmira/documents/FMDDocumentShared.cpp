@@ -471,18 +471,23 @@ void addReportKeys(QVariantMap& values, const FMDDocumentData& d, Protocol proto
     values.insert(QStringLiteral("areaToMaxVelocity"), pointNumber(d.areaVasodilationToMaxVelocity, 1, m2));
 }
 
+QPair<double, double> reportGraphRange(const LMVGraphValues& series, bool fitToFirst)
+{
+    const double first = series.getFirstValidValue();
+    // Nothing to draw: the screens' range instead of one around the null value.
+    if (!valid(first))
+        return {1.0, 2.0};
+    if (fitToFirst)
+        return {first, first * 1.15};
+    return {series.min(), series.max()};
+}
+
 QImage drawReportGraph(const LMVGraphValues& series, const QList<double>& phases, double total, bool fitToFirst)
 {
     LMVGraphValues values(series);
-    const double first = values.getFirstValidValue();
-    if (!valid(first)) {
-        // Nothing to draw: the screens' range instead of one around the null value.
-        values.setMin(1.0);
-        values.setMax(2.0);
-    } else if (fitToFirst) {
-        values.setMin(first);
-        values.setMax(first * 1.15);
-    }
+    const QPair<double, double> range = reportGraphRange(series, fitToFirst);
+    values.setMin(range.first);
+    values.setMax(range.second);
     LMVGraphItem item;
     item.setClip(true);
     item.setSize(QSizeF(1800, 400));

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QLocale>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -128,6 +129,9 @@ bool exportToUI(StudyDocument* document, const FMDDocumentData& d, Protocol prot
 void addReportKeys(QVariantMap& values, const FMDDocumentData& d, Protocol protocol);
 // Draws a series as the report's 1800 x 400 graph over the phases; with `fitToFirst` the value
 // range runs from the first valid value to 15 % above it.
+// The value range of a report graph: from the first valid value to 15 % above it (`fitToFirst`),
+// the series' own range otherwise, and 1..2 when the series holds no valid value.
+QPair<double, double> reportGraphRange(const LMVGraphValues& series, bool fitToFirst);
 QImage drawReportGraph(const LMVGraphValues& series, const QList<double>& phases, double total, bool fitToFirst);
 // The standard report's graphs ("graph0.png", and "graph1.png" with Doppler) in the work folder.
 void writeReportGraphs(const FMDDocumentData& d, Protocol protocol, const QDir& workDir);

@@ -1,0 +1,219 @@
+// The FMD and GTN reports: locations of both editions, the keys with Doppler on and off, the graphs
+// drawn into the work folder, the range of a graph without values, and the partner edition's marks.
+#include "FMDDocumentReport.h"
+#include "LMVFMDDocumentFMD.h"
+#include "LMVFMDDocumentGTN.h"
+#include "SettingsManager.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+LMVGraphValues values(double fps, const QVector<double>& v)
+{
+    LMVGraphValues s;
+    s.setFps(fps);
+    for (double x : v)
+        s.append(x);
+    return s;
+}
+
+void fill(LMVFMDDocumentFMD& doc, bool doppler)
+{
+    QVector<double> mean(120, 4.0), shear(120, 100.0);
+    for (int i = 60; i < 120; ++i) {
+        mean[i] = 4.0 + 0.4 * std::sin((i - 60) / 60.0 * 3.14159);
+        shear[i] = 100 + 300 * std::exp(-(i - 60) / 10.0);
+    }
+    doc.setBaselineDuration(30);
+    doc.setIschemiaDuration(30);
+    doc.setVasodilationDuration(59);
+    doc.setMeanDiameter(values(1, mean));
+    doc.setInstantDiameter(values(1, mean));
+    doc.setShearPositive(values(1, shear));
+    doc.setVelocityPositive(values(1, shear));
+    doc.setDopplerEnabled(doppler);
+    doc.setSystolicPressure(140);
+    doc.computeAlerts();
+    doc.computeImplicitValues();
+    doc.computeResults();
+}
+
+// Pixels that differ between two images of one size.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    if (x.size() != y.size())
+        return -1;
+    int n = 0;
+    for (int r = 0; r < x.height(); ++r)
+        for (int c = 0; c < x.width(); ++c)
+            n += x.pixel(c, r) != y.pixel(c, r);
+    return n;
+}
+
+} // namespace
+
+class TestTesmiraReports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { SettingsManager::clearConfigSettingOverridesForTesting(); }
+
+    void locations()
+    {
+        LMVFMDDocumentFMD fmd;
+        LMVFMDDocumentGTN gtn;
+        QCOMPARE(fmd.getReportTemplateLocation(), QString(":/LMV_Tesmira/fmdReport.html"));
+        QCOMPARE(fmd.getReportStyleLocation(), QString(":/LMV_Tesmira/report.css"));
+        QVERIFY(fmd.getReportImgLocation().isEmpty());
+        QCOMPARE(gtn.getReportTemplateLocation(), QString(":/LMV_Tesmira/vasodilationReport.html"));
+        SettingsManager::overrideConfigSettingForTesting("KELDOR_FMD_REPORT", true);
+        QCOMPARE(fmd.getReportTemplateLocation(), QString(":/LMV_Tesmira_report/report_keldor/fmdNoDopplerReport.html"));
+        QCOMPARE(fmd.getReportImgLocation(), QString(":/LMV_Tesmira_report/report_keldor/img"));
+        QCOMPARE(gtn.getReportStyleLocation(), QString(":/LMV_Tesmira/report.css"));
+        for (const QString& path : {fmd.getReportTemplateLocation(), fmd.getReportStyleLocation(),
+                                    fmd.getReportImgLocation() + "/point.png", gtn.getReportTemplateLocation(),
+                                    QString(":/LMV_Tesmira/fmdReport.html"), QString(":/LMV_Tesmira/report.css")})
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
+    void keysAndGraphs_data()
+    {
+        QTest::addColumn<bool>("doppler");
+        QTest::newRow("Doppler on") << true;
+        QTest::newRow("Doppler off") << false;
+    }
+    void keysAndGraphs()
+    {
+        QFETCH(bool, doppler);
+        LMVFMDDocumentFMD doc;
+        fill(doc, doppler);
+        QTemporaryDir work;
+        QVariantMap map;
+        QVERIFY(doc.fillReport(map, QDir(work.path())));
+        QCOMPARE(map.value("dopplerEnabled").toString(), doppler ? QString("true") : QString("false"));
+        QCOMPARE(map.value("diastolicPressure").toString(), QString("---"));
+        QCOMPARE(map.value("systolicPressure").toString(), QString("140"));
+        QCOMPARE(map.value("baselineDiameter").toString(), QString("4.000"));
+        QCOMPARE(map.value("fmd").toString(), QString::number(doc.fmd() * 100, 'f', 2));
+        QCOMPARE(map.value("maximumTimeDiameter").toString(), QString::number(doc.maximumTimeDiameter(), 'f', 1));
+        for (const char* key : {"baselineShear", "maximumShear", "areaShear", "areaToMaxShear", "baselineVelocity",
+                                "maximumVelocity", "areaVelocity", "areaToMaxVelocity"})
+            QCOMPARE(map.contains(key), doppler);
+        if (doppler)
+            QCOMPARE(map.value("maximumShear").toString(), QString("400.00"));
+        const QImage graph0(work.filePath("graph0.png"));
+        QCOMPARE(graph0.size(), QSize(1800, 400));
+        QCOMPARE(QFile::exists(work.filePath("graph1.png")), doppler);
+        // The curve is drawn in black somewhere in the middle band.
+        bool black = false;
+        for (int x = 0; x < 1800 && !black; x += 3)
+            for (int y = 40; y < 360 && !black; ++y)
+                black = qAlpha(graph0.pixel(x, y)) == 255 && qGray(graph0.pixel(x, y)) < 40;
+        QVERIFY(black);
+    }
+
+    void gtnKeys()
+    {
+        LMVFMDDocumentGTN doc;
+        doc.setBaselineDuration(30);
+        doc.setVasodilationDuration(60);
+        doc.setMeanDiameter(values(1, QVector<double>(91, 4.0)));
+        QTemporaryDir work;
+        QVariantMap map;
+        QVERIFY(doc.fillReport(map, QDir(work.path())));
+        QCOMPARE(map.value("diastolicPressure").toString(), QString("0"));
+        QVERIFY(!map.contains("recoveryDiameter"));
+        QVERIFY(!map.contains("fmdr"));
+        QCOMPARE(map.value("fmd").toString(), QString("-.--"));
+        QVERIFY(QFile::exists(work.filePath("graph0.png")));
+    }
+
+    // A series without a valid value is drawn over the screens' range, not around the null value.
+    void emptyGraphRange()
+    {
+        const LMVGraphValues none = values(1, {lmv::NullValue, lmv::NullValue});
+        QCOMPARE(fmddoc::reportGraphRange(none, true), qMakePair(1.0, 2.0));
+        QCOMPARE(fmddoc::reportGraphRange(LMVGraphValues(), false), qMakePair(1.0, 2.0));
+        const auto fitted = fmddoc::reportGraphRange(values(1, {lmv::NullValue, 4.0, 5.0}), true);
+        QCOMPARE(fitted.first, 4.0);
+        QVERIFY(qAbs(fitted.second - 4.6) < 1e-12);
+        QVERIFY(!fmddoc::drawReportGraph(none, {1.0, 1.0}, 2.0, true).isNull());
+    }
+
+    void partnerMarks_data()
+    {
+        QTest::addColumn<double>("fmd");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("35 years, 8 %") << 0.08 << "35" << true << QPoint(220, 165);
+        QTest::newRow("70 years, 0 %") << 0.0 << "70" << true << QPoint(570, 325);
+        QTest::newRow("20 years, 16.5 %") << 0.165 << "20" << true << QPoint(70, -5);
+        QTest::newRow("17 %") << 0.17 << "35" << false << QPoint();
+        QTest::newRow("negative") << -0.01 << "35" << false << QPoint();
+        QTest::newRow("19 years") << 0.08 << "19" << false << QPoint();
+        QTest::newRow("71 years") << 0.08 << "71" << false << QPoint();
+        QTest::newRow("no age") << 0.08 << "---" << false << QPoint();
+        QTest::newRow("no fmd") << lmv::NullValue << "35" << false << QPoint();
+    }
+    void partnerMarks()
+    {
+        QFETCH(double, fmd);
+        QFETCH(QString, age);
+        QFETCH(bool, marked);
+        QFETCH(QPoint, corner);
+        QPoint found;
+        QCOMPARE(fmddoc::fmdChartMark(fmd, age, found), marked);
+        if (marked)
+            QCOMPARE(found, corner);
+    }
+
+    void pressureMarks()
+    {
+        QPoint corner;
+        QVERIFY(fmddoc::pressureChartMark(140, 90, corner));
+        QCOMPARE(corner, QPoint(282, 215));
+        QVERIFY(fmddoc::pressureChartMark(110, 60, corner));
+        QVERIFY(!fmddoc::pressureChartMark(109, 90, corner));
+        QVERIFY(!fmddoc::pressureChartMark(140, 121, corner));
+    }
+
+    // The partner edition marks its prepared charts with a red disc and draws no graphs.
+    void partnerCharts()
+    {
+        SettingsManager::overrideConfigSettingForTesting("KELDOR_FMD_REPORT", true);
+        LMVFMDDocumentFMD doc;
+        doc.setMeanDiameter(values(1, {4.0}));
+        doc.setFmd(0.08);
+        doc.setSystolicPressure(140);
+        doc.setDiastolicPressure(90);
+        QTemporaryDir work;
+        QVariantMap map{{"patient_age", "35"}};
+        QVERIFY(doc.fillReport(map, QDir(work.path())));
+        QVERIFY(!QFile::exists(work.filePath("graph0.png")));
+        QCOMPARE(map.value("fmd").toString(), QString("8.00"));
+        const QImage fmdChart(work.filePath("fmd_graph.png"));
+        const QImage pressureChart(work.filePath("pressure_graph.png"));
+        QCOMPARE(fmdChart.size(), QSize(640, 361));
+        QCOMPARE(pressureChart.size(), QSize(640, 380));
+        QCOMPARE(fmdChart.pixel(230, 175), qRgb(255, 0, 0));
+        QCOMPARE(pressureChart.pixel(292, 225), qRgb(255, 0, 0));
+        const QImage blank(":/LMV_Tesmira_report/report_keldor/img_edit/fmd_graph.png");
+        const int marked = differingPixels(fmdChart, blank);
+        QVERIFY(marked > 200 && marked < 600); // one 20 x 20 disc
+
+        // 17 %: saved without a mark.
+        doc.setFmd(0.17);
+        QTemporaryDir work2;
+        QVERIFY(doc.fillReport(map, QDir(work2.path())));
+        QCOMPARE(differingPixels(QImage(work2.filePath("fmd_graph.png")), blank), 0);
+    }
+};
+
+QTEST_MAIN(TestTesmiraReports)
+#include "tst_tesmira_reports.moc"
