@@ -84,10 +84,6 @@ CustomMediaPlayer {
             source: output
             visible: brightness !== 0 || contrast !== 0
         }
-        Loader {
-            id: imageAreaLoader
-            anchors.fill: parent
-        }
         MouseArea {
             id: mouseArea
             anchors.fill: parent
@@ -98,6 +94,10 @@ CustomMediaPlayer {
             onPressed: root.mousePressed(mouse)
             onPositionChanged: root.mouseMoved(mouse)
             onReleased: root.mouseReleased(mouse)
+        }
+        // Overlays in media pixels (their own size and transforms), above the player's mouse.
+        Loader {
+            id: imageAreaLoader
         }
     }
 

@@ -195,10 +195,6 @@ CustomMediaPlayer {
             source: output
             visible: brightness !== 0 || contrast !== 0
         }
-        Loader {
-            id: videoAreaLoader
-            anchors.fill: parent
-        }
         MouseArea {
             id: mouseArea
             anchors.fill: parent
@@ -210,6 +206,10 @@ CustomMediaPlayer {
             onPressed: root.mousePressed(mouse)
             onPositionChanged: root.mouseMoved(mouse)
             onReleased: root.mouseReleased(mouse)
+        }
+        // Overlays in media pixels (their own size and transforms), above the player's mouse.
+        Loader {
+            id: videoAreaLoader
         }
     }
 
