@@ -10,6 +10,11 @@ Item {
     property real innerSize: 3
     readonly property var graph: parent
     readonly property bool hasGraph: !!graph && typeof graph.timeToPx === "function" && !!graph.values
+    // Changes whenever the graph's conversions may give other pixels (its series, value range or
+    // window); the position bindings read it, so they follow a computed scale too.
+    readonly property real graphKey: hasGraph && graph.values
+                                     ? graph.values.length + graph.min + graph.max + graph.translation + graph.interval
+                                     : 0
     // the series' `updated` (through length) moves the marker with the data
     readonly property real val: hasGraph && graph.values.length >= 0 ? graph.values.valueAt(time) : NaN
     readonly property bool valNull: !hasGraph || val === graph.values.nullValue()
@@ -18,8 +23,8 @@ Item {
 
     width: 0
     height: 0
-    x: hasGraph ? graph.timeToPx(time, graph.width) : -100
-    y: !hasGraph ? 0 : (valNull ? graph.height / 2 : graph.valueToPx(val, graph.height))
+    x: hasGraph && graphKey === graphKey ? graph.timeToPx(time, graph.width) : -100
+    y: !hasGraph || graphKey !== graphKey ? 0 : (valNull ? graph.height / 2 : graph.valueToPx(val, graph.height))
 
     Rectangle {
         x: -eye.outerSize

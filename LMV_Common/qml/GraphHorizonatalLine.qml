@@ -12,6 +12,11 @@ Item {
     property var visualizeIntervals: [0, 100]
     readonly property var graph: parent
     readonly property bool hasGraph: !!graph && typeof graph.valueToPx === "function"
+    // Changes whenever the graph's conversions may give other pixels (its series, value range or
+    // window); the position bindings read it, so they follow a computed scale too.
+    readonly property real graphKey: hasGraph && graph.values
+                                     ? graph.values.length + graph.min + graph.max + graph.translation + graph.interval
+                                     : 0
     readonly property bool hovered: mouseArea.containsMouse
     property color color: enabled ? "white" : "gray"
     property color hoveredColor: "red"
@@ -23,17 +28,19 @@ Item {
 
     function resetValueBinding() {
         line.y = Qt.binding(function() {
-            return guide.hasGraph && guide.hasValue ? guide.graph.valueToPx(guide.holder[guide.index], guide.height) - line.height / 2
+            return guide.hasGraph && guide.hasValue && guide.graphKey === guide.graphKey
+                    ? guide.graph.valueToPx(guide.holder[guide.index], guide.height) - line.height / 2
                                   : -50
         })
     }
 
     function resetTimeBinding() {
         line.x = Qt.binding(function() {
-            return guide.hasGraph ? guide.graph.timeToPx(guide.visualizeIntervals[0], guide.width) : -50
+            return guide.hasGraph && guide.graphKey === guide.graphKey
+                    ? guide.graph.timeToPx(guide.visualizeIntervals[0], guide.width) : -50
         })
         line.width = Qt.binding(function() {
-            return guide.hasGraph
+            return guide.hasGraph && guide.graphKey === guide.graphKey
                     ? guide.graph.timeToPx(guide.visualizeIntervals[1] - guide.visualizeIntervals[0], guide.width)
                     : 0
         })

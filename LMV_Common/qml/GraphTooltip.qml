@@ -8,6 +8,11 @@ MouseArea {
 
     readonly property var graph: parent
     readonly property bool hasGraph: !!graph && typeof graph.timeToPx === "function" && !!graph.values
+    // Changes whenever the graph's conversions may give other pixels (its series, value range or
+    // window); the position bindings read it, so they follow a computed scale too.
+    readonly property real graphKey: hasGraph && graph.values
+                                     ? graph.values.length + graph.min + graph.max + graph.translation + graph.interval
+                                     : 0
     property var targetPlayer
     property color playerPointColor: "#600000FF"
     property color playerLabelColor: "#A00000FF"
@@ -24,17 +29,19 @@ MouseArea {
     readonly property real playerTime: targetPlayer ? targetPlayer.realPosition : 0
     readonly property real playerValue: hasGraph && seriesLength >= 0 ? graph.values.valueAt(playerTime) : nullValue
     readonly property bool playerValueNull: playerValue === nullValue
-    readonly property real playerValuePx: hasGraph && !playerValueNull ? graph.valueToPx(playerValue) : 0
+    readonly property real playerValuePx: hasGraph && !playerValueNull && graphKey === graphKey
+                                          ? graph.valueToPx(playerValue) : 0
     readonly property real timePlayer: playerTime - timeAtStart
 
-    readonly property real mouseTime: hasGraph ? graph.pxToTime(Math.max(xMinLimit, Math.min(mouseX, xMaxLimit))) : 0
+    readonly property real mouseTime: hasGraph && graphKey === graphKey ? graph.pxToTime(Math.max(xMinLimit, Math.min(mouseX, xMaxLimit))) : 0
     readonly property int numFrame: hasGraph ? graph.values.frameFromTime(mouseTime) : 0
     readonly property real timeAtFrame: hasGraph ? graph.values.timeFromFrame(numFrame) : 0
     readonly property real timeFormStart: timeAtFrame - timeAtStart
-    readonly property real verticalBarX: hasGraph ? graph.timeToPx(timeAtFrame, graph.width) : 0
+    readonly property real verticalBarX: hasGraph && graphKey === graphKey ? graph.timeToPx(timeAtFrame, graph.width) : 0
     readonly property real verticalBarValue: hasGraph && seriesLength >= 0 ? graph.values.valueAt(timeAtFrame) : nullValue
     readonly property bool verticalBarValueNull: verticalBarValue === nullValue
-    readonly property real verticalBarValueY: hasGraph && !verticalBarValueNull ? graph.valueToPx(verticalBarValue) : 0
+    readonly property real verticalBarValueY: hasGraph && !verticalBarValueNull && graphKey === graphKey
+                                               ? graph.valueToPx(verticalBarValue) : 0
 
     anchors.fill: parent
     hoverEnabled: true
@@ -109,7 +116,8 @@ MouseArea {
         Rectangle {
             id: playerDot
             objectName: "playerDot"
-            x: (tooltip.hasGraph ? tooltip.graph.timeToPx(tooltip.playerTime, tooltip.graph.width) : 0) - width / 2
+            x: (tooltip.hasGraph && tooltip.graphKey === tooltip.graphKey
+                 ? tooltip.graph.timeToPx(tooltip.playerTime, tooltip.graph.width) : 0) - width / 2
             y: (tooltip.playerValueNull ? tooltip.height / 2 : tooltip.playerValuePx) - height / 2
             width: 12
             height: 12

@@ -11,6 +11,11 @@ Item {
     property real value: hasValue ? holder[index] : 0
     readonly property var graph: parent
     readonly property bool hasGraph: !!graph && typeof graph.timeToPx === "function"
+    // Changes whenever the graph's conversions may give other pixels (its series, value range or
+    // window); the position bindings read it, so they follow a computed scale too.
+    readonly property real graphKey: hasGraph && graph.values
+                                     ? graph.values.length + graph.min + graph.max + graph.translation + graph.interval
+                                     : 0
     property color color: enabled ? "white" : "gray"
     property color hoveredColor: "red"
     property string label: "SET GUIDE LABEL"
@@ -26,12 +31,12 @@ Item {
         objectName: "guideLine"
         width: 1
         height: guide.height
-        x: guide.hasGraph && guide.hasValue ? guide.graph.timeToPx(guide.holder[guide.index], guide.width) - width / 2 : 20
+        x: guide.hasGraph && guide.hasValue && guide.graphKey === guide.graphKey ? guide.graph.timeToPx(guide.holder[guide.index], guide.width) - width / 2 : 20
         color: guide.hovered || guide.pressed ? guide.hoveredColor : guide.color
 
         function resetTimeBinding() {
             x = Qt.binding(function() {
-                return guide.hasGraph && guide.hasValue ? guide.graph.timeToPx(guide.holder[guide.index], guide.width) - width / 2
+                return guide.hasGraph && guide.hasValue && guide.graphKey === guide.graphKey ? guide.graph.timeToPx(guide.holder[guide.index], guide.width) - width / 2
                                       : -50
             })
         }

@@ -16,6 +16,11 @@ Item {
     property color lineColor: (areaOn || pressed) ? (pressed ? colorPressed : colorOn) : "transparent"
     readonly property var graph: parent
     readonly property bool hasGraph: !!graph && typeof graph.timeToPx === "function"
+    // Changes whenever the graph's conversions may give other pixels (its series, value range or
+    // window); the position bindings read it, so they follow a computed scale too.
+    readonly property real graphKey: hasGraph && graph.values
+                                     ? graph.values.length + graph.min + graph.max + graph.translation + graph.interval
+                                     : 0
     readonly property bool hasPhases: !!holder && !!holder.values && !!holder.maxValues
                                       && index >= 0 && index < holder.values.length
     property real lineWidth: 2
@@ -68,7 +73,7 @@ Item {
         visible: guide.enabled
         color: guide.hovered || guide.pressed || guide.dummyHovering ? guide.hoveredColor : guide.color
         x: {
-            if (!guide.hasGraph || !guide.hasPhases)
+            if (!guide.hasGraph || !guide.hasPhases || guide.graphKey !== guide.graphKey)
                 return 10
             var total = guide.totalTime()
             var valueToX = guide.timeToX(total) - width / 2

@@ -81,6 +81,19 @@ Item {
         GraphVerticalLineAd { id: fullGuide; index: 0; holder: phases; enabled: true }
     }
 
+    // a live series in the computed scaling: its range moves as values arrive
+    GraphValues { id: growing; fps: 10 }
+    GraphItem {
+        id: graphE
+        x: 250
+        width: 200
+        height: 100
+        values: growing
+        interval: 10
+        GraphHorizonatalLine { id: liveLevel; holder: doc; index: "level" }
+        GraphEye { id: liveEye; time: 0.1 }
+    }
+
     SignalSpy { id: releasedSpy; target: adGuide; signalName: "released" }
 
     TestCase {
@@ -182,6 +195,19 @@ Item {
             adGuide.enabled = false
             verify(!findChild(adGuide, "guideLine").visible)
             adGuide.enabled = true
+        }
+
+        function test_followsComputedScale() {
+            growing.clear()
+            growing.append(4)
+            growing.append(4.5)
+            fuzzyCompare(liveLevel.lineY, graphE.valueToPx(5) - 0.5, 1e-9)
+            fuzzyCompare(liveEye.y, graphE.valueToPx(4.5), 1e-9)
+            growing.append(8)
+            growing.append(6)
+            fuzzyCompare(liveLevel.lineY, graphE.valueToPx(5) - 0.5, 1e-9)
+            fuzzyCompare(liveEye.y, graphE.valueToPx(4.5), 1e-9)
+            verify(liveLevel.lineY > 50, "5 lies in the lower half of 4..8")
         }
 
         function test_fullRange() {
