@@ -1,10 +1,16 @@
 // Per-frame cost of the FMD measurements (diameter tracking + Doppler envelope) on 640x480
-// synthetic frames, one thread. Prints "name: value unit" lines and the target verdict.
+// synthetic frames, one thread: the core alone, and the plug-in's frame entry as the players call
+// it (a QtAV frame, 10 px/mm, Doppler on), in alternating rounds. Prints "name: value unit" lines
+// and the target verdict.
 #include "FMDProcessor.h"
 #include "FMDSynthetic.h"
+#include "LMVTesmira.h"
+#include "ROI_Rectangle.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QtAV/VideoFrame.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,11 +126,67 @@ Figures measure(double pxPerMm)
     return f;
 }
 
+// Median per-frame time through LMVTesmira::onFrameReceived(const QtAV::VideoFrame&) at 10 px/mm.
+double measurePlugin(double pxPerMm, float* tracked)
+{
+    std::vector<QtAV::VideoFrame> frames;
+    std::vector<cv::Mat> mats;
+    for (int i = 0; i < kDistinctFrames; ++i) {
+        mats.push_back(makeFrame(pxPerMm, i));
+        const cv::Mat& m = mats.back();
+        const QImage image(m.data, m.cols, m.rows, int(m.step[0]), QImage::Format_ARGB32);
+        frames.emplace_back(image.copy());
+    }
+    LMVTesmira plugin;
+    ROI_Rectangle roi, dopplerRoi;
+    roi.setSize(QSizeF(640, 480));
+    dopplerRoi.setSize(QSizeF(640, 480));
+    roi.setData(QPointF(320, 140), QPointF(200, 110), 0.0);
+    dopplerRoi.setData(QPointF(320, 392), QPointF(520, 160), 0.0); // inside the item's area
+    plugin.onFrameReceived(frames[0]);
+    plugin.setDiameterCalibration(float(pxPerMm));
+    plugin.setDiameterRoi(&roi);
+    plugin.setDopplerRoi(&dopplerRoi);
+    plugin.setDopplerCalibration(QPointF(100, 1));
+    plugin.setEnableDoppler(true);
+    for (int i = 0; i < 20; ++i)
+        plugin.onFrameReceived(frames[size_t(i % kDistinctFrames)]);
+    std::vector<double> frameMs;
+    QElapsedTimer timer;
+    for (int i = 0; i < kMeasuredFrames; ++i) {
+        QtAV::VideoFrame& frame = frames[size_t(i % kDistinctFrames)];
+        frame.setTimestamp(i / 25.0);
+        timer.start();
+        plugin.onFrameReceived(frame);
+        frameMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    *tracked = plugin.diameterResults()->currDiameter();
+    return percentile(frameMs, 0.5);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // The plug-in's entry and the core alone in alternating rounds: the machine is shared.
+    std::vector<double> pluginMs, coreMs;
+    float tracked = 0.f;
+    for (int round = 0; round < 3; ++round) {
+        if (round % 2) {
+            pluginMs.push_back(measurePlugin(10.0, &tracked));
+            coreMs.push_back(measure(10.0).medianMs);
+        } else {
+            coreMs.push_back(measure(10.0).medianMs);
+            pluginMs.push_back(measurePlugin(10.0, &tracked));
+        }
+    }
+    const double pluginMedian = percentile(pluginMs, 0.5);
+    const double coreMedian = percentile(coreMs, 0.5);
+    if (!(tracked > 3.5f && tracked < 4.5f))
+        std::printf("warning: plug-in tracked diameter %.3f mm (expected about 4)\n", double(tracked));
     const Figures f10 = measure(10.0);
     const Figures f30 = measure(30.0);
     std::printf("frame_median_10pxmm: %.3f ms\n", f10.medianMs);
@@ -137,9 +199,14 @@ int main(int argc, char** argv)
     std::printf("diameter_median_30pxmm: %.3f ms\n", f30.diameterMedianMs);
     std::printf("doppler_median_30pxmm: %.3f ms\n", f30.dopplerMedianMs);
     std::printf("frame_period_ratio_30pxmm: %.4f ratio\n", f30.medianMs / kFramePeriodMs);
+    std::printf("plugin_frame_median_10pxmm: %.3f ms\n", pluginMedian);
+    std::printf("core_frame_median_10pxmm_paired: %.3f ms\n", coreMedian);
+    std::printf("plugin_to_core_ratio_10pxmm: %.3f ratio\n", pluginMedian / coreMedian);
     std::vector<std::string> missed;
     if (!(f10.medianMs < 3.0))
         missed.push_back("frame_median_10pxmm < 3 ms");
+    if (!(pluginMedian < 1.0))
+        missed.push_back("plugin_frame_median_10pxmm < 1 ms");
     if (missed.empty()) {
         std::printf("targets: met\n");
     } else {
