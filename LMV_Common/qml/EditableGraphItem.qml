@@ -19,7 +19,20 @@ GraphItem {
     signal edited()
     signal restored()
 
+    // The series the history belongs to. Another series (a screen showing another document)
+    // starts a history of its own: undo must never copy one series' values into another.
+    property GraphValues editedSeries: null
+
     clip: true
+
+    onValuesChanged: {
+        if (values === editedSeries)
+            return
+        editedSeries = values
+        originalValues = null
+        history = []
+        insertIndex = 0
+    }
 
     function getAppliedHistory() {
         return history.slice(0, insertIndex)

@@ -184,6 +184,27 @@ Item {
             verify(isNull(6.5), "values null from the start stay null")
         }
 
+        function test_otherSeriesStartsAfresh() {
+            graph.deleteInterval([1, 2])
+            verify(graph.canUndo)
+            var other = Qt.createQmlObject("import Brivane 1.0; GraphValues { fps: 10 }", graph)
+            for (var i = 0; i < 100; ++i)
+                other.append(1)
+            graph.values = other
+            verify(!graph.canUndo)
+            compare(graph.history.length, 0)
+            graph.undo()
+            graph.restore()
+            compare(other.valueAt(1.5), 1)
+            compare(other.length, 10)
+            graph.deleteInterval([3, 4])
+            graph.undo()
+            compare(other.valueAt(3.5), 1, "undone from a copy of this series")
+            graph.values = series
+            other.destroy()
+            verify(!graph.canUndo)
+        }
+
         function test_editingDisabled() {
             graph.editingEnabled = false
             mousePress(graph, 40, 50)
