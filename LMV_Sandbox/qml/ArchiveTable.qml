@@ -1,0 +1,276 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LMVCommon 1.0
+import "archiveLogic.js" as Logic
+
+// The archive's tables (studies, documents): a header that sorts the query model by the column's
+// role, a check-box column and rows drawn with the shared style. A click selects one row; the
+// check boxes switch to multi-selection (see Logic.toggleChecked). The selection is cleared
+// whenever the model reports an update.
+Item {
+    id: table
+
+    property var model: null
+    // { title, role, width (fixed; else a share of what is left), align ("right"), format
+    // ("date", "friendly"), hidden, value (function(item, rowModel) giving the text, for lists of
+    // objects) }
+    property var columns: []
+    property int checkColumnWidth: 40
+    property int currentRow: -1
+    property var selected: ({})
+    property int selectedCount: 0
+    property bool multiSelection: false
+    readonly property int rowCount: listView.count
+    // Height of a row; a table can draw some rows larger (the documents table's expanded row).
+    property var rowHeightFor: function(row) { return lmvGlobalStyle.table_RowHeight }
+    property alias listView: listView
+    property color rowColor: lmvGlobalStyle.table_RowColor
+    property color rowColorAlternate: lmvGlobalStyle.table_RowColorAlternate
+    property Component expandedContent: null
+
+    signal rowDoubleClicked(int row)
+    signal selectionChanged()
+
+    function isSelected(row) { return selected[row] === true }
+
+    function setSelection(rows) {
+        var map = {}
+        for (var i = 0; i < rows.length; ++i)
+            map[rows[i]] = true
+        selected = map
+        selectedCount = rows.length
+        selectionChanged()
+    }
+
+    function selectedRows() {
+        var rows = []
+        for (var key in selected)
+            if (selected[key] === true)
+                rows.push(Number(key))
+        rows.sort(function(a, b) { return a - b })
+        return rows
+    }
+
+    function clearSelection() {
+        multiSelection = false
+        currentRow = -1
+        setSelection([])
+    }
+
+    function selectAll() {
+        var rows = []
+        for (var i = 0; i < listView.count; ++i)
+            rows.push(i)
+        multiSelection = rows.length > 1
+        setSelection(rows)
+        listView.forceActiveFocus()
+    }
+
+    function selectOnly(row) {
+        multiSelection = false
+        currentRow = row
+        setSelection(row >= 0 && row < listView.count ? [row] : [])
+        if (row >= 0)
+            listView.positionViewAtIndex(row, ListView.Contain)
+    }
+
+    function toggleChecked(row) {
+        var next = Logic.toggleChecked(selectedRows(), row)
+        multiSelection = next.multi
+        currentRow = row
+        setSelection(next.rows)
+    }
+
+    function rowClicked(row) {
+        if (multiSelection)
+            toggleChecked(row)
+        else
+            selectOnly(row)
+    }
+
+    function record(row) {
+        if (!model || row < 0 || row >= listView.count)
+            return null
+        return typeof model.get === "function" ? model.get(row) : model[row]
+    }
+
+    function sortBy(role) {
+        if (!model || !role || model.sortColumn === undefined)
+            return
+        if (model.sortColumn === role)
+            model.sortOrder = model.sortOrder === Qt.AscendingOrder ? Qt.DescendingOrder : Qt.AscendingOrder
+        else
+            model.sortColumn = role
+    }
+
+    function columnWidth(c) {
+        if (columns[c].hidden)
+            return 0
+        if (columns[c].width)
+            return columns[c].width
+        var fixed = checkColumnWidth
+        var flexible = 0
+        for (var i = 0; i < columns.length; ++i) {
+            if (columns[i].hidden)
+                continue
+            if (columns[i].width)
+                fixed += columns[i].width
+            else
+                flexible += 1
+        }
+        return Math.max(80, (width - fixed) / Math.max(1, flexible))
+    }
+
+    function cellText(c, value) {
+        var column = columns[c]
+        if (value === undefined || value === null)
+            return ""
+        if (column.format === "date")
+            return Logic.shortDateTime(value, Qt.locale())
+        if (column.format === "friendly")
+            return Logic.friendlyName(stringsManager, value)
+        return String(value)
+    }
+
+    Connections {
+        target: table.model && typeof table.model.refresh === "function" ? table.model : null
+        ignoreUnknownSignals: true
+        function onUpdated() { table.clearSelection() }
+    }
+
+    Rectangle {
+        id: header
+        width: parent.width
+        height: lmvGlobalStyle.table_headerHeight
+        color: lmvGlobalStyle.table_headerBackgroundColor
+        Row {
+            height: parent.height
+            Item { width: table.checkColumnWidth; height: 1 }
+            Repeater {
+                model: table.columns.length
+                Item {
+                    width: table.columnWidth(index)
+                    height: header.height
+                    visible: !table.columns[index].hidden
+                    clip: true
+                    readonly property bool sorted: !!table.model && table.model.sortColumn !== undefined
+                                                   && table.model.sortColumn === table.columns[index].role
+                    Text {
+                        id: headerText
+                        anchors.left: parent.left
+                        anchors.leftMargin: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: table.columns[index].title + ":"
+                        font.family: lmvGlobalStyle.textNormalFontFamily
+                        font.pixelSize: lmvGlobalStyle.table_TextPixelSize
+                        font.bold: true
+                        elide: Text.ElideRight
+                        width: Math.min(implicitWidth, parent.width - 22)
+                    }
+                    Image {
+                        anchors.left: headerText.right
+                        anchors.leftMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 10
+                        height: 10
+                        visible: parent.sorted
+                        source: table.model && table.model.sortOrder === Qt.AscendingOrder
+                                ? "qrc:/LMV_Common/images/sort-up.png" : "qrc:/LMV_Common/images/sort-down.png"
+                        sourceSize: Qt.size(20, 20)
+                    }
+                    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: "#c0c0c0" }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: table.sortBy(table.columns[index].role)
+                    }
+                }
+            }
+        }
+    }
+
+    ListView {
+        id: listView
+        objectName: "tableList"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        model: table.model
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        ScrollBar.vertical: ScrollBar { }
+        keyNavigationEnabled: false
+
+        delegate: Rectangle {
+            id: rowItem
+            readonly property int row: index
+            readonly property bool selectedRow: table.selectedCount >= 0 && table.selected[index] === true
+            readonly property var rowModel: model
+            width: listView.width
+            height: table.rowHeightFor(index)
+            color: selectedRow ? lmvGlobalStyle.table_RowColorSelected
+                               : (index % 2 ? table.rowColorAlternate : table.rowColor)
+            Row {
+                height: lmvGlobalStyle.table_RowHeight
+                Item {
+                    width: table.checkColumnWidth
+                    height: parent.height
+                    Rectangle {
+                        objectName: "rowCheck"
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        radius: 3
+                        border.color: "#666666"
+                        color: "white"
+                        Image {
+                            anchors.fill: parent
+                            anchors.margins: 1
+                            visible: rowItem.selectedRow
+                            source: "qrc:/LMV_Common/images/ok.png"
+                            sourceSize: Qt.size(32, 32)
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: table.toggleChecked(index)
+                    }
+                }
+                Repeater {
+                    model: table.columns.length
+                    Text {
+                        width: table.columnWidth(index)
+                        height: lmvGlobalStyle.table_RowHeight
+                        visible: !table.columns[index].hidden
+                        leftPadding: 5
+                        rightPadding: 5
+                        verticalAlignment: Text.AlignVCenter
+                        horizontalAlignment: table.columns[index].align === "right" ? Text.AlignRight : Text.AlignLeft
+                        elide: Text.ElideRight
+                        font.family: lmvGlobalStyle.textNormalFontFamily
+                        font.pixelSize: rowItem.selectedRow ? lmvGlobalStyle.table_TextPixelSizeSelected : lmvGlobalStyle.table_TextPixelSize
+                        color: rowItem.selectedRow ? lmvGlobalStyle.table_TextColorSelected : lmvGlobalStyle.table_TextColor
+                        text: table.columns[index].value ? table.columns[index].value(rowItem.rowModel.modelData, rowItem.rowModel)
+                                                         : table.cellText(index, rowItem.rowModel[table.columns[index].role])
+                    }
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                anchors.leftMargin: table.checkColumnWidth
+                onClicked: table.rowClicked(index)
+                onDoubleClicked: table.rowDoubleClicked(index)
+            }
+            Loader {
+                y: lmvGlobalStyle.table_RowHeight
+                x: table.checkColumnWidth
+                width: parent.width - x
+                height: parent.height - y
+                active: table.expandedContent !== null && parent.height > lmvGlobalStyle.table_RowHeight
+                sourceComponent: table.expandedContent
+                property int row: index
+            }
+        }
+    }
+}

@@ -1,0 +1,424 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import LMVCommon 1.0
+import Brivane 1.0
+import "archiveLogic.js" as Logic
+
+// The button bar over a documents table (archive documents view or study sheet): selection,
+// duplicate, delete, exports (results, data, PDF reports, aggregated results), review, and a new
+// document for the sheet's study.
+Rectangle {
+    id: bar
+
+    property var documentsTable: null
+    // True in the study sheet: no "Studies" switch.
+    property bool documentsOnly: false
+    property bool bStudyWin: false
+    // The single-study window this bar lives in (study sheet), else null.
+    property var singleStudyWindow: null
+    readonly property bool canWrite: authenticationManager.canWriteArchives()
+    readonly property int selectedCount: documentsTable ? documentsTable.selectedCount : 0
+    readonly property bool studyAndPlugin: documentsTable !== null && documentsTable.currentStudy !== null
+                                           && documentsTable.currentPlugin !== null
+    property string pendingType: ""
+    property var pendingExport: null
+
+    signal studiesRequested()
+    signal newDocumentRequested()
+
+    height: 50
+    color: lmvGlobalStyle.table_headerBackgroundColor
+
+    DocumentUtils { id: documentUtils }
+
+    function getCurrentDocument() {
+        return documentsTable ? documentsTable.loadCurrentDocument() : null
+    }
+
+    // Study row id to the list of selected document objects.
+    function getSelectedDocumentsAndStudies() {
+        var ids = documentsTable.getSelectedDocumentsAndStudiesIds()
+        var out = {}
+        for (var studyId in ids) {
+            var pair = documentsTable.getStudyAndPlugin(studyId)
+            if (!pair)
+                continue
+            out[studyId] = { "study": pair.study, "plugin": pair.plugin, "documents": [] }
+            for (var i = 0; i < ids[studyId].length; ++i) {
+                var document = pair.study.getDocumentFromId(ids[studyId][i])
+                if (document)
+                    out[studyId].documents.push(document)
+            }
+        }
+        return out
+    }
+
+    function openCurrentDocumentReview() {
+        var document = getCurrentDocument()
+        var study = documentsTable.currentStudy
+        var plugin = documentsTable.currentPlugin
+        if (!document || !study || !plugin)
+            return null
+        console.info("loading review of document: " + document.id)
+        var component = typeof mainItem !== "undefined" ? mainItem.reviewComponent : null
+        if (!component || component.status !== Component.Ready) {
+            console.info(component ? component.errorString() : "reviewComponent not ready")
+            return null
+        }
+        var window = component.createObject(mainItem, {
+            "currentFile": plugin.getPluginReviewQMLFile(document.getDocumentType()), "currentStudy": study,
+            "currentPlugin": plugin, "currentDocument": document, "bFromArchive": true,
+            "singleStudyWindow": bar.singleStudyWindow })
+        if (window)
+            window.show()
+        return window
+    }
+
+    function duplicate() {
+        var study = documentsTable.currentStudy
+        documentUtils.duplicateDoc(study, documentsTable.currentDocumentID)
+        documentsTable.refresh()
+        var t = documentsTable.table
+        if (bStudyWin) {
+            t.selectOnly(t.rowCount - 1)
+        } else {
+            documentFilter.sortColumn = "doc_creation_date"
+            documentFilter.sortOrder = Qt.DescendingOrder
+            t.selectOnly(0)
+        }
+    }
+
+    function deleteSelected() {
+        if (!canWrite)
+            return
+        var groups = getSelectedDocumentsAndStudies()
+        for (var studyId in groups)
+            for (var i = 0; i < groups[studyId].documents.length; ++i)
+                documentUtils.deleteDoc(groups[studyId].study, groups[studyId].documents[i].id)
+        documentsTable.refresh()
+    }
+
+    function allSelectedDocuments() {
+        var groups = getSelectedDocumentsAndStudies()
+        var out = []
+        for (var studyId in groups)
+            for (var i = 0; i < groups[studyId].documents.length; ++i)
+                out.push({ "document": groups[studyId].documents[i], "plugin": groups[studyId].plugin })
+        return out
+    }
+
+    function showExportResult(ok) {
+        exportCompletedDialog.icon = ok ? 1 : 3
+        exportCompletedDialog.text = ok ? qsTr("Export successfully completed!") : qsTr("An error occurred during export!")
+        exportCompletedDialog.open()
+    }
+
+    // One document: results or data as CSV/TSV, or its PDF report.
+    function exportSingle(type) {
+        var document = getCurrentDocument()
+        if (!document)
+            return
+        pendingType = type
+        pendingExport = document
+        if (type === "PDF") {
+            singlePdfDialog.filename = document.id_lmv
+            singlePdfDialog.open()
+            return
+        }
+        var dialog = Logic.exportKind(type).ext === ".csv" ? singleCsvDialog : singleTsvDialog
+        dialog.filename = Logic.singleDocumentName(document.id_lmv, type)
+        dialog.open()
+    }
+
+    function runSingleExport(url) {
+        var document = pendingExport
+        showExportResult(document[Logic.exportKind(pendingType).operation](url))
+    }
+
+    function runSinglePdf(url) {
+        pendingExport.exportReportComplete.connect(singlePdfFinished)
+        if (!pendingExport.exportReport(url)) {
+            pendingExport.exportReportComplete.disconnect(singlePdfFinished)
+            showExportResult(false)
+        }
+    }
+
+    function singlePdfFinished(ok) {
+        pendingExport.exportReportComplete.disconnect(singlePdfFinished)
+        showExportResult(ok)
+    }
+
+    // Many documents: CSV/TSV files, one per document, into a folder.
+    function exportMultiple(folderUrl, type) {
+        var all = allSelectedDocuments()
+        var errors = ""
+        progressCounting.init()
+        progressCounting.setTo(all.length)
+        progressCounting.open()
+        for (var i = 0; i < all.length; ++i) {
+            var document = all[i].document
+            if (!document.load(document.id)
+                    || !document[Logic.exportKind(type).operation](Logic.documentExportTarget(folderUrl, document.id_lmv, type)))
+                errors += Logic.documentFailure(document.id_lmv)
+            progressCounting.setValue(i + 1)
+        }
+        progressCounting.closeProgressDialog()
+        showFinal(Logic.finalMessage("documents", errors))
+    }
+
+    function exportMultiplePdf(folderUrl) {
+        var all = allSelectedDocuments()
+        var entries = []
+        for (var i = 0; i < all.length; ++i) {
+            var document = all[i].document
+            document.load(document.id)
+            entries.push({ "document": document, "name": String(document.id),
+                           "target": Logic.documentPdfTarget(folderUrl, document.id_lmv) })
+        }
+        operations.startPdf(entries)
+    }
+
+    function showFinal(message) {
+        exportCompletedDialog.icon = message.icon
+        exportCompletedDialog.text = message.text
+        exportCompletedDialog.open()
+    }
+
+    // Aggregated results: every selected document must be of one type.
+    function exportAggregated(url, type) {
+        var all = allSelectedDocuments()
+        if (all.length === 0 || !all[0].plugin)
+            return false
+        var types = all.map(function(e) { return e.document.getDocumentType() })
+        if (!Logic.sameDocumentTypes(types)) {
+            differentTypesSelected.open()
+            return false
+        }
+        var documents = []
+        for (var i = 0; i < all.length; ++i) {
+            all[i].document.load(all[i].document.id)
+            documents.push(all[i].document)
+        }
+        progressMerging.open()
+        operations.startAggregated(url, all[0].plugin, documents, type)
+        return true
+    }
+
+    function openExportMenu(button) {
+        if (selectedCount === 1)
+            singleExportMenu.popup(button, 0, button.height)
+        else
+            multipleExportMenu.popup(button, 0, button.height)
+    }
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 14
+        CheckBoxRow {
+            objectName: "selectAllDocuments"
+            width: 90
+            height: 30
+            tristate: true
+            selection: bar.selectedCount
+            total: bar.documentsTable ? bar.documentsTable.rowCount : 0
+            label: Logic.selectAllLabel(bar.selectedCount, total)
+            onClicked: {
+                if (bar.selectedCount === 0)
+                    bar.documentsTable.table.selectAll()
+                else
+                    bar.documentsTable.table.clearSelection()
+            }
+        }
+        ViewSwitch {
+            objectName: "studiesSwitch"
+            visible: !bar.documentsOnly
+            text: qsTr("Studies")
+            imageSource: "qrc:/LMV_Common/images/study.png"
+            onClicked: bar.studiesRequested()
+        }
+        ViewSwitch {
+            objectName: "documentsLabel"
+            text: qsTr("Documents")
+            imageSource: "qrc:/LMV_Common/images/document.png"
+            active: true
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+        BarButton {
+            objectName: "duplicateButton"
+            iconOnly: true
+            text: qsTr("Duplicate document")
+            imageSource: "qrc:/LMV_Common/images/duplicate.png"
+            enabled: bar.canWrite && bar.studyAndPlugin && bar.selectedCount === 1
+            onClicked: bar.duplicate()
+        }
+        BarButton {
+            objectName: "deleteDocumentsButton"
+            iconOnly: true
+            text: bar.selectedCount > 1 ? qsTr("Delete selected documents") : qsTr("Delete selected document")
+            imageSource: "qrc:/LMV_Common/images/trash.png"
+            enabled: bar.canWrite && bar.selectedCount > 0
+            onClicked: confirmDocumentDeleteIconView.open()
+        }
+        BarButton {
+            id: exportButton
+            objectName: "exportDocumentButton"
+            iconOnly: true
+            text: qsTr("Export ..")
+            imageSource: "qrc:/LMV_Common/images/export-document.png"
+            enabled: bar.selectedCount > 0
+            onClicked: bar.openExportMenu(exportButton)
+        }
+        BarButton {
+            objectName: "openDocumentButton"
+            iconOnly: true
+            text: qsTr("Open the document")
+            imageSource: "qrc:/LMV_Common/images/next.png"
+            enabled: bar.studyAndPlugin && bar.selectedCount === 1
+            onClicked: bar.openCurrentDocumentReview()
+        }
+        BarButton {
+            objectName: "newDocumentButton"
+            iconOnly: true
+            visible: bar.bStudyWin
+            text: qsTr("Create new document for current study")
+            imageSource: "qrc:/LMV_Common/images/new.png"
+            enabled: bar.canWrite && bar.documentsTable !== null && bar.documentsTable.study !== null && bar.documentsTable.currentPlugin !== null
+            onClicked: bar.newDocumentRequested()
+        }
+    }
+
+    Menu {
+        id: singleExportMenu
+        objectName: "singleExportMenu"
+        MenuItem { text: qsTr("Export document results"); enabled: false; font.bold: true }
+        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: bar.exportSingle("CSV") }
+        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: bar.exportSingle("TSV") }
+        MenuItem { text: qsTr("PDF"); onTriggered: bar.exportSingle("PDF") }
+        MenuItem { text: qsTr("Export document data"); enabled: false; font.bold: true }
+        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: bar.exportSingle("CSVinstant") }
+        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: bar.exportSingle("TSVinstant") }
+    }
+    Menu {
+        id: multipleExportMenu
+        objectName: "multipleExportMenu"
+        MenuItem { text: qsTr("Export documents results"); enabled: false; font.bold: true }
+        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: { bar.pendingType = "CSV"; multipleFolderDialog.open() } }
+        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: { bar.pendingType = "TSV"; multipleFolderDialog.open() } }
+        MenuItem { text: qsTr("PDF"); onTriggered: multiplePdfDialog.open() }
+        MenuItem { text: qsTr("Export documents data"); enabled: false; font.bold: true }
+        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: { bar.pendingType = "CSVinstant"; multipleFolderDialog.open() } }
+        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: { bar.pendingType = "TSVinstant"; multipleFolderDialog.open() } }
+        MenuItem { text: qsTr("Export aggregated results"); enabled: false; font.bold: true; visible: bar.selectedCount > 1; height: visible ? implicitHeight : 0 }
+        MenuItem {
+            text: qsTr("Comma Separated Values")
+            visible: bar.selectedCount > 1
+            height: visible ? implicitHeight : 0
+            onTriggered: bar.askAggregated("CSV")
+        }
+        MenuItem {
+            text: qsTr("Tab Separated Values")
+            visible: bar.selectedCount > 1
+            height: visible ? implicitHeight : 0
+            onTriggered: bar.askAggregated("TSV")
+        }
+    }
+
+    function askAggregated(type) {
+        pendingType = type
+        aggregatedDialog.nameFilters = [type === "TSV" ? "(*.tsv)" : "(*.csv)"]
+        aggregatedDialog.filename = Logic.aggregatedName(new Date())
+        aggregatedDialog.open()
+    }
+
+    StudyOperations {
+        id: operations
+        onProgressStarted: {
+            progressCounting.init()
+            progressCounting.setTo(maximum)
+            progressCounting.open()
+        }
+        onProgressStep: {
+            progressCounting.setValue(value)
+            progressCounting.setLabelText(label)
+        }
+        onFinished: {
+            progressCounting.closeProgressDialog()
+            progressMerging.closeProgressDialog()
+            bar.showFinal(message)
+        }
+    }
+
+    FileSaveDialog {
+        id: singleCsvDialog
+        title: qsTr("Export as CSV file")
+        nameFilters: ["(*.csv)"]
+        onAccepted: bar.runSingleExport(fileUrl)
+    }
+    FileSaveDialog {
+        id: singleTsvDialog
+        title: qsTr("Export as TSV file")
+        nameFilters: ["(*.tsv)"]
+        onAccepted: bar.runSingleExport(fileUrl)
+    }
+    FileSaveDialog {
+        id: singlePdfDialog
+        title: qsTr("Export as PDF file")
+        nameFilters: ["(*.pdf)"]
+        onAccepted: bar.runSinglePdf(fileUrl)
+    }
+    FileSaveDialog {
+        id: aggregatedDialog
+        title: qsTr("Export aggregated results as CSV file")
+        onAccepted: bar.exportAggregated(fileUrl, bar.pendingType)
+    }
+    FolderSelectDialog {
+        id: multipleFolderDialog
+        title: qsTr("Select folder where you want to export selected documents")
+        onAccepted: bar.exportMultiple(fileUrl, bar.pendingType)
+    }
+    FolderSelectDialog {
+        id: multiplePdfDialog
+        title: qsTr("Select folder where you want to export selected documents")
+        onAccepted: bar.exportMultiplePdf(fileUrl)
+    }
+
+    LMVDialog {
+        id: differentTypesSelected
+        objectName: "differentTypesSelected"
+        icon: 3
+        title: qsTr("Error")
+        text: qsTr("It is not possible to export aggregated results of different document types!")
+    }
+    LMVDialog {
+        id: confirmDocumentDeleteIconView
+        objectName: "confirmDocumentDeleteIconView"
+        icon: 4
+        title: qsTr("Confirm document(s) deletion")
+        text: qsTr("Are you sure to delete selected document(s)?")
+        standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
+        onYes: bar.deleteSelected()
+    }
+    LMVDialog {
+        id: exportCompletedDialog
+        objectName: "exportCompletedDialog"
+        icon: 1
+        title: qsTr("Done")
+    }
+    LMVDialogWithProgressBar {
+        id: progressMerging
+        displayedText: qsTr("Merging results for aggregated export...")
+        indeterminateProgressBar: true
+    }
+    LMVDialogWithProgressBar {
+        id: progressCounting
+        indeterminateProgressBar: false
+    }
+}

@@ -1,0 +1,132 @@
+// Names the archive screens need in the QML tests, besides the library's stand-ins: the shell's
+// own types and "shellSupport", a real plug-in manager over the test plug-ins (uuids
+// {11111111-...} "Alpha" and {aaaaaaaa-...} "Beta"), and "archiveFixture", which writes archive rows
+// directly (patients, institutes, protocols, tags, studies, documents) and empties them again.
+#include "LMVDatabase.h"
+#include "PasswordHash.h"
+#include "PluginManager.h"
+#include "SettingsManager.h"
+#include "ShellSupport.h"
+
+#include <QDebug>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace {
+
+class ArchiveFixture : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE int addPatient(const QString &idLmv, const QString &first, const QString &last, const QString &sex,
+                               const QString &birthdate)
+    {
+        return insert(QStringLiteral("INSERT INTO patients (id_lmv, first_name, last_name, sex, birthdate, creation_date, "
+                                     "modification_date) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {idLmv, first, last, sex, birthdate.isEmpty() ? QVariant() : QVariant(birthdate), stamp(), stamp()});
+    }
+    Q_INVOKABLE int addInstitute(const QString &name)
+    {
+        return insert(QStringLiteral("INSERT INTO institutes (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
+                      {QStringLiteral("I") + name, name, stamp(), stamp()});
+    }
+    Q_INVOKABLE int addProtocol(const QString &name)
+    {
+        return insert(QStringLiteral("INSERT INTO protocols (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
+                      {QStringLiteral("P") + name, name, stamp(), stamp()});
+    }
+    Q_INVOKABLE int addTag(const QString &name)
+    {
+        return insert(QStringLiteral("INSERT INTO tags (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
+                      {QStringLiteral("T") + name, name, stamp(), stamp()});
+    }
+    // A study of a plug-in (recorded in the plugins table when new) by the administrator.
+    Q_INVOKABLE int addStudy(const QString &idLmv, const QString &uuid, int patientId, int instituteId,
+                             const QString &creation, const QString &type)
+    {
+        insert(QStringLiteral("INSERT OR IGNORE INTO plugins (uuid, name, version) VALUES (?, ?, '1')"), {uuid, type});
+        return insert(QStringLiteral("INSERT INTO studies (id_lmv, plugin_uuid, study_type, patient_id, institute_id, "
+                                     "creator_id, last_modifier_id, creation_date, modification_date) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?)"),
+                      {idLmv, uuid, type, patientId, instituteId, creation, creation});
+    }
+    Q_INVOKABLE bool linkProtocol(int studyId, int protocolId)
+    {
+        return insert(QStringLiteral("INSERT INTO studies_protocols (study_id, protocol_id) VALUES (?, ?)"), {studyId, protocolId}) >= 0;
+    }
+    Q_INVOKABLE int addDocument(int studyId, const QString &idLmv, const QString &type, const QString &creation)
+    {
+        return insert(QStringLiteral("INSERT INTO documents (id_lmv, study_id, document_type, creator_id, last_modifier_id, "
+                                     "creation_date, modification_date) VALUES (?, ?, ?, 1, 1, ?, ?)"),
+                      {idLmv, studyId, type, creation, creation});
+    }
+    Q_INVOKABLE bool linkTag(int documentId, int tagId)
+    {
+        return insert(QStringLiteral("INSERT INTO documents_tags (document_id, tag_id) VALUES (?, ?)"), {documentId, tagId}) >= 0;
+    }
+    Q_INVOKABLE int count(const QString &table)
+    {
+        QSqlQuery query(storage::db());
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !query.next())
+            return -1;
+        return query.value(0).toInt();
+    }
+    // Empties every table the fixture writes (system tags, with negative ids, stay).
+    Q_INVOKABLE void clear()
+    {
+        for (const char *sql : {"DELETE FROM documents_tags", "DELETE FROM documents", "DELETE FROM studies_protocols",
+                                "DELETE FROM studies", "DELETE FROM patients", "DELETE FROM protocols",
+                                "DELETE FROM institutes", "DELETE FROM tags WHERE id > 0"}) {
+            QSqlQuery query(storage::db());
+            if (!query.exec(QString::fromLatin1(sql)))
+                qWarning() << "fixture clear failed:" << sql << query.lastError().text();
+        }
+    }
+
+private:
+    static QString stamp() { return QStringLiteral("2021-01-01T00:00:00.000Z"); }
+    static int insert(const QString &sql, const QVariantList &values)
+    {
+        QSqlQuery query(storage::db());
+        query.prepare(sql);
+        for (const QVariant &v : values)
+            query.addBindValue(v);
+        if (!query.exec()) {
+            qWarning() << "fixture insert failed:" << sql << query.lastError().text();
+            return -1;
+        }
+        return query.lastInsertId().toInt();
+    }
+};
+
+// An operator who may only read the archive ("reader" / "readerpass").
+void addReader()
+{
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO operators (id_lmv, username, password, first_name, last_name, "
+                                 "permissions, password_hint, creation_date, modification_date) VALUES "
+                                 "('X2', 'reader', :password, 'Read', 'Only', 4, '', '2020-01-01T00:00:00', "
+                                 "'2020-01-01T00:00:00')"));
+    query.bindValue(QStringLiteral(":password"), storage::hashPassword(QStringLiteral("readerpass")));
+    if (!query.exec())
+        qFatal("reader operator: cannot be added");
+}
+
+} // namespace
+
+void lmvQmlTestExtraSetup(QQmlEngine *engine)
+{
+    QQmlContext *context = engine->rootContext();
+    ShellSupport::registerShell(context);
+    auto *manager = new PluginManager(engine, context, QStringLiteral(LMV_TEST_PLUGIN_DIR));
+    manager->setParent(nullptr);
+    engine->addImageProvider(QStringLiteral("plugins"), manager);
+    context->setContextProperty(QStringLiteral("archiveFixture"), new ArchiveFixture(engine));
+    addReader();
+}
+
+#include "ArchiveQmlSetup.moc"

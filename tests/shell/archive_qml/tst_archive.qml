@@ -1,0 +1,284 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The archive screen over rows written by the test: tabs, chips and conditions, the two list
+// models restricting each other, the search field, deletion.
+TestCase {
+    id: test
+    name: "Archive"
+    when: windowShown
+    // The panel shows or hides its parts by visibility: the test's own item must be shown.
+    visible: true
+    width: 1024
+    height: 768
+
+    readonly property string alpha: "{11111111-2222-4333-8444-555555555555}"
+    property var archive: null
+    property var ids: ({})
+
+    function init() {
+        archiveFixture.clear()
+        verify(authenticationManager.login("doziv", "lumevia"))
+        var inst = archiveFixture.addInstitute("North")
+        var p1 = archiveFixture.addPatient("P1", "Ann", "Lee", "F", "1950-03-01")
+        var p2 = archiveFixture.addPatient("P2", "Bob", "O'Hara", "M", "1990-06-01")
+        var p3 = archiveFixture.addPatient("P3", "Cy", "100%_Dane", "M", "")
+        var s1 = archiveFixture.addStudy("S20200101000001", alpha, p1, inst, "2020-01-01T10:00:00.000Z", "AlphaType")
+        var s2 = archiveFixture.addStudy("S20200101000002", alpha, p2, inst, "2020-02-01T10:00:00.000Z", "AlphaType")
+        var s3 = archiveFixture.addStudy("S20200101000003", alpha, p3, inst, "2020-03-01T10:00:00.000Z", "AlphaType")
+        var prot = archiveFixture.addProtocol("Carotid")
+        archiveFixture.linkProtocol(s2, prot)
+        var d1 = archiveFixture.addDocument(s1, "D20200101000001", "AlphaDoc", "2020-01-01T10:00:00.000Z")
+        archiveFixture.addDocument(s2, "D20200101000002", "BetaDoc", "2020-02-01T10:00:00.000Z")
+        ids = { "s1": s1, "s2": s2, "s3": s3, "protocol": prot, "d1": d1, "p2": p2, "institute": inst }
+        studyFilter.conditions = []
+        documentFilter.conditions = []
+        studyFilter.innerClause = ""
+        documentFilter.innerClause = ""
+    }
+
+    function cleanup() {
+        archive = null
+        wait(0)
+        authenticationManager.logout()
+    }
+
+    Component {
+        id: archiveComponent
+        Loader { width: 1024; height: 700; source: "qrc:/qml/Archive.qml" }
+    }
+
+    function openArchive() {
+        var loader = createTemporaryObject(archiveComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        archive = loader.item
+        tryVerify(function() { return archive.studiesPanel !== null && archive.studiesPanel.fullyLoaded })
+        return archive.studiesPanel
+    }
+
+    function studyIds() {
+        var out = []
+        for (var i = 0; i < studyFilter.count; ++i)
+            out.push(studyFilter.get(i).study_id)
+        out.sort()
+        return out
+    }
+
+    function documentIds() {
+        var out = []
+        for (var i = 0; i < documentFilter.count; ++i)
+            out.push(documentFilter.get(i).document_id_lmv)
+        out.sort()
+        return out
+    }
+
+    function test_tabs() {
+        openArchive()
+        compare(archive.currentTab, 0)
+        var tabs = ["studies", "patients", "operators", "institutes", "protocols", "tags"]
+        for (var i = 0; i < tabs.length; ++i)
+            verify(findChild(archive, "tab_" + tabs[i]) !== null, tabs[i])
+        // The studies table starts sorted by creation date, newest first.
+        compare(studyFilter.sortColumn, "study_creation_date")
+        compare(studyFilter.sortOrder, Qt.DescendingOrder)
+        compare(studyFilter.count, 3)
+        // A registry tab shows its own panel (or nothing yet) and back.
+        archive.currentTab = 1
+        archive.showStudiesTab()
+        compare(archive.currentTab, 0)
+    }
+
+    function test_highlightLastSelectsTheNewest() {
+        var loader = createTemporaryObject(archiveComponent, test)
+        loader.setSource("qrc:/qml/Archive.qml", { "highlightLast": true })
+        tryCompare(loader, "status", Loader.Ready)
+        archive = loader.item
+        tryVerify(function() { return archive.studiesPanel && archive.studiesPanel.fullyLoaded })
+        compare(studyFilter.sortColumn, "study_modification_date")
+        compare(archive.studiesPanel.studiesTable.selectedRows(), [0])
+        compare(studyFilter.get(0).study_id, ids.s3)
+        verify(!archive.highlightLast)
+    }
+
+    // Removing one of two study chips keeps the other condition in force.
+    function test_twoChipsRemoveOne() {
+        var panel = openArchive()
+        panel.addSexChip("M")
+        panel.addProtocolChip({ "name": "Carotid" }, ids.protocol)
+        compare(panel.chips.length, 2)
+        compare(studyIds(), [ids.s2])
+        verify(findChild(panel, "removeFiltersButton").visible)
+        panel.removeChipAt(0)
+        compare(panel.studyConditions.length, 1)
+        compare(panel.studyConditions[0].table, "protocols")
+        compare(studyIds(), [ids.s2])
+        panel.removeChipAt(0)
+        compare(studyIds(), [ids.s1, ids.s2, ids.s3])
+        // The last chip takes the "Remove filters" button with it.
+        verify(!findChild(panel, "removeFiltersButton").visible)
+    }
+
+    function test_removeFiltersEmptiesBothLists() {
+        var panel = openArchive()
+        panel.addSexChip("F")
+        panel.addTypeChip("AlphaDoc")
+        compare(panel.documentConditions.length, 1)
+        panel.removeAllChips()
+        compare(panel.chips.length, 0)
+        compare(panel.studyConditions.length, 0)
+        compare(panel.documentConditions.length, 0)
+        compare(studyFilter.count, 3)
+    }
+
+    // The documents model's inner clause is the studies model's last statement while there are
+    // study conditions, and empty without.
+    function test_crossRestriction() {
+        var panel = openArchive()
+        compare(documentFilter.innerClause, "")
+        panel.addSexChip("F")
+        compare(documentFilter.innerClause, studyFilter.getLastExecutedQuery())
+        verify(documentFilter.innerClause.length > 0)
+        documentFilter.refresh()
+        compare(documentIds(), ["D20200101000001"])
+        panel.removeChipAt(0)
+        compare(documentFilter.innerClause, "")
+        documentFilter.refresh()
+        compare(documentIds(), ["D20200101000001", "D20200101000002"])
+        // And the other way round: a document type restricts the studies.
+        panel.addTypeChip("BetaDoc")
+        compare(studyFilter.innerClause, documentFilter.getLastExecutedQuery())
+        studyFilter.refresh()
+        compare(studyIds(), [ids.s2])
+    }
+
+    function test_ageAndDateChips() {
+        var panel = openArchive()
+        var slider = findChild(panel, "ageSlider")
+        // The lower handle is the slider's first child of the handles' size; 37 of its 92 pixels are 40 years.
+        var handle = null
+        for (var i = 0; i < slider.children.length && !handle; ++i)
+            if (slider.children[i].width === slider.handleSize && slider.children[i].x === 0)
+                handle = slider.children[i]
+        handle.x = 37
+        compare(slider.lower, 40)
+        slider.checkForChanges()
+        compare(panel.chipTexts("age"), ["Age \u2265 40"])
+        // P1 (born 1950) is the only patient of 40 or more; P3 has no birth date.
+        compare(studyIds(), [ids.s1])
+        // Removing the chip resets the slider.
+        panel.removeChipAt(0)
+        compare(slider.lower, slider.from)
+        compare(panel.chips.length, 0)
+        // The whole date span adds no chip; one day adds "on".
+        panel.datesChanged()
+        compare(panel.chipTexts("date").length, 0)
+        findChild(panel, "fromDate").setDate(new Date(2020, 1, 1))
+        findChild(panel, "toDate").setDate(new Date(2020, 1, 1))
+        panel.datesChanged()
+        compare(panel.chipTexts("date"), ["on 2020-02-01 (2020-02-02)"])
+    }
+
+    // Quotes and wildcards typed in the search field match literally.
+    function test_searchLiteral_data() {
+        return [
+            { tag: "apostrophe", text: "O'Hara", rows: 1 },
+            { tag: "quote and injection", text: "' OR '1'='1", rows: 0 },
+            { tag: "percent", text: "100%", rows: 1 },
+            { tag: "percent alone", text: "%", rows: 1 },
+            { tag: "underscore", text: "_", rows: 1 },
+            { tag: "double quote", text: "\"", rows: 0 },
+            { tag: "plain", text: "lee", rows: 1 },
+            { tag: "empty", text: "", rows: 3 }
+        ]
+    }
+
+    function test_searchLiteral(data) {
+        var panel = openArchive()
+        var field = findChild(panel, "archiveSearch")
+        field.text = data.text
+        field.changed()
+        compare(studyFilter.count, data.rows)
+        compare(qmlWarnings.count, 0)
+    }
+
+    function test_searchGoesToTheVisibleView() {
+        var panel = openArchive()
+        panel.showDocuments()
+        verify(findChild(panel, "documentsView").visible)
+        panel.applySearch("D20200101000002")
+        compare(panel.documentConditions.length, 1)
+        compare(panel.studyConditions.length, 0)
+        compare(documentIds(), ["D20200101000002"])
+        panel.showStudies()
+        compare(panel.documentConditions.length, 0)
+        compare(panel.searchField.text, "")
+    }
+
+    function test_checkBoxesAndSelectAll() {
+        var panel = openArchive()
+        var table = panel.studiesTable
+        table.toggleChecked(0)
+        table.toggleChecked(2)
+        verify(table.multiSelection)
+        compare(table.selectedRows(), [0, 2])
+        table.toggleChecked(0)
+        verify(!table.multiSelection)
+        table.clearSelection()
+        findChild(panel, "selectAllStudies").clicked()
+        compare(table.selectedCount, 3)
+        findChild(panel, "selectAllStudies").clicked()
+        compare(table.selectedCount, 0)
+        // A model update clears the selection.
+        table.selectOnly(1)
+        studyFilter.refresh()
+        compare(table.selectedCount, 0)
+    }
+
+    // If one selected study cannot be loaded, nothing is deleted.
+    function test_deleteNothingWhenOneFailsToLoad() {
+        var panel = openArchive()
+        // A study of a plug-in that is not installed.
+        archiveFixture.addStudy("S20200101000009", "{99999999-9999-4999-8999-999999999999}", ids.p2, ids.institute,
+                                "2019-01-01T10:00:00.000Z", "GoneType")
+        studyFilter.refresh()
+        panel.studiesTable.selectAll()
+        compare(panel.studiesTable.selectedCount, 4)
+        panel.deleteSelected()
+        compare(archiveFixture.count("studies"), 4)
+    }
+
+    function test_deleteOneKeepsTheRowSelected() {
+        var panel = openArchive()
+        panel.studiesTable.selectOnly(1)
+        panel.deleteSelected()
+        compare(archiveFixture.count("studies"), 2)
+        compare(studyFilter.count, 2)
+        compare(panel.studiesTable.selectedRows(), [1])
+    }
+
+    // An operator who may only read sees the buttons disabled, and the study's own removal refuses.
+    function test_readerCannotDelete() {
+        authenticationManager.logout()
+        verify(authenticationManager.login("reader", "readerpass"))
+        var panel = openArchive()
+        panel.studiesTable.selectOnly(0)
+        verify(!findChild(panel, "deleteStudiesButton").enabled)
+        verify(!findChild(panel, "importStudyButton").enabled)
+        panel.deleteSelected()
+        compare(archiveFixture.count("studies"), 3)
+        var loaded = panel.loadStudy(studyFilter.get(0))
+        verify(loaded !== null)
+        verify(!loaded.study.remove())
+        compare(archiveFixture.count("studies"), 3)
+    }
+
+    function test_openStudyFilteredOutOpensNothing() {
+        var loader = createTemporaryObject(archiveComponent, test)
+        studyFilter.conditions = []
+        loader.setSource("qrc:/qml/Archive.qml", { "openStudy": true, "studyToOpen": 123456 })
+        tryCompare(loader, "status", Loader.Ready)
+        archive = loader.item
+        tryVerify(function() { return archive.studiesPanel && archive.studiesPanel.fullyLoaded })
+        compare(archive.studiesPanel.singleStudyWindow, null)
+    }
+}
