@@ -19,6 +19,8 @@ PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev libdcmtk-dev dcmtk
   # fonts and real-window checks
   fonts-liberation2 xvfb xauth poppler-utils xdotool
+  # Japanese texts of the partner FMD report
+  fonts-ipafont-gothic
 )
 
 missing=()

@@ -3,7 +3,10 @@
 #include "FMDDocumentReport.h"
 #include "LMVFMDDocumentFMD.h"
 #include "LMVFMDDocumentGTN.h"
+#include "ReportGenerator.h"
 #include "SettingsManager.h"
+
+#include <QDomDocument>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -79,6 +82,27 @@ private slots:
                                     fmd.getReportImgLocation() + "/point.png", gtn.getReportTemplateLocation(),
                                     QString(":/LMV_Tesmira/fmdReport.html"), QString(":/LMV_Tesmira/report.css")})
             QVERIFY2(QFile::exists(path), qPrintable(path));
+    }
+
+    // The three templates are well-formed XHTML whose value elements the generator fills.
+    void templatesFill_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("FMD") << ":/LMV_Tesmira/fmdReport.html";
+        QTest::newRow("GTN") << ":/LMV_Tesmira/vasodilationReport.html";
+        QTest::newRow("partner") << ":/LMV_Tesmira_report/report_keldor/fmdNoDopplerReport.html";
+    }
+    void templatesFill()
+    {
+        QFETCH(QString, file);
+        QDomDocument document;
+        QVERIFY(ReportGenerator::loadXmlTemplate(file, document));
+        LMVFMDDocumentFMD doc;
+        fill(doc, true);
+        QVariantMap map{{"patient_age", "35"}};
+        fmddoc::addReportKeys(map, doc.data(), fmddoc::Protocol::FMD);
+        QVERIFY(ReportGenerator::fillTemplate(document, map));
+        QVERIFY(document.toString().contains(map.value("fmd").toString()));
     }
 
     void keysAndGraphs_data()

@@ -1,0 +1,138 @@
+// Prints the PDF report of a fixture FMD document (a whole examination with Doppler, or the
+// partner edition) through the report generator, as the review screen does after the general
+// values: scripts/render_tesmira_report.sh runs it and renders the pages to PNG files. Not a test.
+//   tesmira_report_shot <output.pdf> [partner|gtn]
+
+#include "FMDDocumentReport.h"
+#include "LMVFMDDocumentFMD.h"
+#include "LMVFMDDocumentGTN.h"
+#include "LMVRegistration.h"
+#include "ReportGenerator.h"
+#include "SettingsManager.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+LMVGraphValues series(double fps, int frames, double (*f)(double))
+{
+    LMVGraphValues s;
+    s.setFps(fps);
+    for (int i = 0; i < frames; ++i)
+        s.append(f(i / fps));
+    return s;
+}
+
+double meanAt(double t)
+{
+    const double wobble = 0.01 * std::sin(t * 2.1);
+    if (t < 60)
+        return 4.00 + wobble;
+    if (t < 360)
+        return 3.90 + wobble;
+    if (t < 420)
+        return 3.90 + 0.40 * (t - 360) / 60 + wobble;
+    if (t < 540)
+        return 4.30 - 0.20 * (t - 420) / 120 + wobble;
+    return 4.10 + wobble;
+}
+
+double shearAt(double t)
+{
+    if (t < 360)
+        return 100;
+    if (t < 370)
+        return 100 + 400 * (t - 360) / 10;
+    if (t < 430)
+        return 500 - 400 * (t - 370) / 60;
+    return 100;
+}
+
+double velocityAt(double t) { return shearAt(t) * 4 / 40; }
+double negativeAt(double) { return 20; }
+
+template<class Doc>
+void fill(Doc& doc)
+{
+    doc.setMeanDiameter(series(25, 600 * 25, meanAt));
+    doc.setInstantDiameter(series(25, 600 * 25, meanAt));
+    doc.setShearPositive(series(25, 600 * 25, shearAt));
+    doc.setShearNegative(series(25, 600 * 25, negativeAt));
+    doc.setVelocityPositive(series(25, 600 * 25, velocityAt));
+    doc.setDopplerEnabled(true);
+    doc.setSystolicPressure(140);
+    doc.setDiastolicPressure(90);
+    doc.computeAlerts();
+    doc.computeImplicitValues();
+    doc.computeResults();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <output.pdf> [partner|gtn]\n", argv[0]);
+        return 2;
+    }
+    LMVCommon::registerTypes(nullptr);
+    const QByteArray variant = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    if (variant == "partner")
+        SettingsManager::overrideConfigSettingForTesting(QStringLiteral("KELDOR_FMD_REPORT"), true);
+
+    // The general values the report frame adds from the archive.
+    QVariantMap values{{"institute_name", "Ospedale Civico"}, {"institute_street", "Via Roma"},
+                       {"institute_number", "12"}, {"institute_zip", "20100"}, {"institute_city", "Milano"},
+                       {"institute_country", "Italia"}, {"document_ID", "D260101120000000"},
+                       {"patient_first_name", "Anna"}, {"patient_last_name", "Rossi"}, {"patient_middle_name", ""},
+                       {"patient_sex", "F"}, {"patient_birthdate", "01/02/1991"}, {"patient_age", "35"},
+                       {"patient_id_lmv", "P260101120000000"}, {"study_ID", "S260101120000000"},
+                       {"study_creation_date", "01/01/26 12:00"}, {"creator_first_name", "Marco"},
+                       {"creator_last_name", "Bianchi"}, {"document_tags", "research"},
+                       {"study_protocols", "FMD standard"}, {"report_footer", "Lumevia 4 - report"}};
+    QDir work = ReportGenerator::makeWorkDir();
+    QImage logo(240, 120, QImage::Format_ARGB32);
+    logo.fill(QColor(0x00, 0x4E, 0x82));
+    logo.save(work.filePath("institute_logo.png"));
+
+    QString templateFile, styleFile, imagesDir;
+    if (variant == "gtn") {
+        LMVFMDDocumentGTN doc;
+        doc.setBaselineDuration(60);
+        doc.setVasodilationDuration(540);
+        fill(doc);
+        values.insert("document_type", doc.getDocumentFriendlyType());
+        doc.fillReport(values, work);
+        templateFile = doc.getReportTemplateLocation();
+        styleFile = doc.getReportStyleLocation();
+        imagesDir = doc.getReportImgLocation();
+    } else {
+        LMVFMDDocumentFMD doc;
+        doc.setBaselineDuration(60);
+        doc.setIschemiaDuration(300);
+        doc.setVasodilationDuration(240);
+        fill(doc);
+        values.insert("document_type", doc.getDocumentFriendlyType());
+        doc.fillReport(values, work);
+        templateFile = doc.getReportTemplateLocation();
+        styleFile = doc.getReportStyleLocation();
+        imagesDir = doc.getReportImgLocation();
+    }
+    int rc = 1;
+    ReportGenerator* generator = ReportGenerator::instance();
+    QObject::connect(generator, &ReportGenerator::completed, &app, [&](bool ok) {
+        rc = ok ? 0 : 1;
+        std::printf("%s %s\n", ok ? "wrote" : "failed to write", argv[1]);
+        app.quit();
+    });
+    generator->generate(QString::fromLocal8Bit(argv[1]), templateFile, styleFile, imagesDir, work, values);
+    QTimer::singleShot(120000, &app, [&]() { app.quit(); });
+    app.exec();
+    return rc;
+}
