@@ -2,6 +2,7 @@
 
 #include "AbstractROI.h"
 #include "CarotidDocumentTypes.h"
+#include "CarotidStudyReport.h"
 #include "LMVCarotidDocumentIMT.h"
 #include "LMVCarotidDocumentPlaque.h"
 #include "LMVCarotidDocumentStiffnessAndIMT.h"
@@ -10,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <mutex>
 #include <QQmlContext>
@@ -560,4 +563,31 @@ CarotidDistension LMVOrvella::distensionState() const
 {
     std::unique_lock<std::mutex> lock(frameMutex);
     return distension;
+}
+
+// --- study report --------------------------------------------------------------------------------
+
+bool LMVOrvella::exportStudyReport(StudyEntity* study, const QUrl& fileUrl)
+{
+    auto fail = [this]() {
+        emit exportStudyReportComplete(false);
+        return false;
+    };
+    if (!fileUrl.isLocalFile()) {
+        qWarning() << "Error: URL doesn't point to a local file path";
+        return fail();
+    }
+    const QString outputFile = QFileInfo(fileUrl.toLocalFile()).absoluteFilePath();
+    QDir workDir = getTempReportDir();
+    if (workDir.path().isEmpty() || workDir == QDir())
+        return fail();
+    QVariantMap values;
+    if (!orvella::CarotidStudyReport::prepare(study, workDir, values)) {
+        // The work folder holds patient data.
+        workDir.removeRecursively();
+        return fail();
+    }
+    generateReport(outputFile, orvella::CarotidStudyReport::templateFile(), orvella::CarotidStudyReport::styleFile(),
+                   QString(), workDir, values);
+    return true;
 }

@@ -85,6 +85,7 @@ public:
                      bool transcode = false, const QRect& cropRect = QRect(0, 0, 0, 0),
                      const QString& modality = QString()) override;
     bool exportStudyReportAvailable() override { return true; }
+    bool exportStudyReport(StudyEntity* study, const QUrl& fileUrl) override;
 
     // Names the screens pass on as document types.
     Q_INVOKABLE QString modalityCarotidCineloop() const;

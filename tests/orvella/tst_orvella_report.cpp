@@ -1,0 +1,362 @@
+// The carotid study report: reference values and percentiles, arterial age, where the markers
+// land on the drawn graphs and stripes, and the value map and pictures prepared from a study's
+// tagged documents (without the web engine; the PDF is made in tst_carotid_report_pdf).
+#include "../study/StudyFixture.h"
+
+#include "CarotidReportImages.h"
+#include "CarotidReportMath.h"
+#include "CarotidStudyReport.h"
+#include "LMVCarotidDocumentIMT.h"
+#include "LMVCarotidDocumentPlaque.h"
+#include "LMVCarotidDocumentStiffnessAndIMT.h"
+#include "LMVOrvella.h"
+#include "LMVRegistration.h"
+#include "TagsQueryFilter.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace orvella;
+using namespace orvella::report;
+
+namespace {
+
+bool isBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+QImage picture(QColor colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+class TestOrvellaReport : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    int man = -1;
+    int noBirth = -1;
+    int ownTag = -1;
+
+    StudyEntity *makeStudy(int patient, const QString &type = QStringLiteral("Orvella"))
+    {
+        auto *study = new StudyEntity;
+        study->setPluginUUID(LMVOrvella::kUuid.toString());
+        study->setStudyType(type);
+        study->setPatientId(patient);
+        study->setInstituteId(rows.institute);
+        study->setCreatorId(rows.creator);
+        study->setNotes("Follow-up in a year.");
+        study->addStudyFile("still.png");
+        if (!study->save())
+            return study;
+        if (FakeArchive::exec("UPDATE studies SET creation_date = ? WHERE id = ?",
+                              {QDateTime(QDate(2021, 11, 5), QTime(12, 0), Qt::UTC), study->id()}))
+            study->load(study->id());
+        return study;
+    }
+    static void tag(StudyDocument *document, int tagId)
+    {
+        QVERIFY(TagsQueryFilter().associateTagToDocument(QString::number(tagId), QString::number(document->id())));
+    }
+    static void add(StudyEntity *study, StudyDocument *document, int tagId)
+    {
+        document->setPicture(picture(Qt::darkGray));
+        study->addDocument(document);
+        QVERIFY(document->save());
+        if (tagId != 0)
+            tag(document, tagId);
+    }
+    // The worked example's study: mean cIMT 0.700 (0.650 and 0.750), one distensibility of 20.0,
+    // plaques of 40 % on the left and 35 % on the right, and one document without a system tag.
+    StudyEntity *exampleStudy(int patient)
+    {
+        StudyEntity *study = makeStudy(patient);
+        auto *imt = new LMVCarotidDocumentIMT;
+        imt->setMeanIMT(0.65);
+        imt->setMaxIMT(0.8);
+        add(study, imt, -1); // Anterior Left
+        auto *stiff = new LMVCarotidDocumentStiffnessAndIMT;
+        stiff->setMeanImt(0.75);
+        stiff->setMaxImt(0.9);
+        stiff->setDistension(0.5);
+        stiff->setDistensibility(20.0);
+        add(study, stiff, -6); // Lateral Right
+        auto *left = new LMVCarotidDocumentPlaque;
+        left->setStenosi(40);
+        PlaqueData p;
+        p.area = 12.5;
+        p.perimeter = 20.5;
+        left->setPlaques({QVariant::fromValue(p)});
+        add(study, left, -3); // Posterior Left
+        auto *right = new LMVCarotidDocumentPlaque;
+        right->setStenosi(35);
+        add(study, right, -6);
+        auto *untagged = new LMVCarotidDocumentIMT;
+        untagged->setMeanIMT(2.0);
+        add(study, untagged, ownTag);
+        return study;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LMVCommon::registerTypes(nullptr);
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        rows.make();
+        QVERIFY(FakeArchive::registerPlugin(LMVOrvella::kUuid.toString(), "Orvella"));
+        man = FakeArchive::addPatient("P210101000000002", "Mario", "Bianchi", QDate(1971, 6, 15));
+        QVERIFY(FakeArchive::exec("UPDATE patients SET sex = 'M' WHERE id = ?", {man}));
+        ownTag = FakeArchive::addTag("own tag");
+        QVERIFY(ownTag > 0);
+        noBirth = FakeArchive::addPatient("P210101000000003", "Luca", "Verdi");
+        QVERIFY(FakeArchive::exec("UPDATE patients SET sex = 'M' WHERE id = ?", {noBirth}));
+    }
+    void cleanupTestCase() { delete archive; }
+
+    // --- numbers ---------------------------------------------------------------------------------
+
+    void percentiles_data()
+    {
+        QTest::addColumn<int>("sex");
+        QTest::addColumn<int>("age");
+        QTest::addColumn<bool>("distensibility");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<int>("stripe");
+        const int m = int(Sex::Male), f = int(Sex::Female), o = int(Sex::Other);
+        QTest::newRow("cIMT, man 50") << m << 50 << false << 0.7 << "between the 90.0th and the 97.5th percentile"
+                                      << 91.494 << 1306;
+        QTest::newRow("distensibility, man 50") << m << 50 << true << 20.0
+                                                << "between the 50.0th and the 75.0th percentile" << 57.77 << 850;
+        // Women at 15: the table's own row, the 50th percentile exactly.
+        QTest::newRow("cIMT, woman 15, at the 50th") << f << 15 << false << 0.396
+                                                     << "between the 50.0th and the 75.0th percentile" << 50.0 << 745;
+        QTest::newRow("cIMT below the 2.5th") << m << 50 << false << 0.3 << "lower than 2.5th percentile" << 2.0 << 95;
+        QTest::newRow("cIMT above the 97.5th") << o << 50 << false << 0.9 << "greater than 97.5th percentile" << 98.0
+                                               << 1394;
+        QTest::newRow("distensibility above the 97.5th") << m << 50 << true << 40.0 << "greater than 97.5th percentile"
+                                                         << 98.0 << 1394;
+        QTest::newRow("distensibility below the 2.5th") << f << 70 << true << 1.0 << "lower than 2.5th percentile"
+                                                        << 2.0 << 95;
+    }
+    void percentiles()
+    {
+        QFETCH(int, sex);
+        QFETCH(int, age);
+        QFETCH(bool, distensibility);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QFETCH(double, position);
+        QFETCH(int, stripe);
+        const References refs = distensibility ? distensibilityReferences(Sex(sex), age) : imtReferences(Sex(sex), age);
+        const Percentile p = classify(value, refs, distensibility);
+        QCOMPARE(p.text, text);
+        QVERIFY2(std::abs(p.position - position) < 0.01, qPrintable(QString::number(p.position, 'f', 4)));
+        QCOMPARE(stripeX(p.position), stripe);
+    }
+
+    // A value equal to the 2.5th reference is inside, at the 2.5th position.
+    void lowestReferenceIsInside()
+    {
+        const References refs = imtReferences(Sex::Male, 50);
+        const Percentile p = classify(refs[6], refs, false);
+        QCOMPARE(p.text, QString("between the 2.5th and the 10.0th percentile"));
+        QVERIFY(std::abs(p.position - 2.5f) < 1e-4);
+        const References dist = distensibilityReferences(Sex::Female, 40);
+        QCOMPARE(classify(dist[6], dist, true).text, QString("between the 2.5th and the 10.0th percentile"));
+    }
+
+    void references()
+    {
+        // The men's row at 95 and the mean of both sexes for other values.
+        const References at95 = imtReferences(Sex::Male, 95);
+        QVERIFY(std::abs(at95[0] - 1.028f) < 1e-6);
+        QVERIFY(std::abs(imtReferences(Sex::Other, 15)[3] - (0.401f + 0.396f) / 2) < 1e-6);
+        // Men at 50: 70.85 / sqrt(5) - 12.85 at the 50th.
+        QVERIFY(std::abs(distensibilityReferences(Sex::Male, 50)[3] - 18.835059f) < 1e-4);
+        const References women = distensibilityReferences(Sex::Female, 50);
+        QVERIFY(std::abs(women[3] - (1.399 / 25 + 4.958 + std::log(5.0) * 218.2 / 25)) < 1e-4);
+        // Descending with the level, for every sex and a range of ages.
+        for (int sex = 0; sex < 3; ++sex) {
+            for (int age : {1, 15, 40, 85, 95}) {
+                const References d = distensibilityReferences(Sex(sex), age);
+                const References i = imtReferences(Sex(sex), age);
+                for (size_t k = 1; k < d.size(); ++k) {
+                    QVERIFY(d[k] < d[k - 1]);
+                    QVERIFY(i[k] < i[k - 1]);
+                }
+            }
+        }
+    }
+
+    void arterialAges_data()
+    {
+        QTest::addColumn<double>("cImt");
+        QTest::addColumn<int>("sex");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("man 0.70") << 0.70 << int(Sex::Male) << "72";
+        QTest::newRow("woman 0.70") << 0.70 << int(Sex::Female) << "76"; // 76.15
+        QTest::newRow("other 0.70") << 0.70 << int(Sex::Other) << "74";  // mean 74.27
+        QTest::newRow("young") << 0.35 << int(Sex::Male) << "< 15";
+        QTest::newRow("old") << 0.9 << int(Sex::Male) << "> 85";
+        QTest::newRow("none") << 0.0 << int(Sex::Male) << "< 15";
+    }
+    void arterialAges()
+    {
+        QFETCH(double, cImt);
+        QFETCH(int, sex);
+        QFETCH(QString, text);
+        QCOMPARE(arterialAgeText(arterialAge(cImt, Sex(sex))), text);
+    }
+
+    void graphPoints()
+    {
+        QCOMPARE(graphPoint(kImtAxes, 50, 0.7), std::optional<QPoint>(QPoint(868, 401)));
+        QCOMPARE(graphPoint(kDistAxes, 50, 20.0), std::optional<QPoint>(QPoint(868, 675)));
+        QCOMPARE(graphPoint(kImtAxes, 15, 0.0), std::optional<QPoint>(QPoint(236, 881)));
+        QVERIFY(!graphPoint(kImtAxes, 85, 0.7));
+        QVERIFY(!graphPoint(kImtAxes, 14, 0.7));
+        QVERIFY(!graphPoint(kImtAxes, 50, 1.3));
+        QVERIFY(!graphPoint(kDistAxes, 50, 81));
+    }
+
+    // The drawn reference graphs put the median curve where the table says: at age 15 and 85 the
+    // men's 50th percentile lies on the red curve.
+    void referenceGraphsMatchTheAxes()
+    {
+        const QImage graph = referenceImage("imtGraphMale.png");
+        QVERIFY(graph.width() > kImtAxes.left + kImtAxes.width && graph.height() > kImtAxes.bottom);
+        for (int age : {20, 50, 80}) {
+            const double median = imtReferences(Sex::Male, age)[3];
+            const QPoint at = *graphPoint(kImtAxes, age, median);
+            bool red = false;
+            for (int dy = -3; dy <= 3 && !red; ++dy) {
+                const QRgb px = graph.pixel(at.x(), at.y() + dy);
+                red = qRed(px) > 150 && qGreen(px) < 80 && qBlue(px) < 100;
+            }
+            QVERIFY2(red, qPrintable(QString("age %1").arg(age)));
+        }
+        for (const QString &name : referenceImageNames())
+            QVERIFY2(!referenceImage(name).isNull(), qPrintable(name));
+    }
+
+    // --- the prepared report ---------------------------------------------------------------------
+
+    void workedExample()
+    {
+        QScopedPointer<StudyEntity> study(exampleStudy(man));
+        QTemporaryDir work;
+        QVariantMap values;
+        QVERIFY(CarotidStudyReport::prepare(study.data(), QDir(work.path()), values));
+        QCOMPARE(values.value("patient_age").toString(), QString("50"));
+        QCOMPARE(values.value("patient_sex").toString(), QString("M"));
+        QCOMPARE(values.value("cImt").toString(), QString("0.700"));
+        QCOMPARE(values.value("arterial_age").toString(), QString("72"));
+        QCOMPARE(values.value("percentile_imt_text").toString(), QString("between the 90.0th and the 97.5th percentile"));
+        QCOMPARE(values.value("distensibility").toString(), QString("20.00"));
+        QCOMPARE(values.value("percentile_dist_text").toString(), QString("between the 50.0th and the 75.0th percentile"));
+        QCOMPARE(values.value("left_max_linear_stenosis").toString(), QString("40.0"));
+        QCOMPARE(values.value("right_max_linear_stenosis").toString(), QString("35.0"));
+        QCOMPARE(values.value("imt_docs").toInt(), 1);
+        QCOMPARE(values.value("stiffness_docs").toInt(), 1);
+        QCOMPARE(values.value("plaque_docs").toInt(), 2);
+        QCOMPARE(values.value("imt_values").toString(), QString("Anterior Left;0.650;0.800;"));
+        QCOMPARE(values.value("stiffness_values").toString(), QString("Lateral Right;0.750;0.900;0.500;20.00;"));
+        QCOMPARE(values.value("plaque_values").toString(), QString("Posterior Left;40.0;1;12.5;20.5;Lateral Right;35.0;0;"));
+        QCOMPARE(values.value("study_notes").toString(), QString("Follow-up in a year."));
+        QCOMPARE(values.value("institute_name").toString(), QString("Clinic"));
+        QCOMPARE(values.value("creator_last_name").toString(), QString("Doe"));
+        QVERIFY(values.value("report_footer").toString().startsWith("\n\n\nLumevia "));
+
+        const QDir dir(work.path());
+        for (const char *name : {"institute_logo.png", "imt_image_0.png", "stiffness_image_0.png", "plaque_image_0.png",
+                                 "plaque_image_1.png", "report_3.css", "Orvella_Report.js", "img/stripe1.png",
+                                 "img/plaque_dummy.png"})
+            QVERIFY2(dir.exists(name), name);
+        QVERIFY(!dir.exists("imt_image_1.png"));
+        // The markers at the worked example's points.
+        QVERIFY(isBlue(QImage(dir.filePath("imtGraph.png")).pixel(868, 401)));
+        QVERIFY(isBlue(QImage(dir.filePath("distGraph.png")).pixel(868, 675)));
+        QVERIFY(isBlue(QImage(dir.filePath("imtStripe_.png")).pixel(1306, 90)));
+        QVERIFY(isBlue(QImage(dir.filePath("distStripe_.png")).pixel(850, 90)));
+        QVERIFY(!isBlue(QImage(dir.filePath("distStripe_.png")).pixel(1306, 90)));
+        // Left 40 % and right 35 % on their own stage pictures.
+        const QImage left(dir.filePath("plaqueStages_left.png"));
+        const QImage right(dir.filePath("plaqueStages_right.png"));
+        QVERIFY(isBlue(left.pixel(plaqueStageX(40), 400)));
+        QVERIFY(!isBlue(left.pixel(plaqueStageX(35), 400)));
+        QVERIFY(isBlue(right.pixel(plaqueStageX(35), 400)));
+        QVERIFY(!isBlue(right.pixel(plaqueStageX(40), 400)));
+    }
+
+    void withoutTags()
+    {
+        QScopedPointer<StudyEntity> study(makeStudy(man));
+        auto *imt = new LMVCarotidDocumentIMT;
+        imt->setMeanIMT(0.7);
+        add(study.data(), imt, 0);
+        QTemporaryDir work;
+        QVariantMap values;
+        QTest::ignoreMessage(QtDebugMsg, "no TAGS in documents");
+        QVERIFY(CarotidStudyReport::prepare(study.data(), QDir(work.path()), values));
+        QCOMPARE(values.value("cImt").toString(), QString("0.000"));
+        QCOMPARE(values.value("arterial_age").toString(), QString("< 15"));
+        QCOMPARE(values.value("distensibility").toString(), QString("0.00"));
+        QCOMPARE(values.value("left_max_linear_stenosis").toString(), QString("0.0"));
+        QCOMPARE(values.value("imt_docs").toInt(), 0);
+        QCOMPARE(values.value("imt_values").toString(), QString());
+        // Both at the lowest end of their stripes; no dot on the graphs (zero lies on the axis).
+        QCOMPARE(values.value("percentile_imt_text").toString(), QString("lower than 2.5th percentile"));
+    }
+
+    void withoutBirthDate()
+    {
+        QScopedPointer<StudyEntity> study(exampleStudy(noBirth));
+        QTemporaryDir work;
+        QVariantMap values;
+        QVERIFY(CarotidStudyReport::prepare(study.data(), QDir(work.path()), values));
+        QCOMPARE(values.value("patient_age").toString(), QString("---"));
+        QCOMPARE(values.value("patient_birthdate").toString(), QString("--"));
+        const QString notComputed("(percentile not computed because the age is not present)");
+        QCOMPARE(values.value("percentile_imt_text").toString(), notComputed);
+        QCOMPARE(values.value("percentile_dist_text").toString(), notComputed);
+        QCOMPARE(values.value("arterial_age").toString(), QString("72"));
+        // No marker anywhere: the pictures are the references as drawn.
+        const QDir dir(work.path());
+        QCOMPARE(QImage(dir.filePath("imtGraph.png")), QImage(dir.filePath("img/imtGraphMale.png")));
+        QCOMPARE(QImage(dir.filePath("distGraph.png")), QImage(dir.filePath("img/distGraphMale.png")));
+        QCOMPARE(QImage(dir.filePath("imtStripe_.png")), QImage(dir.filePath("img/stripe1.png")));
+        QCOMPARE(QImage(dir.filePath("distStripe_.png")), QImage(dir.filePath("img/stripe2.png")));
+    }
+
+    void refused()
+    {
+        LMVOrvella plugin;
+        QSignalSpy complete(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+        QScopedPointer<StudyEntity> other(makeStudy(man, "FMD"));
+        QTemporaryDir out;
+        const QUrl file = QUrl::fromLocalFile(out.filePath("report.pdf"));
+        QTest::ignoreMessage(QtWarningMsg, "Error: Report available for Carotid studies only");
+        QVERIFY(!plugin.exportStudyReport(other.data(), file));
+        QTest::ignoreMessage(QtWarningMsg, "Error: URL doesn't point to a local file path");
+        QVERIFY(!plugin.exportStudyReport(other.data(), QUrl("http://example.invalid/report.pdf")));
+        QCOMPARE(complete.count(), 2);
+        QCOMPARE(complete.at(0).at(0).toBool(), false);
+        QVERIFY(!QFile::exists(out.filePath("report.pdf")));
+        // The refused reports leave no work folder with patient data behind.
+        QCOMPARE(QDir::temp().entryList({"lumevia-report-*"}, QDir::Dirs).size(), 0);
+    }
+};
+
+QTEST_MAIN(TestOrvellaReport)
+#include "tst_orvella_report.moc"
