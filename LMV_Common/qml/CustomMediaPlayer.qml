@@ -170,6 +170,8 @@ Rectangle {
     height: 480
     color: "#111111"
 
+    // A new media size (the first frame, another file) lays the view out again.
+    onMediaSizeChanged: updateZoom()
     onWidthChanged: { updateZoom(); if (panel) panel.update() }
     onHeightChanged: { updateZoom(); if (panel) panel.update() }
     onParentChanged: panel = findPanel()

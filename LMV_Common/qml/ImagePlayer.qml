@@ -60,7 +60,6 @@ CustomMediaPlayer {
     mediaSize: videoResolution
     containerItem: mediaContainer
     onZoomUpdated: updatePlayer()
-    onVideoResolutionChanged: updateZoom()
 
     BaseProcessor {
         id: process

@@ -75,7 +75,6 @@ CustomMediaPlayer {
     mediaSize: videoResolution
     containerItem: mediaContainer
     onZoomUpdated: updatePlayer()
-    onVideoResolutionChanged: updateZoom()
     onEndOfVideoChanged: if (endOfVideo) endOfVideoReached()
 
     Processor {

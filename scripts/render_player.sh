@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Plays a generated clip (640 x 480, 25 fps) in the video player inside a media panel, in the
+# program's real window under Xvfb, and saves two pictures: playing, and zoomed with the settings
+# panel open (build/screens/player_video_plain.png, build/screens/player_video_zoom.png).
+# Needs build/bin/lmv_qmlshot (cmake --build build --target lmv_qmlshot) and ffmpeg. Not run by CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="$(realpath -m build/screens)"
+mkdir -p "$out"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+clip="$data/clip.mp4"
+ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=640x480:rate=25:duration=6" \
+  -c:v mpeg4 -q:v 3 -pix_fmt yuv420p "$clip"
+for mode in plain zoom; do
+  XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
+    xvfb-run -a -s "-screen 0 1024x768x24" \
+    build/bin/lmv_qmlshot tests/ui/player/MediaPanelShot.qml "$out/player_video_$mode.png" \
+    --wait 2500 --arg "$clip|$mode"
+  echo "player: $out/player_video_$mode.png"
+done
