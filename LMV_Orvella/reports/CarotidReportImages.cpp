@@ -136,29 +136,43 @@ QImage plaqueStages()
         QColor colour;
         const char *name;
     };
-    const Stage stages[] = {{0, 50, QColor(0x2e, 0xa0, 0x4f), QT_TRANSLATE_NOOP("QObject", "< 50%")},
-                            {50, 70, QColor(0xf2, 0xc1, 0x2e), QT_TRANSLATE_NOOP("QObject", "50 - 69%")},
-                            {70, 99, QColor(0xe0, 0x7b, 0x28), QT_TRANSLATE_NOOP("QObject", "70 - 99%")},
-                            {99, 100, QColor(0xd6, 0x3a, 0x2f), QT_TRANSLATE_NOOP("QObject", "occlusion")}};
+    const Stage stages[] = {{0, 50, QColor(0x2e, 0xa0, 0x4f), QT_TRANSLATE_NOOP("QObject", "mild")},
+                            {50, 70, QColor(0xf2, 0xc1, 0x2e), QT_TRANSLATE_NOOP("QObject", "moderate")},
+                            {70, 100, QColor(0xd6, 0x3a, 0x2f), QT_TRANSLATE_NOOP("QObject", "severe")}};
+    const QColor wall(0xe8, 0xc4, 0xb8), plaque(0xf0, 0xe6, 0xc8), blood(0xb0, 0x1c, 0x2e);
     for (const Stage &s : stages) {
         const int x0 = plaqueStageX(s.from);
         const int x1 = plaqueStageX(s.to);
-        p.fillRect(QRect(x0, 190, x1 - x0, 420), s.colour.lighter(150));
-        // The vessel narrowed by the stage's stenosis: its open lumen shrinks towards the right.
-        const double open = 1 - (s.from + s.to) / 200;
-        const int lumen = int(300 * open);
-        p.fillRect(QRect(x0 + 10, 400 - lumen / 2, x1 - x0 - 20, lumen), QColor(0xb0, 0x1c, 0x2e, 160));
-        p.setPen(kInk);
-        p.setFont(font(26));
-        p.drawText(QRect(x0, 620, x1 - x0, 40), Qt::AlignCenter, tr(s.name));
+        p.fillRect(QRect(x0, 190, x1 - x0, 420), s.colour.lighter(170));
+        p.fillRect(QRect(x0, 190, x1 - x0, 36), s.colour);
+        p.setPen(Qt::white);
+        p.setFont(font(26, true));
+        p.drawText(QRect(x0, 190, x1 - x0, 36), Qt::AlignCenter, tr(s.name));
     }
+    // A vessel in a longitudinal view, narrowed from left to right by a growing plaque: the
+    // picture illustrates the scale, it shows no patient's artery.
+    QPainterPath lumen;
+    const int top = 290, bottom = 550;
+    lumen.moveTo(170, top);
+    for (int x = 170; x <= 1555; x += 5) {
+        const double stenosis = (x - 170) / 1385.0;
+        lumen.lineTo(x, top + (bottom - top) * stenosis * 0.98);
+    }
+    lumen.lineTo(1555, bottom);
+    lumen.lineTo(170, bottom);
+    lumen.closeSubpath();
+    p.fillRect(QRect(170, top - 30, 1385, 30), wall);
+    p.fillRect(QRect(170, bottom, 1385, 30), wall);
+    p.fillRect(QRect(170, top, 1385, bottom - top), plaque);
+    p.fillPath(lumen, blood);
     p.setPen(QPen(kInk, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(170, 190, 1385, 420));
-    p.setFont(font(24));
-    for (int v = 0; v <= 100; v += 10) {
+    p.setFont(font(26));
+    for (int v : {0, 25, 50, 70, 100}) {
         const int x = plaqueStageX(v);
-        p.drawLine(x, 610, x, 620);
+        p.drawLine(x, 610, x, 625);
+        p.drawText(QRect(x - 60, 630, 120, 40), Qt::AlignCenter, QString::number(v) + QLatin1Char('%'));
     }
     return image;
 }

@@ -1,0 +1,246 @@
+// Carotid reports printed by the web engine from the plug-in's templates: the study report of a
+// fixture study (sections, percentiles, the detail blocks its script builds, a tag name shown as
+// text) and the report of each document kind. LMV_REPORT_PNG=<prefix> renders the pages to PNG
+// files (scripts/render_carotid_report.sh).
+#include "../study/StudyFixture.h"
+
+#include "LMVCarotidDocumentIMT.h"
+#include "LMVCarotidDocumentPlaque.h"
+#include "LMVCarotidDocumentStiffnessAndIMT.h"
+#include "LMVOrvella.h"
+#include "LMVRegistration.h"
+#include "SettingsManager.h"
+#include "TagsQueryFilter.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+namespace {
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// An ultrasound-like still: grey speckle with two dark bands.
+QImage still()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int band = (y > 80 && y < 150) ? 20 : 110;
+            const int g = qBound(0, band + ((x * 7919 + y * 104729) % 61) - 30, 255);
+            image.setPixel(x, y, qRgb(g, g, g));
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+class TestCarotidReportPdf : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    QTemporaryDir out;
+    StudyEntity *study = nullptr;
+    LMVOrvella plugin;
+
+    void add(StudyDocument *document, int tagId)
+    {
+        document->setPicture(still());
+        study->addDocument(document);
+        QVERIFY(document->save());
+        if (tagId != 0)
+            QVERIFY(TagsQueryFilter().associateTagToDocument(QString::number(tagId), QString::number(document->id())));
+    }
+
+    QString text(const QString &pdf, const QString &pngName)
+    {
+        if (qEnvironmentVariableIsSet("LMV_REPORT_PNG") && !tool("pdftoppm").isEmpty())
+            run(tool("pdftoppm"), {"-png", "-r", "70", pdf, qEnvironmentVariable("LMV_REPORT_PNG") + pngName});
+        return run(tool("pdftotext"), {"-layout", pdf, "-"});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        LMVCommon::registerTypes(nullptr);
+        archive = new FakeArchive;
+        QVERIFY(archive->ok());
+        rows.make();
+        QVERIFY(out.isValid());
+        QVERIFY(FakeArchive::registerPlugin(LMVOrvella::kUuid.toString(), "Orvella"));
+        const int patient = FakeArchive::addPatient("P210101000000002", "Mario", "Bianchi", QDate(1971, 6, 15));
+        QVERIFY(FakeArchive::exec("UPDATE patients SET sex = 'M' WHERE id = ?", {patient}));
+        // A tag name is the users' text: markup in it must be shown, never obeyed.
+        QVERIFY(FakeArchive::exec("UPDATE tags SET name = '<i>Lateral</i> Right' WHERE id = -6"));
+
+        study = new StudyEntity;
+        study->setPluginUUID(LMVOrvella::kUuid.toString());
+        study->setStudyType("Orvella");
+        study->setPatientId(patient);
+        study->setInstituteId(rows.institute);
+        study->setCreatorId(rows.creator);
+        study->setNotes("Follow-up in a year.");
+        study->addStudyFile("still.png");
+        QVERIFY(study->save());
+        QVERIFY(FakeArchive::exec("UPDATE studies SET creation_date = ? WHERE id = ?",
+                                  {QDateTime(QDate(2021, 11, 5), QTime(12, 0), Qt::UTC), study->id()}));
+        QVERIFY(study->load(study->id()));
+
+        auto *imt = new LMVCarotidDocumentIMT;
+        imt->setMeanIMT(0.65);
+        imt->setMaxIMT(0.8);
+        imt->setMinIMT(0.5);
+        imt->setStdDevIMT(0.05);
+        imt->setMeanDiameter(6.4);
+        add(imt, -1); // Anterior Left
+        auto *stiff = new LMVCarotidDocumentStiffnessAndIMT;
+        LMVGraphValues diameter, imtSeries;
+        for (int i = 0; i < 100; ++i) {
+            diameter.append(6.5 + 0.5 * std::sin(i / 25.0 * 2 * M_PI));
+            imtSeries.append(0.75 + 0.02 * std::cos(i / 10.0));
+        }
+        stiff->setInstantDiameterValue(diameter);
+        stiff->setImtValue(imtSeries);
+        stiff->setEndTime(99 / 25.0);
+        stiff->setMaxDuration(4);
+        stiff->setMeanImt(0.75);
+        stiff->setMaxImt(0.9);
+        stiff->setDistension(0.5);
+        stiff->setDistensibility(20.0);
+        stiff->setSystolicPressure(120);
+        stiff->setDiastolicPressure(80);
+        add(stiff, -6); // Lateral Right, renamed above
+        auto *left = new LMVCarotidDocumentPlaque;
+        left->setStenosi(40);
+        left->setMinDiam(4.2);
+        left->setMaxDiam(7.0);
+        PlaqueData p;
+        p.area = 12.5;
+        p.perimeter = 20.5;
+        left->setPlaques({QVariant::fromValue(p)});
+        add(left, -3); // Posterior Left
+        auto *none = new LMVCarotidDocumentPlaque;
+        none->setStenosi(0);
+        add(none, 0);
+    }
+    void cleanupTestCase()
+    {
+        delete study;
+        delete archive;
+    }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void studyReport()
+    {
+        if (tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        const QString pdf = out.filePath("study.pdf");
+        QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+        QVERIFY(plugin.exportStudyReport(study, QUrl::fromLocalFile(pdf)));
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QCOMPARE(QDir::temp().entryList({"lumevia-report-*"}, QDir::Dirs).size(), 0);
+        const QString page = text(pdf, "study");
+        for (const char *expected : {"Carotid Intima Media Thickness Analysis", "Carotid Distensibility Analysis",
+                                     "Carotid Plaque Analysis", "0.700", "between the 90.0th and the 97.5th percentile",
+                                     "between the 50.0th and the 75.0th percentile", "20.00", "40.0",
+                                     "Bianchi Mario", "Age at exam: 50 years", "Follow-up in a year.",
+                                     // built by the template's script from the value texts
+                                     "cIMT Details", "Distensibility and cIMT Details", "Plaque Details",
+                                     "Anterior Left", "<i>Lateral</i> Right", "Posterior Left", "12.5", "20.5"})
+            QVERIFY2(page.contains(QString::fromUtf8(expected)), expected);
+        // Only the left side has a plaque.
+        QVERIFY(!page.contains("Right Max Linear Stenosis"));
+        QVERIFY(page.contains("Left Max Linear Stenosis"));
+    }
+
+    // The study report in the preview window, saved from there; LMV_REPORT_PREVIEW_PNG=<file>
+    // pictures the window (run under a virtual display by scripts/render_carotid_report.sh).
+    void studyReportPreview()
+    {
+        SettingsManager::overrideConfigSettingForTesting("ENABLE_PDF_REPORT_PREVIEW", true);
+        const QString pdf = out.filePath("preview.pdf");
+        QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+        QVERIFY(plugin.exportStudyReport(study, QUrl::fromLocalFile(pdf)));
+        QWebEngineView *shown = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *v = qobject_cast<QWebEngineView *>(w))
+                shown = v;
+        }
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QTest::qWait(1500);
+        if (qEnvironmentVariableIsSet("LMV_REPORT_PREVIEW_PNG"))
+            shown->grab().save(qEnvironmentVariable("LMV_REPORT_PREVIEW_PNG"));
+        auto *save = shown->findChild<QPushButton *>("reportSaveButton");
+        QVERIFY(save);
+        save->click();
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        SettingsManager::clearConfigSettingOverridesForTesting();
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(5), QByteArray("%PDF-"));
+    }
+
+    void documentReports_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("IMT") << 0 << QStringList{"IMT Analysis", "0.650", "0.800", "6.40"} << QStringList{};
+        QTest::newRow("Stiffness and IMT") << 1 << QStringList{"IMT Analysis", "Elastic Parameter", "Graphs", "120", "20.00"}
+                                           << QStringList{};
+        QTest::newRow("Plaque") << 2 << QStringList{"PLAQUES", "Plaque 01", "12.5", "40.0"}
+                                << QStringList{"THERE ARE NO PLAQUES", "Plaque 02"};
+        QTest::newRow("Plaque, none") << 3 << QStringList{"THERE ARE NO PLAQUES"} << QStringList{"Plaque 01", "Linear Stenosis"};
+    }
+    void documentReports()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
+        if (tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        StudyDocument *document = study->documentList().at(index);
+        const QString pdf = out.filePath(QStringLiteral("document%1.pdf").arg(index));
+        QSignalSpy done(document, &StudyDocument::exportReportComplete);
+        QVERIFY(document->exportReport(QUrl::fromLocalFile(pdf)));
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        const QString page = text(pdf, QStringLiteral("document%1").arg(index));
+        for (const QString &e : expected)
+            QVERIFY2(page.contains(e), qPrintable(e + "\n" + page));
+        for (const QString &a : absent)
+            QVERIFY2(!page.contains(a), qPrintable(a));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestCarotidReportPdf test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_carotid_report_pdf.moc"
