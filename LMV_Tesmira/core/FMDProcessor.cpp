@@ -2,7 +2,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cmath>
 
@@ -32,7 +32,7 @@ void FMDProcessor::onImageReceived(const ImageARGB& image, std::shared_ptr<const
     // A frame that is not 32-bit words cannot be measured: it counts as invalid.
     const bool valid = bValid && !image.isNull();
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         frameValid = valid;
         frameTimestamp = timestamp;
         frameImage = image;
@@ -46,7 +46,7 @@ void FMDProcessor::onImageReceived(const ImageARGB& image, std::shared_ptr<const
 
 void FMDProcessor::processDiameter()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     const DiameterOutcome outcome = processDiameterLocked();
     lock.unlock();
     publishDiameter(outcome);
@@ -54,7 +54,7 @@ void FMDProcessor::processDiameter()
 
 void FMDProcessor::processDoppler()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     const QVariantMap map = processDopplerLocked();
     lock.unlock();
     emit dopplerReady(map);
@@ -145,7 +145,7 @@ void FMDProcessor::publishDiameter(const DiameterOutcome& outcome)
 
 void FMDProcessor::setDiameterCalibration(float calib)
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     if (!m_diameter.setDiameterCalibration(calib))
         return; // unset, without processing
     const DiameterOutcome outcome = processDiameterLocked();
@@ -157,7 +157,7 @@ void FMDProcessor::setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool 
 {
     // Read the item before locking: its geometry belongs to the GUI thread.
     const std::optional<RoiGeometry> geometry = roiItem ? roiItem->geometry() : std::nullopt;
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     diameterRoiItem = std::move(roiItem);
     m_diameter.setDiameterAlgoROI(geometry);
     if (autoPlace)
@@ -179,7 +179,7 @@ void FMDProcessor::autoSetDiameterROI(std::shared_ptr<FMDRoiItem> roiItem)
 
 void FMDProcessor::reinitDiameter()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_diameter.diameterAlgoClear();
     const DiameterOutcome outcome = processDiameterLocked();
     lock.unlock();
@@ -188,13 +188,13 @@ void FMDProcessor::reinitDiameter()
 
 AlgoDiameterError FMDProcessor::diameterAlgoClear()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_diameter.diameterAlgoClear();
 }
 
 void FMDProcessor::setDopplerRoi(const RoiGeometry& roi)
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.dopplerRoiRect = {toIntTowardZero(roi.centre.x() - roi.width * 0.5),
                                 toIntTowardZero(roi.centre.y() - roi.height * 0.5), toIntTowardZero(roi.width),
                                 toIntTowardZero(roi.height)};
@@ -206,7 +206,7 @@ void FMDProcessor::setDopplerRoi(const RoiGeometry& roi)
 
 void FMDProcessor::setDopplerCalibration(QPointF calibXY)
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     if (!m_doppler.setDopplerCalibration(calibXY))
         return;
     const QVariantMap map = processDopplerLocked();
@@ -216,7 +216,7 @@ void FMDProcessor::setDopplerCalibration(QPointF calibXY)
 
 void FMDProcessor::reinitDoppler()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.dopplerAlgoClear();
     const QVariantMap map = processDopplerLocked();
     lock.unlock();
@@ -225,7 +225,7 @@ void FMDProcessor::reinitDoppler()
 
 void FMDProcessor::dopplerZeroLineMoveDown()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.zeroLineMoveDown();
     const QVariantMap map = processDopplerLocked();
     lock.unlock();
@@ -234,7 +234,7 @@ void FMDProcessor::dopplerZeroLineMoveDown()
 
 void FMDProcessor::dopplerZeroLineMoveUp()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.zeroLineMoveUp();
     const QVariantMap map = processDopplerLocked();
     lock.unlock();
@@ -243,7 +243,7 @@ void FMDProcessor::dopplerZeroLineMoveUp()
 
 void FMDProcessor::dopplerZeroLineYSet(float zeroline)
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     // Not a number is no row: the line is searched again.
     m_doppler.zeroLineRow = std::isnan(zeroline) ? -1.f : zeroline;
     m_doppler.dopplerBufferClear();
@@ -254,13 +254,13 @@ void FMDProcessor::dopplerZeroLineYSet(float zeroline)
 
 AlgoDopplerError FMDProcessor::dopplerAlgoClear()
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_doppler.dopplerAlgoClear();
 }
 
 int FMDProcessor::dopplerThreshold() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_doppler.dopplerThreshold;
 }
 
@@ -268,7 +268,7 @@ void FMDProcessor::setDopplerThreshold(int threshold)
 {
     QVariantMap map;
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         if (!m_doppler.setDopplerThreshold(threshold))
             return;
         map = processDopplerLocked();
@@ -279,14 +279,14 @@ void FMDProcessor::setDopplerThreshold(int threshold)
 
 bool FMDProcessor::enableDoppler() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_doppler.enableDoppler;
 }
 
 void FMDProcessor::setEnableDoppler(bool enable)
 {
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         if (m_doppler.enableDoppler == enable)
             return;
         m_doppler.enableDoppler = enable;
@@ -298,7 +298,7 @@ void FMDProcessor::resetProcessing()
 {
     std::shared_ptr<FMDRoiItem> item;
     {
-        QMutexLocker lock(&frameMutex);
+        std::unique_lock<std::mutex> lock(frameMutex);
         m_doppler.dopplerThreshold = fmd::dopplerThresholdDefault;
         m_diameter.diameterCalibration = 0.f;
         m_doppler.enableDoppler = false;
@@ -311,7 +311,7 @@ void FMDProcessor::resetProcessing()
         item->reset();
     const std::optional<RoiGeometry> geometry = item ? item->geometry() : std::nullopt;
 
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.zeroLineRow = -1.f;
     m_doppler.dopplerCalibration = QPointF(0.0, 0.0);
     m_doppler.dopplerRoiRect = {};
@@ -325,18 +325,18 @@ void FMDProcessor::resetProcessing()
 
 FMDDiameterTracker FMDProcessor::diameterState() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_diameter;
 }
 
 FMDDopplerTracker FMDProcessor::dopplerState() const
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     return m_doppler;
 }
 
 void FMDProcessor::setProfilingSink(std::function<void(int, double)> sink)
 {
-    QMutexLocker lock(&frameMutex);
+    std::unique_lock<std::mutex> lock(frameMutex);
     m_profilingSink = std::move(sink);
 }

@@ -6,7 +6,7 @@
 #include "LMVDiameterResults.h"
 #include "LMVDopplerResults.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QVariantMap>
 
@@ -95,7 +95,8 @@ private:
     void publishDiameter(const DiameterOutcome& outcome);
     void setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool autoPlace);
 
-    mutable QMutex frameMutex;
+    // A std::mutex, so that the thread sanitizer sees every hand-over.
+    mutable std::mutex frameMutex;
     std::shared_ptr<const void> frameKeeper;
     ImageARGB frameImage;
     bool frameValid = false;

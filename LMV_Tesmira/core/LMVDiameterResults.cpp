@@ -18,7 +18,7 @@ LMVDiameterResults::LMVDiameterResults(QObject* parent)
 
 void LMVDiameterResults::clear()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_contour1.clear();
     m_contour2.clear();
     m_meanDiameter = kNullFloat;
@@ -29,7 +29,7 @@ void LMVDiameterResults::clear()
 
 void LMVDiameterResults::setResults(const FMDDiameterResults& record)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_contour1 = toList(record.nearContour);
     m_contour2 = toList(record.farContour);
     m_nwCentral = QPointF(record.nearCentre.x, record.nearCentre.y);
@@ -40,7 +40,7 @@ void LMVDiameterResults::setResults(const FMDDiameterResults& record)
 
 QVariantMap LMVDiameterResults::toVariantMap() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     QVariantMap map;
     map.insert(QStringLiteral("contour1"), m_contour1);
     map.insert(QStringLiteral("contour2"), m_contour2);

@@ -2,7 +2,7 @@
 
 #include "FMDTypes.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QPointF>
 #include <QVariantList>
@@ -22,12 +22,12 @@ class LMVDiameterResults : public QObject
 public:
     explicit LMVDiameterResults(QObject* parent = nullptr);
 
-    QVariantList contour1() const { QMutexLocker lock(&m_lock); return m_contour1; }
-    QVariantList contour2() const { QMutexLocker lock(&m_lock); return m_contour2; }
-    float meanDiameter() const { QMutexLocker lock(&m_lock); return m_meanDiameter; }
-    float currDiameter() const { QMutexLocker lock(&m_lock); return m_currDiameter; }
-    QPointF fwCentral() const { QMutexLocker lock(&m_lock); return m_fwCentral; }
-    QPointF nwCentral() const { QMutexLocker lock(&m_lock); return m_nwCentral; }
+    QVariantList contour1() const { std::lock_guard<std::mutex> lock(m_lock); return m_contour1; }
+    QVariantList contour2() const { std::lock_guard<std::mutex> lock(m_lock); return m_contour2; }
+    float meanDiameter() const { std::lock_guard<std::mutex> lock(m_lock); return m_meanDiameter; }
+    float currDiameter() const { std::lock_guard<std::mutex> lock(m_lock); return m_currDiameter; }
+    QPointF fwCentral() const { std::lock_guard<std::mutex> lock(m_lock); return m_fwCentral; }
+    QPointF nwCentral() const { std::lock_guard<std::mutex> lock(m_lock); return m_nwCentral; }
 
     // Empty contours, points (0, 0), null diameters.
     void clear();
@@ -37,7 +37,7 @@ public:
 
 private:
     // Written on the frame thread, read by QML on the GUI thread.
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QVariantList m_contour1;
     QVariantList m_contour2;
     float m_meanDiameter = kNullFloat;

@@ -18,7 +18,7 @@ LMVDopplerResults::LMVDopplerResults(QObject* parent)
 
 void LMVDopplerResults::clear()
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_contourPos.clear();
     m_contourNeg.clear();
     m_zeroLine.clear();
@@ -30,7 +30,7 @@ void LMVDopplerResults::setResults(const std::vector<cv::Point>& contourPos, con
                                    float meanVelPos, float meanVelNeg, const QPointF& zeroLineLeft,
                                    const QPointF& zeroLineRight)
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_contourPos = toList(contourPos);
     m_contourNeg = toList(contourNeg);
     m_meanVelPos = meanVelPos;
@@ -40,7 +40,7 @@ void LMVDopplerResults::setResults(const std::vector<cv::Point>& contourPos, con
 
 QVariantMap LMVDopplerResults::toVariantMap() const
 {
-    QMutexLocker lock(&m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     QVariantMap map;
     map.insert(QStringLiteral("contourPos"), m_contourPos);
     map.insert(QStringLiteral("contourNeg"), m_contourNeg);

@@ -2,7 +2,7 @@
 
 #include "FMDTypes.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -20,11 +20,11 @@ class LMVDopplerResults : public QObject
 public:
     explicit LMVDopplerResults(QObject* parent = nullptr);
 
-    QVariantList contourPos() const { QMutexLocker lock(&m_lock); return m_contourPos; }
-    QVariantList contourNeg() const { QMutexLocker lock(&m_lock); return m_contourNeg; }
-    float meanVelPos() const { QMutexLocker lock(&m_lock); return m_meanVelPos; }
-    float meanVelNeg() const { QMutexLocker lock(&m_lock); return m_meanVelNeg; }
-    QVariantList zeroLine() const { QMutexLocker lock(&m_lock); return m_zeroLine; }
+    QVariantList contourPos() const { std::lock_guard<std::mutex> lock(m_lock); return m_contourPos; }
+    QVariantList contourNeg() const { std::lock_guard<std::mutex> lock(m_lock); return m_contourNeg; }
+    float meanVelPos() const { std::lock_guard<std::mutex> lock(m_lock); return m_meanVelPos; }
+    float meanVelNeg() const { std::lock_guard<std::mutex> lock(m_lock); return m_meanVelNeg; }
+    QVariantList zeroLine() const { std::lock_guard<std::mutex> lock(m_lock); return m_zeroLine; }
 
     // Empty lists, null velocities.
     void clear();
@@ -35,7 +35,7 @@ public:
 
 private:
     // Written on the frame thread, read by QML on the GUI thread.
-    mutable QMutex m_lock;
+    mutable std::mutex m_lock;
     QVariantList m_contourPos;
     QVariantList m_contourNeg;
     float m_meanVelPos = kNullFloat;
