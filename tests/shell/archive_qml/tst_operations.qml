@@ -1,0 +1,248 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The archive's chained operations with fake plug-ins whose completions arrive later, as the real
+// ones do from the thread pool: multiple import and export with a study that has no owner and one
+// that fails, the answers to a study already present, PDF and aggregated exports.
+TestCase {
+    id: test
+    name: "StudyOperations"
+    when: windowShown
+
+    // A plug-in: imports fail for names containing "bad", exports fail for studies named "bad...".
+    Component {
+        id: fakePluginComponent
+        QtObject {
+            property var imports: []
+            property var exports: []
+            property var unique: ({})
+            property var logs: []
+            property bool launchFails: false
+            signal studyImportComplete(int result)
+            signal studyExportComplete(bool result)
+            signal studyDocsExportComplete(string result)
+            signal documentMergeComplete(string result)
+            function getPluginStudyExtension() { return "fks" }
+            function checkImportStudyUnique(path) { return unique[path] !== false }
+            function importStudy(path, overwrite) {
+                if (launchFails)
+                    return false
+                imports.push({ "path": path, "overwrite": overwrite })
+                var self = this
+                Qt.callLater(function() { self.studyImportComplete(path.indexOf("bad") >= 0 ? -1 : 42) })
+                return true
+            }
+            function exportStudy(target, study) {
+                exports.push(target)
+                var self = this
+                Qt.callLater(function() { self.studyExportComplete(study.getIdDate().indexOf("bad") < 0) })
+                return true
+            }
+            function exportStudiesLog(folder, text, single) {
+                logs.push({ "folder": folder, "text": text, "single": single })
+                return true
+            }
+            function exportDocsStudy(target, study, type) {
+                exports.push(target + " " + type)
+                var self = this
+                var failed = study.getIdDate().indexOf("bad") >= 0
+                Qt.callLater(function() { self.studyDocsExportComplete(failed ? "study ID: " + study.getIdDate() + "\n" : "") })
+                return true
+            }
+            function mergeDocumentResults(document, type) {
+                var self = this
+                Qt.callLater(function() { self.documentMergeComplete(document.name + ";") })
+                return true
+            }
+            property var written: null
+            function createPluginStudyDocument(type) {
+                var owner = this
+                return fakeDocumentComponent.createObject(test, { "name": type, "owner": owner })
+            }
+        }
+    }
+
+    Component {
+        id: fakeStudyComponent
+        QtObject {
+            property string name: ""
+            function getIdDate() { return name }
+            function exportLogGetData() { return name + "\n" }
+        }
+    }
+
+    Component {
+        id: fakeDocumentComponent
+        QtObject {
+            property string name: ""
+            property var owner: null
+            property bool fails: false
+            signal exportReportComplete(bool result)
+            function getDocumentType() { return "T" }
+            function exportReport(target) {
+                var self = this
+                Qt.callLater(function() { self.exportReportComplete(!self.fails) })
+                return true
+            }
+            function exportMergeResultsCsv(url, merged) { owner.written = { "url": url, "text": merged, "kind": "csv" }; return true }
+            function exportMergeResultsTsv(url, merged) { owner.written = { "url": url, "text": merged, "kind": "tsv" }; return true }
+        }
+    }
+
+    Component {
+        id: opsComponent
+        Loader { source: "qrc:/qml/StudyOperations.qml" }
+    }
+
+    SignalSpy { id: finishedSpy; signalName: "finished" }
+    SignalSpy { id: collisionSpy; signalName: "collision" }
+    SignalSpy { id: stepSpy; signalName: "progressStep" }
+
+    property var plugin: null
+    property var ops: null
+
+    function init() {
+        plugin = createTemporaryObject(fakePluginComponent, test)
+        var loader = createTemporaryObject(opsComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        ops = loader.item
+        var p = plugin
+        ops.pluginForFolder = function(url) { return String(url).indexOf("orphan") >= 0 ? null : p }
+        ops.loadStudy = function(record) {
+            if (record.unloadable)
+                return null
+            return { "study": fakeStudyComponent.createObject(test, { "name": record.name }),
+                     "plugin": record.orphan ? null : p }
+        }
+        finishedSpy.clear()
+        finishedSpy.target = ops
+        collisionSpy.clear()
+        collisionSpy.target = ops
+        stepSpy.clear()
+        stepSpy.target = ops
+    }
+
+    function finalText() {
+        tryCompare(finishedSpy, "count", 1)
+        return finishedSpy.signalArguments[0][1]
+    }
+
+    function test_multipleImport() {
+        ops.startImport("file:///in", ["S1.fks", "orphan.fks", "bad.fks", "S4.fks"])
+        var message = finalText()
+        compare(message.icon, 3)
+        compare(message.text, "Multiple import completed with error!\n\nErrors occurred when importing following studies:\n"
+                + "study ID: orphan.fks\nstudy ID: bad.fks\n")
+        // The rest were imported, overwriting.
+        compare(plugin.imports.length, 3)
+        compare(plugin.imports[0].path, "file:///in/S1.fks")
+        compare(plugin.imports[2].path, "file:///in/S4.fks")
+        verify(plugin.imports[2].overwrite)
+        compare(stepSpy.signalArguments[0][1], "Importing study 1/4")
+        compare(stepSpy.signalArguments[3][1], "Importing study 4/4")
+        verify(!ops.running)
+    }
+
+    function test_importAllFine() {
+        ops.startImport("file:///in/", ["A.fks", "B.fks"])
+        var message = finalText()
+        compare(message.icon, 1)
+        compare(message.text, "Multiple import successfully completed!")
+    }
+
+    function test_importCannotStart() {
+        plugin.launchFails = true
+        ops.startImport("file:///in", ["A.fks", "B.fks"])
+        compare(finalText().text, "Multiple import completed with error!\n\nErrors occurred when importing following studies:\n"
+                + "study ID: A.fks\nstudy ID: B.fks\n")
+    }
+
+    // Yes overwrites, Add new imports as a new study, No skips.
+    function test_collisionAnswers_data() {
+        return [
+            { tag: "Yes", answer: "yes", imports: 2, overwrite: true },
+            { tag: "Add new", answer: "addnew", imports: 2, overwrite: false },
+            { tag: "No", answer: "no", imports: 1, overwrite: undefined }
+        ]
+    }
+
+    function test_collisionAnswers(data) {
+        plugin.unique = { "file:///in/B.fks": false }
+        ops.startImport("file:///in", ["A.fks", "B.fks", "C.fks"])
+        tryCompare(collisionSpy, "count", 1)
+        compare(collisionSpy.signalArguments[0][0], "B.fks")
+        verify(ops.running)
+        ops.answerCollision(data.answer)
+        var message = finalText()
+        compare(message.icon, 1)
+        compare(plugin.imports.length, data.imports + 1)
+        if (data.overwrite !== undefined)
+            compare(plugin.imports[1].overwrite, data.overwrite)
+        compare(plugin.imports[plugin.imports.length - 1].path, "file:///in/C.fks")
+    }
+
+    function test_multipleExport() {
+        var records = [{ "name": "S1", "study_id_lmv": "S1" }, { "name": "S2", "study_id_lmv": "S2", "orphan": true },
+                       { "name": "bad3", "study_id_lmv": "bad3" }, { "name": "S4", "study_id_lmv": "S4", "unloadable": true },
+                       { "name": "S5", "study_id_lmv": "S5" }]
+        ops.startExport("file:///out", records)
+        var message = finalText()
+        compare(message.icon, 3)
+        compare(message.text, "Multiple export completed with error!\n\nErrors occurred when exporting following studies:\n"
+                + "study ID: S2\nstudy ID: bad3\nstudy ID: S4\n")
+        compare(plugin.exports, ["file:///out/S1.fks", "file:///out/bad3.fks", "file:///out/S5.fks"])
+        // One studies log for the whole export, with a line per study handed to the plug-in.
+        compare(plugin.logs.length, 1)
+        compare(plugin.logs[0].folder, "file:///out")
+        compare(plugin.logs[0].text, "S1\nbad3\nS5\n")
+        verify(!plugin.logs[0].single)
+        compare(stepSpy.signalArguments[4][1], "Saving study 5/5")
+    }
+
+    function test_documentsExport() {
+        ops.startDocsExport("file:///out", [{ "name": "S1" }, { "name": "bad2" }, { "name": "S3", "study_id_lmv": "S3", "unloadable": true }], "TSVinstant")
+        var message = finalText()
+        compare(message.text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
+                + "study ID: bad2\nstudy ID: S3\n")
+        compare(plugin.exports, ["file:///out/S1 TSVinstant", "file:///out/bad2 TSVinstant"])
+    }
+
+    function test_pdfExport() {
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1" })
+        var d2 = fakeDocumentComponent.createObject(test, { "name": "D2", "fails": true })
+        ops.startPdf([{ "document": d1, "name": "D1", "target": "file:///o/S_D1.pdf" },
+                      { "document": d2, "name": "D2", "target": "file:///o/S_D2.pdf" }])
+        var message = finalText()
+        compare(message.text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\ndoc ID: D2\n")
+        compare(stepSpy.signalArguments[1][1], "Saving document 2/2")
+    }
+
+    function test_pdfOfNothing() {
+        ops.startPdf([])
+        compare(finalText().text, "Multiple export successfully completed!")
+    }
+
+    function test_aggregated() {
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "A" })
+        var d2 = fakeDocumentComponent.createObject(test, { "name": "B" })
+        ops.startAggregated("file:///o/agg.tsv", plugin, [d1, d2], "TSV")
+        compare(finalText().text, "Export of aggregated results successfully completed!")
+        compare(plugin.written.text, "A;B;")
+        compare(plugin.written.kind, "tsv")
+    }
+
+    // Deletion loads every study first: one that cannot be loaded deletes nothing.
+    function test_deletionAllOrNothing() {
+        var removed = []
+        var p = plugin
+        ops.loadStudy = function(record) {
+            if (record.unloadable)
+                return null
+            return { "plugin": p, "study": { "remove": function() { removed.push(record.name); return true } } }
+        }
+        compare(ops.deleteStudies([{ "name": "A" }, { "name": "B", "unloadable": true }]), -1)
+        compare(removed, [])
+        compare(ops.deleteStudies([{ "name": "A" }, { "name": "B" }]), 2)
+        compare(removed, ["A", "B"])
+    }
+}
