@@ -2,6 +2,7 @@
 // own types and "shellSupport", a real plug-in manager over the test plug-ins (uuids
 // {11111111-...} "Alpha" and {aaaaaaaa-...} "Beta"), and "archiveFixture", which writes archive rows
 // directly (patients, institutes, protocols, tags, studies, documents) and empties them again.
+#include "FakeModule.h"
 #include "LMVDatabase.h"
 #include "PasswordHash.h"
 #include "PluginManager.h"
@@ -20,8 +21,18 @@ namespace {
 class ArchiveFixture : public QObject
 {
     Q_OBJECT
+    // A module whose studies hold documents ("FakeDocument"), for the study sheet.
+    Q_PROPERTY(QObject *fakeModule READ fakeModule CONSTANT)
+    Q_PROPERTY(QString fakeModuleUuid READ fakeModuleUuid CONSTANT)
 public:
-    using QObject::QObject;
+    explicit ArchiveFixture(QObject *parent)
+        : QObject(parent)
+        , m_module(new FakeModule(this))
+    {
+        QQmlEngine::setObjectOwnership(m_module, QQmlEngine::CppOwnership);
+    }
+    QObject *fakeModule() const { return m_module; }
+    QString fakeModuleUuid() const { return FakeModule::Uuid.toString(); }
 
     Q_INVOKABLE int addPatient(const QString &idLmv, const QString &first, const QString &last, const QString &sex,
                                const QString &birthdate)
@@ -88,6 +99,7 @@ public:
     }
 
 private:
+    FakeModule *m_module;
     static QString stamp() { return QStringLiteral("2021-01-01T00:00:00.000Z"); }
     static int insert(const QString &sql, const QVariantList &values)
     {

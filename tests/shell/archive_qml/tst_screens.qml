@@ -1,0 +1,288 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The single-study window and its sheet, the media windows, the review window, the settings
+// screen and the password window, over rows written by the test.
+TestCase {
+    id: test
+    name: "Screens"
+    when: windowShown
+    visible: true
+    width: 1024
+    height: 768
+
+    readonly property string alpha: "{11111111-2222-4333-8444-555555555555}"
+    property var ids: ({})
+    property var windows: []
+
+    // Where the review window loads a re-analysis (the main window's loader in the program).
+    Loader { id: mainLoader }
+
+    function init() {
+        archiveFixture.clear()
+        verify(authenticationManager.login("doziv", "lumevia"))
+        var inst = archiveFixture.addInstitute("North")
+        var p1 = archiveFixture.addPatient("P1", "Ann", "Lee", "F", "")
+        ids = { "s": [], "institute": inst }
+        for (var i = 0; i < 3; ++i)
+            ids.s.push(archiveFixture.addStudy("S2020010100000" + i, alpha, p1, inst, "2020-01-0" + (i + 1) + "T10:00:00.000Z", "AlphaType"))
+        studyFilter.conditions = []
+        studyFilter.innerClause = ""
+        studyFilter.sortColumn = "study_creation_date"
+        studyFilter.sortOrder = Qt.AscendingOrder
+        studyFilter.refresh()
+        mainLoader.source = ""
+    }
+
+    function cleanup() {
+        for (var i = 0; i < windows.length; ++i)
+            if (windows[i])
+                windows[i].destroy()
+        windows = []
+        wait(0)
+        authenticationManager.logout()
+        settingsManager.resetGeneralSettings()
+    }
+
+    function openWindow(file, properties) {
+        var component = Qt.createComponent("qrc:/qml/" + file)
+        compare(component.status, Component.Ready, component.errorString())
+        var window = component.createObject(test, properties)
+        verify(window)
+        windows.push(window)
+        return window
+    }
+
+    function singleStudy(row) {
+        var record = studyFilter.get(row)
+        var w = openWindow("SingleStudy.qml", { "studies_model": studyFilter, "study_idx": row,
+                                               "currentPlugin": pluginManager.getPlugin(alpha),
+                                               "currentStudyId": record.study_id, "currentStudy": record })
+        w.show()
+        tryVerify(function() { return w.studyView.study !== null && w.studyView.study.id === record.study_id })
+        return w
+    }
+
+    // Previous stops at the first row, next at the last.
+    function test_previousNextBounds() {
+        var w = singleStudy(0)
+        w.previousPressed()
+        compare(w.study_idx, 0)
+        verify(!findChild(w.contentItem, "previousStudyButton").visible)
+        w.nextPressed()
+        w.nextPressed()
+        compare(w.study_idx, 2)
+        compare(w.studyView.study.id, ids.s[2])
+        verify(!findChild(w.contentItem, "nextStudyButton").visible)
+        w.nextPressed()
+        compare(w.study_idx, 2)
+    }
+
+    // Deleting the last row's study closes the window; another row's moves the next one in.
+    function test_deleteFromTheSheet() {
+        var w = singleStudy(1)
+        w.studyView.deleteStudy()
+        compare(archiveFixture.count("studies"), 2)
+        verify(w.visible)
+        compare(w.study_idx, 1)
+        compare(w.studyView.study.id, ids.s[2])
+        w.studyView.deleteStudy()
+        compare(archiveFixture.count("studies"), 1)
+        tryVerify(function() { return !w.visible })
+    }
+
+    function test_notesCutAt250() {
+        var w = singleStudy(0)
+        var sheet = w.studyView
+        sheet.beginNote()
+        verify(sheet.editingNote)
+        sheet.noteArea.text = new Array(261).join("n")
+        compare(sheet.noteArea.text.length, 250)
+        compare(findChild(sheet, "noteCounter").text, "0")
+        sheet.updateNotes(sheet.noteArea.text)
+        verify(!sheet.editingNote)
+        compare(sheet.study.notes.length, 250)
+        // Cancel puts the text before editing back.
+        sheet.beginNote()
+        sheet.noteArea.text = "changed"
+        sheet.cancelNotes()
+        compare(sheet.study.notes.length, 250)
+    }
+
+    Component {
+        id: sheetComponent
+        Loader { width: 900; height: 700; source: "qrc:/qml/StudyView.qml" }
+    }
+
+    // Study report checks over a study of five documents.
+    function test_reportChecks_data() {
+        return [
+            { tag: "no tagged document", tagged: 0, birth: "1950-01-01", dialog: "errorExportReport0", text: "" },
+            { tag: "two of five, no birth date", tagged: 2, birth: "", dialog: "errorExportReport1",
+              text: "The report will include only the 2 documents of the study that are associated with a system TAG\n\n"
+                    + "The patient birth date is not present. Some data in the report will be missing." },
+            { tag: "all fine", tagged: 5, birth: "1950-01-01", dialog: "", text: "" }
+        ]
+    }
+
+    function test_reportChecks(data) {
+        var p = archiveFixture.addPatient("PR", "Rita", "Ray", "F", data.birth)
+        var s = archiveFixture.addStudy("S20210101000000", archiveFixture.fakeModuleUuid, p, ids.institute, "2021-01-01T10:00:00.000Z", "FakeType")
+        for (var i = 0; i < 5; ++i) {
+            var d = archiveFixture.addDocument(s, "D2021010100000" + i, "FakeDocument", "2021-01-01T10:00:00.000Z")
+            if (i < data.tagged)
+                archiveFixture.linkTag(d, -1 - (i % 6))
+        }
+        var loader = createTemporaryObject(sheetComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        var sheet = loader.item
+        sheet.currentPlugin = archiveFixture.fakeModule
+        sheet.fillEntity({ "study_id": s, "plugin_uuid": archiveFixture.fakeModuleUuid })
+        compare(sheet.study.documents.length, 5)
+        sheet.saveReport()
+        if (data.dialog === "") {
+            verify(!findChild(sheet, "errorExportReport0").opened)
+            verify(!findChild(sheet, "errorExportReport1").opened)
+            return
+        }
+        tryVerify(function() { return findChild(sheet, data.dialog).opened })
+        if (data.text !== "")
+            compare(findChild(sheet, data.dialog).text, data.text)
+    }
+
+    function test_mediaWindowsLoad() {
+        var image = openWindow("ImagePlayerWindow.qml", {})
+        compare(image.width, 820)
+        compare(image.height, 670)
+        verify(image.player)
+        var video = openWindow("VideoPlayerWindow.qml", {})
+        verify(video.player)
+        compare(qmlWarnings.count, 0)
+    }
+
+    // A review screen stand-in: the properties the review window gives it.
+    Component {
+        id: fakeDocumentComponent
+        QtObject {
+            property int id: 77
+            property string id_lmv: "D77"
+            function getFile() { return null }
+        }
+    }
+    Component {
+        id: fakePluginComponent
+        QtObject {
+            property var currentStudy: null
+            property var currentStudyFile: null
+            function getPluginAnalysisQMLFile(modality) { return Qt.resolvedUrl("AnalysisStandIn.qml") }
+        }
+    }
+
+    function reviewWindow() {
+        var w = openWindow("ReviewWindow.qml", { "currentFile": Qt.resolvedUrl("ReviewStandIn.qml"),
+                                                 "currentDocument": fakeDocumentComponent.createObject(test),
+                                                 "currentStudy": null })
+        tryCompare(w.reviewLoader, "status", Loader.Ready)
+        return w
+    }
+
+    function test_reviewWindowLoadsTheScreen() {
+        var w = reviewWindow()
+        compare(w.reviewLoader.item.currentDocument.id, 77)
+        compare(w.title, "Lumevia")
+        compare(w.minimumHeight, 726)
+    }
+
+    // Re-analysis loads the module's analysis screen in offline mode with the document's time.
+    function test_reAnalysisOffline() {
+        var w = reviewWindow()
+        var plugin = fakePluginComponent.createObject(test)
+        var dialog = findChild(w, "confirmDocumentReAnalize")
+        dialog.plugin = plugin
+        dialog.document = fakeDocumentComponent.createObject(test)
+        dialog.study = { "id": 5 }
+        dialog.study_modality = "Cine"
+        dialog.time = 12.5
+        dialog.fromVideo = true
+        windows = []
+        w.reAnalizeConfirmed()
+        tryCompare(mainLoader, "status", Loader.Ready)
+        var screen = mainLoader.item
+        compare(screen.sourceMode, "OFFLINE")
+        verify(screen.reAnalizeMode)
+        compare(screen.docToReAnalizeID, 77)
+        compare(screen.reAnalizeTime, 12.5)
+        verify(screen.fromVideo)
+        compare(plugin.currentStudy.id, 5)
+    }
+
+    Component {
+        id: settingsComponent
+        Loader { width: 1024; height: 700; source: "qrc:/qml/Settings.qml" }
+    }
+
+    // Settings are written when the tab is left, and not otherwise.
+    function test_settingsWrittenWhenLeavingTheTab() {
+        var before = settingsManager.getGeneralSettings().use_dicom_patient_data === true
+        var loader = createTemporaryObject(settingsComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        var screen = loader.item
+        var general = screen.contentLoader.item
+        compare(general.objectName, "generalSettings")
+        findChild(general, "use_dicom_patient_data").clicked()
+        compare(general.currentSettings.use_dicom_patient_data, !before)
+        compare(settingsManager.getGeneralSettings().use_dicom_patient_data === true, before)
+        // Leaving for a plug-in's tab stores it first.
+        screen.showPlugin(0)
+        compare(settingsManager.getGeneralSettings().use_dicom_patient_data === true, !before)
+    }
+
+    function test_settingsNotWrittenWithoutLeaving() {
+        var before = settingsManager.getGeneralSettings().use_dicom_patient_data === true
+        var loader = createTemporaryObject(settingsComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        findChild(loader.item.contentLoader.item, "use_dicom_patient_data").clicked()
+        loader.source = ""
+        compare(settingsManager.getGeneralSettings().use_dicom_patient_data === true, before)
+    }
+
+    // The password window checks in order, an administrator without the old password.
+    function test_passwordWindow() {
+        var user = userModel
+        var w = openWindow("ChangePassword.qml", { "user": authenticationManager.getLoggedUser() })
+        w.show()
+        verify(!findChild(w.contentItem, "oldPassword").visible)
+        w.newPassword = "1234567"
+        w.repeatedPassword = "1234567"
+        verify(!w.save())
+        compare(w.errorText, "The password should contain at least 8 characters")
+        w.newPassword = "12345678"
+        w.repeatedPassword = "12345679"
+        verify(!w.save())
+        compare(w.errorText, "The passwords do not match")
+        w.repeatedPassword = "12345678"
+        w.passwordHint = "  eight  "
+        verify(w.save())
+        compare(w.errorText, "")
+        authenticationManager.logout()
+        verify(authenticationManager.login("doziv", "12345678"))
+        compare(authenticationManager.getPasswordHint("doziv"), "eight")
+        // Back to the default for the other tests.
+        verify(authenticationManager.getLoggedUser().setPassword("lumevia", "doziv"))
+    }
+
+    function test_passwordWindowForAnOperator() {
+        authenticationManager.logout()
+        verify(authenticationManager.login("reader", "readerpass"))
+        var w = openWindow("ChangePassword.qml", { "user": authenticationManager.getLoggedUser() })
+        w.show()
+        verify(findChild(w.contentItem, "oldPassword").visible)
+        w.newPassword = "12345678"
+        w.repeatedPassword = "12345678"
+        verify(!w.save())
+        compare(w.errorText, "Please enter the old password")
+        w.oldPassword = "wrong"
+        verify(!w.save())
+        compare(w.errorText, "An error occurred while changing password")
+    }
+}
