@@ -21,7 +21,7 @@ namespace {
 QString galleryPath()
 {
     const QByteArray source = qgetenv("LMV_SOURCE_DIR");
-    const QDir root = source.isEmpty() ? QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../.."))
+    const QDir root = source.isEmpty() ? QDir(QStringLiteral(LMV_BENCH_SOURCE_DIR))
                                        : QDir(QString::fromLocal8Bit(source));
     return QDir::cleanPath(root.filePath(QStringLiteral("tests/ui/gallery/Gallery.qml")));
 }
