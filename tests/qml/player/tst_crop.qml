@@ -116,6 +116,26 @@ Item {
             compare(wizard.stack.pops, 1)
         }
 
+        // The handles resize: the end corner stays inside the media, the start corner not past the end.
+        function test_handles() {
+            wizard.cropRect = Qt.rect(100, 80, 60, 40)
+            openPage()
+            var o = page.overlay
+            var endHandle = findChild(o, "cropEndHandle")
+            var startHandle = findChild(o, "cropStartHandle")
+            verify(endHandle.visible)
+            mousePress(endHandle, endHandle.width / 2, endHandle.height / 2)
+            mouseMove(o, 250, 200, 10)
+            mouseMove(o, 500, 400, 10)
+            mouseRelease(o, 500, 400)
+            compare(o.cropArea, Qt.rect(100, 80, 220, 160))
+            mousePress(startHandle, startHandle.width / 2, startHandle.height / 2)
+            mouseMove(o, 200, 150, 10)
+            mouseMove(o, 400, 300, 10)
+            mouseRelease(o, 400, 300)
+            compare(o.cropArea, Qt.rect(320, 240, 0, 0))
+        }
+
         function test_selectWithoutCropLeavesTheWizardsCrop() {
             openPage()
             compare(page.bCropDefined, false)

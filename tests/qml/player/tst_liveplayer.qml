@@ -18,6 +18,37 @@ Item {
         }
     }
 
+    Component {
+        id: cameraComponent
+        LiveVideoPlayer2 {
+            width: 640
+            height: 480
+        }
+    }
+
+    SignalSpy { id: pausedSpy; signalName: "playerPaused" }
+
+    TestCase {
+        name: "LiveVideoPlayer2"
+        when: windowShown
+
+        // Without a camera the player still freezes and runs on the space key.
+        function test_spaceFreezesAndRuns() {
+            var camera = createTemporaryObject(cameraComponent, screen)
+            verify(camera)
+            camera.forceActiveFocus()
+            pausedSpy.target = camera
+            compare(camera.isPlaying(), false)
+            keyClick(Qt.Key_Space)
+            compare(camera.isPlaying(), true)
+            keyClick(Qt.Key_Space)
+            compare(camera.isPlaying(), false)
+            compare(pausedSpy.count, 1)
+            compare(camera.getImage(), camera.getImage()) // a null image, twice
+            camera.mediaController.stopCamera()
+        }
+    }
+
     TestCase {
         name: "LiveVideoPlayer"
         when: windowShown
