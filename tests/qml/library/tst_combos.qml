@@ -66,10 +66,12 @@ Item {
             verify(texts.length > 0, "field text found")
             compare(texts[0].textFormat, Text.PlainText)
             // The list opens with the plain labels, without a warning.
-            mouseClick(combo1)
-            wait(100)
-            keyClick(Qt.Key_Escape)
-            wait(50)
+            // Opened and closed through the popup itself: a key sent while the popup window is
+            // still being made or torn down reaches a window that is gone.
+            combo1.__popup.toggleShow()
+            tryCompare(combo1.__popup, "__popupVisible", true)
+            combo1.__popup.toggleShow()
+            tryCompare(combo1.__popup, "__popupVisible", false)
             combo1.model = ["one", "two"]
         }
 
