@@ -118,7 +118,16 @@ Item {
             else
                 flexible += 1
         }
-        return Math.max(80, (width - fixed) / Math.max(1, flexible))
+        return Math.max(minimumColumnWidth, (width - fixed) / Math.max(1, flexible))
+    }
+
+    // Narrow windows scroll the table sideways rather than squeeze the columns.
+    property int minimumColumnWidth: 115
+    readonly property real contentWidth: {
+        var total = checkColumnWidth
+        for (var i = 0; i < columns.length; ++i)
+            total += columnWidth(i)
+        return total
     }
 
     function cellText(c, value) {
@@ -143,7 +152,9 @@ Item {
         width: parent.width
         height: lmvGlobalStyle.table_headerHeight
         color: lmvGlobalStyle.table_headerBackgroundColor
+        clip: true
         Row {
+            x: -listView.contentX
             height: parent.height
             Item { width: table.checkColumnWidth; height: 1 }
             Repeater {
@@ -199,7 +210,10 @@ Item {
         model: table.model
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        contentWidth: Math.max(width, table.contentWidth)
+        flickableDirection: Flickable.AutoFlickIfNeeded
         ScrollBar.vertical: ScrollBar { }
+        ScrollBar.horizontal: ScrollBar { }
         keyNavigationEnabled: false
 
         delegate: Rectangle {
@@ -207,7 +221,7 @@ Item {
             readonly property int row: index
             readonly property bool selectedRow: table.selectedCount >= 0 && table.selected[index] === true
             readonly property var rowModel: model
-            width: listView.width
+            width: Math.max(listView.width, table.contentWidth)
             height: table.rowHeightFor(index)
             color: selectedRow ? lmvGlobalStyle.table_RowColorSelected
                                : (index % 2 ? table.rowColorAlternate : table.rowColor)

@@ -818,7 +818,6 @@ Item {
                 DateField2 {
                     id: fromDate
                     objectName: "fromDate"
-                    width: 160
                     onSelectedDateChanged: panel.datesChanged()
                 }
                 Text {
@@ -830,7 +829,6 @@ Item {
                 DateField2 {
                     id: toDate
                     objectName: "toDate"
-                    width: 160
                     onSelectedDateChanged: panel.datesChanged()
                 }
             }

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Starts lumevia4 on a virtual 1024x768 X display with a fresh data folder, logs in as the default
+# administrator by simulated keys, fills the archive with 50 sample studies of the carotid module
+# (scripts/archive_fixture_sql.sh), opens the archive and pictures it: the studies table, the
+# column filters, a search, the documents view, then one study opened in its window with its
+# documents table:
+#   scripts/show_archive.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
+# Needs xdotool, sqlite3 and ffmpeg's x11grab, and LMV_Orvella.so built beside the program. The
+# administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+out="${2:-$build/screens}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+program="$(cd "$build/bin" && pwd)/lumevia4"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+password="${LMV_ADMIN_PASSWORD:?set LMV_ADMIN_PASSWORD to the default administrator password (README: First login)}"
+
+XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PROGRAM="$program" OUT="$out" \
+  PASSWORD="$password" FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DB="$data/lumevia4/lmv4.db" \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    set -euo pipefail
+    shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
+    "$LMV_PROGRAM" > "$OUT/lumevia4_archive.log" 2>&1 &
+    pid=$!
+    window=$(xdotool search --sync --name "^Lumevia$" | head -1)
+    xdotool windowmove "$window" 0 0
+    sleep 3
+    xdotool mousemove 679 272 click 1
+    sleep 1
+    xdotool type --delay 40 "doziv"
+    xdotool key Tab
+    xdotool type --delay 40 "$PASSWORD"
+    xdotool key Return
+    sleep 2
+    # The carotid module is recorded at start-up; its studies go in while the program runs.
+    uuid=$(sqlite3 "$DB" "SELECT uuid FROM plugins WHERE name LIKE '\''Orvella%'\'' LIMIT 1")
+    "$FIXTURE" 50 "$uuid" Orvella | sqlite3 -cmd ".timeout 5000" "$DB"
+    # Archive button of the dashboard.
+    xdotool mousemove 339 552 click 1
+    sleep 2
+    shot archive.png
+    # Column filters shown, then hidden again.
+    xdotool mousemove 25 150 click 1
+    sleep 1
+    shot archive_filters.png
+    xdotool mousemove 25 150 click 1
+    sleep 1
+    # A search: the table follows a second after the last key.
+    xdotool mousemove 150 105 click 1
+    xdotool type --delay 60 "Bianchi"
+    sleep 2
+    shot archive_search.png
+    # The documents view and back.
+    xdotool mousemove 250 195 click 1
+    sleep 1
+    shot archive_documents.png
+    xdotool mousemove 150 195 click 1
+    sleep 1
+    # One study in its window.
+    xdotool mousemove 300 262 click 1
+    sleep 0.3
+    xdotool mousemove 300 262 click --repeat 2 --delay 80 1
+    sleep 2
+    shot study.png
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || true
+  '
+ls -l "$out"/archive*.png "$out"/study.png
