@@ -138,14 +138,19 @@ Item {
 
     // --- conditions and chips ---
 
+    // The lists are assigned without a query of their own: every change of the conditions ends
+    // with the refresh of both models, which queries each once.
     function setConditions(list, conditions) {
-        if (list === "study") {
+        var model = list === "study" ? studyFilter : documentFilter
+        if (list === "study")
             studyConditions = conditions
-            studyFilter.conditions = conditions
-        } else {
+        else
             documentConditions = conditions
-            documentFilter.conditions = conditions
-        }
+        if (fullyLoaded)
+            model.disconnectRebuildQuery()
+        model.conditions = conditions
+        if (fullyLoaded)
+            model.connectRebuildQuery()
     }
 
     function conditionsOf(list) { return list === "study" ? studyConditions : documentConditions }
