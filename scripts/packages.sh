@@ -18,7 +18,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libavdevice-dev ffmpeg
   libopencv-core-dev libopencv-imgproc-dev libdcmtk-dev dcmtk
   # fonts and real-window checks
-  fonts-liberation2 xvfb xauth poppler-utils xdotool
+  fonts-liberation2 xvfb xauth poppler-utils xdotool sqlite3
   # Japanese texts of the partner FMD report
   fonts-ipafont-gothic
 )

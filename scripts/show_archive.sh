@@ -2,7 +2,7 @@
 # Starts lumevia4 on a virtual 1024x768 X display with a fresh data folder, logs in as the default
 # administrator by simulated keys, fills the archive with 50 sample studies of the carotid module
 # (scripts/archive_fixture_sql.sh), opens the archive and pictures it: the studies table, the
-# column filters, a search, the documents view, then one study opened in its window with its
+# column filters with a chip, a search, the documents view, then one study opened in its window with its
 # documents table:
 #   scripts/show_archive.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs xdotool, sqlite3 and ffmpeg's x11grab, and LMV_Orvella.so built beside the program. The
@@ -44,6 +44,11 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     shot archive.png
     # Column filters shown, then hidden again.
     xdotool mousemove 25 150 click 1
+    sleep 1
+    # A chip: "F" of the "Sex:" box (third item of its list).
+    xdotool mousemove 880 197 click 1
+    sleep 1
+    xdotool mousemove 880 284 click 1
     sleep 1
     shot archive_filters.png
     xdotool mousemove 25 150 click 1

@@ -253,20 +253,50 @@ Item {
                 }
                 Repeater {
                     model: table.columns.length
-                    Text {
+                    Item {
+                        id: cell
+                        readonly property var column: table.columns[index]
                         width: table.columnWidth(index)
                         height: lmvGlobalStyle.table_RowHeight
-                        visible: !table.columns[index].hidden
-                        leftPadding: 5
-                        rightPadding: 5
-                        verticalAlignment: Text.AlignVCenter
-                        horizontalAlignment: table.columns[index].align === "right" ? Text.AlignRight : Text.AlignLeft
-                        elide: Text.ElideRight
-                        font.family: lmvGlobalStyle.textNormalFontFamily
-                        font.pixelSize: rowItem.selectedRow ? lmvGlobalStyle.table_TextPixelSizeSelected : lmvGlobalStyle.table_TextPixelSize
-                        color: rowItem.selectedRow ? lmvGlobalStyle.table_TextColorSelected : lmvGlobalStyle.table_TextColor
-                        text: table.columns[index].value ? table.columns[index].value(rowItem.rowModel.modelData, rowItem.rowModel)
-                                                         : table.cellText(index, rowItem.rowModel[table.columns[index].role])
+                        visible: !column.hidden
+                        clip: true
+                        Text {
+                            anchors.fill: parent
+                            visible: !cell.column.chips
+                            leftPadding: 5
+                            rightPadding: 5
+                            verticalAlignment: Text.AlignVCenter
+                            horizontalAlignment: cell.column.align === "right" ? Text.AlignRight : Text.AlignLeft
+                            elide: Text.ElideRight
+                            font.family: lmvGlobalStyle.textNormalFontFamily
+                            font.pixelSize: rowItem.selectedRow ? lmvGlobalStyle.table_TextPixelSizeSelected : lmvGlobalStyle.table_TextPixelSize
+                            color: rowItem.selectedRow ? lmvGlobalStyle.table_TextColorSelected : lmvGlobalStyle.table_TextColor
+                            text: cell.column.chips ? "" : cell.column.value ? cell.column.value(rowItem.rowModel.modelData, rowItem.rowModel)
+                                                                            : table.cellText(index, rowItem.rowModel[cell.column.role])
+                        }
+                        // Small chips (the study sheet's tags): [{ text, color }] of the row.
+                        Row {
+                            x: 5
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 4
+                            visible: !!cell.column.chips
+                            Repeater {
+                                model: cell.column.chips ? cell.column.chips(rowItem.rowModel.modelData) : []
+                                Rectangle {
+                                    height: 18
+                                    radius: 9
+                                    width: chipLabel.implicitWidth + 12
+                                    color: modelData.color
+                                    Text {
+                                        id: chipLabel
+                                        anchors.centerIn: parent
+                                        text: modelData.text
+                                        color: "white"
+                                        font.pixelSize: lmvGlobalStyle.table_TextPixelSize - 2
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
             }

@@ -140,12 +140,13 @@ Item {
         currentPlugin = pair ? pair.plugin : null
     }
 
-    function tagsText(documentId) {
+    // The document's tags as chips: system tags (negative ids) steel blue, the others grey.
+    function tagChips(documentId) {
         var tags = tagsFilter.getAssociatedTags(String(documentId)) || []
-        var names = []
+        var chips = []
         for (var i = 0; i < tags.length; ++i)
-            names.push(qsTranslate("", String(tags[i].name)))
-        return names.join(", ")
+            chips.push({ "text": qsTranslate("", String(tags[i].name)), "color": Number(tags[i].id) < 0 ? "steelblue" : "gray" })
+        return chips
     }
 
     ArchiveTable {
@@ -169,7 +170,7 @@ Item {
             { "title": qsTr("Modified"), "role": "modification_date",
               "value": function(d) { return d ? Logic.shortDateTime(d.modification_date, Qt.locale()) : "" } },
             { "title": qsTr("Document type"), "role": "document_type", "value": function(d) { return d ? d.getDocumentFriendlyType() : "" } },
-            { "title": qsTr("Tags"), "role": "tags", "width": 400, "value": function(d) { return d ? root.tagsText(d.id) : "" } }
+            { "title": qsTr("Tags"), "role": "tags", "width": 400, "chips": function(d) { return d ? root.tagChips(d.id) : [] } }
         ]
         rowHeightFor: function(row) {
             return table.selectedCount === 1 && table.isSelected(row) ? 120 : lmvGlobalStyle.table_RowHeight

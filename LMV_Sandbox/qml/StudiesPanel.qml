@@ -655,16 +655,16 @@ Item {
             }
         }
 
-        TextButton {
+        BarButton {
             id: removeFiltersButton
             objectName: "removeFiltersButton"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             visible: panel.chips.length > 0
-            width: visible ? 130 : 0
-            height: 28
+            height: 30
             text: qsTr("Remove filters")
+            imageSource: "qrc:/LMV_Common/images/close.png"
             onClicked: panel.removeAllChips()
         }
     }

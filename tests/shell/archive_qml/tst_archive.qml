@@ -281,4 +281,123 @@ TestCase {
         tryVerify(function() { return archive.studiesPanel && archive.studiesPanel.fullyLoaded })
         compare(archive.studiesPanel.singleStudyWindow, null)
     }
+
+    // A plug-in for the single import and export: completions arrive later, as from the thread pool.
+    Component {
+        id: fakePluginComponent
+        QtObject {
+            property bool unique: true
+            property var imports: []
+            property bool exportResult: true
+            property bool logResult: true
+            property var logs: []
+            signal studyImportComplete(int result)
+            signal studyExportComplete(bool result)
+            function checkImportStudyUnique(path) { return unique }
+            function importStudy(path, overwrite) {
+                imports.push(overwrite)
+                var self = this
+                Qt.callLater(function() { self.studyImportComplete(7) })
+                return true
+            }
+            function exportStudy(url, study) {
+                var self = this
+                Qt.callLater(function() { self.studyExportComplete(self.exportResult) })
+                return true
+            }
+            function exportStudiesLog(url, text, single) {
+                logs.push({ "text": text, "single": single })
+                return logResult
+            }
+        }
+    }
+
+    function dialogOpened(panel, name) {
+        return findChild(panel, name).opened
+    }
+
+    // The answers to a study already present: Yes overwrites, Add new imports as new, No imports nothing.
+    function test_singleImportCollision_data() {
+        return [
+            { tag: "unique", unique: true, answer: "", imports: [true] },
+            { tag: "Yes", unique: false, answer: "yes", imports: [true] },
+            { tag: "Add new", unique: false, answer: "addnew", imports: [false] },
+            { tag: "No", unique: false, answer: "no", imports: [] }
+        ]
+    }
+
+    function test_singleImportCollision(data) {
+        var panel = openArchive()
+        var plugin = fakePluginComponent.createObject(test, { "unique": data.unique })
+        panel.operations.pluginForFolder = function(url) { return plugin }
+        panel.startSingleImport("file:///in/S1.tst")
+        if (!data.unique) {
+            var dialog = findChild(panel, "collisionDialog")
+            tryVerify(function() { return dialog.opened })
+            if (data.answer === "yes")
+                dialog.yes()
+            else if (data.answer === "addnew")
+                dialog.addnew()
+            else
+                dialog.no()
+            dialog.close()
+        }
+        compare(plugin.imports, data.imports)
+        if (data.imports.length > 0)
+            tryVerify(function() { return dialogOpened(panel, "singleImportCompleted") })
+    }
+
+    function test_singleImportWithoutOwner() {
+        var panel = openArchive()
+        panel.operations.pluginForFolder = function(url) { return null }
+        panel.startSingleImport("file:///in/unknown")
+        tryVerify(function() { return dialogOpened(panel, "errorImportingStudy") })
+    }
+
+    function test_multipleImportEmptyFolder() {
+        var panel = openArchive()
+        panel.startMultipleImport("file:///nonexistent/folder")
+        tryVerify(function() { return dialogOpened(panel, "multipleImportEmptyFolderError") })
+    }
+
+    // The single export shows the export's own result; a studies log that cannot be written is
+    // only logged.
+    function test_singleExportReportsTheExport_data() {
+        return [
+            { tag: "export and log fine", exportResult: true, logResult: true, dialog: "singleExportCompleted", logs: 1 },
+            { tag: "log fails", exportResult: true, logResult: false, dialog: "singleExportCompleted", logs: 1 },
+            { tag: "export fails", exportResult: false, logResult: true, dialog: "errorSavingStudy", logs: 0 }
+        ]
+    }
+
+    function test_singleExportReportsTheExport(data) {
+        var panel = openArchive()
+        var plugin = fakePluginComponent.createObject(test, { "exportResult": data.exportResult, "logResult": data.logResult })
+        var study = { "exportLogGetData": function() { return "line\n" } }
+        panel.singleExport = { "plugin": plugin, "study": study }
+        if (!data.logResult)
+            ignoreWarning(new RegExp("The studies log could not be written"))
+        panel.runSingleExport("file:///out/S1.tst")
+        tryVerify(function() { return dialogOpened(panel, data.dialog) })
+        compare(plugin.logs.length, data.logs)
+        if (data.logs > 0) {
+            compare(plugin.logs[0].text, "line\n")
+            verify(plugin.logs[0].single)
+        }
+    }
+
+    // A registry panel's request (a protocol) becomes a chip when the studies panel shows again.
+    function test_registryRequest() {
+        var panel = openArchive()
+        var tab = findChild(archive, "studiesTab")
+        archive.currentTab = 4
+        tryCompare(panel, "visible", false)
+        tab.protocolSelected = { "id": ids.protocol, "name": "Carotid" }
+        tab.protocolIdFilter = ids.protocol
+        archive.showStudiesTab()
+        tryCompare(panel, "visible", true)
+        compare(panel.chipTexts("protocol"), ["Carotid"])
+        compare(tab.protocolIdFilter, null)
+        compare(studyIds(), [ids.s2])
+    }
 }
