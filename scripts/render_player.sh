@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays a generated clip (640 x 480, 25 fps) in the video player inside a media panel, in the
 # program's real window under Xvfb, and saves two pictures: playing, and zoomed with the settings
-# panel open (build/screens/player_video_plain.png, build/screens/player_video_zoom.png).
+# panel open (build/screens/player_video_plain.png, build/screens/player_video_zoom.png); and the
+# crop page of the study-creation wizard on a still image (build/screens/player_crop_page.png).
 # Needs build/bin/lmv_qmlshot (cmake --build build --target lmv_qmlshot) and ffmpeg. Not run by CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +20,9 @@ for mode in plain zoom; do
     --wait 2500 --arg "$clip|$mode"
   echo "player: $out/player_video_$mode.png"
 done
+image="$data/frame.png"
+ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=800x600:rate=1" -frames:v 1 "$image"
+XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
+  xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/bin/lmv_qmlshot tests/ui/player/CropPageShot.qml "$out/player_crop_page.png" --wait 1500 --arg "$image"
+echo "crop page: $out/player_crop_page.png"

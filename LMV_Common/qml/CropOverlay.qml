@@ -11,6 +11,8 @@ Rectangle {
     property Item targetPlayer: null
     property rect cropArea: Qt.rect(0, 0, 0, 0)
     readonly property bool bCropDefined: dialog ? dialog.bCropDefined : false
+    // The media size; read as width and height inside the handlers, which may run before a
+    // binding on them has followed a new size.
     readonly property real mediaWidth: width
     readonly property real mediaHeight: height
     readonly property real scaleFactor: targetPlayer ? 1 / Math.max(1e-9, targetPlayer.areaScale.xScale * targetPlayer.areaZoom.xScale) : 1
@@ -38,8 +40,8 @@ Rectangle {
             dialog.cropStart = Qt.point(cropArea.x, cropArea.y)
             dialog.cropEnd = Qt.point(cropArea.x + cropArea.width, cropArea.y + cropArea.height)
         }
-        var cols = [0, cropArea.x, cropArea.x + cropArea.width, mediaWidth]
-        var rows = [0, cropArea.y, cropArea.y + cropArea.height, mediaHeight]
+        var cols = [0, cropArea.x, cropArea.x + cropArea.width, width]
+        var rows = [0, cropArea.y, cropArea.y + cropArea.height, height]
         var k = 0
         for (var r = 0; r < 3; ++r) {
             for (var c = 0; c < 3; ++c) {
@@ -59,8 +61,8 @@ Rectangle {
     }
 
     // The crop is kept in whole media pixels.
-    function clampX(x) { return Math.max(0, Math.min(mediaWidth, Math.round(x))) }
-    function clampY(y) { return Math.max(0, Math.min(mediaHeight, Math.round(y))) }
+    function clampX(x) { return Math.max(0, Math.min(width, Math.round(x))) }
+    function clampY(y) { return Math.max(0, Math.min(height, Math.round(y))) }
 
     function setDefined(value) {
         if (dialog)
@@ -91,7 +93,7 @@ Rectangle {
     Repeater {
         id: masks
         model: 8
-        Rectangle { color: "#AA000000" }
+        Rectangle { objectName: "cropMask"; color: "#AA000000" }
     }
 
     Rectangle {
@@ -124,12 +126,12 @@ Rectangle {
             var c = root.cropArea
             if (root.mode === "draw") {
                 // The end corner stays right of and below the start and inside the media.
-                var x1 = Math.min(root.mediaWidth, Math.max(c.x + 1, Math.round(mouse.x)))
-                var y1 = Math.min(root.mediaHeight, Math.max(c.y + 1, Math.round(mouse.y)))
+                var x1 = Math.min(root.width, Math.max(c.x + 1, Math.round(mouse.x)))
+                var y1 = Math.min(root.height, Math.max(c.y + 1, Math.round(mouse.y)))
                 root.setCropExtremes(c.x, c.y, x1, y1)
             } else if (root.mode === "move") {
-                var x = Math.max(0, Math.min(root.mediaWidth - c.width, Math.round(mouse.x - root.moveOffset.x)))
-                var y = Math.max(0, Math.min(root.mediaHeight - c.height, Math.round(mouse.y - root.moveOffset.y)))
+                var x = Math.max(0, Math.min(root.width - c.width, Math.round(mouse.x - root.moveOffset.x)))
+                var y = Math.max(0, Math.min(root.height - c.height, Math.round(mouse.y - root.moveOffset.y)))
                 root.setCropPos_(x, y, c.width, c.height)
             }
         }

@@ -71,6 +71,18 @@ Item {
             compare(text("cropText"), "Crop area: (10, 20, 100, 50)")
             compare(page.cropStart, Qt.point(10, 20))
             compare(page.cropEnd, Qt.point(110, 70))
+            // The eight masks cover the media around the crop exactly.
+            var area = 0
+            var masks = 0
+            for (var i = 0; i < page.overlay.children.length; ++i) {
+                var m = page.overlay.children[i]
+                if (m.objectName === "cropMask") {
+                    masks++
+                    area += m.width * m.height
+                }
+            }
+            compare(masks, 8)
+            compare(area, 320 * 240 - 100 * 50)
         }
 
         function test_wizardCropWins() {
