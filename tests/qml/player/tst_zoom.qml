@@ -127,6 +127,15 @@ Item {
             fuzzyCompare(player.zoomCenter.x, c.x + 10 - 12.5, 1e-9)
         }
 
+        // A narrower panel fits the media again: s = 400 / 320.
+        function test_resizeFitsAgain() {
+            mediaPanel.width = 400
+            fuzzyCompare(mediaPanel.areaScale.xScale, 1.25, 1e-9)
+            fuzzyCompare(player.output.scaleFactor, 1.25, 1e-9)
+            mediaPanel.width = 640
+            compare(mediaPanel.areaScale.xScale, 2)
+        }
+
         function test_settingsPanelButtons() {
             var panel = player.settingsPanel
             compare(panel.visible, false)
