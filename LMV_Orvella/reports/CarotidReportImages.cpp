@@ -144,10 +144,10 @@ QImage plaqueStages()
         const int x0 = plaqueStageX(s.from);
         const int x1 = plaqueStageX(s.to);
         p.fillRect(QRect(x0, 190, x1 - x0, 420), s.colour.lighter(170));
-        p.fillRect(QRect(x0, 190, x1 - x0, 36), s.colour);
+        p.fillRect(QRect(x0, 190, x1 - x0, 56), s.colour);
         p.setPen(Qt::white);
-        p.setFont(font(26, true));
-        p.drawText(QRect(x0, 190, x1 - x0, 36), Qt::AlignCenter, tr(s.name));
+        p.setFont(font(40, true));
+        p.drawText(QRect(x0, 190, x1 - x0, 56), Qt::AlignCenter, tr(s.name));
     }
     // A vessel in a longitudinal view, narrowed from left to right by a growing plaque: the
     // picture illustrates the scale, it shows no patient's artery.
@@ -168,11 +168,11 @@ QImage plaqueStages()
     p.setPen(QPen(kInk, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(170, 190, 1385, 420));
-    p.setFont(font(26));
+    p.setFont(font(40));
     for (int v : {0, 25, 50, 70, 100}) {
         const int x = plaqueStageX(v);
         p.drawLine(x, 610, x, 625);
-        p.drawText(QRect(x - 60, 630, 120, 40), Qt::AlignCenter, QString::number(v) + QLatin1Char('%'));
+        p.drawText(QRect(x - 80, 628, 160, 50), Qt::AlignCenter, QString::number(v) + QLatin1Char('%'));
     }
     return image;
 }
