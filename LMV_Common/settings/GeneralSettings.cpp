@@ -103,7 +103,7 @@ QVariant SettingsManager::retrieveLastInstitute()
 {
     QStringList ids;
     QSqlQuery query(storage::db());
-    if (run(query, QStringLiteral("SELECT inst_id FROM lastinstitute ORDER BY lastlog DESC LIMIT 10"), {},
+    if (run(query, QStringLiteral("SELECT inst_id FROM lastinstitute ORDER BY lastlog DESC, id DESC LIMIT 10"), {},
             QStringLiteral("SettingsManager::retrieveLastInstitute()"))) {
         while (query.next())
             ids << query.value(0).toString();

@@ -5,6 +5,7 @@
 #include "FakeModule.h"
 #include "LMVDatabase.h"
 #include "PasswordHash.h"
+#include "PictureProvider.h"
 #include "PluginManager.h"
 #include "SettingsManager.h"
 #include "ShellSupport.h"
@@ -137,6 +138,8 @@ void lmvQmlTestExtraSetup(QQmlEngine *engine)
     auto *manager = new PluginManager(engine, context, QStringLiteral(LMV_TEST_PLUGIN_DIR));
     manager->setParent(nullptr);
     engine->addImageProvider(QStringLiteral("plugins"), manager);
+    if (!engine->imageProvider(QStringLiteral("provider")))
+        engine->addImageProvider(QStringLiteral("provider"), new PictureProvider()); // each engine deletes its own
     context->setContextProperty(QStringLiteral("archiveFixture"), new ArchiveFixture(engine));
     addReader();
 }

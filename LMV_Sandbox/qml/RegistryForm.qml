@@ -1,0 +1,571 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import LMVCommon 1.0
+import "registryLogic.js" as Logic
+
+// The edit and creation forms of every registry kind: `mode` "edit" (a stored entity), "new" (the
+// panel's creation form) or "new2" (the wizard's short creation form, with its title, its Back on
+// the left and its own message box). Fields, labels, validators and texts come from the kind's
+// configuration in registryLogic.js; operators add class, active state and passwords.
+Rectangle {
+    id: form
+
+    property string kind: "patient"
+    readonly property var config: Logic.kind(kind)
+    property string mode: "edit"
+    readonly property bool creating: mode !== "edit"
+    property var entity: null
+    // The panel's operator forms (class and passwords) and the wizard need these.
+    property bool modified: false
+    property bool enableDelete: true
+    property bool enableReset: true
+    property string errorText: ""
+    property bool showError: false
+    property string title: config.newTitle || ""
+    property bool showInfo: false
+    readonly property bool isOperator: kind === "operator"
+    readonly property bool hasPicture: config.provider !== ""
+    readonly property bool hasBirthdate: kind === "patient" || kind === "operator"
+    // Logged through the login screen (not automatic login).
+    property bool logoutEnabled: typeof mainItem !== "undefined" && mainItem && mainItem.logoutActionItem
+                                 ? mainItem.logoutActionItem.enabled : true
+    property int classIndex: 1
+    property bool activeState: true
+    property var editors: ({})
+    property int revision: 0
+
+    signal saveEvent()
+    signal deleteEvent()
+    signal closeEvent()
+    signal createEvent()
+
+    color: mode === "new2" ? "#dddddd" : "transparent"
+
+    function loggedId() {
+        var user = authenticationManager.getLoggedUser()
+        return user ? user.id : -1
+    }
+    readonly property bool ownRow: isOperator && entity !== null && entity.id !== -1 && entity.id === loggedId()
+    readonly property bool classEditable: isOperator && authenticationManager.isLoggedIn() && !ownRow
+
+    function newEntity() {
+        return Qt.createQmlObject("import QtQuick 2.0; import Brivane 1.0; " + config.entity + " {}", form)
+    }
+
+    // Shows the entity's values in every editor.
+    function showEntity() {
+        for (var i = 0; i < config.fields.length; ++i) {
+            var f = config.fields[i]
+            var editor = editors[f.role]
+            if (!editor)
+                continue
+            if (f.rule === "sex")
+                editor.currentIndex = Logic.sexIndex(entity ? entity.sex : "")
+            else if (f.rule === "date")
+                editor.dateVal = entity && entity.birthdate ? entity.birthdate : entity.getInvalidDate()
+            else
+                editor.text = entity ? entity[f.role] : ""
+        }
+        if (isOperator && entity) {
+            classIndex = creating ? 1 : Logic.operatorClassIndex(entity.permissions)
+            activeState = creating ? true : entity.isActive()
+        }
+        revision++
+    }
+
+    // Enter or leaving a field: the text goes into the entity when its rule allows.
+    function commit(f, editor) {
+        if (!entity)
+            return
+        if (Logic.commits(f.rule, f.validator, editor.text)) {
+            if (entity[f.role] !== editor.text) {
+                entity[f.role] = editor.text
+                modified = true
+            }
+        }
+        editor.text = entity[f.role]
+    }
+
+    function trimFields() {
+        for (var i = 0; i < config.fields.length; ++i) {
+            var f = config.fields[i]
+            if (f.rule === "sex" || f.rule === "date" || !f.trim || !editors[f.role])
+                continue
+            commit(f, editors[f.role])
+            entity[f.role] = Logic.trimmed(entity[f.role])
+            editors[f.role].text = entity[f.role]
+        }
+    }
+
+    function takeSexAndDate() {
+        if (editors["sex"])
+            entity.sex = Logic.sexCodes[editors["sex"].currentIndex]
+        var date = editors["birthdate"]
+        if (date)
+            entity.birthdate = date.entryDate && date.validDate ? date.dateVal : entity.getInvalidDate()
+    }
+
+    function initPanel() {
+        modified = false
+        showEntity()
+        if (pictureBox.visible)
+            pictureBox.reset()
+    }
+
+    function reset() {
+        entity = newEntity()
+        errorText = ""
+        showError = false
+        password.text = ""
+        repeated.text = ""
+        hint.text = ""
+        showEntity()
+        if (kind === "patient") {
+            entity.id_lmv = settingsManager.generateId_data(new Date(), "P")
+            editors["id_lmv"].text = entity.id_lmv
+        }
+        pictureBox.reset()
+        // The short form always asks before closing.
+        modified = mode === "new2"
+    }
+
+    function fail(text) {
+        errorText = text
+        showError = true
+    }
+
+    function storePicture() {
+        if (!hasPicture)
+            return
+        var source = Logic.pictureToStore(pictureBox.imageSource)
+        if (entity.saveImage(source))
+            pictureBox.reset()
+        if (!Logic.isProviderUrl(pictureBox.imageSource)) {
+            pictureBox.reset()
+            console.debug(kind === "operator" ? "Unable to change operator image" : "Unable to change " + kind + " image")
+        }
+    }
+
+    function save() {
+        forceActiveFocus()
+        if (isOperator)
+            return creating ? createOperator() : saveOperator()
+        trimFields()
+        if (kind === "patient")
+            takeSexAndDate()
+        if (creating) {
+            if (kind === "patient") {
+                var check = Logic.newPatientCheck(entity.id_lmv, entity.checkPatientId())
+                if (check === "ask") {
+                    dialog.ask(qsTr("No ID specified"), qsTr("You did not specify a patient id.\nDo you want a random id to be generated\nand used as patient id?"),
+                               4, function() {
+                                   entity.id_lmv = settingsManager.generateId_data(new Date(), "P")
+                                   editors["id_lmv"].text = entity.id_lmv
+                               })
+                    return false
+                }
+                if (check !== "") {
+                    fail(check)
+                    return false
+                }
+            } else {
+                var missing = Logic.nameCheck(kind, entity.name)
+                if (missing !== "") {
+                    fail(missing)
+                    return false
+                }
+            }
+            if (!entity.save()) {
+                dialog.tell(config.createFailedTitle, config.createFailedText, 3)
+                return false
+            }
+            storePicture()
+            createEvent()
+            return true
+        }
+        if (!entity.save()) {
+            dialog.tell(config.saveFailedTitle, config.saveFailedText, 3)
+            return false
+        }
+        storePicture()
+        modified = false
+        saveEvent()
+        return true
+    }
+
+    function saveOperator() {
+        var oldUsername = entity.username()
+        trimFields()
+        takeSexAndDate()
+        var permissions = Logic.operatorPermissions(classIndex)
+        if (classEditable)
+            entity.setActive(activeState)
+        if (!entity.save()) {
+            dialog.tell(config.saveFailedTitle, config.saveFailedText, 3)
+            return false
+        }
+        if (!ownRow && classEditable && !entity.setPermissions(permissions)) {
+            dialog.tell(config.saveFailedTitle, config.saveFailedText, 3)
+            return false
+        }
+        if (entity.username() !== oldUsername) {
+            console.log("old username to be removed from lastLog table: " + oldUsername)
+            entity.deleteFromLastLog(oldUsername)
+        }
+        storePicture()
+        modified = false
+        saveEvent()
+        return true
+    }
+
+    function createOperator() {
+        trimFields()
+        var check = Logic.newOperatorCheck(entity.username(), password.text, repeated.text, entity.first_name, entity.last_name)
+        if (check !== "") {
+            fail(check)
+            return false
+        }
+        takeSexAndDate()
+        entity.setActive(true)
+        if (!entity.save() || !entity.setPermissions(Logic.operatorPermissions(classIndex))) {
+            dialog.tell(config.createFailedTitle, config.createFailedText, 3)
+            return false
+        }
+        storePicture()
+        // An operator without a password cannot log in: the form stays so that Save can try again.
+        if (!entity.setPassword(password.text, Logic.trimmed(hint.text))) {
+            fail(qsTr("Unable to set the password"))
+            return false
+        }
+        createEvent()
+        return true
+    }
+
+    function restore() {
+        if (creating) {
+            reset()
+            return
+        }
+        if (entity && entity.id !== -1)
+            entity.load(entity.id)
+        showEntity()
+        pictureBox.reset()
+        modified = false
+    }
+
+    function back() {
+        forceActiveFocus()
+        var close = function() {
+            showEntity()
+            pictureBox.reset()
+            form.closeEvent()
+        }
+        if (modified)
+            dialog.ask(qsTr("Discard changes?"), mode === "new2" ? qsTr("Are you sure you want to exit whithout saving?")
+                                                                 : qsTr("Are you sure you want to discard changes?"), 2, close)
+        else
+            close()
+    }
+
+    function deleteEntity() {
+        var refusal = Logic.deletionRefusal(kind, entity[config.countBy]())
+        if (refusal) {
+            dialog.tell(refusal.title, refusal.text, 3)
+            return
+        }
+        dialog.ask(config.confirmTitle, config.confirmText, 4, function() {
+            var id = entity.id
+            if (!entity.remove()) {
+                dialog.tell(qsTr("Error"), qsTr("An error occurred!"), 3)
+                return
+            }
+            if (kind === "institute")
+                settingsManager.deleteLastInstitute(String(id))
+            form.deleteEvent()
+        })
+    }
+
+    RegistryDialog { id: dialog }
+
+    ButtonSet02 {
+        id: backLeft
+        objectName: "backLeft"
+        visible: form.mode === "new2"
+        x: 10
+        y: 10
+        width: 40
+        height: 40
+        imageSource: "qrc:/LMV_Common/images/previous.png"
+        tooltipText: qsTr("Back")
+        onClicked: form.back()
+    }
+    Text {
+        visible: form.mode === "new2"
+        anchors.left: backLeft.right
+        anchors.leftMargin: 15
+        anchors.verticalCenter: backLeft.verticalCenter
+        text: form.title
+        font.family: lmvGlobalStyle.textHeaderFontFamily
+        font.pixelSize: 18
+        font.bold: true
+    }
+
+    Rectangle {
+        id: sheet
+        anchors.fill: parent
+        anchors.topMargin: form.mode === "new2" ? 60 : 0
+        anchors.bottomMargin: 50
+        anchors.margins: form.mode === "new2" ? 10 : 0
+        color: form.mode === "new2" ? "#3300FF00" : "white"
+        border.color: form.mode === "new2" ? "#dddddd" : "#c6c6c6"
+
+        Flickable {
+            anchors.fill: parent
+            anchors.margins: 10
+            contentHeight: column.height
+            clip: true
+            ScrollBar.vertical: ScrollBar { }
+
+            Column {
+                id: column
+                width: parent.width
+                spacing: 8
+
+                PictureBox {
+                    id: pictureBox
+                    objectName: "pictureBox"
+                    visible: form.hasPicture
+                    height: visible ? 80 : 0
+                    imageProviderUrl: form.config.provider
+                    imageId: form.entity ? form.entity.id : -1
+                    onImageSourceChanged: if (!Logic.isProviderUrl(imageSource) || String(imageSource).slice(-2) === "-1") form.modified = true
+                }
+
+                GridLayout {
+                    width: parent.width
+                    columns: 2
+                    columnSpacing: 10
+                    rowSpacing: 6
+
+                    Repeater {
+                        model: form.config.fields
+                        SheetLabel {
+                            objectName: "label_" + modelData.role
+                            Layout.row: index
+                            Layout.column: 0
+                            Layout.preferredWidth: 110
+                            required: modelData.required
+                            valid: form.revision >= 0 && !!form.editors[modelData.role]
+                                   && (modelData.rule === "sex" || modelData.rule === "date"
+                                       || Logic.acceptable(modelData.validator, form.editors[modelData.role].text))
+                            text: modelData.editLabel || modelData.label
+                        }
+                    }
+                    Repeater {
+                        id: editorRepeater
+                        model: form.config.fields
+                        Loader {
+                            Layout.row: index
+                            Layout.column: 1
+                            Layout.fillWidth: true
+                            sourceComponent: modelData.rule === "sex" ? sexEditor : (modelData.rule === "date" ? dateEditor : textEditor)
+                            onLoaded: {
+                                if (item.f !== undefined)
+                                    item.f = modelData
+                                var map = form.editors
+                                map[modelData.role] = item
+                                form.editors = map
+                                form.revision++
+                            }
+                        }
+                    }
+
+                    // Operators: class, active state, passwords.
+                    SheetLabel { visible: form.isOperator; Layout.row: 20; Layout.column: 0; text: qsTr("Class:") }
+                    Item {
+                        visible: form.isOperator
+                        Layout.row: 20
+                        Layout.column: 1
+                        Layout.fillWidth: true
+                        implicitHeight: 30
+                        ComboBox {
+                            id: classCombo
+                            objectName: "classCombo"
+                            visible: form.classEditable
+                            width: 200
+                            height: 30
+                            model: Logic.operatorClasses
+                            currentIndex: form.classIndex
+                            onActivated: {
+                                form.classIndex = index
+                                form.modified = true
+                            }
+                        }
+                        SheetText {
+                            visible: !form.classEditable
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Logic.operatorClasses[form.classIndex]
+                        }
+                    }
+                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 21; Layout.column: 0; text: qsTr("Status:") }
+                    Row {
+                        visible: form.isOperator && !form.creating
+                        Layout.row: 21
+                        Layout.column: 1
+                        spacing: 10
+                        SheetText { anchors.verticalCenter: parent.verticalCenter; text: Logic.statusText(form.activeState) }
+                        Button {
+                            objectName: "activeButton"
+                            height: 30
+                            enabled: form.classEditable
+                            text: form.activeState ? qsTr("Deactivate") : qsTr("Activate")
+                            onClicked: {
+                                form.activeState = !form.activeState
+                                form.modified = true
+                            }
+                        }
+                    }
+                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 22; Layout.column: 0; text: qsTr("Password:") }
+                    Button {
+                        visible: form.isOperator && !form.creating
+                        Layout.row: 22
+                        Layout.column: 1
+                        height: 30
+                        enabled: form.logoutEnabled && !!form.entity && form.entity.id !== -1
+                        text: qsTr("Change Password...")
+                        onClicked: {
+                            var component = Qt.createComponent("ChangePassword.qml")
+                            if (component.status === Component.Ready) {
+                                var window = component.createObject(form, { "user": form.entity })
+                                if (window)
+                                    window.show()
+                            }
+                        }
+                    }
+                    SheetLabel {
+                        visible: form.isOperator && form.creating; Layout.row: 23; Layout.column: 0
+                        required: true; valid: Logic.acceptable("password", password.text); text: qsTr("Password:")
+                    }
+                    ValueTextField {
+                        id: password
+                        objectName: "password"
+                        visible: form.isOperator && form.creating
+                        Layout.row: 23; Layout.column: 1; Layout.fillWidth: true
+                        password: true
+                        onTextChanged: if (activeFocus) form.modified = true
+                        onActiveFocusChanged: form.showError = false
+                    }
+                    SheetLabel {
+                        visible: form.isOperator && form.creating; Layout.row: 24; Layout.column: 0
+                        required: true; valid: repeated.text === password.text && Logic.acceptable("password", repeated.text)
+                        text: qsTr("Repeat password:")
+                    }
+                    ValueTextField {
+                        id: repeated
+                        objectName: "repeated"
+                        visible: form.isOperator && form.creating
+                        Layout.row: 24; Layout.column: 1; Layout.fillWidth: true
+                        password: true
+                        onTextChanged: if (activeFocus) form.modified = true
+                        onActiveFocusChanged: form.showError = false
+                    }
+                    SheetLabel { visible: form.isOperator && form.creating; Layout.row: 25; Layout.column: 0; text: qsTr("Password hint:") }
+                    ValueTextField {
+                        id: hint
+                        objectName: "hint"
+                        visible: form.isOperator && form.creating
+                        Layout.row: 25; Layout.column: 1; Layout.fillWidth: true
+                        onTextChanged: if (activeFocus) form.modified = true
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: textEditor
+        ValueTextField {
+            id: editorField
+            property var f: null
+            objectName: f ? "field_" + f.role : ""
+            enabled: !(form.isOperator && !!f && f.role === "username" && !form.logoutEnabled)
+            validator: RegExpValidator { regExp: editorField.f && editorField.f.validator ? Logic.patterns[editorField.f.validator] : /.*/ }
+            onUpdateValue: if (f) form.commit(f, editorField)
+            onActiveFocusChanged: if (f && f.required) form.showError = false
+        }
+    }
+    Component {
+        id: sexEditor
+        ComboBox {
+            objectName: "field_sex"
+            implicitHeight: 30
+            model: ["-", "M", "F"]
+        }
+    }
+    Component {
+        id: dateEditor
+        DateInputBlock {
+            objectName: "field_birthdate"
+            onSelectedDateChanged: {
+                if (form.mode !== "new2" && form.entity) {
+                    form.entity.birthdate = entryDate && validDate ? dateVal : form.entity.getInvalidDate()
+                    form.modified = true
+                }
+            }
+        }
+    }
+
+    Row {
+        id: buttons
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 5
+        spacing: 8
+        Button {
+            objectName: "backButton"
+            visible: form.mode !== "new2"
+            text: qsTr("Back")
+            onClicked: form.back()
+        }
+        Button {
+            objectName: "restoreButton"
+            visible: form.creating || form.enableReset
+            text: qsTr("Restore")
+            onClicked: {
+                forceActiveFocus()
+                form.restore()
+            }
+        }
+        Button {
+            id: saveButton
+            objectName: "saveButton"
+            text: qsTr("Save")
+            hoverEnabled: true
+            enabled: !form.editors["birthdate"] || form.revision < 0 || !form.editors["birthdate"].entryDate
+                     || form.editors["birthdate"].validDate
+            onHoveredChanged: if (!hovered) form.showError = false
+            onClicked: form.save()
+        }
+        Button {
+            objectName: "deleteButton"
+            visible: !form.creating && form.enableDelete && (!form.isOperator || form.logoutEnabled) && !form.ownRow
+            text: qsTr("Delete")
+            onClicked: {
+                forceActiveFocus()
+                form.deleteEntity()
+            }
+        }
+    }
+
+    // The short form's own messages and the wizard's information.
+    WarningMessage {
+        objectName: "formMessage"
+        visible: form.mode === "new2" && (form.showError || form.showInfo)
+        anchors.fill: parent
+        info: true
+        accentColor: "white"
+        message: "INFO"
+        content: form.showError ? form.errorText : (form.config.info || "")
+    }
+}

@@ -1,0 +1,260 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The registry panels over rows written by the test: forms, commit rules, checks before saving,
+// deletion refusals, operators' classes and own row, pictures, system tags.
+TestCase {
+    id: test
+    name: "Registry"
+    when: windowShown
+    visible: true
+    width: 1024
+    height: 700
+
+    property var panel: null
+    property var ids: ({})
+
+    function init() {
+        archiveFixture.clear()
+        verify(authenticationManager.login("doziv", "lumevia"))
+        var inst = archiveFixture.addInstitute("North")
+        var p1 = archiveFixture.addPatient("P1", "Ann", "Lee", "F", "1950-03-01")
+        var p2 = archiveFixture.addPatient("P2", "Bob", "Hara", "M", "1990-06-01")
+        var p3 = archiveFixture.addPatient("P3", "Cy", "Dane", "M", "")
+        var s1 = archiveFixture.addStudy("S20200101000001", "{11111111-2222-4333-8444-555555555555}", p1, inst,
+                                         "2020-01-01T10:00:00.000Z", "AlphaType")
+        var s2 = archiveFixture.addStudy("S20200101000002", "{11111111-2222-4333-8444-555555555555}", p2, inst,
+                                         "2020-01-02T10:00:00.000Z", "AlphaType")
+        archiveFixture.addStudy("S20200101000003", "{11111111-2222-4333-8444-555555555555}", p2, inst,
+                                "2020-01-03T10:00:00.000Z", "AlphaType")
+        var prot = archiveFixture.addProtocol("Carotid")
+        archiveFixture.addProtocol("Unused")
+        archiveFixture.linkProtocol(s1, prot)
+        ids = { "p1": p1, "p2": p2, "p3": p3, "institute": inst, "protocol": prot }
+        patientFilter.conditions = []
+        protocolsFilter.conditions = []
+        tagsFilter.conditions = []
+    }
+
+    function cleanup() {
+        panel = null
+        wait(0)
+        authenticationManager.logout()
+    }
+
+    SignalSpy { id: conditionsSpy; target: patientFilter; signalName: "conditionsChanged" }
+
+    Component {
+        id: panelComponent
+        Loader { width: 1024; height: 700 }
+    }
+
+    function open(file) {
+        var loader = createTemporaryObject(panelComponent, test)
+        loader.source = "qrc:/qml/" + file
+        tryCompare(loader, "status", Loader.Ready)
+        panel = loader.item
+        return panel
+    }
+
+    function rowOf(table, role, value) {
+        for (var i = 0; i < table.rowCount; ++i)
+            if (String(table.record(i)[role]) === String(value))
+                return i
+        return -1
+    }
+
+    function dialogOf(item) { return findChild(item, "registryDialog") }
+
+    function test_everyPanelLoads_data() {
+        return [{ tag: "patients", file: "PatientsPanel.qml" }, { tag: "operators", file: "OperatorsPanel.qml" },
+                { tag: "institutes", file: "InstitutesPanel.qml" }, { tag: "protocols", file: "ProtocolsPanel.qml" },
+                { tag: "tags", file: "TagsPanel.qml" }]
+    }
+    function test_everyPanelLoads(data) {
+        var p = open(data.file)
+        verify(p.table.rowCount > 0)
+        p.table.select(0)
+        tryCompare(p.view, "stored", true)
+        compare(qmlWarnings.count, 0)
+    }
+
+    function test_patientCommitRules() {
+        var p = open("PatientsPanel.qml")
+        p.table.select(rowOf(p.table, "id_lmv", "P1"))
+        p.openEdit()
+        var form = p.editForm
+        var phone = findChild(form, "field_telephone_number")
+        phone.text = "12ab"
+        phone.updateValue()
+        compare(form.entity.telephone_number, "")
+        phone.text = "+39 02 1"
+        phone.updateValue()
+        compare(form.entity.telephone_number, "+39 02 1")
+        phone.text = ""
+        phone.updateValue()
+        compare(form.entity.telephone_number, "")
+        var id = findChild(form, "field_id_lmv")
+        id.text = ""
+        id.updateValue()
+        compare(form.entity.id_lmv, "P1")
+        compare(id.text, "P1")
+        var city = findChild(form, "field_address_city")
+        city.text = " Pisa "
+        city.updateValue()
+        verify(form.modified)
+        verify(form.save())
+        compare(patientFilter.getSinglePatient("P1").id, ids.p1)
+        var stored = Qt.createQmlObject("import Brivane 1.0; Patient {}", test)
+        stored.load(ids.p1)
+        compare(stored.address_city, "Pisa")
+    }
+
+    function test_newPatientChecks() {
+        var p = open("PatientsPanel.qml")
+        p.openNew()
+        var form = p.newForm
+        verify(form.entity.id_lmv.indexOf("P") === 0)
+        compare(form.entity.id_lmv.length, 16)
+        var id = findChild(form, "field_id_lmv")
+        // A blank ID asks for a generated one and saves nothing.
+        id.text = "   "
+        form.entity.id_lmv = "   "
+        var before = archiveFixture.count("patients")
+        verify(!form.save())
+        var dialog = dialogOf(form)
+        tryCompare(dialog, "opened", true)
+        compare(dialog.title, "No ID specified")
+        compare(archiveFixture.count("patients"), before)
+        dialog.yes()
+        verify(form.entity.id_lmv.indexOf("P") === 0)
+        compare(id.text, form.entity.id_lmv)
+        compare(archiveFixture.count("patients"), before)
+        // A duplicate ID is refused with its text.
+        id.text = "P2"
+        id.updateValue()
+        verify(!form.save())
+        compare(form.errorText, "The specified patient ID already exists!")
+        verify(form.showError)
+        compare(archiveFixture.count("patients"), before)
+        id.text = "P77"
+        id.updateValue()
+        verify(form.save())
+        compare(archiveFixture.count("patients"), before + 1)
+    }
+
+    function test_deletionRefusedWhileUsed_data() {
+        return [
+            { tag: "patient with one study", file: "PatientsPanel.qml", role: "id_lmv", value: "P1",
+              text: "There is 1 study related to this patient.\nYou cannot delete it." },
+            { tag: "patient with two studies", file: "PatientsPanel.qml", role: "id_lmv", value: "P2",
+              text: "There are 2 studies related to this patient.\nYou cannot delete it." },
+            { tag: "institute", file: "InstitutesPanel.qml", role: "name", value: "North",
+              text: "There are 3 studies related to this institute.\nYou cannot delete it." },
+            { tag: "protocol", file: "ProtocolsPanel.qml", role: "name", value: "Carotid",
+              text: "There is 1 study related to this protocol.\nYou cannot delete it." }
+        ]
+    }
+    function test_deletionRefusedWhileUsed(data) {
+        var p = open(data.file)
+        p.table.select(rowOf(p.table, data.role, data.value))
+        tryCompare(p.view, "stored", true)
+        var before = p.table.rowCount
+        p.view.deleteEntity()
+        var dialog = dialogOf(p.view)
+        tryCompare(dialog, "opened", true)
+        compare(dialog.text, data.text)
+        dialog.close()
+        p.model.refresh()
+        compare(p.table.rowCount, before)
+    }
+
+    function test_unusedPatientIsDeleted() {
+        var p = open("PatientsPanel.qml")
+        p.table.select(rowOf(p.table, "id_lmv", "P3"))
+        tryCompare(p.view, "stored", true)
+        p.view.deleteEntity()
+        var dialog = dialogOf(p.view)
+        tryCompare(dialog, "opened", true)
+        compare(dialog.title, "Confirm patient delete")
+        dialog.yes()
+        tryCompare(p.table, "rowCount", 2)
+        verify(!p.view.stored)
+    }
+
+    // A burst of typing requeries the table once, about a second after its first key.
+    function test_searchRequeriesOncePerBurst() {
+        var p = open("PatientsPanel.qml")
+        var spy = conditionsSpy
+        spy.clear()
+        var field = findChild(p, "searchField")
+        field.text = "A"
+        wait(300)
+        field.text = "An"
+        wait(300)
+        field.text = "Ann"
+        compare(spy.count, 0)
+        tryCompare(spy, "count", 1, 2000)
+        wait(1200)
+        compare(spy.count, 1)
+        compare(patientFilter.conditions[0].pattern, "Ann")
+        tryCompare(p.table, "rowCount", 1)
+    }
+
+    function test_institutesProtocolsTagsNeedAName_data() {
+        return [{ tag: "institute", file: "InstitutesPanel.qml", msg: "Please enter the institute name", table: "institutes" },
+                { tag: "protocol", file: "ProtocolsPanel.qml", msg: "Please enter the Protocol name", table: "protocols" },
+                { tag: "tag", file: "TagsPanel.qml", msg: "Please enter the Tag name", table: "tags" }]
+    }
+    function test_institutesProtocolsTagsNeedAName(data) {
+        var p = open(data.file)
+        p.openNew()
+        var before = archiveFixture.count(data.table)
+        verify(!p.newForm.save())
+        compare(p.newForm.errorText, data.msg)
+        var info = findChild(p, "infoBox")
+        verify(info.visible)
+        compare(archiveFixture.count(data.table), before)
+        // A name already used is refused by the archive: the creation-failed dialog.
+        var name = findChild(p.newForm, "field_name")
+        name.text = data.tag === "institute" ? "North" : (data.tag === "protocol" ? "Carotid" : "Left")
+        name.updateValue()
+        if (data.tag === "tag") {
+            verify(p.newForm.save())
+            p.newForm.reset()
+            name.text = "Left"
+            name.updateValue()
+        }
+        verify(!p.newForm.save())
+        var dialog = dialogOf(p.newForm)
+        tryCompare(dialog, "opened", true)
+        verify(dialog.title.indexOf("Error creating") === 0)
+        dialog.close()
+    }
+
+    function test_deletedRecentInstituteFallsBack() {
+        var second = archiveFixture.addInstitute("South")
+        settingsManager.saveLastInstitute(String(ids.institute))
+        settingsManager.saveLastInstitute(String(second))
+        compare(String(settingsManager.retrieveLastInstitute()[0]), String(second))
+        var p = open("InstitutesPanel.qml")
+        p.table.select(rowOf(p.table, "name", "South"))
+        tryCompare(p.view, "stored", true)
+        p.view.deleteEntity()
+        var dialog = dialogOf(p.view)
+        tryCompare(dialog, "opened", true)
+        dialog.yes()
+        compare(String(settingsManager.retrieveLastInstitute()[0]), String(ids.institute))
+    }
+
+    function test_systemTagsStayAsTheyAre() {
+        var p = open("TagsPanel.qml")
+        var row = rowOf(p.table, "id", -1)
+        verify(row >= 0)
+        p.table.select(row)
+        tryCompare(p.view, "stored", true)
+        verify(!p.view.editable)
+        verify(!findChild(p.view, "editButton").visible)
+        verify(findChild(p.view, "sheet").visible)
+    }
+}
