@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts lumevia4 on a virtual 1024x768 X display with a fresh data folder, logs in as the default
-# administrator by simulated keys, fills the archive with 50 sample studies of the carotid module
+# administrator by simulated keys, pictures the settings screen (general panel and the carotid
+# module's tab), fills the archive with 50 sample studies of the carotid module
 # (scripts/archive_fixture_sql.sh), opens the archive and pictures it: the studies table, the
 # column filters with a chip, a search, the documents view, then one study opened in its window with its
 # documents table:
@@ -38,6 +39,15 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     # The carotid module is recorded at start-up; its studies go in while the program runs.
     uuid=$(sqlite3 "$DB" "SELECT uuid FROM plugins WHERE name LIKE '\''Orvella%'\'' LIMIT 1")
     "$FIXTURE" 50 "$uuid" Orvella | sqlite3 -cmd ".timeout 5000" "$DB"
+    # The settings screen: general panel, the carotid module'"'"'s tab, and home again.
+    xdotool mousemove 454 552 click 1
+    sleep 2
+    shot settings.png
+    xdotool mousemove 42 196 click 1
+    sleep 2
+    shot settings_plugin.png
+    xdotool mousemove 20 60 click 1
+    sleep 2
     # Archive button of the dashboard.
     xdotool mousemove 339 552 click 1
     sleep 2
@@ -73,4 +83,4 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     kill -TERM "$pid" 2>/dev/null || true
     wait "$pid" || true
   '
-ls -l "$out"/archive*.png "$out"/study.png
+ls -l "$out"/settings*.png "$out"/archive*.png "$out"/study.png

@@ -185,8 +185,9 @@ Rectangle {
     }
 
     // Aggregated results: every selected document must be of one type.
-    function exportAggregated(url, type) {
-        var all = allSelectedDocuments()
+    // `entries` ([{ document, plugin }]) defaults to the selected documents.
+    function exportAggregated(url, type, entries) {
+        var all = entries !== undefined ? entries : allSelectedDocuments()
         if (all.length === 0 || !all[0].plugin)
             return false
         var types = all.map(function(e) { return e.document.getDocumentType() })

@@ -987,6 +987,7 @@ Item {
 
         DocumentsTableButtons {
             id: documentsButtons
+            objectName: "documentsButtons"
             width: parent.width
             documentsTable: documentsTable
             documentsOnly: false

@@ -400,4 +400,43 @@ TestCase {
         compare(tab.protocolIdFilter, null)
         compare(studyIds(), [ids.s2])
     }
+
+    Component {
+        id: typedDocumentComponent
+        QtObject {
+            property int id: 1
+            property string type: ""
+            function getDocumentType() { return type }
+            function load(id) { return true }
+        }
+    }
+
+    // Aggregated results of documents of different types are refused before anything is merged.
+    function test_aggregatedOfDifferentTypesRefused() {
+        var panel = openArchive()
+        panel.showDocuments()
+        var bar = findChild(panel, "documentsButtons")
+        var plugin = fakePluginComponent.createObject(test)
+        var imt = typedDocumentComponent.createObject(test, { "type": "IMT" })
+        var plaque = typedDocumentComponent.createObject(test, { "type": "Plaque" })
+        verify(!bar.exportAggregated("file:///o/a.csv", "CSV", [{ "document": imt, "plugin": plugin },
+                                                                { "document": plaque, "plugin": plugin }]))
+        tryVerify(function() { return findChild(bar, "differentTypesSelected").opened })
+    }
+
+    // The documents view's selection maps each study to its selected documents.
+    function test_documentsSelectionByStudy() {
+        var panel = openArchive()
+        panel.showDocuments()
+        var table = panel.documentsTable
+        table.table.selectAll()
+        var ids = table.getSelectedDocumentsAndStudiesIds()
+        var studies = Object.keys(ids)
+        compare(studies.length, 2)
+        compare(ids[String(test.ids.s1)], [test.ids.d1])
+        // A row selected alone is drawn taller, with the document's preview.
+        table.table.selectOnly(0)
+        compare(table.table.rowHeightFor(0), 120)
+        compare(table.table.rowHeightFor(1), lmvGlobalStyle.table_RowHeight)
+    }
 }
