@@ -267,11 +267,12 @@ Item {
         showingDocuments = true
     }
 
-    // Rows of a list model as records.
+    // The current rows of a list model as records (queried afresh: the registry may have changed).
     function rowsOf(model) {
         var rows = []
         if (!model)
             return rows
+        model.refresh()
         for (var i = 0; i < model.count; ++i)
             rows.push(model.get(i))
         return rows
@@ -317,7 +318,7 @@ Item {
         var parentWindow = typeof mainItem !== "undefined" ? mainItem : panel
         var window = component.createObject(parentWindow, {
             "studies_model": studyFilter, "study_idx": row, "currentPlugin": plugin,
-            "currentStudyId": record.study_id, "currentStudy": record,
+            "currentStudyId": record.study_id, "currentStudy": record, "archivePanel": panel,
             "x": (parentWindow.x || 0) + 50, "y": (parentWindow.y || 0) + 50 })
         if (!window) {
             console.info("single study window error")
@@ -728,7 +729,6 @@ Item {
                 listItems: function() {
                     if (!panel.customTags)
                         tagsFilter.conditions = [Logic.systemTagsCondition()]
-                    tagsFilter.refresh()
                     return Logic.offeredItems(panel.rowsOf(tagsFilter), function(r) { return qsTranslate("", String(r.name)) },
                                               panel.chipTexts("tag"))
                 }

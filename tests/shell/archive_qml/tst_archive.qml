@@ -439,4 +439,44 @@ TestCase {
         compare(table.table.rowHeightFor(0), 120)
         compare(table.table.rowHeightFor(1), lmvGlobalStyle.table_RowHeight)
     }
+
+    // A study opened from the table; closing its window selects it in the table again.
+    function test_openStudyAndClose() {
+        var panel = openArchive()
+        var w = panel.openStudy(1)
+        verify(w)
+        tryVerify(function() { return w.studyView.study !== null })
+        compare(w.currentStudyId, studyFilter.get(1).study_id)
+        var id = w.currentStudyId
+        w.nextPressed()
+        compare(w.study_idx, 2)
+        id = w.currentStudyId
+        w.backPressed()
+        tryVerify(function() { return !w.visible })
+        compare(panel.getSelected().study_id, id)
+        w.destroy()
+    }
+
+    // A box lists its source's rows without those already shown as chips; the patient box lists
+    // the patients matching its text.
+    function test_comboListsWithoutShownChips() {
+        var panel = openArchive()
+        var sex = findChild(panel, "sexCombo")
+        sex.relist()
+        compare(sex.items.length, 3)
+        panel.addSexChip("F")
+        sex.relist()
+        compare(sex.items.map(function(i) { return i.code }), ["U", "M"])
+        var patient = findChild(panel, "patientCombo")
+        patient.typedText = "hara"
+        patient.relist()
+        compare(patient.items.length, 1)
+        compare(patient.textOf(patient.items[0]), "(P2) Bob O'Hara")
+        patient.chosen(patient.items[0])
+        compare(panel.chipTexts("patient"), ["Bob O'Hara"])
+        compare(findChild(archive, "studiesTab").patientSelected.id_lmv, "P2")
+        patient.typedText = ""
+        patient.relist()
+        compare(patient.items.length, 2)
+    }
 }
