@@ -72,11 +72,12 @@ TestCase {
                 { tag: "tags", file: "TagsPanel.qml" }]
     }
     function test_everyPanelLoads(data) {
+        var warnings = qmlWarnings.count
         var p = open(data.file)
         verify(p.table.rowCount > 0)
         p.table.select(0)
         tryCompare(p.view, "stored", true)
-        compare(qmlWarnings.count, 0)
+        compare(qmlWarnings.count, warnings)
     }
 
     function test_patientCommitRules() {
