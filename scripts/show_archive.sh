@@ -52,6 +52,12 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     xdotool mousemove 339 552 click 1
     sleep 2
     shot archive.png
+    # The registry panels sit in their tabs: patients, and back to the studies.
+    xdotool mousemove 263 60 click 1
+    sleep 2
+    shot archive_patients.png
+    xdotool mousemove 174 60 click 1
+    sleep 1
     # Column filters shown, then hidden again.
     xdotool mousemove 25 150 click 1
     sleep 1
@@ -70,6 +76,9 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     shot archive_search.png
     # The documents view and back.
     xdotool mousemove 250 195 click 1
+    sleep 1
+    # A document selected alone: its row grows to show its picture and preview.
+    xdotool mousemove 300 286 click 1
     sleep 1
     shot archive_documents.png
     xdotool mousemove 150 195 click 1

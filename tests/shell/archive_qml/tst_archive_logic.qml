@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml/archiveLogic.js" as Logic
+import "qrc:/qml/mediaWindowLogic.js" as MediaLogic
 
 // The archive screens' decisions, called directly.
 TestCase {
@@ -223,5 +224,13 @@ TestCase {
         compare(next.use_dicom_patient_data, true)
         compare(map.use_dicom_patient_data, false)
         compare(next.video_transcode_checked, true)
+    }
+
+    // The media windows' "Save as..": a failure always shows, a success only under its build flag.
+    function test_mediaSaveResult() {
+        compare(MediaLogic.saveResult(false, false).text, "An error occurred during export!")
+        compare(MediaLogic.saveResult(false, true).icon, 3)
+        verify(!MediaLogic.saveResult(true, false).show)
+        compare(MediaLogic.saveResult(true, true).text, "Export successfully completed!")
     }
 }
