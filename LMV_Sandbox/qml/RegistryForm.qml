@@ -63,7 +63,7 @@ Rectangle {
             if (f.rule === "sex")
                 editor.currentIndex = Logic.sexIndex(entity ? entity.sex : "")
             else if (f.rule === "date")
-                editor.dateVal = entity && entity.birthdate ? entity.birthdate : entity.getInvalidDate()
+                editor.dateVal = entity && entity.birthdate ? entity.birthdate : new Date(NaN)
             else
                 editor.text = entity ? entity[f.role] : ""
         }
@@ -106,8 +106,12 @@ Rectangle {
             entity.birthdate = date.entryDate && date.validDate ? date.dateVal : entity.getInvalidDate()
     }
 
+    // The username as loaded: a rename takes it out of the login history.
+    property string loadedUsername: ""
+
     function initPanel() {
         modified = false
+        loadedUsername = isOperator && entity ? entity.username : ""
         showEntity()
         if (pictureBox.visible)
             pictureBox.reset()
@@ -195,7 +199,7 @@ Rectangle {
     }
 
     function saveOperator() {
-        var oldUsername = entity.username()
+        var oldUsername = loadedUsername
         trimFields()
         takeSexAndDate()
         var permissions = Logic.operatorPermissions(classIndex)
@@ -209,9 +213,10 @@ Rectangle {
             dialog.tell(config.saveFailedTitle, config.saveFailedText, 3)
             return false
         }
-        if (entity.username() !== oldUsername) {
+        if (entity.username !== oldUsername) {
             console.log("old username to be removed from lastLog table: " + oldUsername)
             entity.deleteFromLastLog(oldUsername)
+            loadedUsername = entity.username
         }
         storePicture()
         modified = false
@@ -221,7 +226,7 @@ Rectangle {
 
     function createOperator() {
         trimFields()
-        var check = Logic.newOperatorCheck(entity.username(), password.text, repeated.text, entity.first_name, entity.last_name)
+        var check = Logic.newOperatorCheck(entity.username, password.text, repeated.text, entity.first_name, entity.last_name)
         if (check !== "") {
             fail(check)
             return false
@@ -249,6 +254,7 @@ Rectangle {
         }
         if (entity && entity.id !== -1)
             entity.load(entity.id)
+        loadedUsername = isOperator && entity ? entity.username : ""
         showEntity()
         pictureBox.reset()
         modified = false

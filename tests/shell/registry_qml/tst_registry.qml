@@ -258,4 +258,113 @@ TestCase {
         verify(!findChild(p.view, "editButton").visible)
         verify(findChild(p.view, "sheet").visible)
     }
+
+    // --- operators ---------------------------------------------------------------------------------
+
+    function createOperator(p, username, classIndex) {
+        p.openNew()
+        var form = p.newForm
+        var fields = { "username": username, "first_name": "Eva", "last_name": "Neri" }
+        for (var role in fields) {
+            var f = findChild(form, "field_" + role)
+            f.text = fields[role]
+            f.updateValue()
+        }
+        findChild(form, "password").text = "longpassword"
+        findChild(form, "repeated").text = "longpassword"
+        form.classIndex = classIndex
+        verify(form.save(), form.errorText)
+        return form.entity.id
+    }
+
+    function test_operatorClassGivesPermissions_data() {
+        return [{ tag: "USER", index: 0, permissions: 15 }, { tag: "READ-ONLY USER", index: 1, permissions: 4 }]
+    }
+    function test_operatorClassGivesPermissions(data) {
+        var p = open("OperatorsPanel.qml")
+        var id = createOperator(p, "op" + data.index, data.index)
+        var user = Qt.createQmlObject("import Brivane 1.0; User {}", test)
+        verify(user.load(id))
+        compare(user.permissions, data.permissions)
+        verify(user.isActive())
+        verify(authenticationManager.login("op" + data.index, "longpassword"))
+        authenticationManager.logout()
+        verify(user.remove() === false)
+        verify(authenticationManager.login("doziv", "lumevia"))
+        verify(user.remove())
+    }
+
+    function test_ownRowKeepsClassStateAndExistence() {
+        var p = open("OperatorsPanel.qml")
+        p.table.select(rowOf(p.table, "id", authenticationManager.getLoggedUser().id))
+        tryCompare(p.view, "stored", true)
+        p.openEdit()
+        var form = p.editForm
+        verify(form.ownRow)
+        verify(!form.classEditable)
+        verify(!findChild(form, "classCombo").visible)
+        verify(!findChild(form, "activeButton").enabled)
+        verify(!findChild(form, "deleteButton").visible)
+        var first = findChild(form, "field_first_name")
+        first.text = "Boss"
+        first.updateValue()
+        verify(form.save())
+        var me = Qt.createQmlObject("import Brivane 1.0; User {}", test)
+        me.load(authenticationManager.getLoggedUser().id)
+        compare(me.first_name, "Boss")
+        compare(me.permissions, 15)
+        verify(me.isActive())
+    }
+
+    // A rename takes the old name out of the login history.
+    function test_renameForgetsTheOldLogin() {
+        var p = open("OperatorsPanel.qml")
+        var id = createOperator(p, "oldname", 1)
+        authenticationManager.logout()
+        verify(authenticationManager.login("oldname", "longpassword"))
+        authenticationManager.logout()
+        verify(authenticationManager.login("doziv", "lumevia"))
+        verify(authenticationManager.lastLogins().indexOf("oldname") >= 0)
+        p.model.refresh()
+        p.table.select(rowOf(p.table, "id", id))
+        tryCompare(p.view, "stored", true)
+        p.openEdit()
+        var name = findChild(p.editForm, "field_username")
+        name.text = "newname"
+        name.updateValue()
+        verify(p.editForm.save())
+        compare(authenticationManager.lastLogins().indexOf("oldname"), -1)
+        var user = Qt.createQmlObject("import Brivane 1.0; User {}", test)
+        user.load(id)
+        verify(user.remove())
+    }
+
+    property string pictureFile: ""
+    Rectangle { id: swatch; width: 16; height: 16; color: "red" }
+
+    function test_pictureRemovedThenSavedIsCleared() {
+        pictureFile = ""
+        swatch.grabToImage(function(result) {
+            var file = "/tmp/lmv_registry_picture_" + Date.now() + ".png"
+            if (result.saveToFile(file))
+                test.pictureFile = file
+        })
+        tryVerify(function() { return test.pictureFile !== "" })
+        var p = open("OperatorsPanel.qml")
+        p.table.select(rowOf(p.table, "username", "reader"))
+        tryCompare(p.view, "stored", true)
+        p.openEdit()
+        var box = findChild(p.editForm, "pictureBox")
+        box.choose("file://" + pictureFile)
+        verify(p.editForm.modified)
+        verify(p.editForm.save())
+        compare(archiveFixture.count("operators WHERE username = 'reader' AND length(picture) > 0"), 1)
+        compare(String(box.imageSource).indexOf("image://provider/operators/"), 0)
+        p.table.select(rowOf(p.table, "username", "reader"))
+        tryCompare(p.view, "stored", true)
+        p.openEdit()
+        box.removePicture()
+        verify(p.editForm.save())
+        compare(archiveFixture.count("operators WHERE username = 'reader' AND length(picture) > 0"), 0)
+    }
 }
