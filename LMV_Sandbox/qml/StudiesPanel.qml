@@ -458,6 +458,7 @@ Item {
         singleExport = null
         if (result && !e.plugin.exportStudiesLog(e.url, e.logText, true))
             console.warn("The studies log could not be written beside " + e.url)
+        operations.release(e.study)
         if (result)
             singleExportCompleted.open()
         else
@@ -968,6 +969,18 @@ Item {
                 { "title": qsTr("Study ID"), "role": "study_id_lmv" }
             ]
             onRowDoubleClicked: panel.openStudy(row)
+
+            // What other screens call on the studies table.
+            function openStudy(row) { return panel.openStudy(row) }
+            function selectStudy(studyId) { return panel.selectStudy(studyId) }
+            function getSelected() { return panel.getSelected() }
+            // The header shows the model's sort column and order; this puts the archive's initial
+            // sorting back (creation date, newest first).
+            function setSortBindings() {
+                studyFilter.sortColumn = "study_creation_date"
+                studyFilter.sortOrder = Qt.DescendingOrder
+            }
+
             Shortcut {
                 sequence: "Ctrl+O"
                 enabled: studiesView.visible

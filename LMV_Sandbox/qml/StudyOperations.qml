@@ -42,6 +42,12 @@ Item {
     // The studies model changed (imports and deletions).
     signal studiesChanged()
 
+    // A study loaded for one item is let go once its operation has completed.
+    function release(study) {
+        if (study && typeof study.destroy === "function")
+            study.destroy()
+    }
+
     function reset() {
         kind = ""
         items = []
@@ -172,6 +178,7 @@ Item {
             if (!plugin.exportStudy(Logic.studyExportTarget(folder, current.name, plugin.getPluginStudyExtension()), study)) {
                 plugin.studyExportComplete.disconnect(exportCompleted)
                 errors += Logic.studyFailure(current.name)
+                release(study)
                 continue
             }
             logText += study.exportLogGetData()
@@ -184,6 +191,7 @@ Item {
         current.plugin.studyExportComplete.disconnect(exportCompleted)
         if (!result)
             errors += Logic.studyFailure(current.name)
+        release(current.study)
         exportNext()
     }
 
@@ -215,6 +223,7 @@ Item {
             if (!current.plugin.exportDocsStudy(Logic.studyDocsTarget(folder, current.name), current.study, exportType)) {
                 current.plugin.studyDocsExportComplete.disconnect(docsCompleted)
                 errors += Logic.studyFailure(current.name)
+                release(current.study)
                 continue
             }
             return
@@ -225,6 +234,7 @@ Item {
         current.plugin.studyDocsExportComplete.disconnect(docsCompleted)
         if (result && String(result).length > 0)
             errors += String(result)
+        release(current.study)
         docsNext()
     }
 
@@ -328,6 +338,7 @@ Item {
                 count += 1
             else
                 console.warn("The study could not be deleted: " + loaded[j].id_lmv)
+            release(loaded[j])
             studiesChanged()
         }
         return count
