@@ -141,6 +141,18 @@ bool LMVPluginInterface::createStudy(StudyEntity *study, const QString &fileName
     return true;
 }
 
+bool LMVPluginInterface::createStudyOfPluginType(StudyEntity *study, const QString &fileName, bool bNewStudy,
+                                                 bool isImageFile, bool transcode, const QRect &cropRect,
+                                                 const QString &modality)
+{
+    if (study)
+        study->setStudyType(getPluginType());
+    const bool ok = LMVPluginInterface::createStudy(study, fileName, bNewStudy, isImageFile, transcode, cropRect, modality);
+    if (ok)
+        setCurrentStudy(study);
+    return ok;
+}
+
 bool LMVPluginInterface::exportStudy(QUrl destDir, StudyEntity *study)
 {
     prepareStudyForWorker(study);

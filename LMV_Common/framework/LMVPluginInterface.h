@@ -156,6 +156,11 @@ protected:
 
     void manageReportComplete(bool result);
 
+    // A module's createStudy: the study becomes one of the module's type (getPluginType()) and,
+    // once creation has started, the module's current study.
+    bool createStudyOfPluginType(StudyEntity *study, const QString &fileName, bool bNewStudy, bool isImageFile,
+                                 bool transcode, const QRect &cropRect, const QString &modality);
+
 private:
     // Synchronous part of createStudy: checks, file record, study save. False stops the call.
     bool prepareStudyCreation(NewStudyData &data, StudyEntity *study, const QString &fileName,

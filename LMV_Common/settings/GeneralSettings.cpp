@@ -2,8 +2,7 @@
 #include "SettingsManager.h"
 
 #include "LMVDatabase.h"
-#include "LMVFolders.h"
-#include "LMVStream.h"
+#include "SettingsFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,7 +15,7 @@ const QString kVersion = QStringLiteral("4.5.0.86");
 
 QString generalSettingsPath()
 {
-    return storage::appDataLocation() + QDir::separator() + SettingsManager::settingsFileName();
+    return storage::settingsFilePath(SettingsManager::settingsFileName());
 }
 
 bool run(QSqlQuery &query, const QString &sql, const QVariantMap &values, const QString &label)
@@ -57,36 +56,12 @@ QVariantMap SettingsManager::defaultGeneralSettings()
 
 QVariantMap SettingsManager::getGeneralSettings() const
 {
-    const QVariantMap defaults = defaultGeneralSettings();
-    QFile file(generalSettingsPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return defaults;
-    QVariantMap result;
-    QDataStream stream(&file);
-    storage::prepareStream(stream);
-    // A short or damaged file reads as an empty map (read with the archive streams' checks).
-    if (!storage::readVariantMap(stream, result) || stream.status() != QDataStream::Ok)
-        result.clear();
-    file.close();
-    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
-        if (!result.contains(it.key())) {
-            result.insert(it.key(), it.value());
-            result.insert(QStringLiteral("version"), kVersion);
-        }
-    }
-    return result;
+    return storage::readSettingsFile(generalSettingsPath(), defaultGeneralSettings());
 }
 
 bool SettingsManager::setGeneralSettings(const QVariantMap &settings)
 {
-    QFile file(generalSettingsPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QDataStream stream(&file);
-    storage::prepareStream(stream);
-    stream << settings;
-    file.close();
-    return stream.status() == QDataStream::Ok && file.error() == QFile::NoError;
+    return storage::writeSettingsFile(generalSettingsPath(), settings);
 }
 
 void SettingsManager::resetGeneralSettings()

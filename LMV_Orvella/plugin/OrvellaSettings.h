@@ -1,7 +1,7 @@
 #pragma once
 
 // The carotid module's settings file "<plug-in code>.cfg" in the per-user data folder: a
-// serialised name-to-value map, like the general settings.
+// serialised name-to-value map, like the general settings (SettingsFile.h).
 
 #include <QString>
 #include <QVariantMap>

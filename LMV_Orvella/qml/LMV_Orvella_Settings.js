@@ -1,10 +1,12 @@
 .pragma library
+.import "qrc:/LMV_Common/js/settingsPageUtils.js" as Page
 
-// Decisions of the carotid settings page, kept out of the layout so tests can call them.
+// Decisions of the carotid settings page, kept out of the layout so tests can call them; what the
+// modules' pages share is in the common library.
 
-var roiSizePattern = /^\d{1,2}\.\d{1,2}$/
-var roiSizeMin = 5
-var roiSizeMax = 20
+var roiSizePattern = Page.roiSizePattern
+var roiSizeMin = Page.roiSizeMin
+var roiSizeMax = Page.roiSizeMax
 
 // Text shown for a stored ROI size (whole numbers get one decimal, so they match the pattern).
 function roiSizeText(value) {
@@ -14,39 +16,7 @@ function roiSizeText(value) {
     return n.toFixed(Math.round(n * 10) === n * 10 ? 1 : 2)
 }
 
-// Whether typed text is a ROI size the page stores.
-function roiSizeAcceptable(text) {
-    if (!roiSizePattern.test(text))
-        return false
-    var n = Number(text)
-    return n >= roiSizeMin && n <= roiSizeMax
-}
-
-// A copy of the settings with `key` set from typed text; the same map when the text is not
-// acceptable.
-function withRoiSize(settings, key, text) {
-    if (!roiSizeAcceptable(text))
-        return settings
-    var copy = {}
-    for (var k in settings)
-        copy[k] = settings[k]
-    copy[key] = Number(text)
-    return copy
-}
-
-// A copy of the settings with a boolean key inverted.
-function toggled(settings, key) {
-    var copy = {}
-    for (var k in settings)
-        copy[k] = settings[k]
-    copy[key] = !settings[key]
-    return copy
-}
-
-// One log line per entry.
-function logLines(settings) {
-    var lines = []
-    for (var k in settings)
-        lines.push("CAR Settings[" + k + "] = " + settings[k])
-    return lines
-}
+function roiSizeAcceptable(text) { return Page.roiSizeAcceptable(text) }
+function withRoiSize(settings, key, text) { return Page.withRoiSize(settings, key, text) }
+function toggled(settings, key) { return Page.toggled(settings, key) }
+function logLines(settings) { return Page.logLines("CAR", settings) }

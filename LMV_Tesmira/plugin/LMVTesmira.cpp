@@ -166,13 +166,7 @@ StudyDocument* LMVTesmira::createPluginStudyDocument(uint classMagic) const
 bool LMVTesmira::createStudy(StudyEntity* study, const QString& fileName, bool bNewStudy, bool isImageFile,
                              bool transcode, const QRect& cropRect, const QString& modality)
 {
-    if (study)
-        study->setStudyType(kType);
-    const bool ok =
-        LMVPluginInterface::createStudy(study, fileName, bNewStudy, isImageFile, transcode, cropRect, modality);
-    if (ok)
-        setCurrentStudy(study);
-    return ok;
+    return createStudyOfPluginType(study, fileName, bNewStudy, isImageFile, transcode, cropRect, modality);
 }
 
 // --- frames and commands -----------------------------------------------------------------------

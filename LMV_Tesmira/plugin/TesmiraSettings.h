@@ -1,7 +1,7 @@
 #pragma once
 
 // The FMD module's settings file "Tesmira_4.cfg" in the per-user data folder: a serialised
-// name-to-value map.
+// name-to-value map, like the general settings (SettingsFile.h).
 
 #include <QString>
 #include <QVariantMap>

@@ -3,15 +3,14 @@
 #include "LMVPluginInterface.h"
 #include "FakeModule.h"
 #include "ReportGenerator.h"
+#include "ReportPdfTools.h"
 #include "SettingsManager.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
@@ -32,18 +31,8 @@ const char *kTemplate =
     "</body>\n"
     "</html>\n";
 
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using reportpdf::run;
+using reportpdf::tool;
 
 } // namespace
 
@@ -131,11 +120,7 @@ private slots:
         const QString output = dir.filePath("preview.pdf");
         QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
         const QDir work = start(output);
-        QWebEngineView *shown = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *v = qobject_cast<QWebEngineView *>(w))
-                shown = v;
-        }
+        QWebEngineView *shown = reportpdf::shownPreview();
         QVERIFY(shown);
         QTRY_VERIFY(shown->isVisible());
         QTest::qWait(500);
@@ -166,11 +151,7 @@ private slots:
         const QString output = dir.filePath("closed.pdf");
         QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
         const QDir work = start(output);
-        QWebEngineView *shown = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *v = qobject_cast<QWebEngineView *>(w))
-                shown = v;
-        }
+        QWebEngineView *shown = reportpdf::shownPreview();
         QVERIFY(shown);
         QTRY_VERIFY(shown->isVisible());
         shown->close();

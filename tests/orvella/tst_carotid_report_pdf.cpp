@@ -9,32 +9,21 @@
 #include "LMVCarotidDocumentStiffnessAndIMT.h"
 #include "LMVOrvella.h"
 #include "LMVRegistration.h"
+#include "ReportPdfTools.h"
 #include "SettingsManager.h"
 #include "TagsQueryFilter.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 
 namespace {
 
-QString tool(const QString &name)
-{
-    return QStandardPaths::findExecutable(name);
-}
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
+using reportpdf::run;
+using reportpdf::tool;
 
 // An ultrasound-like still: grey speckle with two dark bands.
 QImage still()
@@ -181,11 +170,7 @@ private slots:
         const QString pdf = out.filePath("preview.pdf");
         QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
         QVERIFY(plugin.exportStudyReport(study, QUrl::fromLocalFile(pdf)));
-        QWebEngineView *shown = nullptr;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *v = qobject_cast<QWebEngineView *>(w))
-                shown = v;
-        }
+        QWebEngineView *shown = reportpdf::shownPreview();
         QVERIFY(shown);
         QTRY_VERIFY(shown->isVisible());
         QTest::qWait(1500);

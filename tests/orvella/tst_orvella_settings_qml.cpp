@@ -1,38 +1,13 @@
-// The carotid settings page in Qt Quick Test, with the real plug-in object as "CAR" and stand-ins
-// for what the shell provides at run time: "settingsManager" (its configuration flags), the image
-// provider "plugins" and, in the test file, the settings screen's "confirmDeleteDialog". Any QML
-// warning fails the run.
+// The carotid settings page in Qt Quick Test (PluginSettingsQmlSetup), with the real plug-in object
+// as "CAR" and stand-ins for what the shell provides at run time: "settingsManager" (its
+// configuration flags), the image provider "plugins" and, in the test file, the settings screen's
+// "confirmDeleteDialog". Any QML warning fails the run.
 
-#include "LMVFolders.h"
 #include "LMVOrvella.h"
+#include "PluginSettingsQmlSetup.h"
 
-#include <QDir>
 #include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QtQuickTest>
-
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-QtMessageHandler previousHandler = nullptr;
-int qmlWarnings = 0;
-
-void countQmlWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
-        const bool fromQml = (context.category && QByteArray(context.category).startsWith("qml"))
-                             || (context.file && QByteArray(context.file).endsWith(".qml"))
-                             || message.contains(QLatin1String(".qml:"));
-        if (fromQml)
-            ++qmlWarnings;
-    }
-    previousHandler(type, context, message);
-}
-
-} // namespace
 
 // The shell's settings object as far as the page uses it.
 class SettingsManagerStandIn : public QObject
@@ -40,6 +15,7 @@ class SettingsManagerStandIn : public QObject
     Q_OBJECT
     Q_PROPERTY(bool grayLevelNormalization MEMBER m_grayLevel)
 public:
+    using QObject::QObject;
     Q_INVOKABLE QVariant getConfigSettingValue(const QString& key) const
     {
         if (key == QLatin1String("CAR_GRAYLEVEL_NORMALIZATION"))
@@ -51,56 +27,19 @@ private:
     bool m_grayLevel = false;
 };
 
-// The plug-in manager's icon provider: the icon of the plug-in named by its identifier.
-class PluginIcons : public QQuickImageProvider
+LMVPluginInterface* createSettingsPlugin(QObject* owner)
 {
-public:
-    explicit PluginIcons(LMVPluginInterface* plugin)
-        : QQuickImageProvider(QQuickImageProvider::Image)
-        , m_plugin(plugin)
-    {
-    }
-    QImage requestImage(const QString& id, QSize*, const QSize& requested) override
-    {
-        if (QUuid(QUrl::fromPercentEncoding(id.toUtf8())) != m_plugin->getPluginUUID())
-            return QImage();
-        const QImage icon = m_plugin->getPluginDashboardIcon();
-        return requested.isValid() && !requested.isNull() ? icon.scaled(requested, Qt::KeepAspectRatio) : icon;
-    }
+    return new LMVOrvella(owner);
+}
 
-private:
-    LMVPluginInterface* m_plugin;
-};
-
-class Setup : public QObject
+void addSettingsStandIns(QQmlContext* context, QObject* owner)
 {
-    Q_OBJECT
-public:
-    Setup() { previousHandler = qInstallMessageHandler(countQmlWarnings); }
+    // One for all the engines of the run, as the shell has one.
+    auto* settings = owner->findChild<SettingsManagerStandIn*>();
+    if (!settings)
+        settings = new SettingsManagerStandIn(owner);
+    context->setContextProperty(QStringLiteral("settingsManager"), settings);
+}
 
-public slots:
-    void applicationAvailable() { QDir().mkpath(storage::appDataLocation()); }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        // The shared library's "LMVCommon" components (the program's registration adds this path).
-        engine->addImportPath(QStringLiteral("qrc:/imports"));
-        m_plugin.registerProperties(engine->rootContext());
-        engine->rootContext()->setContextProperty(QStringLiteral("settingsManager"), &m_settings);
-        engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(&m_plugin));
-    }
-    void cleanupTestCase()
-    {
-        if (qmlWarnings) {
-            std::fprintf(stderr, "FAIL: %d QML warning(s) while testing\n", qmlWarnings);
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
-    }
-
-private:
-    LMVOrvella m_plugin;
-    SettingsManagerStandIn m_settings;
-};
-
-QUICK_TEST_MAIN_WITH_SETUP(tst_orvella_settings_qml, Setup)
+QUICK_TEST_MAIN_WITH_SETUP(tst_orvella_settings_qml, PluginSettingsQmlSetup)
 #include "tst_orvella_settings_qml.moc"

@@ -1,86 +1,17 @@
-// The FMD settings page in Qt Quick Test, with the real plug-in object as "FMD" and stand-ins for
-// what the shell provides at run time: the image provider "plugins" and, in the test file, the
-// settings screen's "confirmDeleteDialog". Any QML warning fails the run.
+// The FMD settings page in Qt Quick Test (PluginSettingsQmlSetup), with the real plug-in object as
+// "FMD" and stand-ins for what the shell provides at run time: the image provider "plugins" and,
+// in the test file, the settings screen's "confirmDeleteDialog". Any QML warning fails the run.
 
-#include "LMVFolders.h"
 #include "LMVTesmira.h"
+#include "PluginSettingsQmlSetup.h"
 
-#include <QDir>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QtQuickTest>
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-QtMessageHandler previousHandler = nullptr;
-int qmlWarnings = 0;
-
-void countQmlWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+LMVPluginInterface* createSettingsPlugin(QObject* owner)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg) {
-        const bool fromQml = (context.category && QByteArray(context.category).startsWith("qml"))
-                             || (context.file && QByteArray(context.file).endsWith(".qml"))
-                             || message.contains(QLatin1String(".qml:"));
-        if (fromQml)
-            ++qmlWarnings;
-    }
-    previousHandler(type, context, message);
+    return new LMVTesmira(owner);
 }
 
-} // namespace
+void addSettingsStandIns(QQmlContext*, QObject*) {}
 
-// The plug-in manager's icon provider: the icon of the plug-in named by its identifier.
-class PluginIcons : public QQuickImageProvider
-{
-public:
-    explicit PluginIcons(LMVPluginInterface* plugin)
-        : QQuickImageProvider(QQuickImageProvider::Image)
-        , m_plugin(plugin)
-    {
-    }
-    QImage requestImage(const QString& id, QSize*, const QSize& requested) override
-    {
-        if (QUuid(QUrl::fromPercentEncoding(id.toUtf8())) != m_plugin->getPluginUUID())
-            return QImage();
-        const QImage icon = m_plugin->getPluginDashboardIcon();
-        return requested.isValid() && !requested.isNull() ? icon.scaled(requested, Qt::KeepAspectRatio) : icon;
-    }
-
-private:
-    LMVPluginInterface* m_plugin;
-};
-
-class Setup : public QObject
-{
-    Q_OBJECT
-public:
-    Setup() { previousHandler = qInstallMessageHandler(countQmlWarnings); }
-
-public slots:
-    void applicationAvailable() { QDir().mkpath(storage::appDataLocation()); }
-    void qmlEngineAvailable(QQmlEngine* engine)
-    {
-        // The shared library's "LMVCommon" components (the program's registration adds this path).
-        engine->addImportPath(QStringLiteral("qrc:/imports"));
-        m_plugin.registerProperties(engine->rootContext());
-        engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(&m_plugin));
-    }
-    void cleanupTestCase()
-    {
-        if (qmlWarnings) {
-            std::fprintf(stderr, "FAIL: %d QML warning(s) while testing\n", qmlWarnings);
-            std::fflush(stderr);
-            std::_Exit(1);
-        }
-    }
-
-private:
-    LMVTesmira m_plugin;
-};
-
-QUICK_TEST_MAIN_WITH_SETUP(tst_tesmira_settings_qml, Setup)
-#include "tst_tesmira_settings_qml.moc"
+QUICK_TEST_MAIN_WITH_SETUP(tst_tesmira_settings_qml, PluginSettingsQmlSetup)
