@@ -2,7 +2,8 @@
 
 // What the FMD and GTN documents share: their values, the phase computations (flags, implicit
 // values, results), and the formatting of their exports, previews, exchange file and reports.
-// The two document classes keep their own stored properties; both hold an FMDDocumentData.
+// The two document classes keep their own stored properties; both hold an FMDDocumentData,
+// through the accessors they share (FMDDocumentAccessors.h).
 
 #include "LMVGraphValues.h"
 #include "LMVModel.h"
