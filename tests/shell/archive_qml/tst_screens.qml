@@ -285,4 +285,13 @@ TestCase {
         verify(!w.save())
         compare(w.errorText, "An error occurred while changing password")
     }
+
+    // The wizard's two entry files: the wizard with newStudy set one way or the other.
+    function test_wizardEntries() {
+        var plugin = pluginManager.getPlugin(alpha)
+        var created = openWindow("NewStudyWindow.qml", { "plugin": plugin })
+        verify(created.newStudy)
+        var added = openWindow("AddDocumentWindow.qml", { "plugin": plugin })
+        verify(!added.newStudy)
+    }
 }
