@@ -317,7 +317,12 @@ Window {
             file = plugin.getPluginAnalysisQMLFile(study_modality)
             properties = { "fromVideo": Logic.fromVideo(isImageFile, dicom_data), "dicom_data": dicom_data }
         }
-        if (screenLoader)
+        // Through the main window when it loads the screen: a screen missing from the build is
+        // reported there and the current screen stays.
+        if (typeof mainItem !== "undefined" && mainItem && typeof mainLoader !== "undefined" && screenLoader === mainLoader
+                && typeof mainItem.loadScreen === "function")
+            mainItem.loadScreen(file, properties)
+        else if (screenLoader)
             screenLoader.setSource(file, properties)
         close()
     }
@@ -422,7 +427,7 @@ Window {
             showBack: stack.depth > 1
             Flow {
                 anchors.centerIn: parent
-                width: Math.min(parent.width - 40, 3 * 220)
+                width: Math.min(parent.width - 40, Math.max(1, wizard.modalities.length) * 220 - 20)
                 spacing: 20
                 Repeater {
                     model: wizard.modalities
