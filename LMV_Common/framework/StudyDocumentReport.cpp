@@ -5,6 +5,7 @@
 #include "Patient.h"
 #include "PictureProvider.h"
 #include "ReportGenerator.h"
+#include "ReportValues.h"
 #include "StudyEntity.h"
 #include "User.h"
 
@@ -16,19 +17,14 @@
 
 namespace {
 
+// The operator and the institute of a row; nothing when the row does not load.
 void addOperatorValues(QVariantMap &values, const QString &prefix, int id)
 {
     if (id == -1)
         return;
     QScopedPointer<User> user(new User);
-    if (!user->load(id))
-        return;
-    values.insert(prefix + QStringLiteral("first_name"), user->first_name());
-    values.insert(prefix + QStringLiteral("middle_name"), user->middle_name());
-    values.insert(prefix + QStringLiteral("last_name"), user->last_name());
-    values.insert(prefix + QStringLiteral("birthdate"), user->birthdate());
-    values.insert(prefix + QStringLiteral("telephone"), user->telephone_number());
-    values.insert(prefix + QStringLiteral("email"), user->email());
+    if (user->load(id))
+        reportvalues::addOperator(values, prefix, user.data());
 }
 
 void addInstituteValues(QVariantMap &values, int id)
@@ -36,18 +32,8 @@ void addInstituteValues(QVariantMap &values, int id)
     if (id == -1)
         return;
     QScopedPointer<Institute> institute(new Institute);
-    if (!institute->load(id))
-        return;
-    values.insert(QStringLiteral("institute_name"), institute->name());
-    values.insert(QStringLiteral("institute_street"), institute->address_street());
-    values.insert(QStringLiteral("institute_number"), institute->address_number());
-    values.insert(QStringLiteral("institute_city"), institute->address_city());
-    values.insert(QStringLiteral("institute_zip"), institute->address_zip());
-    values.insert(QStringLiteral("institute_region"), institute->address_region());
-    values.insert(QStringLiteral("institute_country"), institute->address_country());
-    values.insert(QStringLiteral("institute_telephone"), institute->telephone_number());
-    values.insert(QStringLiteral("institute_fax"), institute->fax_number());
-    values.insert(QStringLiteral("institute_email"), institute->email());
+    if (institute->load(id))
+        reportvalues::addInstitute(values, institute.data());
 }
 
 } // namespace
@@ -92,17 +78,8 @@ bool StudyDocument::exportReport(QUrl fileUrl)
     values.insert(QStringLiteral("patient_first_name"), noName ? QStringLiteral("---") : patient->first_name());
     values.insert(QStringLiteral("patient_middle_name"), noName ? QString() : patient->middle_name());
     values.insert(QStringLiteral("patient_last_name"), noName ? QString() : patient->last_name());
+    reportvalues::addPatientContact(values, *patient, system);
     const QDate birth = patient->birthdate();
-    values.insert(QStringLiteral("patient_birthdate"),
-                  birth.isValid() ? system.toString(birth, QLocale::ShortFormat) : QStringLiteral("--"));
-    values.insert(QStringLiteral("patient_street"), patient->address_street());
-    values.insert(QStringLiteral("patient_number"), patient->address_number());
-    values.insert(QStringLiteral("patient_city"), patient->address_city());
-    values.insert(QStringLiteral("patient_zip"), patient->address_zip());
-    values.insert(QStringLiteral("patient_region"), patient->address_region());
-    values.insert(QStringLiteral("patient_country"), patient->address_country());
-    values.insert(QStringLiteral("patient_telephone"), patient->telephone_number());
-    values.insert(QStringLiteral("patient_email"), patient->email());
     values.insert(QStringLiteral("patient_age"),
                   birth.isValid() ? QString::number(s->patientAgeAtStudyTime()) : QStringLiteral("---"));
     addOperatorValues(values, QStringLiteral("creator_"), creator_id());

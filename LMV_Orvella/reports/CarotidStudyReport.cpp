@@ -5,6 +5,7 @@
 #include "Institute.h"
 #include "Patient.h"
 #include "PictureProvider.h"
+#include "ReportValues.h"
 #include "SettingsManager.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
@@ -26,34 +27,6 @@ using namespace report;
 QString tr(const char *text)
 {
     return QCoreApplication::translate("QObject", text);
-}
-
-void addOperator(QVariantMap &values, const QString &prefix, User *user)
-{
-    if (!user)
-        return;
-    values.insert(prefix + QStringLiteral("first_name"), user->first_name());
-    values.insert(prefix + QStringLiteral("middle_name"), user->middle_name());
-    values.insert(prefix + QStringLiteral("last_name"), user->last_name());
-    values.insert(prefix + QStringLiteral("birthdate"), user->birthdate());
-    values.insert(prefix + QStringLiteral("telephone"), user->telephone_number());
-    values.insert(prefix + QStringLiteral("email"), user->email());
-}
-
-void addInstitute(QVariantMap &values, Institute *institute)
-{
-    if (!institute)
-        return;
-    values.insert(QStringLiteral("institute_name"), institute->name());
-    values.insert(QStringLiteral("institute_street"), institute->address_street());
-    values.insert(QStringLiteral("institute_number"), institute->address_number());
-    values.insert(QStringLiteral("institute_city"), institute->address_city());
-    values.insert(QStringLiteral("institute_zip"), institute->address_zip());
-    values.insert(QStringLiteral("institute_region"), institute->address_region());
-    values.insert(QStringLiteral("institute_country"), institute->address_country());
-    values.insert(QStringLiteral("institute_telephone"), institute->telephone_number());
-    values.insert(QStringLiteral("institute_fax"), institute->fax_number());
-    values.insert(QStringLiteral("institute_email"), institute->email());
 }
 
 QImage pictureOf(StudyDocument *document)
@@ -103,22 +76,13 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
     values.insert(QStringLiteral("patient_first_name"), anonymous ? patient->getIdDate() : patient->first_name());
     values.insert(QStringLiteral("patient_middle_name"), anonymous ? QString() : patient->middle_name());
     values.insert(QStringLiteral("patient_last_name"), anonymous ? QString() : patient->last_name());
+    reportvalues::addPatientContact(values, *patient, system);
     const QDate birth = patient->birthdate();
-    values.insert(QStringLiteral("patient_birthdate"),
-                  birth.isValid() ? system.toString(birth, QLocale::ShortFormat) : QStringLiteral("--"));
-    values.insert(QStringLiteral("patient_street"), patient->address_street());
-    values.insert(QStringLiteral("patient_number"), patient->address_number());
-    values.insert(QStringLiteral("patient_city"), patient->address_city());
-    values.insert(QStringLiteral("patient_zip"), patient->address_zip());
-    values.insert(QStringLiteral("patient_region"), patient->address_region());
-    values.insert(QStringLiteral("patient_country"), patient->address_country());
-    values.insert(QStringLiteral("patient_telephone"), patient->telephone_number());
-    values.insert(QStringLiteral("patient_email"), patient->email());
     const int age = birth.isValid() ? study->patientAgeAtStudyTime() : 0;
     values.insert(QStringLiteral("patient_age"), birth.isValid() ? QString::number(age) : QStringLiteral("---"));
-    addOperator(values, QStringLiteral("creator_"), study->creator());
-    addOperator(values, QStringLiteral("last_modifier_"), study->lastModifier());
-    addInstitute(values, study->institute());
+    reportvalues::addOperator(values, QStringLiteral("creator_"), study->creator());
+    reportvalues::addOperator(values, QStringLiteral("last_modifier_"), study->lastModifier());
+    reportvalues::addInstitute(values, study->institute());
 
     QSize size;
     const QImage logo = PictureProvider::pictureProvider()->requestImage(
