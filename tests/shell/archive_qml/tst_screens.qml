@@ -294,4 +294,28 @@ TestCase {
         var added = openWindow("AddDocumentWindow.qml", { "plugin": plugin })
         verify(!added.newStudy)
     }
+
+    // Deletion confirmed in the review window removes the document from its study and closes.
+    function test_reviewDeletion() {
+        var p = archiveFixture.addPatient("PD", "Dan", "Dee", "M", "")
+        var s = archiveFixture.addStudy("S20210202000000", archiveFixture.fakeModuleUuid, p, ids.institute, "2021-02-02T10:00:00.000Z", "FakeType")
+        var d = archiveFixture.addDocument(s, "D20210202000000", "FakeDocument", "2021-02-02T10:00:00.000Z")
+        var loader = createTemporaryObject(sheetComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        var sheet = loader.item
+        sheet.currentPlugin = archiveFixture.fakeModule
+        sheet.fillEntity({ "study_id": s, "plugin_uuid": archiveFixture.fakeModuleUuid })
+        var document = sheet.study.getDocumentFromId(d)
+        verify(document)
+        var w = reviewWindow()
+        var deleted = []
+        w.docDeleted.connect(function(id) { deleted.push(id) })
+        var dialog = findChild(w, "confirmDocumentDeletionFromReview")
+        dialog.document = document
+        dialog.study = sheet.study
+        windows = []
+        w.deleteConfirmed()
+        compare(deleted, [d])
+        compare(archiveFixture.count("documents"), 0)
+    }
 }
