@@ -26,6 +26,9 @@ Rectangle {
     property bool logoutEnabled: typeof mainItem !== "undefined" && mainItem && mainItem.logoutActionItem
                                  ? mainItem.logoutActionItem.enabled : true
 
+    readonly property bool ownRow: kind === "operator" && revision >= 0 && !!entity && !!authenticationManager.getLoggedUser()
+                                   && entity.id === authenticationManager.getLoggedUser().id
+
     signal editEvent()
     signal newEvent()
     signal deleteEvent()
@@ -175,7 +178,8 @@ Rectangle {
             width: 40
             height: 40
             visible: view.showDelete
-            enabled: view.enableEdit && (view.kind !== "operator" || view.logoutEnabled)
+            // Nobody removes their own operator row.
+            enabled: view.enableEdit && (view.kind !== "operator" || (view.logoutEnabled && !view.ownRow))
             imageSource: "qrc:/LMV_Common/images/trash.png"
             tooltipText: qsTr("Delete")
             onClicked: view.deleteEntity()

@@ -243,6 +243,22 @@ Window {
         pushPage(next.page)
     }
 
+    // A stored file in the media window of its kind (the study sheet's windows).
+    function viewFile(file) {
+        var video = Logic.isVideoOrDicomExtension(file.ext)
+        var component = video ? videoWindowComponent : imageWindowComponent
+        if (component.status !== Component.Ready) {
+            console.info("Media window not available: " + component.errorString())
+            return null
+        }
+        var window = component.createObject(wizard, { "studyFile": file, "source": study.fileUrl(file.computePath()) })
+        if (window)
+            window.show()
+        return window
+    }
+    readonly property var videoWindowComponent: Qt.createComponent("VideoPlayerWindow.qml", Component.Asynchronous)
+    readonly property var imageWindowComponent: Qt.createComponent("ImagePlayerWindow.qml", Component.Asynchronous)
+
     function showError(text) {
         errorCreating.text = text
         errorCreating.open()
@@ -523,6 +539,17 @@ Window {
                             page.currentIndex = index
                             wizard.selectFile(modelData)
                         }
+                    }
+                    ButtonSet02 {
+                        objectName: "viewFile"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 30
+                        height: 30
+                        imageSource: "qrc:/LMV_Common/images/eye.png"
+                        tooltipText: qsTr("view")
+                        onClicked: wizard.viewFile(modelData)
                     }
                 }
             }

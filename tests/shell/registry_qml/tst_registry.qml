@@ -367,4 +367,22 @@ TestCase {
         verify(p.editForm.save())
         compare(archiveFixture.count("operators WHERE username = 'reader' AND length(picture) > 0"), 0)
     }
+
+    // A double-click on a patient opens the studies tab filtered by the patient's ID.
+    function test_doubleClickOpensTheStudiesTab() {
+        var loader = createTemporaryObject(panelComponent, test)
+        loader.source = "qrc:/qml/Archive.qml"
+        tryCompare(loader, "status", Loader.Ready)
+        var archive = loader.item
+        archive.currentTab = 1
+        var panelLoader = findChild(archive, "panelLoader_patients")
+        tryCompare(panelLoader, "status", Loader.Ready)
+        var p = panelLoader.item
+        var studiesTab = findChild(archive, "studiesTab")
+        var row = rowOf(p.table, "id_lmv", "P2")
+        p.table.rowDoubleClicked(row)
+        compare(archive.currentTab, 0)
+        tryVerify(function() { return studiesTab.patientIdFilter === null })
+        compare(archive.studiesPanel.chipTexts("patient").length, 1)
+    }
 }

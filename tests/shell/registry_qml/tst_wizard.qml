@@ -280,4 +280,21 @@ TestCase {
         compare(loaderStandIn.loads.length, 1)
         verify(!wizard.progressDialog.opened)
     }
+
+    // A DICOM patient whose save is refused (an operator who may only read) is reported; the
+    // wizard stays on the source page without a patient.
+    function test_dicomPatientSaveRefused() {
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"] })
+        module.dicomMap = { "PatientID": "NEWID", "PatientFirstName": "Zed", "PatientMiddleName": "", "PatientLastName": "Q",
+                            "PatientBirthDate": "1970-01-01", "PatientSex": "M" }
+        open(module, {})
+        authenticationManager.logout()
+        verify(authenticationManager.login("reader", "readerpass"))
+        var before = archiveFixture.count("patients")
+        verify(wizard.chooseFile("file:///data/IM0002.dcm"))
+        compare(archiveFixture.count("patients"), before)
+        tryCompare(wizard.errorCreating, "opened", true)
+        compare(page(), "source")
+        compare(wizard.study.patient_id, -1)
+    }
 }
