@@ -599,15 +599,20 @@ void LMVGraphItem::paint(QPainter *painter)
     painter->drawImage(QRectF(0, 0, W, H), overlayImage);
 }
 
-QImage LMVGraphItem::renderToImage(const QColor &background)
+QImage LMVGraphItem::renderToImage(const QColor &background, int fontPointSize, QImage::Format format)
 {
     const int iw = static_cast<int>(width());
     const int ih = static_cast<int>(height());
     if (iw <= 0 || ih <= 0)
         return QImage();
-    QImage image(iw, ih, QImage::Format_ARGB32_Premultiplied);
+    QImage image(iw, ih, format);
     image.fill(background);
     QPainter painter(&image);
+    if (fontPointSize > 0) {
+        QFont font = painter.font();
+        font.setPointSize(fontPointSize);
+        painter.setFont(font);
+    }
     paint(&painter);
     painter.end();
     return image;

@@ -68,8 +68,10 @@ public:
 
     void paint(QPainter *painter) override;
     // Paints the graph at the item's size (width x height, truncated) into a new image; needs no
-    // window, so reports can draw graphs offscreen.
-    QImage renderToImage(const QColor &background = Qt::transparent);
+    // window, so reports can draw graphs offscreen. Labels in the painter's own font, or in one of
+    // `fontPointSize` points when given (the reports' 24).
+    QImage renderToImage(const QColor &background = Qt::transparent, int fontPointSize = 0,
+                         QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
     LMVGraphValues *values() const { return m_values.data(); }
     // Attaches a series (null allowed); the caller keeps ownership of it.

@@ -9,7 +9,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QMetaProperty>
-#include <QPainter>
 #include <QSet>
 
 #include <algorithm>
@@ -79,15 +78,7 @@ bool saveGraph(LMVGraphValues &series, double interval, bool timeLabels, const Q
     if (timeLabels)
         item.setTimeLabels(true);
     item.setValues(&series);
-    QImage image(1800, 400, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        QFont font = painter.font();
-        font.setPointSize(24);
-        painter.setFont(font);
-        item.paint(&painter);
-    }
+    const QImage image = item.renderToImage(Qt::transparent, 24, QImage::Format_ARGB32);
     item.setValues(nullptr);
     return image.save(path, "PNG");
 }

@@ -504,16 +504,7 @@ QImage drawReportGraph(const LMVGraphValues& series, const QList<double>& phases
     item.setIntervalEvenColor(Qt::white);
     item.setIntervalOddColor(QColor(230, 230, 230, 255));
     item.setValues(&values);
-
-    QImage image(1800, 400, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    QFont font = painter.font();
-    font.setPointSize(24);
-    painter.setFont(font);
-    item.paint(&painter);
-    painter.end();
-    return image;
+    return item.renderToImage(Qt::transparent, 24, QImage::Format_ARGB32);
 }
 
 void writeReportGraphs(const FMDDocumentData& d, Protocol protocol, const QDir& workDir)
