@@ -2,6 +2,7 @@
 
 #include "LMVModel.h"
 
+#include <QDebug>
 #include <QLocale>
 
 namespace orvella {
@@ -30,6 +31,12 @@ QString pressureText(int mmHg)
 QString joinLine(const QStringList &fields, char separator)
 {
     return fields.join(QLatin1Char(separator)) + QLatin1Char('\n');
+}
+
+bool saveDocumentImage(const QImage &image, const QString &path)
+{
+    qDebug().noquote() << "saving image at location: " + path;
+    return image.save(path);
 }
 
 } // namespace orvella

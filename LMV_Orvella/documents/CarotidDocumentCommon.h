@@ -1,9 +1,13 @@
 #pragma once
 
-// Number texts shared by the carotid documents.
+// Texts and files shared by the carotid documents.
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+
+#include <cstddef>
 
 namespace orvella {
 
@@ -16,5 +20,18 @@ QString cNumber(double value, int decimals, const QString &placeholder);
 QString pressureText(int mmHg);
 // The titles or values joined by the separator, ended by a line break.
 QString joinLine(const QStringList &fields, char separator);
+
+// Column titles (marked with QT_TRANSLATE_NOOP("QObject", ...)) translated, in order.
+template <std::size_t N>
+QStringList translatedTitles(const char *const (&titles)[N])
+{
+    QStringList texts;
+    for (const char *title : titles)
+        texts << QCoreApplication::translate("QObject", title);
+    return texts;
+}
+
+// Saves a picture the review screen made of the document (the format from the file name).
+bool saveDocumentImage(const QImage &image, const QString &path);
 
 } // namespace orvella

@@ -71,10 +71,7 @@ void LMVCarotidDocumentIMT::getDocValues(QVariantMap &values)
 
 QString LMVCarotidDocumentIMT::exportGetHeaderDocument(char separator)
 {
-    QStringList titles;
-    for (const char *title : kTitles)
-        titles << QCoreApplication::translate("QObject", title);
-    return joinLine(titles, separator);
+    return joinLine(translatedTitles(kTitles), separator);
 }
 
 QString LMVCarotidDocumentIMT::exportGetResultsDocument(char separator)
@@ -116,8 +113,7 @@ void LMVCarotidDocumentIMT::setCalibrationLine(QPointF p1, QPointF p2)
 
 bool LMVCarotidDocumentIMT::saveImage(QImage img, QString path)
 {
-    qDebug().noquote() << "saving image at location: " + path;
-    return img.save(path);
+    return saveDocumentImage(img, path);
 }
 
 void LMVCarotidDocumentIMT::setMeanDiameter(double v)

@@ -118,11 +118,12 @@ QString LMVCarotidDocumentPlaque::exportGetHeaderDocument(char separator)
 {
     const QChar sep = QLatin1Char(separator);
     QString header;
-    for (const char *title : kTitles)
-        header += QCoreApplication::translate("QObject", title) + sep;
+    for (const QString &title : translatedTitles(kTitles))
+        header += title + sep;
+    const QStringList plaqueTitles = translatedTitles(kPlaqueTitles);
     for (int k = 1; k <= m_plaques.size(); ++k) {
-        for (const char *title : kPlaqueTitles)
-            header += QCoreApplication::translate("QObject", title) + QStringLiteral(" - #") + QString::number(k) + sep;
+        for (const QString &title : plaqueTitles)
+            header += title + QStringLiteral(" - #") + QString::number(k) + sep;
     }
     return header + QLatin1Char('\n');
 }
@@ -187,6 +188,5 @@ bool LMVCarotidDocumentPlaque::fillReport(QVariantMap &values, const QDir &)
 
 bool LMVCarotidDocumentPlaque::saveImage(QImage img, QString path)
 {
-    qDebug().noquote() << "saving image at location: " + path;
-    return img.save(path);
+    return saveDocumentImage(img, path);
 }

@@ -421,10 +421,7 @@ void LMVCarotidDocumentStiffnessAndIMT::getDocValues(QVariantMap &values)
 
 QString LMVCarotidDocumentStiffnessAndIMT::exportGetHeaderDocument(char separator)
 {
-    QStringList titles;
-    for (const char *title : kTitles)
-        titles << QCoreApplication::translate("QObject", title);
-    return joinLine(titles, separator);
+    return joinLine(translatedTitles(kTitles), separator);
 }
 
 QString LMVCarotidDocumentStiffnessAndIMT::exportGetResultsDocument(char separator)
