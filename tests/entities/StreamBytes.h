@@ -36,6 +36,17 @@ public:
         data.append(b, 8);
         return *this;
     }
+    Bytes &f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        return i64(qint64(bits));
+    }
+    Bytes &bytes(const QByteArray &b)
+    {
+        data.append(b);
+        return *this;
+    }
     Bytes &str(const QString &s)
     {
         if (s.isNull())
@@ -47,6 +58,7 @@ public:
         }
         return *this;
     }
+    // A variant's head: type id and null flag.
     Bytes &header(quint32 type) { return u32(type).u8(0); }
 
     // Variants of the property types the entities use.

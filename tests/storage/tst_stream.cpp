@@ -1,3 +1,5 @@
+#include "../entities/StreamBytes.h"
+
 #include "LMVStream.h"
 #include "Patient.h"
 #include "RectExt.h"
@@ -12,44 +14,6 @@
 #include <cstring>
 
 namespace {
-
-// Stream bytes written field by field (big-endian, as the archive's streams are).
-struct Bytes {
-    QByteArray data;
-    Bytes &u8(quint8 v) { data.append(char(v)); return *this; }
-    Bytes &u32(quint32 v)
-    {
-        char b[4];
-        qToBigEndian(v, b);
-        data.append(b, 4);
-        return *this;
-    }
-    Bytes &i64(qint64 v)
-    {
-        char b[8];
-        qToBigEndian(v, b);
-        data.append(b, 8);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        quint64 bits;
-        std::memcpy(&bits, &v, 8);
-        return i64(qint64(bits));
-    }
-    Bytes &str(const QString &s)
-    {
-        u32(quint32(s.size() * 2));
-        for (QChar c : s) {
-            u8(quint8(c.unicode() >> 8));
-            u8(quint8(c.unicode() & 0xFF));
-        }
-        return *this;
-    }
-    Bytes &bytes(const QByteArray &b) { data.append(b); return *this; }
-    // A variant's head: type id and null flag.
-    Bytes &variant(quint32 type) { return u32(type).u8(0); }
-};
 
 quint32 crc32(const QByteArray &bytes)
 {
@@ -80,8 +44,8 @@ QByteArray nestedLists(int depth)
 {
     Bytes b;
     for (int i = 0; i < depth; ++i)
-        b.variant(QMetaType::QVariantList).u32(1);
-    b.variant(QMetaType::Int).u32(5);
+        b.header(QMetaType::QVariantList).u32(1);
+    b.header(QMetaType::Int).u32(5);
     return b.data;
 }
 
@@ -117,24 +81,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("value"); // one streamed variant
         const quint32 huge = 0x7FFFFFFF;
-        QTest::newRow("variant list of 0x7FFFFFFF") << Bytes().variant(QMetaType::QVariantList).u32(huge).data;
-        QTest::newRow("string list of 0x7FFFFFFF") << Bytes().variant(QMetaType::QStringList).u32(huge).data;
-        QTest::newRow("byte array list of 0x7FFFFFFF") << Bytes().variant(QMetaType::QByteArrayList).u32(huge).data;
-        QTest::newRow("map of 0x7FFFFFFF") << Bytes().variant(QMetaType::QVariantMap).u32(huge).data;
-        QTest::newRow("polygonF (0x56) of 0x7FFFFFFF") << Bytes().variant(0x56).u32(huge).data;
-        QTest::newRow("polygon (0x47) of 0x7FFFFFFF") << Bytes().variant(0x47).u32(huge).data;
-        QTest::newRow("bit array") << Bytes().variant(QMetaType::QBitArray).u32(0xFFFFFFFF).data;
-        QTest::newRow("region") << Bytes().variant(QMetaType::QRegion).u32(huge).data;
-        QTest::newRow("pixmap") << Bytes().variant(QMetaType::QPixmap).u32(1).data;
-        QTest::newRow("unknown type id") << Bytes().variant(999).data;
-        QTest::newRow("unknown user type") << Bytes().variant(QMetaType::User).u32(11).bytes(QByteArray("NoSuchType", 11)).data;
-        QTest::newRow("user type id without a name") << Bytes().variant(QMetaType::User + 5).data;
+        QTest::newRow("variant list of 0x7FFFFFFF") << Bytes().header(QMetaType::QVariantList).u32(huge).data;
+        QTest::newRow("string list of 0x7FFFFFFF") << Bytes().header(QMetaType::QStringList).u32(huge).data;
+        QTest::newRow("byte array list of 0x7FFFFFFF") << Bytes().header(QMetaType::QByteArrayList).u32(huge).data;
+        QTest::newRow("map of 0x7FFFFFFF") << Bytes().header(QMetaType::QVariantMap).u32(huge).data;
+        QTest::newRow("polygonF (0x56) of 0x7FFFFFFF") << Bytes().header(0x56).u32(huge).data;
+        QTest::newRow("polygon (0x47) of 0x7FFFFFFF") << Bytes().header(0x47).u32(huge).data;
+        QTest::newRow("bit array") << Bytes().header(QMetaType::QBitArray).u32(0xFFFFFFFF).data;
+        QTest::newRow("region") << Bytes().header(QMetaType::QRegion).u32(huge).data;
+        QTest::newRow("pixmap") << Bytes().header(QMetaType::QPixmap).u32(1).data;
+        QTest::newRow("unknown type id") << Bytes().header(999).data;
+        QTest::newRow("unknown user type") << Bytes().header(QMetaType::User).u32(11).bytes(QByteArray("NoSuchType", 11)).data;
+        QTest::newRow("user type id without a name") << Bytes().header(QMetaType::User + 5).data;
         QTest::newRow("image claiming 20000x20000")
-            << Bytes().variant(QMetaType::QImage).u32(1).bytes(pngClaiming(20000, 20000)).data;
+            << Bytes().header(QMetaType::QImage).u32(1).bytes(pngClaiming(20000, 20000)).data;
         QTest::newRow("lists nested 1000 deep") << nestedLists(1000);
         QTest::newRow("date-time in an unknown zone")
-            << Bytes().variant(QMetaType::QDateTime).i64(2459000).u32(3600000).u8(3).str("X").data;
-        QTest::newRow("cut short") << Bytes().variant(QMetaType::QString).u32(200).u32(0x00410042).data;
+            << Bytes().header(QMetaType::QDateTime).i64(2459000).u32(3600000).u8(3).str("X").data;
+        QTest::newRow("cut short") << Bytes().header(QMetaType::QString).u32(200).u32(0x00410042).data;
     }
     void hostileValuesAreRefused()
     {
