@@ -85,12 +85,7 @@ private slots:
         QVERIFY(out.isValid());
         module.documentFactory = nullptr;
 
-        study = new StudyEntity;
-        study->setPluginUUID(FakeModule::Uuid.toString());
-        study->setStudyType(FakeModule::PluginType);
-        study->setPatientId(rows.patient);
-        study->setInstituteId(rows.institute);
-        study->setCreatorId(rows.creator);
+        study = rows.newStudy();
         StudyFile *file = study->addStudyFile("clip.avi");
         QVERIFY(study->save());
         const QDateTime studyTime(QDate(2021, 11, 5), QTime(12, 0), Qt::UTC);

@@ -127,12 +127,7 @@ private slots:
     // The "study" file is read by other installations: its bytes are fixed.
     void goldenStudyFile()
     {
-        QScopedPointer<StudyEntity> study(new StudyEntity);
-        study->setPluginUUID(FakeModule::Uuid.toString());
-        study->setStudyType(FakeModule::PluginType);
-        study->setPatientId(rows.patient);
-        study->setInstituteId(rows.institute);
-        study->setCreatorId(rows.creator);
+        QScopedPointer<StudyEntity> study(rows.newStudy());
         StudyFile *file = study->addStudyFile("clip.avi");
         QVERIFY(study->save());
         writeFile(study->getStorageDir().filePath(file->computePath()), "clip");

@@ -81,12 +81,7 @@ private slots:
         // A tag name is the users' text: markup in it must be shown, never obeyed.
         QVERIFY(FakeArchive::exec("UPDATE tags SET name = '<i>Lateral</i> Right' WHERE id = -6"));
 
-        study = new StudyEntity;
-        study->setPluginUUID(LMVOrvella::kUuid.toString());
-        study->setStudyType("Orvella");
-        study->setPatientId(patient);
-        study->setInstituteId(rows.institute);
-        study->setCreatorId(rows.creator);
+        study = rows.newStudy(LMVOrvella::kUuid.toString(), "Orvella", patient);
         study->setNotes("Follow-up in a year.");
         study->addStudyFile("still.png");
         QVERIFY(study->save());

@@ -152,12 +152,7 @@ private slots:
         QVERIFY(archive->ok());
         rows.make();
         QVERIFY(FakeArchive::exec("UPDATE patients SET sex = 'F' WHERE id = ?", {rows.patient}));
-        study = new StudyEntity;
-        study->setPluginUUID(FakeModule::Uuid.toString());
-        study->setStudyType("Orvella");
-        study->setPatientId(rows.patient);
-        study->setInstituteId(rows.institute);
-        study->setCreatorId(rows.creator);
+        study = rows.newStudy(FakeModule::Uuid.toString(), "Orvella");
         study->addStudyFile("clip.avi");
         QVERIFY(study->save());
         QVERIFY(FakeArchive::exec("UPDATE studies SET id_lmv = 'S211105120000000', creation_date = ? WHERE id = ?",

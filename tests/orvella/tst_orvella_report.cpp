@@ -47,12 +47,7 @@ class TestOrvellaReport : public QObject
 
     StudyEntity *makeStudy(int patient, const QString &type = QStringLiteral("Orvella"))
     {
-        auto *study = new StudyEntity;
-        study->setPluginUUID(LMVOrvella::kUuid.toString());
-        study->setStudyType(type);
-        study->setPatientId(patient);
-        study->setInstituteId(rows.institute);
-        study->setCreatorId(rows.creator);
+        StudyEntity *study = rows.newStudy(LMVOrvella::kUuid.toString(), type, patient);
         study->setNotes("Follow-up in a year.");
         study->addStudyFile("still.png");
         if (!study->save())

@@ -27,16 +27,26 @@ struct StudyRows
         creator = FakeArchive::addOperator("jdoe", "John", "Doe", "Q");
     }
 
+    // A new study, not saved, of a module (the fake one by default) on these rows; of the patient
+    // `patientId` when given.
+    StudyEntity *newStudy(const QString &pluginUuid = FakeModule::Uuid.toString(),
+                          const QString &type = FakeModule::PluginType, int patientId = -1,
+                          QObject *parent = nullptr) const
+    {
+        auto *study = new StudyEntity(parent);
+        study->setPluginUUID(pluginUuid);
+        study->setStudyType(type);
+        study->setPatientId(patientId == -1 ? patient : patientId);
+        study->setInstituteId(institute);
+        study->setCreatorId(creator);
+        return study;
+    }
+
     // A study of the fake module with its two files and two documents, each document linked to
     // both files; saved.
     StudyEntity *makeStudy(QObject *parent = nullptr)
     {
-        auto *study = new StudyEntity(parent);
-        study->setPluginUUID(FakeModule::Uuid.toString());
-        study->setStudyType(FakeModule::PluginType);
-        study->setPatientId(patient);
-        study->setInstituteId(institute);
-        study->setCreatorId(creator);
+        StudyEntity *study = newStudy(FakeModule::Uuid.toString(), FakeModule::PluginType, -1, parent);
         study->setNotes("notes");
         StudyFile *a = study->addStudyFile("clip.avi");
         StudyFile *b = study->addStudyFile("still.png");
