@@ -348,8 +348,14 @@ Item {
                 TextEditCopy {
                     objectName: "studyTitle"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 520
+                    width: titleMetrics.advanceWidth + 12
                     height: 40
+                    TextMetrics {
+                        id: titleMetrics
+                        font.family: lmvGlobalStyle.textNormalFontFamily
+                        font.pixelSize: 30
+                        text: qsTr("Study") + ": " + (sheet.study ? sheet.study.id_lmv : "")
+                    }
                     textToCopy: sheet.study ? sheet.study.id_lmv : ""
                     text: qsTr("Study") + ": " + textToCopy
                     fontPixelSize: 30
