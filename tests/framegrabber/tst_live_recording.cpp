@@ -10,6 +10,7 @@
 
 #include "../media/MediaProbe.h"
 #include "FakeModule.h"
+#include "QmlPlayerItem.h"
 #include "GrabberDevice.h"
 #include "CameraProcessor.h"
 #include "LMVRegistration.h"
@@ -105,23 +106,12 @@ private slots:
     void qmlTypes();
 
 private:
-    QObject *makePlayerItem(QQmlEngine &engine);
     QTemporaryDir m_dir;
 };
 
 void TestLiveRecording::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-}
-
-QObject *TestLiveRecording::makePlayerItem(QQmlEngine &engine)
-{
-    QQmlComponent c(&engine);
-    c.setData("import QtAV 1.7\nAVPlayer { muted: true }\n", QUrl());
-    QObject *item = c.create();
-    if (!item)
-        qWarning() << c.errorString();
-    return item;
 }
 
 void TestLiveRecording::recordedTime()

@@ -10,6 +10,7 @@
 #include "../av/AvTestFiles.h"
 #include "BaseProcessor.h"
 #include "FakeModule.h"
+#include "QmlPlayerItem.h"
 #include "Processor.h"
 #include "VideoFileInfos.h"
 
@@ -104,7 +105,6 @@ private slots:
     void videoFileInfos();
 
 private:
-    QObject *makePlayerItem(QQmlEngine &engine);
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
     QTemporaryDir m_dir;
 };
@@ -120,16 +120,6 @@ void TestProcessor::initTestCase()
     QVERIFY2(err.isEmpty(), qPrintable(err));
     err = avtest::makeNumberedClip(path("square.mp4"), 10, 25, 160, 120, 12, "setsar=1/1");
     QVERIFY2(err.isEmpty(), qPrintable(err));
-}
-
-QObject *TestProcessor::makePlayerItem(QQmlEngine &engine)
-{
-    QQmlComponent c(&engine);
-    c.setData("import QtAV 1.7\nAVPlayer { muted: true }\n", QUrl());
-    QObject *item = c.create();
-    if (!item)
-        qWarning() << c.errorString();
-    return item;
 }
 
 void TestProcessor::windowKeeperOnPlayer()
