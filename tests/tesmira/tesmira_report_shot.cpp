@@ -71,6 +71,22 @@ void fill(Doc& doc)
     doc.computeResults();
 }
 
+struct ReportFiles {
+    QString templateFile;
+    QString styleFile;
+    QString imagesDir;
+};
+
+// Fills the document, then its report values; the files its report is made from.
+template<class Doc>
+ReportFiles prepareReport(Doc& doc, QVariantMap& values, const QDir& work)
+{
+    fill(doc);
+    values.insert("document_type", doc.getDocumentFriendlyType());
+    doc.fillReport(values, work);
+    return {doc.getReportTemplateLocation(), doc.getReportStyleLocation(), doc.getReportImgLocation()};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,28 +117,18 @@ int main(int argc, char** argv)
     logo.fill(QColor(0x00, 0x4E, 0x82));
     logo.save(work.filePath("institute_logo.png"));
 
-    QString templateFile, styleFile, imagesDir;
+    ReportFiles files;
     if (variant == "gtn") {
         LMVFMDDocumentGTN doc;
         doc.setBaselineDuration(60);
         doc.setVasodilationDuration(540);
-        fill(doc);
-        values.insert("document_type", doc.getDocumentFriendlyType());
-        doc.fillReport(values, work);
-        templateFile = doc.getReportTemplateLocation();
-        styleFile = doc.getReportStyleLocation();
-        imagesDir = doc.getReportImgLocation();
+        files = prepareReport(doc, values, work);
     } else {
         LMVFMDDocumentFMD doc;
         doc.setBaselineDuration(60);
         doc.setIschemiaDuration(300);
         doc.setVasodilationDuration(240);
-        fill(doc);
-        values.insert("document_type", doc.getDocumentFriendlyType());
-        doc.fillReport(values, work);
-        templateFile = doc.getReportTemplateLocation();
-        styleFile = doc.getReportStyleLocation();
-        imagesDir = doc.getReportImgLocation();
+        files = prepareReport(doc, values, work);
     }
     int rc = 1;
     ReportGenerator* generator = ReportGenerator::instance();
@@ -131,7 +137,8 @@ int main(int argc, char** argv)
         std::printf("%s %s\n", ok ? "wrote" : "failed to write", argv[1]);
         app.quit();
     });
-    generator->generate(QString::fromLocal8Bit(argv[1]), templateFile, styleFile, imagesDir, work, values);
+    generator->generate(QString::fromLocal8Bit(argv[1]), files.templateFile, files.styleFile, files.imagesDir, work,
+                        values);
     QTimer::singleShot(120000, &app, [&]() { app.quit(); });
     app.exec();
     return rc;
