@@ -4,6 +4,7 @@
 //   tesmira_report_shot <output.pdf> [partner|gtn]
 
 #include "FMDDocumentReport.h"
+#include "FMDSeries.h"
 #include "LMVFMDDocumentFMD.h"
 #include "LMVFMDDocumentGTN.h"
 #include "LMVRegistration.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-LMVGraphValues series(double fps, int frames, double (*f)(double))
-{
-    LMVGraphValues s;
-    s.setFps(fps);
-    for (int i = 0; i < frames; ++i)
-        s.append(f(i / fps));
-    return s;
-}
+using fmdtest::series;
 
 double meanAt(double t)
 {

@@ -2,6 +2,7 @@
 // reloaded by the report, and exported to the exchange file with the patient's and study's fields.
 #include "../study/StudyFixture.h"
 
+#include "FMDSeries.h"
 #include "LMVFMDDocumentFMD.h"
 #include "LMVRegistration.h"
 
@@ -9,14 +10,7 @@
 
 namespace {
 
-LMVGraphValues values(double fps, const QVector<double>& v)
-{
-    LMVGraphValues s;
-    s.setFps(fps);
-    for (double x : v)
-        s.append(x);
-    return s;
-}
+using fmdtest::values;
 
 } // namespace
 

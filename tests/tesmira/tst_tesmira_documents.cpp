@@ -3,6 +3,7 @@
 // the formats of exports, preview and exchange file in a point and a comma locale, the data block,
 // stream round trips, the version-1 import and the series published twice under one name.
 #include "DocumentExchange.h"
+#include "FMDSeries.h"
 #include "LMVFMDDocumentFMD.h"
 #include "LMVFMDDocumentGTN.h"
 #include "LMVFolders.h"
@@ -28,23 +29,8 @@ namespace {
 
 const double Null = lmv::NullValue;
 
-LMVGraphValues series(double fps, int frames, const std::function<double(double)>& f)
-{
-    LMVGraphValues s;
-    s.setFps(fps);
-    for (int i = 0; i < frames; ++i)
-        s.append(f(i / fps));
-    return s;
-}
-
-LMVGraphValues values(double fps, const QVector<double>& v)
-{
-    LMVGraphValues s;
-    s.setFps(fps);
-    for (double x : v)
-        s.append(x);
-    return s;
-}
+using fmdtest::series;
+using fmdtest::values;
 
 // --- the examination at 25 fps: baseline 60 s, ischemia 300 s, vasodilation 240 s -------------
 constexpr double Fps = 25.0;

@@ -1,6 +1,7 @@
 // The FMD and GTN reports: locations of both editions, the keys with Doppler on and off, the graphs
 // drawn into the work folder, the range of a graph without values, and the partner edition's marks.
 #include "FMDDocumentReport.h"
+#include "FMDSeries.h"
 #include "LMVFMDDocumentFMD.h"
 #include "LMVFMDDocumentGTN.h"
 #include "ReportGenerator.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-LMVGraphValues values(double fps, const QVector<double>& v)
-{
-    LMVGraphValues s;
-    s.setFps(fps);
-    for (double x : v)
-        s.append(x);
-    return s;
-}
+using fmdtest::values;
 
 void fill(LMVFMDDocumentFMD& doc, bool doppler)
 {
