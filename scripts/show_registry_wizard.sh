@@ -5,6 +5,7 @@
 # a new institute, review, crop page with a drawn crop, start) and pictures each page:
 #   scripts/show_registry_wizard.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Pictures: registry_patients.png, registry_patient_new.png, registry_patient_saved.png,
+# registry_operators.png, registry_operator_new.png, registry_protocols.png,
 # wizard_type.png, wizard_source.png, wizard_file_dialog.png, wizard_patient.png,
 # wizard_institute.png, wizard_institute_new.png, wizard_institute_created.png, wizard_review.png,
 # wizard_protocols.png, wizard_crop.png, wizard_crop_drawn.png, wizard_review_cropped.png,
@@ -52,6 +53,15 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     click 960 652 1.5
     click 140 242 1
     shot registry_patient_saved.png
+    # Operators: the administrator sheet, then the creation form; the protocols tab.
+    click 359 60 2
+    click 140 236 1
+    shot registry_operators.png
+    click 33 216 1.5
+    shot registry_operator_new.png
+    click 555 60 2
+    shot registry_protocols.png
+    click 263 60 1
     # Home, the carotid module: the wizard in its own window, moved to the top left.
     click 20 60 2
     click 512 372 2

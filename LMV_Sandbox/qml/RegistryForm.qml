@@ -360,7 +360,7 @@ Rectangle {
                             objectName: "label_" + modelData.role
                             Layout.row: index
                             Layout.column: 0
-                            Layout.preferredWidth: 110
+                            Layout.preferredWidth: 135
                             required: modelData.required
                             valid: form.revision >= 0 && !!form.editors[modelData.role]
                                    && (modelData.rule === "sex" || modelData.rule === "date"
@@ -388,7 +388,7 @@ Rectangle {
                     }
 
                     // Operators: class, active state, passwords.
-                    SheetLabel { visible: form.isOperator; Layout.row: 20; Layout.column: 0; text: qsTr("Class:") }
+                    SheetLabel { visible: form.isOperator; Layout.row: 20; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Class:") }
                     Item {
                         visible: form.isOperator
                         Layout.row: 20
@@ -414,7 +414,7 @@ Rectangle {
                             text: Logic.operatorClasses[form.classIndex]
                         }
                     }
-                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 21; Layout.column: 0; text: qsTr("Status:") }
+                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 21; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Status:") }
                     Row {
                         visible: form.isOperator && !form.creating
                         Layout.row: 21
@@ -432,7 +432,7 @@ Rectangle {
                             }
                         }
                     }
-                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 22; Layout.column: 0; text: qsTr("Password:") }
+                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 22; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Password:") }
                     Button {
                         visible: form.isOperator && !form.creating
                         Layout.row: 22
@@ -450,7 +450,7 @@ Rectangle {
                         }
                     }
                     SheetLabel {
-                        visible: form.isOperator && form.creating; Layout.row: 23; Layout.column: 0
+                        visible: form.isOperator && form.creating; Layout.row: 23; Layout.column: 0; Layout.preferredWidth: 135
                         required: true; valid: Logic.acceptable("password", password.text); text: qsTr("Password:")
                     }
                     ValueTextField {
@@ -463,7 +463,7 @@ Rectangle {
                         onActiveFocusChanged: form.showError = false
                     }
                     SheetLabel {
-                        visible: form.isOperator && form.creating; Layout.row: 24; Layout.column: 0
+                        visible: form.isOperator && form.creating; Layout.row: 24; Layout.column: 0; Layout.preferredWidth: 135
                         required: true; valid: repeated.text === password.text && Logic.acceptable("password", repeated.text)
                         text: qsTr("Repeat password:")
                     }
@@ -476,7 +476,7 @@ Rectangle {
                         onTextChanged: if (activeFocus) form.modified = true
                         onActiveFocusChanged: form.showError = false
                     }
-                    SheetLabel { visible: form.isOperator && form.creating; Layout.row: 25; Layout.column: 0; text: qsTr("Password hint:") }
+                    SheetLabel { visible: form.isOperator && form.creating; Layout.row: 25; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Password hint:") }
                     ValueTextField {
                         id: hint
                         objectName: "hint"

@@ -169,7 +169,7 @@ Rectangle {
             width: 40
             height: 40
             enabled: view.enableEdit
-            imageSource: "qrc:/LMV_Common/images/edit2-x.png"
+            imageSource: "qrc:/LMV_Common/images/note.png"
             tooltipText: qsTr("Edit")
             onClicked: view.editEvent()
         }
