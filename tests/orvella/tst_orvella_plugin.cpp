@@ -23,6 +23,16 @@ struct ExpectedPair {
     int frame;
     float localMin, timeLocalMin, localMax, timeLocalMax;
 };
+// The plug-in set to measure the synthetic walls: the ROI over them at 10 px/mm, for `type`.
+void aimAtWalls(LMVOrvella& plugin, ROI_Rectangle& roi, const BModeWalls& walls, const QString& type)
+{
+    roi.setSize(QSizeF(walls.width, walls.height));
+    roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
+    plugin.resetProcessing(type);
+    plugin.setDiameterCalibration(10.f);
+    plugin.setDiameterRoi(&roi);
+}
+
 } // namespace
 Q_DECLARE_METATYPE(std::vector<ExpectedPair>)
 
@@ -415,11 +425,7 @@ void TestOrvellaPlugin::invalidFrames()
 
     LMVOrvella plugin;
     ROI_Rectangle roi;
-    roi.setSize(QSizeF(walls.width, walls.height));
-    roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
-    plugin.resetProcessing(plugin.documentTypeCarotidImage());
-    plugin.setDiameterCalibration(10.f);
-    plugin.setDiameterRoi(&roi);
+    aimAtWalls(plugin, roi, walls, plugin.documentTypeCarotidImage());
     QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
     plugin.onFrameReceived(good, 1.5, true);
     QCOMPARE(spy.count(), 1);
@@ -463,11 +469,7 @@ void TestOrvellaPlugin::noFrameRateNoPairs()
     BModeWalls walls;
     LMVOrvella plugin;
     ROI_Rectangle roi;
-    roi.setSize(QSizeF(walls.width, walls.height));
-    roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
-    plugin.resetProcessing(plugin.modalityCarotidCineloop());
-    plugin.setDiameterCalibration(10.f);
-    plugin.setDiameterRoi(&roi);
+    aimAtWalls(plugin, roi, walls, plugin.modalityCarotidCineloop());
     QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
     for (int i = 0; i < 60; ++i) {
         walls.nearMA = 60 - 3 * std::sin(i * 0.25);
