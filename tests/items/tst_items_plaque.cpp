@@ -26,6 +26,15 @@ struct Vessel {
     ElementSpline *border0 = nullptr;
     ElementSpline *border1 = nullptr;
     Vessel() { addBorders(*canvas, border0, border1); }
+
+    // The centre line between the borders, named as the plaque screen names it, on the canvas.
+    GraphicalElement *addCenterLine(DataProcessor &processor)
+    {
+        GraphicalElement *line = processor.computeCenterLine(border0, border1);
+        line->setName(QStringLiteral("centerLine"));
+        canvas->addElement(line);
+        return line;
+    }
 };
 
 void processDeferredDeletes()
@@ -566,9 +575,7 @@ private slots:
     {
         Vessel v;
         DataProcessor processor;
-        GraphicalElement *line = processor.computeCenterLine(v.border0, v.border1);
-        line->setName(QStringLiteral("centerLine"));
-        v.canvas->addElement(line);
+        v.addCenterLine(processor);
         std::unique_ptr<ResultsView> view(compute(processor, *v.canvas, stripedImage(false), 10, false));
         QCOMPARE(view->name(), QStringLiteral("results"));
         QCOMPARE(view->getStenosi(), -1.0);
@@ -589,9 +596,7 @@ private slots:
     {
         Vessel v;
         DataProcessor processor;
-        GraphicalElement *line = processor.computeCenterLine(v.border0, v.border1);
-        line->setName(QStringLiteral("centerLine"));
-        v.canvas->addElement(line);
+        v.addCenterLine(processor);
         auto *halving = addPlaque(*v.canvas, v.border0, v.border1, v.border1, QStringLiteral("plaque_1"),
                                   halvingPlaqueKnots());
         // Between two sampling lines (x = 40 and 45.6).
@@ -632,9 +637,7 @@ private slots:
         QFETCH(double, hi);
         Vessel v;
         DataProcessor processor;
-        GraphicalElement *line = processor.computeCenterLine(v.border0, v.border1);
-        line->setName(QStringLiteral("centerLine"));
-        v.canvas->addElement(line);
+        v.addCenterLine(processor);
         auto *plaque = addPlaque(*v.canvas, v.border0, v.border1, v.border1, QStringLiteral("plaque_1"),
                                  halvingPlaqueKnots());
         std::unique_ptr<ResultsView> view(compute(processor, *v.canvas, stripedImage(true), 10, normalized));
@@ -688,9 +691,7 @@ private slots:
     {
         Vessel v;
         DataProcessor processor;
-        GraphicalElement *line = processor.computeCenterLine(v.border0, v.border1);
-        line->setName(QStringLiteral("centerLine"));
-        v.canvas->addElement(line);
+        v.addCenterLine(processor);
         QVariantList list;
         for (GraphicalElement *e : v.canvas->elementList())
             list << QVariant::fromValue<QObject *>(e);
