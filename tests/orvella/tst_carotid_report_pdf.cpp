@@ -70,10 +70,8 @@ class TestCarotidReportPdf : public QObject
 private slots:
     void initTestCase()
     {
-        LMVCommon::registerTypes(nullptr);
-        archive = new FakeArchive;
+        archive = openArchiveWithRows(rows);
         QVERIFY(archive->ok());
-        rows.make();
         QVERIFY(out.isValid());
         QVERIFY(FakeArchive::registerPlugin(LMVOrvella::kUuid.toString(), "Orvella"));
         const int patient = FakeArchive::addPatient("P210101000000002", "Mario", "Bianchi", QDate(1971, 6, 15));

@@ -147,10 +147,8 @@ class TestOrvellaDocuments : public QObject
 private slots:
     void initTestCase()
     {
-        LMVCommon::registerTypes(nullptr);
-        archive = new FakeArchive;
+        archive = openArchiveWithRows(rows);
         QVERIFY(archive->ok());
-        rows.make();
         QVERIFY(FakeArchive::exec("UPDATE patients SET sex = 'F' WHERE id = ?", {rows.patient}));
         study = rows.newStudy(FakeModule::Uuid.toString(), "Orvella");
         study->addStudyFile("clip.avi");

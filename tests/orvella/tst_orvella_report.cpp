@@ -103,10 +103,8 @@ class TestOrvellaReport : public QObject
 private slots:
     void initTestCase()
     {
-        LMVCommon::registerTypes(nullptr);
-        archive = new FakeArchive;
+        archive = openArchiveWithRows(rows);
         QVERIFY(archive->ok());
-        rows.make();
         QVERIFY(FakeArchive::registerPlugin(LMVOrvella::kUuid.toString(), "Orvella"));
         man = FakeArchive::addPatient("P210101000000002", "Mario", "Bianchi", QDate(1971, 6, 15));
         QVERIFY(FakeArchive::exec("UPDATE patients SET sex = 'M' WHERE id = ?", {man}));

@@ -4,6 +4,7 @@
 #include "FakeDocument.h"
 #include "FakeModule.h"
 #include "LMVFolders.h"
+#include "LMVRegistration.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
@@ -65,6 +66,17 @@ struct StudyRows
         return study;
     }
 };
+
+// The program's types registered, a fresh archive and, when it opened, the rows: the set-up of the
+// module tests that keep documents in an archive. The caller checks ok() and owns the archive.
+inline FakeArchive *openArchiveWithRows(StudyRows &rows)
+{
+    LMVCommon::registerTypes(nullptr);
+    auto *archive = new FakeArchive;
+    if (archive->ok())
+        rows.make();
+    return archive;
+}
 
 inline int countRows(const QString &table, const QString &where, const QVariantList &values)
 {

@@ -24,10 +24,8 @@ class TestTesmiraArchive : public QObject
 private slots:
     void initTestCase()
     {
-        LMVCommon::registerTypes(nullptr);
-        archive = new FakeArchive;
+        archive = openArchiveWithRows(rows);
         QVERIFY(archive->ok());
-        rows.make();
     }
     void cleanupTestCase() { delete archive; }
 
