@@ -188,9 +188,9 @@ QVariant PluginManager::pluginForStudyImport(QUrl studyUrl) const
             continue;
         if (version == 1 && qstrcmp(property.name(), "id_lmv") == 0)
             continue;
+        // Not Qt's own variant reader: a count in the data would size a list before any of it is read.
         QVariant value;
-        stream >> value;
-        if (stream.status() != QDataStream::Ok)
+        if (!storage::readVariant(stream, value, property.userType()))
             break;
         if (qstrcmp(property.name(), "plugin_uuid") == 0) {
             found = getPlugin(value.toString());
