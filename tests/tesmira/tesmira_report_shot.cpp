@@ -20,30 +20,12 @@
 namespace {
 
 using fmdtest::series;
+using fmdtest::shearAt;
 
+// The examination's mean diameter with a small wobble, as a traced diameter has.
 double meanAt(double t)
 {
-    const double wobble = 0.01 * std::sin(t * 2.1);
-    if (t < 60)
-        return 4.00 + wobble;
-    if (t < 360)
-        return 3.90 + wobble;
-    if (t < 420)
-        return 3.90 + 0.40 * (t - 360) / 60 + wobble;
-    if (t < 540)
-        return 4.30 - 0.20 * (t - 420) / 120 + wobble;
-    return 4.10 + wobble;
-}
-
-double shearAt(double t)
-{
-    if (t < 360)
-        return 100;
-    if (t < 370)
-        return 100 + 400 * (t - 360) / 10;
-    if (t < 430)
-        return 500 - 400 * (t - 370) / 60;
-    return 100;
+    return fmdtest::meanAt(t) + 0.01 * std::sin(t * 2.1);
 }
 
 double velocityAt(double t) { return shearAt(t) * 4 / 40; }

@@ -29,36 +29,14 @@ namespace {
 
 const double Null = lmv::NullValue;
 
+using fmdtest::meanAt;
 using fmdtest::series;
+using fmdtest::shearAt;
 using fmdtest::values;
 
 // --- the examination at 25 fps: baseline 60 s, ischemia 300 s, vasodilation 240 s -------------
 constexpr double Fps = 25.0;
 constexpr int Frames = 600 * 25;
-
-double meanAt(double t)
-{
-    if (t < 60)
-        return 4.00;
-    if (t < 360)
-        return 3.90;
-    if (t < 420)
-        return 3.90 + 0.40 * (t - 360) / 60;
-    if (t < 540)
-        return 4.30 - 0.20 * (t - 420) / 120;
-    return 4.10;
-}
-
-double shearAt(double t)
-{
-    if (t < 360)
-        return 100;
-    if (t < 370)
-        return 100 + 400 * (t - 360) / 10;
-    if (t < 430)
-        return 500 - 400 * (t - 370) / 60;
-    return 100;
-}
 
 // Frame range of a window as the phase rules define it: round(time x fps), both ends included,
 // cut to the recording.
