@@ -2,21 +2,18 @@
 
 #include "CarotidReportImages.h"
 #include "CarotidReportMath.h"
-#include "Institute.h"
 #include "Patient.h"
 #include "PictureProvider.h"
 #include "ReportValues.h"
 #include "SettingsManager.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
-#include "User.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
-#include <QScopedPointer>
 
 namespace orvella {
 

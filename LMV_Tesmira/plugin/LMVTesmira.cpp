@@ -3,7 +3,6 @@
 #include "AbstractROI.h"
 #include "LMVFMDDocumentFMD.h"
 #include "LMVFMDDocumentGTN.h"
-#include "StudyEntity.h"
 #include "TesmiraSettings.h"
 
 #include <QCoreApplication>
