@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 namespace storage {
 
@@ -42,16 +43,25 @@ QVariantMap readSettingsFile(const QString &path, const QVariantMap &defaults)
 
 bool writeSettingsFile(const QString &path, const QVariantMap &settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written aside and put in place only whole: a write that fails keeps the settings stored.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         qWarning() << "Cannot write the settings file" << path << file.errorString();
         return false;
     }
     QDataStream stream(&file);
     prepareStream(stream);
     stream << settings;
-    file.close();
-    return stream.status() == QDataStream::Ok && file.error() == QFile::NoError;
+    if (stream.status() != QDataStream::Ok) {
+        file.cancelWriting();
+        qWarning() << "Cannot write the settings file" << path;
+        return false;
+    }
+    if (!file.commit()) {
+        qWarning() << "Cannot write the settings file" << path << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace storage

@@ -1,0 +1,42 @@
+// The settings files: a write that fails part-way keeps the settings stored before it.
+#include "SettingsFile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void failedWriteKeepsStoredSettings()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("settings.dat");
+        const QVariantMap stored{{"language", "it"}, {"version", "1"}};
+        QVERIFY(storage::writeSettingsFile(path, stored));
+        QCOMPARE(storage::readSettingsFile(path, {}), stored);
+
+        // The file size limit stands in for a disk that fills up during the write.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit small = previous;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QVariantMap larger = stored;
+        larger.insert("picture", QByteArray(256 * 1024, 'x'));
+        const bool written = storage::writeSettingsFile(path, larger);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+
+        QVERIFY(!written);
+        QCOMPARE(storage::readSettingsFile(path, {}), stored);
+    }
+};
+
+QTEST_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
