@@ -44,6 +44,12 @@ bool isSafeImportedName(const QString &part)
         && !driveLetter.match(part).hasMatch();
 }
 
+// A media file named in an imported folder: a link would bring in whatever it points at.
+bool isLinkIn(const QDir &folder, const QString &name)
+{
+    return QFileInfo(folder.filePath(name)).isSymLink();
+}
+
 bool isFileIdentifier(const QString &id)
 {
     static const QRegularExpression form(QStringLiteral("^\\d{15}$"));
@@ -411,7 +417,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         StudyFile *studyFile = study.setFirstFile(name);
         const QString source = studyFile->namePrefix() + QLatin1Char('.') + studyFile->ext();
         if (name.isEmpty() || name != source || !isSafeImportedName(studyFile->namePrefix())
-            || !isSafeImportedName(studyFile->ext()) || !isSafeImportedName(source)) {
+            || !isSafeImportedName(studyFile->ext()) || !isSafeImportedName(source) || isLinkIn(folder, source)) {
             qWarning() << "Study import: refused media file name" << name;
             return -1;
         }
@@ -426,7 +432,8 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             QString rawPrefix, rawExt;
             rawFileNameParts(entry.absoluteFilePath(), rawPrefix, rawExt);
             const QString source = rawPrefix + record.idLmv() + QLatin1Char('.') + rawExt;
-            if (!isSafeImportedName(rawPrefix) || !isSafeImportedName(rawExt) || !isSafeImportedName(source)) {
+            if (!isSafeImportedName(rawPrefix) || !isSafeImportedName(rawExt) || !isSafeImportedName(source)
+                || isLinkIn(folder, source)) {
                 qWarning() << "Study import: refused media file name" << source;
                 return -1;
             }

@@ -461,6 +461,27 @@ private slots:
         QVERIFY(study->remove());
     }
 
+    // A media file of the folder that is a link takes nothing from where the link leads.
+    void linkedMedia()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath("linked");
+        QVERIFY(exportTo(study.data(), folder));
+        const QString elsewhere = out.filePath("elsewhere.txt");
+        QVERIFY(writeFile(elsewhere, "not part of the study"));
+        const QString media = QDir(folder).filePath(study->fileList().first()->computePath());
+        QVERIFY(QFile::remove(media));
+        QVERIFY(QFile::link(elsewhere, media));
+
+        const int studies = count("studies"), files = count("files");
+        const QStringList storage = tree(storage::storageDir().absolutePath());
+        QCOMPARE(importFrom(folder, false), -1);
+        QCOMPARE(count("studies"), studies);
+        QCOMPARE(count("files"), files);
+        QCOMPARE(tree(storage::storageDir().absolutePath()), storage);
+        QVERIFY(study->remove());
+    }
+
     void unreadableFolder()
     {
         QCOMPARE(importFrom(out.filePath("missing"), false), -1);
