@@ -6,6 +6,7 @@
 #include "LMVCarotidDocumentIMT.h"
 #include "LMVCarotidDocumentPlaque.h"
 #include "LMVCarotidDocumentStiffnessAndIMT.h"
+#include "ObjectThread.h"
 #include "OrvellaSettings.h"
 #include "StudyEntity.h"
 
@@ -343,10 +344,7 @@ void LMVOrvella::applyRoiMove(const RoiMove& move)
             applyRoiLocked();
         }
     };
-    if (item->thread() == QThread::currentThread())
-        apply();
-    else
-        QMetaObject::invokeMethod(item, apply, Qt::QueuedConnection);
+    lmv::runOnObjectThread(item.data(), apply);
 }
 
 // --- commands ----------------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "FMDTypes.h"
+#include "ObjectThread.h"
 
-#include <QMetaObject>
 #include <QPointer>
-#include <QThread>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The diameter ROI item as the measurement sees it: plain values in, two commands out.
 class FMDRoiItem
@@ -76,13 +76,7 @@ private:
     template<class F>
     void runOnItemThread(F f)
     {
-        Item* item = m_item.data();
-        if (!item)
-            return;
-        if (item->thread() == QThread::currentThread())
-            f();
-        else
-            QMetaObject::invokeMethod(item, f, Qt::QueuedConnection);
+        lmv::runOnObjectThread(m_item.data(), std::move(f));
     }
 
     QPointer<Item> m_item;
