@@ -3,7 +3,7 @@
 #include "FMDDocumentReport.h"
 
 LMVFMDDocumentFMD::LMVFMDDocumentFMD(QObject* parent)
-    : StudyDocument(parent)
+    : FMDDocumentBase(fmddoc::Protocol::FMD, parent)
 {
     fmddoc::initialiseNewDocument(this);
 }
@@ -41,62 +41,9 @@ void LMVFMDDocumentFMD::computeResults()
     fmddoc::computeResults(d, fmddoc::Protocol::FMD);
 }
 
-bool LMVFMDDocumentFMD::exportToUI()
-{
-    return fmddoc::exportToUI(this, d, fmddoc::Protocol::FMD);
-}
-
-QString LMVFMDDocumentFMD::getPreview()
-{
-    return fmddoc::preview(d, fmddoc::Protocol::FMD);
-}
-
-bool LMVFMDDocumentFMD::importVersion(QDataStream& stream, int version)
-{
-    if (version != 1)
-        return StudyDocument::importVersion(stream, version);
-    if (!fmddoc::importVersion1(this, stream))
-        return false;
-    d.calibrationValue = d.calibrationValueDopplerX = d.calibrationValueDopplerY = fmddoc::kNull;
-    return true;
-}
-
-QString LMVFMDDocumentFMD::exportGetHeaderDocument(char sep)
-{
-    return fmddoc::exportHeader(fmddoc::Protocol::FMD, sep);
-}
-
-QString LMVFMDDocumentFMD::exportGetResultsDocument(char sep)
-{
-    return fmddoc::exportResults(d, fmddoc::Protocol::FMD, sep);
-}
-
-QString LMVFMDDocumentFMD::exportGetDataDocument(char sep)
-{
-    return fmddoc::exportData(d, sep);
-}
-
-QString LMVFMDDocumentFMD::getReportTemplateLocation()
-{
-    return fmddoc::reportTemplateLocation(fmddoc::Protocol::FMD);
-}
-
-QString LMVFMDDocumentFMD::getReportStyleLocation()
-{
-    return fmddoc::reportStyleLocation(fmddoc::Protocol::FMD);
-}
-
 QString LMVFMDDocumentFMD::getReportImgLocation()
 {
     return fmddoc::reportImgLocation(fmddoc::Protocol::FMD);
-}
-
-bool LMVFMDDocumentFMD::fillReport(QVariantMap& values, const QDir& workDir)
-{
-    // A document listed but not loaded has no series yet.
-    if (d.meanDiameter.data()->isEmpty())
-        load(id());
-    return fmddoc::fillReport(d, fmddoc::Protocol::FMD, values, workDir);
 }
 
 // --- properties ---------------------------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "FMDDocumentAccessors.h"
-#include "StudyDocument.h"
+#include "FMDDocumentBase.h"
 
 // The document of one flow-mediated dilation measurement of the brachial artery: the phase
 // durations, the per-frame series and lists of the analysis, the user's deletions, pressures,
@@ -11,7 +10,7 @@
 // QML reads and replaces the document's own object, and the stored value form, declared last and
 // hidden from QML, so that lookups by name (QObject::property, setProperty) and the streams
 // reach the stored values.
-class LMVFMDDocumentFMD : public StudyDocument, public fmddoc::FMDDocumentAccessors
+class LMVFMDDocumentFMD : public fmddoc::FMDDocumentBase
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
@@ -90,22 +89,10 @@ public:
     Q_INVOKABLE void computeAlerts();
     Q_INVOKABLE void computeImplicitValues();
     Q_INVOKABLE void computeResults();
-    Q_INVOKABLE bool exportToUI() override;
-    Q_INVOKABLE QString getPreview() override;
 
     unsigned int getClassMagic() const override { return ClassMagic; }
     unsigned int getClassVersion() const override { return ClassVersion; }
-    bool importVersion(QDataStream& stream, int version) override;
-    QString exportGetHeaderDocument(char sep) override;
-    QString exportGetResultsDocument(char sep) override;
-    QString exportGetDataDocument(char sep) override;
-    QString getReportTemplateLocation() override;
-    QString getReportStyleLocation() override;
     QString getReportImgLocation() override;
-    bool fillReport(QVariantMap& values, const QDir& workDir) override;
-
-    // All values at once (computations, tests).
-    const fmddoc::FMDDocumentData& data() const { return d; }
 
     // Accessors of the values of this class alone, and the pressures' setters, whose changes it
     // signals; the other accessors are FMDDocumentAccessors'.

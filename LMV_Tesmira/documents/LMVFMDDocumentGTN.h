@@ -1,7 +1,6 @@
 #pragma once
 
-#include "FMDDocumentAccessors.h"
-#include "StudyDocument.h"
+#include "FMDDocumentBase.h"
 
 // The document of one nitroglycerine (GTN) dilation measurement: a baseline phase and the
 // dilation after the drug, with no cuff ischemia; otherwise like the FMD document.
@@ -10,7 +9,7 @@
 // QML reads and replaces the document's own object, and the stored value form, declared last and
 // hidden from QML, so that lookups by name (QObject::property, setProperty) and the streams
 // reach the stored values.
-class LMVFMDDocumentGTN : public StudyDocument, public fmddoc::FMDDocumentAccessors
+class LMVFMDDocumentGTN : public fmddoc::FMDDocumentBase
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
@@ -83,21 +82,9 @@ public:
     Q_INVOKABLE void computeAlerts();
     Q_INVOKABLE void computeImplicitValues();
     Q_INVOKABLE void computeResults();
-    Q_INVOKABLE bool exportToUI() override;
-    Q_INVOKABLE QString getPreview() override;
 
     unsigned int getClassMagic() const override { return ClassMagic; }
     unsigned int getClassVersion() const override { return ClassVersion; }
-    bool importVersion(QDataStream& stream, int version) override;
-    QString exportGetHeaderDocument(char sep) override;
-    QString exportGetResultsDocument(char sep) override;
-    QString exportGetDataDocument(char sep) override;
-    QString getReportTemplateLocation() override;
-    QString getReportStyleLocation() override;
-    bool fillReport(QVariantMap& values, const QDir& workDir) override;
-
-    // All values at once (computations, tests).
-    const fmddoc::FMDDocumentData& data() const { return d; }
 
     // The pressures' setters, whose changes it signals; the other accessors are
     // FMDDocumentAccessors'.
