@@ -385,4 +385,25 @@ TestCase {
         tryVerify(function() { return studiesTab.patientIdFilter === null })
         compare(archive.studiesPanel.chipTexts("patient").length, 1)
     }
+
+    // A sex chip takes its value out of the drop-down until the chip goes; Remove filters keeps
+    // only the free text, emptied.
+    function test_sexChipAndRemoveFilters() {
+        var p = open("PatientsPanel.qml")
+        compare(p.offeredSexValues(), [0, 1, 2])
+        var combo = findChild(p, "sexCombo")
+        combo.activated(1)
+        compare(p.chips.length, 1)
+        compare(p.chips[0].text, "Male")
+        compare(p.offeredSexValues(), [0, 2])
+        compare(patientFilter.conditions.length, 2)
+        compare(patientFilter.conditions[1].value, "M")
+        tryCompare(p.table, "rowCount", 2)
+        p.removeFilters()
+        compare(p.chips.length, 0)
+        compare(patientFilter.conditions.length, 1)
+        compare(patientFilter.conditions[0].pattern, "")
+        compare(p.offeredSexValues(), [0, 1, 2])
+        tryCompare(p.table, "rowCount", 3)
+    }
 }

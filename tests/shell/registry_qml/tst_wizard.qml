@@ -114,6 +114,8 @@ TestCase {
         open(module, {})
         compare(page(), data.page)
         compare(wizard.study_modality, data.modality)
+        compare(findChild(wizard.contentItem, "pageTitle").text,
+                data.page === "type" ? "Select the study modality" : "Select the source")
         verify(!findChild(wizard.contentItem, "modalityLabel").visible)
         compare(qmlWarnings.count, warnings)
     }
