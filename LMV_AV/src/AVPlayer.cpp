@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -81,12 +82,42 @@ struct AVPlayer::Private
     std::thread worker;
     int session = 0;
 
+    // Filtering stage of unpaced file playback, under m. Converting a frame (a scaler pass) costs
+    // a good part of decoding it; done on the decoding thread it holds up the decoder's own
+    // threads, worst when the machine is busy. While playing unpaced, decoded frames queue here
+    // and a helper filters them in order while decoding goes on; the decoding thread still
+    // delivers them, in order, to the renderers. Hand-overs are batched: each side sleeps until
+    // a few frames wait for it, not once per frame.
+    struct StageJob
+    {
+        VideoFrame frame;
+        bool done = false;
+    };
+    std::deque<StageJob> stage;   // in decoding order; the first stagePending from the end wait
+    size_t stagePending = 0;
+    size_t stageCap = 8;
+    quint64 stageGeneration = 0;  // a flush (seek) voids the job the helper is filtering
+    bool stageQuit = false;
+    bool stageSleeping = false;
+    bool demuxWaiting = false;
+    size_t demuxWakeAt = 0;       // the decoding thread waits until stagePending <= this
+    std::condition_variable stageCv;
+    static constexpr size_t kStageBatch = 3;
+
     mutable std::mutex rendererMutex; // held while frames are delivered
     QList<VideoRenderer *> renderers;
     mutable std::mutex filterMutex;   // held while frames are filtered
     QList<Filter *> filters;
 
     void run(AVPlayer *q, int session);
+    void runStage();
+    VideoFrame applyFilters(VideoFrame vf);
+    void flushStage()
+    {
+        ++stageGeneration;
+        stage.clear();
+        stagePending = 0;
+    }
     int decodeNext(AVPacket *pkt, AVFrame *frm, bool &inputEof);
     void seekTo(qint64 ms, bool &inputEof);
     void closeMedia()
@@ -554,6 +585,51 @@ void AVPlayer::Private::seekTo(qint64 ms, bool &inputEof)
     inputEof = false;
 }
 
+VideoFrame AVPlayer::Private::applyFilters(VideoFrame vf)
+{
+    std::lock_guard<std::mutex> lock(filterMutex);
+    for (Filter *f : qAsConst(filters)) {
+        auto *vfilter = qobject_cast<VideoFilter *>(f);
+        if (!vfilter || !vfilter->isEnabled())
+            continue;
+        vfilter->process(&vf);
+        if (!vf.isValid())
+            break;
+    }
+    return vf;
+}
+
+void AVPlayer::Private::runStage()
+{
+    std::unique_lock<std::mutex> lk(m);
+    for (;;) {
+        if (stageQuit)
+            break;
+        if (stagePending == 0) {
+            stageSleeping = true;
+            stageCv.wait(lk);
+            stageSleeping = false;
+            continue;
+        }
+        // The first waiting job; delivered jobs leave the front meanwhile, so its index is
+        // taken again afterwards (new jobs only join at the back).
+        const quint64 generation = stageGeneration;
+        VideoFrame frame = stage[stage.size() - stagePending].frame;
+        lk.unlock();
+        // One frame at a time and in order, under the filters' lock like any filtering.
+        frame = applyFilters(frame);
+        lk.lock();
+        if (generation != stageGeneration)
+            continue; // flushed by a seek meanwhile: the queue is another one now
+        StageJob &job = stage[stage.size() - stagePending];
+        job.frame = frame;
+        job.done = true;
+        --stagePending;
+        if (demuxWaiting && stagePending <= demuxWakeAt)
+            cv.notify_all();
+    }
+}
+
 void AVPlayer::Private::run(AVPlayer *q, int sessionId)
 {
     AVPacket *pkt = av_packet_alloc();
@@ -567,18 +643,15 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
     double anchorTs = 0.0;
     int repeatsLeft = repeat;
     bool ended = false;
-    const auto applyFilters = [this](VideoFrame vf) {
-        std::lock_guard<std::mutex> lock(filterMutex);
-        for (Filter *f : qAsConst(filters)) {
-            auto *vfilter = qobject_cast<VideoFilter *>(f);
-            if (!vfilter || !vfilter->isEnabled())
-                continue;
-            vfilter->process(&vf);
-            if (!vf.isValid())
-                break;
-        }
-        return vf;
-    };
+    bool decoderDone = false; // no more frames to queue in the stage until it is drained
+    std::thread stageThread;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        flushStage();
+        stageQuit = false;
+        stageSleeping = false;
+        demuxWaiting = false;
+    }
 
     const auto makeFrame = [&](AVFrame *f) {
         int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -599,6 +672,8 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
             oneFrame = paused;
             seekDelivery = true;
             anchored = false;
+            flushStage();
+            decoderDone = false;
             lk.unlock();
             seekTo(targetMs, inputEof);
             discardBefore = av_rescale_q(targetMs, AVRational{1, 1000}, timeBase) + startPts;
@@ -615,6 +690,28 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
             cv.wait(lk);
             continue;
         }
+        // Frames are queued for the filtering stage only while playing unpaced from a file;
+        // paced, live, paused and single-frame deliveries filter on this thread as before, once
+        // the frames already queued have been delivered.
+        const bool pipelined = !paced && !live && !paused && !oneFrame && steps == 0;
+        if (!held.isValid() && !stage.empty()) {
+            if (stage.front().done) {
+                held = stage.front().frame;
+                stage.pop_front();
+                if (!held.isValid())
+                    continue; // a filter dropped it
+            } else if (!pipelined || decoderDone || stage.size() >= stageCap) {
+                // Wait for the first queued frame; when the queue is full, for half of it.
+                demuxWakeAt = pipelined && !decoderDone ? stageCap / 2 : stage.size() - 1;
+                if (stageSleeping)
+                    stageCv.notify_one();
+                demuxWaiting = true;
+                cv.wait(lk, [&] { return quit || seekPending || stagePending <= demuxWakeAt; });
+                demuxWaiting = false;
+                continue;
+            }
+        }
+        const bool queueNext = pipelined && !held.isValid();
         lk.unlock();
 
         if (!held.isValid()) {
@@ -622,6 +719,13 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
             if (r == AVERROR(EAGAIN))
                 continue; // a request came in
             if (r < 0) {
+                std::unique_lock<std::mutex> queued(m);
+                if (!stage.empty()) {
+                    decoderDone = true; // deliver the queued frames first
+                    continue;
+                }
+                queued.unlock();
+                decoderDone = false;
                 if (lastDiscarded.isValid()) {
                     // The target lies past the last frame: show the last one, filtered like any.
                     held = applyFilters(lastDiscarded);
@@ -654,8 +758,20 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
                 }
                 discardBefore = AV_NOPTS_VALUE;
                 lastDiscarded = VideoFrame();
-                // On this thread: handing frames to a helper for filtering costs more in
-                // wake-ups than it saves while the decoder's own threads keep the cores busy.
+                std::unique_lock<std::mutex> queue(m);
+                if (queueNext || !stage.empty()) { // in order behind the queued frames
+                    if (stage.empty() && !stageThread.joinable()) {
+                        const qint64 bytes = qint64(made.second.width()) * made.second.height() * 6;
+                        stageCap = size_t(qBound<qint64>(4, (qint64(64) << 20) / qMax<qint64>(1, bytes), 16));
+                        stageThread = std::thread([this] { runStage(); });
+                    }
+                    stage.push_back(StageJob{made.second, false});
+                    ++stagePending;
+                    if (stageSleeping && (stagePending >= kStageBatch || stage.size() >= stageCap))
+                        stageCv.notify_one();
+                    continue;
+                }
+                queue.unlock();
                 held = applyFilters(made.second);
                 if (!held.isValid())
                     continue;
@@ -706,6 +822,15 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
             emit q->seekFinished(ms);
         if (fromStep)
             emit q->stepFinished();
+    }
+    if (stageThread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stageQuit = true;
+            flushStage();
+            stageCv.notify_all();
+        }
+        stageThread.join();
     }
     av_frame_free(&frm);
     av_packet_free(&pkt);

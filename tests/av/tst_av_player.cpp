@@ -61,6 +61,7 @@ private slots:
     void pacingFollowsTimeStampsAndRate();
     void repeatStartsOver();
     void squarePixelFilter();
+    void unpacedFilteringAheadKeepsOrder();
     void badInput_data();
     void badInput();
     void truncatedFileEnds();
@@ -345,6 +346,93 @@ void TestAvPlayer::squarePixelFilter()
         QCOMPARE(player.videoFilters().first(), &second);
     }
     QCOMPARE(player.videoFilters().size(), 1);
+}
+
+namespace {
+// Converts to ARGB32 like the processor's filter and notes the threads it runs on.
+class ArgbFilter : public VideoFilter
+{
+public:
+    void process(VideoFrame *frame) override
+    {
+        *frame = frame->to(VideoFormat::Format_ARGB32);
+        threads.insert(QThread::currentThreadId());
+    }
+    QSet<Qt::HANDLE> threads; // read once the player has stopped
+};
+
+// Seeks from inside delivery at one frame and pauses at another, as the processor does.
+class Steering : public Collector
+{
+public:
+    AVPlayer *player = nullptr;
+    int seekAt = -1, seekToMs = 0, pauseAt = -1;
+
+protected:
+    bool receiveFrame(const VideoFrame &f) override
+    {
+        Collector::receiveFrame(f);
+        const int n = avtest::frameNumber(f);
+        if (n == seekAt) {
+            seekAt = -1;
+            player->setPosition(seekToMs);
+        } else if (n == pauseAt) {
+            pauseAt = -1;
+            player->pause(true);
+        }
+        return true;
+    }
+};
+} // namespace
+
+void TestAvPlayer::unpacedFilteringAheadKeepsOrder()
+{
+    // Unpaced, frames are filtered ahead of delivery: a seek or a pause from a renderer must
+    // still be obeyed frame-exactly, none of the frames filtered ahead of it leaking through.
+    AVPlayer player;
+    Steering c;
+    c.player = &player;
+    c.seekAt = 5;
+    c.seekToMs = 1200;
+    c.pauseAt = 35;
+    player.addVideoRenderer(&c);
+    ArgbFilter filter;
+    filter.installTo(&player);
+    player.setPaced(false);
+    player.setFile(path("clip.mp4"));
+    QSignalSpy stopped(&player, &AVPlayer::stopped);
+    player.play();
+    QTRY_VERIFY(player.isPaused());
+    settle();
+    QList<int> expected;
+    for (int n = 0; n <= 5; ++n)
+        expected << n;
+    for (int n = 30; n <= 35; ++n)
+        expected << n;
+    auto got = c.take();
+    QList<int> numbers;
+    for (const auto &g : got) {
+        numbers << g.number;
+        QCOMPARE(g.format, VideoFormat::Format_ARGB32);
+        QCOMPARE(g.time, g.number * 0.04);
+    }
+    QCOMPARE(numbers, expected);
+    player.stepForward();
+    QTRY_COMPARE(c.count(), 1);
+    settle(100);
+    got = c.take();
+    QCOMPARE(got.size(), 1);
+    QCOMPARE(got[0].number, 36);
+    player.pause(false);
+    QTRY_COMPARE(stopped.count(), 1);
+    got = c.take();
+    QCOMPARE(got.size(), 13);
+    for (int i = 0; i < got.size(); ++i)
+        QCOMPARE(got[i].number, 37 + i);
+    // Playing, the conversion ran beside the decoding thread (the step filtered on it).
+    QSet<Qt::HANDLE> helpers = filter.threads;
+    helpers.remove(c.thread());
+    QVERIFY(!helpers.isEmpty());
 }
 
 void TestAvPlayer::badInput_data()

@@ -15,8 +15,10 @@ namespace QtAV {
 
 // Plays the video stream of a file, or of a capture device given as "avdevice:<format>:<url>",
 // on one demuxing/decoding thread of its own. Frames go through the installed filters, then to
-// every renderer, on that thread, paced by their time stamps at the playback speed (capture
-// devices are not paced). Frame time = (pts - stream start) in seconds.
+// every renderer on that thread, paced by their time stamps at the playback speed (capture
+// devices are not paced). Played unpaced from a file, frames are filtered a few frames ahead by
+// a helper thread while decoding goes on; renderers still receive them in order on the decoding
+// thread. Frame time = (pts - stream start) in seconds.
 // Control calls (play, pause, seek, stepForward, speed) may come from any thread, also from a
 // renderer while it receives a frame; the state signals are emitted on the player's thread,
 // positionChanged/seekFinished/stepFinished on the decoding thread.

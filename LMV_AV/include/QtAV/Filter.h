@@ -10,8 +10,9 @@ namespace QtAV {
 
 class AVPlayer;
 
-// A frame filter installed on a player. Filters run on the decoding thread, in install order,
-// before the renderers; a disabled filter passes frames through.
+// A frame filter installed on a player. Filters run on the player's threads (the decoding thread,
+// or its filtering helper while the player plays a file unpaced), one frame at a time, in
+// decoding order and install order, before the renderers; a disabled filter passes frames through.
 class Q_AV_EXPORT Filter : public QObject
 {
     Q_OBJECT
@@ -43,7 +44,7 @@ class Q_AV_EXPORT VideoFilter : public Filter
 public:
     explicit VideoFilter(QObject *parent = nullptr);
 
-    // Decoding thread. Replaces *frame by the filtered frame; an invalid result drops the frame.
+    // A player's thread (see above). Replaces *frame by the filtered frame; an invalid result drops the frame.
     virtual void process(VideoFrame *frame) = 0;
 };
 
