@@ -8,6 +8,7 @@
 # registry_operators.png, registry_operator_new.png, registry_protocols.png,
 # wizard_type.png, wizard_source.png, wizard_file_dialog.png, wizard_patient.png,
 # wizard_institute.png, wizard_institute_new.png, wizard_institute_created.png, wizard_review.png,
+# wizard_review_info.png,
 # wizard_protocols.png, wizard_crop.png, wizard_crop_drawn.png, wizard_review_cropped.png,
 # wizard_started.png; the study's converted file is checked for the crop's size.
 # Needs xdotool, sqlite3 and ffmpeg (clip and x11grab), and LMV_Orvella.so built beside the program.
@@ -22,10 +23,13 @@ program="$(cd "$build/bin" && pwd)/lumevia4"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 password="${LMV_ADMIN_PASSWORD:?set LMV_ADMIN_PASSWORD to the default administrator password (README: First login)}"
+# The dashboard centres its module buttons: the carotid module is the first of one or two.
+carotid_x=512
+if [ -f "$build/bin/LMV_Tesmira.so" ]; then carotid_x=430; fi
 ffmpeg -loglevel error -y -f lavfi -i testsrc=size=480x360:rate=25 -t 3 -c:v mpeg4 -q:v 3 "$data/clip.mp4"
 
 XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PROGRAM="$program" OUT="$out" \
-  PASSWORD="$password" CLIP="$data/clip.mp4" DB="$data/lumevia4/lmv4.db" STORAGE="$data/lumevia4/storage" \
+  PASSWORD="$password" CAROTID_X="$carotid_x" CLIP="$data/clip.mp4" DB="$data/lumevia4/lmv4.db" STORAGE="$data/lumevia4/storage" \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     set -euo pipefail
     shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
@@ -64,7 +68,7 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     click 263 60 1
     # Home, the carotid module: the wizard in its own window, moved to the top left.
     click 20 60 2
-    click 512 372 2
+    click "$CAROTID_X" 372 2
     wizard=$(xdotool search --sync --name "^New study$" | head -1)
     xdotool windowmove "$wizard" 0 0
     sleep 1
@@ -87,6 +91,11 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     shot wizard_institute_created.png
     click 640 620 1.5
     shot wizard_review.png
+    # The information button: its box shows while the pointer stays on the button.
+    click 58 19 1
+    shot wizard_review_info.png
+    xdotool mousemove 400 600
+    sleep 0.5
     # The protocols page (empty archive of protocols) and back.
     click 50 266 1.5
     shot wizard_protocols.png

@@ -572,6 +572,6 @@ Rectangle {
         info: true
         accentColor: "white"
         message: "INFO"
-        content: form.showError ? form.errorText : (form.config.info || "")
+        content: form.showError ? form.errorText : (form.config.info || "").replace(/<br>/g, "\n")
     }
 }

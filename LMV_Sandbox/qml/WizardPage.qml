@@ -45,6 +45,7 @@ Item {
         info: true
         accentColor: "white"
         message: "INFO"
-        content: page.info
+        // The box shows plain text: line breaks of the texts become new lines.
+        content: page.info.replace(/<br>/g, "\n")
     }
 }
