@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import Qt.labs.platform 1.1 as Platform
 
 // The registry panels over rows written by the test: forms, commit rules, checks before saving,
 // deletion refusals, operators' classes and own row, pictures, system tags.
@@ -345,7 +346,9 @@ TestCase {
     function test_pictureRemovedThenSavedIsCleared() {
         pictureFile = ""
         swatch.grabToImage(function(result) {
-            var file = "/tmp/lmv_registry_picture_" + Date.now() + ".png"
+            // In the test's own data folder, removed with it.
+            var folder = String(Platform.StandardPaths.writableLocation(Platform.StandardPaths.AppLocalDataLocation))
+            var file = folder.replace(/^file:\/\//, "") + "/registry_picture.png"
             if (result.saveToFile(file))
                 test.pictureFile = file
         })
