@@ -661,6 +661,12 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
         if (!p)
             return;
         do {
+            // A jump in the time stamps is filled with copies: an abort must stop that too.
+            if (abortRequested()) {
+                qDebug() << "Encoder::remuxVideo -> process aborted";
+                aborted = true;
+                return;
+            }
             ++q;
             p->pts = q;
             encodeQueue.push(p);

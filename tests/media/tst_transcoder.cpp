@@ -241,6 +241,32 @@ private slots:
         QVERIFY(p.frames >= 10 && p.frames < 50);
     }
 
+    void abortDuringATimeGap()
+    {
+        // A jump of 2000 s after the fifth frame: the gap is filled with copies of the frame
+        // before it, and an abort stops that filling too.
+        const QString input = makeSource(QStringLiteral("gap.mp4"),
+                                         testSource(160, 120, "25", 1)
+                                             + QStringList{"-vf", "setpts='if(gte(N,5),PTS+2000/TB,PTS)'", "-vsync",
+                                                           "passthrough", "-c:v", "libx264", "-bf", "0"});
+        QVERIFY(!input.isEmpty());
+        Encoder encoder;
+        const QString output = path(QStringLiteral("gap_aborted.mp4"));
+        encoder.outputFile().setFileName(output);
+        bool abort = false;
+        connect(&encoder, &Encoder::encoderProgress, this, [&](int progress, int) {
+            if (progress >= 20)
+                abort = true;
+        }, Qt::DirectConnection);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!encoder.remuxVideo(input, &abort));
+        QVERIFY(!encoder.isOpened());
+        const VideoProbe p = probeVideo(output);
+        QVERIFY(p.ok);
+        QVERIFY2(p.frames < 25, qPrintable(QStringLiteral("%1 frames in %2 ms").arg(p.frames).arg(timer.elapsed())));
+    }
+
     void badInputs_data()
     {
         QTest::addColumn<QByteArray>("content");
