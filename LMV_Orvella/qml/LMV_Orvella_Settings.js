@@ -4,10 +4,6 @@
 // Decisions of the carotid settings page, kept out of the layout so tests can call them; what the
 // modules' pages share is in the common library.
 
-var roiSizePattern = Page.roiSizePattern
-var roiSizeMin = Page.roiSizeMin
-var roiSizeMax = Page.roiSizeMax
-
 // Text shown for a stored ROI size (whole numbers get one decimal, so they match the pattern).
 function roiSizeText(value) {
     var n = Number(value)

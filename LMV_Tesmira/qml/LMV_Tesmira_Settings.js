@@ -4,10 +4,6 @@
 // Decisions of the FMD settings page, kept out of the layout so tests can call them; what the
 // modules' pages share is in the common library.
 
-var roiSizePattern = Page.roiSizePattern
-var roiSizeMin = Page.roiSizeMin
-var roiSizeMax = Page.roiSizeMax
-
 // Text shown for a stored ROI size: two decimals, so a stored whole number (the default 10)
 // is shown as an entry the field accepts.
 function roiSizeText(value) {
