@@ -1,6 +1,6 @@
 #include "LMVRegistration.h"
 
-// Each block registers one row, in this order; a block is filled in when its type exists.
+// Each block registers one row, in this order.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QMetaType>
@@ -69,10 +69,6 @@ namespace LMVCommon {
 
 void registerTypes(QQmlContext *context)
 {
-    Q_UNUSED(context)
-    Q_UNUSED(kBrivane)
-    Q_UNUSED(kRois)
-
     // The "LMVCommon" QML component module lives in the library's resources.
     if (context && context->engine())
         context->engine()->addImportPath(QStringLiteral("qrc:/imports"));

@@ -9,8 +9,8 @@ Item {
     TestCase {
         name: "Registration"
 
-        // Every creatable type the shared library registers, in registration order. Types that
-        // belong to parts of the library not built yet are skipped; the measurement types must exist.
+        // Every creatable type the shared library registers, in registration order: each must
+        // exist, so a lost registration fails here.
         function test_create_data() {
             var brivane = ["LMVQueryModel", "BaseProcessor", "Processor", "LiveProcessor",
                            "VideoFileInfos", "CameraProcessor", "LivePlayer", "GraphItem",
@@ -19,15 +19,9 @@ Item {
                            "Protocol", "Tag", "InputCommandProcessor"]
             var rois = ["AbstractROI", "ROI_Rectangle", "ROI_Ellipse", "ROI_Polygon",
                         "Roi_PolygonEditor", "DataProcessor", "GraphicalElement", "CanvasManager"]
-            var required = ["GraphValues", "TimedList", "AbstractROI", "ROI_Rectangle",
-                            "ROI_Ellipse", "ROI_Polygon", "Roi_PolygonEditor", "GraphItem",
-                            "FileSaveDialog", "FolderSelectDialog", "ImageDataItem",
-                            "InputCommandProcessor"]
             var rows = []
-            brivane.forEach(function(t) { rows.push({tag: "Brivane " + t, module: "Brivane", type: t,
-                                                      required: required.indexOf(t) >= 0}) })
-            rois.forEach(function(t) { rows.push({tag: "ROIs " + t, module: "ROIs", type: t,
-                                                   required: required.indexOf(t) >= 0}) })
+            brivane.forEach(function(t) { rows.push({tag: "Brivane " + t, module: "Brivane", type: t}) })
+            rois.forEach(function(t) { rows.push({tag: "ROIs " + t, module: "ROIs", type: t}) })
             return rows
         }
 
@@ -40,9 +34,6 @@ Item {
             } catch (e) {
                 error = (e.qmlErrors && e.qmlErrors.length) ? e.qmlErrors[0].message : String(e)
             }
-            if (obj === null && !data.required
-                    && (error.indexOf("is not a type") >= 0 || error.indexOf("is not installed") >= 0))
-                skip(data.type + " is not registered by this build")
             verify(obj !== null, data.type + ": " + error)
             obj.destroy()
         }
