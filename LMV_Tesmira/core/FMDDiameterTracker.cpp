@@ -359,42 +359,102 @@ void FMDDiameterTracker::computeBaricenter(const quint32* pixels, unsigned strid
                                            unsigned short size, cv::Point2f& shift, EdgePolarity polarity)
 {
     shift = cv::Point2f(0.f, 0.f);
-    const int r = (int(size) - 1) / 2;
-    const size_t cells = size_t(size) * size_t(size);
-    if (meanMask.size() < cells || weightMask.size() < cells)
+    const int n = int(size);
+    const int r = (n - 1) / 2;
+    const size_t cells = size_t(n) * size_t(n);
+    // The window is centred: an odd size (the masks are built so).
+    if (n % 2 == 0 || meanMask.size() < cells || weightMask.size() < cells)
         return;
-    // Grey levels of the window, row by row, read once.
-    thread_local std::vector<float> grey;
+    thread_local std::vector<float> grey, weight;
+    thread_local std::vector<double> rowSums;
     grey.resize(cells);
-    double mu = 0.0;
+    weight.resize(cells);
+    rowSums.resize(2 * size_t(n));
+
+    // Grey levels of the window, row by row, read once.
+    for (int j = 0; j < n; ++j) {
+        const quint32* row = pixels + size_t(centre.y - r + j) * stride + size_t(centre.x - r);
+        float* out = grey.data() + size_t(j) * size_t(n);
+        for (int k = 0; k < n; ++k)
+            out[k] = float((row[k] >> 8) & 0xFFu);
+    }
+
+    // Weighted mean. Every product of a grey level (an integer up to 255) and a mask value is
+    // exact in double, and the masks' values lie within a range (see initGaussian) that keeps
+    // every partial sum below 2^53 of their common quantum: the sum is exact in any order, so
+    // four running sums give the very value one running sum gives.
+    const float* g = grey.data();
+    const float* mm = meanMask.data();
+    double mu0 = 0.0, mu1 = 0.0, mu2 = 0.0, mu3 = 0.0;
     size_t idx = 0;
-    for (int dy = -r; dy <= r; ++dy) {
-        const quint32* row = pixels + size_t(centre.y + dy) * stride + size_t(centre.x - r);
-        for (int dx = 0; dx < int(size); ++dx, ++idx) {
-            const float g = float((row[dx] >> 8) & 0xFFu);
-            grey[idx] = g;
-            mu += double(g) * double(meanMask[idx]);
+    for (; idx + 4 <= cells; idx += 4) {
+        mu0 += double(g[idx]) * double(mm[idx]);
+        mu1 += double(g[idx + 1]) * double(mm[idx + 1]);
+        mu2 += double(g[idx + 2]) * double(mm[idx + 2]);
+        mu3 += double(g[idx + 3]) * double(mm[idx + 3]);
+    }
+    for (; idx < cells; ++idx)
+        mu0 += double(g[idx]) * double(mm[idx]);
+    const float muF = float((mu0 + mu1) + (mu2 + mu3));
+
+    // Weights of the pixels. With a polarity, a pixel counts only when it contrasts the way the
+    // wall's edge does (brighter than the mean above a near wall's edge, darker below it): the
+    // opposite edge of a bright line, such as the tissue side of a double-echo near wall, does
+    // not attract.
+    const float* wm = weightMask.data();
+    for (int j = 0; j < n; ++j) {
+        const int dy = j - r;
+        const float side = polarity == AnyEdge || dy == 0 ? 0.f : (dy < 0 ? 1.f : -1.f) * float(polarity);
+        const size_t o = size_t(j) * size_t(n);
+        float* w = weight.data() + o;
+        if (side == 0.f) {
+            for (int k = 0; k < n; ++k)
+                w[k] = std::fabs(g[o + size_t(k)] - muF) * wm[o + size_t(k)];
+        } else {
+            for (int k = 0; k < n; ++k)
+                w[k] = std::max(0.f, side * (g[o + size_t(k)] - muF)) * wm[o + size_t(k)];
         }
     }
-    const float muF = float(mu);
-    double W = 0.0, Sx = 0.0, Sy = 0.0;
-    idx = 0;
-    for (int dy = -r; dy <= r; ++dy) {
-        double rowW = 0.0, rowSx = 0.0;
-        // With a polarity, a pixel counts only when it contrasts the way the wall's edge does
-        // (brighter than the mean above a near wall's edge, darker below it): the opposite edge
-        // of a bright line, such as the tissue side of a double-echo near wall, does not attract.
-        const float side = polarity == AnyEdge || dy == 0 ? 0.f : (dy < 0 ? 1.f : -1.f) * float(polarity);
-        for (int dx = -r; dx <= r; ++dx, ++idx) {
-            const float d = grey[idx] - muF;
-            const float contrast = side == 0.f ? std::fabs(d) : std::max(0.f, side * d);
-            const float w = contrast * weightMask[idx];
-            rowW += w;
-            rowSx += double(dx) * w;
+
+    // Each row's sums run left to right as before; four rows run side by side.
+    double* rowW = rowSums.data();
+    double* rowSx = rowW + n;
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const float* w0 = weight.data() + size_t(j) * size_t(n);
+        const float* w1 = w0 + n;
+        const float* w2 = w1 + n;
+        const float* w3 = w2 + n;
+        double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int k = 0; k < n; ++k) {
+            const double dx = double(k - r);
+            a0 += w0[k];
+            s0 += dx * w0[k];
+            a1 += w1[k];
+            s1 += dx * w1[k];
+            a2 += w2[k];
+            s2 += dx * w2[k];
+            a3 += w3[k];
+            s3 += dx * w3[k];
         }
-        W += rowW;
-        Sx += rowSx;
-        Sy += double(dy) * rowW;
+        rowW[j] = a0, rowW[j + 1] = a1, rowW[j + 2] = a2, rowW[j + 3] = a3;
+        rowSx[j] = s0, rowSx[j + 1] = s1, rowSx[j + 2] = s2, rowSx[j + 3] = s3;
+    }
+    for (; j < n; ++j) {
+        const float* w0 = weight.data() + size_t(j) * size_t(n);
+        double a0 = 0.0, s0 = 0.0;
+        for (int k = 0; k < n; ++k) {
+            a0 += w0[k];
+            s0 += double(k - r) * w0[k];
+        }
+        rowW[j] = a0;
+        rowSx[j] = s0;
+    }
+    double W = 0.0, Sx = 0.0, Sy = 0.0;
+    for (j = 0; j < n; ++j) {
+        W += rowW[j];
+        Sx += rowSx[j];
+        Sy += double(j - r) * rowW[j];
     }
     if (W > 0.0)
         shift = cv::Point2f(float(Sx / W), float(Sy / W));

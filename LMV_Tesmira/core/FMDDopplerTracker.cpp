@@ -64,9 +64,15 @@ AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::
                 continue;
             bool hasPos = false, hasNeg = false;
             int hp = 0, hn = 0, kp = 0, kn = 0;
+            // Down the column by offsets into the pixel words; the row limits are whole rows (row
+            // k lies above the line when k <= floor(z - 2), below it when k >= ceil(z + 2)).
+            const quint32* column = image.pixels + size_t(c);
+            const size_t stride = size_t(image.stride);
             if (z - 2.f >= 0.f) {
-                for (int k = firstRow; k <= lastRow && float(k) <= z - 2.f; ++k) {
-                    if (image.grey(c, roi.y + k) > T) {
+                const int last = float(lastRow) <= z - 2.f ? lastRow : int(std::floor(z - 2.f));
+                size_t offset = size_t(roi.y + firstRow) * stride;
+                for (int k = firstRow; k <= last; ++k, offset += stride) {
+                    if (int((column[offset] >> 8) & 0xFFu) > T) {
                         hasPos = true;
                         kp = k;
                         hp = int(z - float(k));
@@ -75,8 +81,10 @@ AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::
                 }
             }
             if (float(roi.height) >= z + 2.f) {
-                for (int k = lastRow; k >= firstRow && float(k) >= z + 2.f; --k) {
-                    if (image.grey(c, roi.y + k) > T) {
+                const int first = float(firstRow) >= z + 2.f ? firstRow : int(std::ceil(z + 2.f));
+                size_t offset = size_t(roi.y + lastRow) * stride;
+                for (int k = lastRow; k >= first; --k, offset -= stride) {
+                    if (int((column[offset] >> 8) & 0xFFu) > T) {
                         hasNeg = true;
                         kn = k;
                         hn = int(float(k) - z);

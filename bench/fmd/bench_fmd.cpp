@@ -207,6 +207,11 @@ int main(int argc, char** argv)
         missed.push_back("frame_median_10pxmm < 3 ms");
     if (!(pluginMedian < 1.0))
         missed.push_back("plugin_frame_median_10pxmm < 1 ms");
+    // A frame at video rate leaves room for the screens: a quarter and one millisecond.
+    if (!(f10.medianMs < 0.25))
+        missed.push_back("frame_median_10pxmm < 0.25 ms");
+    if (!(f30.medianMs < 1.0))
+        missed.push_back("frame_median_30pxmm < 1 ms");
     if (missed.empty()) {
         std::printf("targets: met\n");
     } else {

@@ -54,8 +54,12 @@ int main(int argc, char **argv)
         return a.order != b.order ? a.order < b.order : a.name < b.name;
     });
 
+    // Names on the command line run only those groups (e.g. "bench_ui overlays").
+    const QStringList only = app.arguments().mid(1);
     QStringList missed;
     for (const Group &group : groups()) {
+        if (!only.isEmpty() && !only.contains(group.name))
+            continue;
         const QList<UiFigure> figures = group.function();
         for (const UiFigure &f : figures) {
             std::printf("%s: %.3f %s\n", qPrintable(f.name), f.value, qPrintable(f.unit));

@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -30,6 +33,37 @@ RoiGeometry geometry(double x, double y, double w, double h)
     g.width = w;
     g.height = h;
     return g;
+}
+
+
+// The barycentre shift as defined: one running sum per quantity, pixel by pixel in row order.
+cv::Point2f plainBaricenter(const ImageARGB& image, cv::Point centre, const std::vector<float>& meanMask,
+                            const std::vector<float>& weightMask, int size, int polarity)
+{
+    const int r = (size - 1) / 2;
+    double mu = 0.0;
+    size_t idx = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx, ++idx)
+            mu += double(float(image.grey(centre.x + dx, centre.y + dy))) * double(meanMask[idx]);
+    const float muF = float(mu);
+    double W = 0.0, Sx = 0.0, Sy = 0.0;
+    idx = 0;
+    for (int dy = -r; dy <= r; ++dy) {
+        double rowW = 0.0, rowSx = 0.0;
+        const float side = polarity == 0 || dy == 0 ? 0.f : (dy < 0 ? 1.f : -1.f) * float(polarity);
+        for (int dx = -r; dx <= r; ++dx, ++idx) {
+            const float d = float(image.grey(centre.x + dx, centre.y + dy)) - muF;
+            const float contrast = side == 0.f ? std::fabs(d) : std::max(0.f, side * d);
+            const float w = contrast * weightMask[idx];
+            rowW += w;
+            rowSx += double(dx) * w;
+        }
+        W += rowW;
+        Sx += rowSx;
+        Sy += double(dy) * rowW;
+    }
+    return W > 0.0 ? cv::Point2f(float(Sx / W), float(Sy / W)) : cv::Point2f(0.f, 0.f);
 }
 
 } // namespace
@@ -331,6 +365,52 @@ private slots:
         FMDDiameterTracker::computeBaricenter(flatImage.pixels, unsigned(flatImage.stride), {30, 47},
                                               tracker.maskMeanLarge, tracker.maskWeightLarge, 23, shift);
         QCOMPARE(shift, cv::Point2f(0.f, 0.f));
+    }
+
+
+    // The barycentre sums the mean over the window in any order: bit for bit the plain running
+    // sums over noisy windows, both masks, all polarities, across the calibration range. That
+    // holds because every mask value is at least 2^-21 (products with grey levels up to 255 then
+    // sum exactly in double).
+    void baricenterMatchesPlainSums()
+    {
+        cv::Mat frame(480, 640, CV_8UC4);
+        cv::randu(frame, cv::Scalar::all(0), cv::Scalar::all(256));
+        cv::GaussianBlur(frame, frame, cv::Size(9, 9), 3.0); // edges of all strengths
+        const ImageARGB image = cvMatToImageARGB(frame);
+        int compared = 0;
+        for (float calibration : {3.f, 7.7f, 10.f, 10.83f, 14.2f, 30.f, 47.5f, 63.f, 100.f}) {
+            FMDDiameterTracker tracker;
+            QVERIFY(tracker.setDiameterCalibration(calibration));
+            for (const std::vector<float>* mask : {&tracker.maskMeanLarge, &tracker.maskWeightLarge,
+                                                   &tracker.maskMeanSmall, &tracker.maskWeightSmall})
+                for (float v : *mask)
+                    QVERIFY2(v == 0.f || v >= std::ldexp(1.f, -21), qPrintable(QString::number(double(calibration))));
+            for (bool large : {true, false}) {
+                const int size = large ? tracker.kernelSizeLarge : tracker.kernelSizeSmall;
+                const auto& meanMask = large ? tracker.maskMeanLarge : tracker.maskMeanSmall;
+                const auto& weightMask = large ? tracker.maskWeightLarge : tracker.maskWeightSmall;
+                const int r = (size - 1) / 2;
+                for (int i = 0; i < 6; ++i) {
+                    const cv::Point centre(r + (i * 97) % (640 - 2 * r), r + (i * 61 + 150) % (480 - 2 * r));
+                    for (auto polarity : {FMDDiameterTracker::AnyEdge, FMDDiameterTracker::BrightAbove,
+                                          FMDDiameterTracker::DarkAbove}) {
+                        cv::Point2f shift;
+                        FMDDiameterTracker::computeBaricenter(image.pixels, unsigned(image.stride), centre, meanMask,
+                                                              weightMask, static_cast<unsigned short>(size), shift,
+                                                              polarity);
+                        const cv::Point2f plain = plainBaricenter(image, centre, meanMask, weightMask, size, polarity);
+                        QVERIFY2(shift.x == plain.x && shift.y == plain.y,
+                                 qPrintable(QString("%1 px/mm at (%2, %3): %4 %5 instead of %6 %7")
+                                                .arg(double(calibration)).arg(centre.x).arg(centre.y)
+                                                .arg(double(shift.x), 0, 'g', 9).arg(double(shift.y), 0, 'g', 9)
+                                                .arg(double(plain.x), 0, 'g', 9).arg(double(plain.y), 0, 'g', 9)));
+                        ++compared;
+                    }
+                }
+            }
+        }
+        QCOMPARE(compared, 9 * 2 * 6 * 3);
     }
 
     void staticHelpers()
