@@ -1,0 +1,403 @@
+import QtQuick 2.15
+import ROIs 1.0
+
+import "LMV_CAR_Cineloop.js" as Logic
+import "LMV_CAR_Areas.js" as Areas
+
+// The recording side of the cine-loop screen: the plug-in's results into the series, the start,
+// stop and clearing of an analysis, the player's seeks and restarts, the ROI and calibration
+// hand-off to the plug-in, saving the document and re-analysing a saved one. Works on the
+// screen's (carotidAnalysis) properties.
+Item {
+    id: recorder
+
+    property var reAnalysedDocument: null
+    property bool reAnalysisPending: false
+    readonly property real nullValue: instantDiameterData.nullValue()
+
+    function start() {
+        reAnalysisPending = reAnalizeMode
+        if (!reAnalizeMode) {
+            if (diameterRoi)
+                diameterRoi.reset()
+            CAR.resetProcessing(CAR.modalityCarotidCineloop())
+        }
+        CAR.fps = videoFps
+    }
+
+    function playerCreated(item) {
+        framesReceived = 0
+    }
+
+    // --- results ------------------------------------------------------------------------------
+    function onResults(r) {
+        var radius = carGlobalStyle.overlayDiameter_pointRadius
+        if (diameterOverlayLI) {
+            diameterOverlayLI.pointRadius = radius
+            diameterOverlayLI.pointList = r.contourLI
+        }
+        if (diameterOverlayMA) {
+            diameterOverlayMA.pointRadius = radius
+            diameterOverlayMA.pointList = r.contourMA
+        }
+        if (guiCenterPoints) {
+            guiCenterPoints.point0 = r.fwCentral
+            guiCenterPoints.point1 = r.nwCentral
+        }
+        var playerRecording = player !== null && player.recording === true
+        if (Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online))
+            record(r)
+        instantDiameter = Logic.orZero(r.diameter, nullValue)
+        imt = Logic.orZero(r.imt, nullValue)
+    }
+
+    function record(r) {
+        var t = r.timestamp
+        var step = Logic.startFrameStep(processingStartFrame, instantDiameterData.frameFromTime(t))
+        if (step.restart) {
+            CAR.restartDiameter()
+            processingStartFrame = -1
+            return
+        }
+        if (processingStartFrame === -1)
+            console.debug("startFrame set to:", step.startFrame)
+        processingStartFrame = step.startFrame
+        if (online)
+            lastProcessedTime = t
+        instantDiameterData.insert(r.diameter, t)
+        imtData.insert(r.imt > 0 && r.imt < nullValue ? r.imt : nullValue, t)
+        diameterRects.insert(diameterRoi.getRectExt(), t)
+        diameterPointsLI.insert(r.contourLI.length > 0 ? r.contourLI : diameterPointsLI.nullValue(), t)
+        diameterPointsMA.insert(r.contourMA.length > 0 ? r.contourMA : diameterPointsMA.nullValue(), t)
+        centerPoints.insert({ point0: r.fwCentral, point1: r.nwCentral }, t)
+        diameterCalibrationLines.insert({ p0: diameterCalibrationLine.getBegin(), p1: diameterCalibrationLine.getEnd(),
+                                          logicalLength: diameterCalibrationLine.logicalLength,
+                                          value: diameterCalibrationLine.value }, t)
+        data_void = false
+        data_saved = false
+        if (r.distensibilityAvailable && r.timeLocalMin >= 0) {
+            pulses = pulses.concat([r.timeLocalMin, r.timeLocalMax])
+            windowedPulses = Logic.windowPulses(windowedPulses.concat([r.timeLocalMin, r.timeLocalMax]),
+                                                r.timeLocalMin, studyDuration)
+            diameterPanel.pulseAdded()
+        }
+    }
+
+    function clearRecordedData() {
+        CAR.restartDiameter()
+        for (var i = 0; i < Logic.recordedSeries.length; ++i)
+            carotidAnalysis[Logic.recordedSeries[i]].clear()
+        for (var j = 0; j < Logic.recordedLists.length; ++j)
+            carotidAnalysis[Logic.recordedLists[j]] = []
+        var state = Logic.clearedState()
+        processingStartFrame = state.processingStartFrame
+        data_void = state.data_void
+        diameterPanel.setCycles([])
+    }
+
+    // --- analysis control ---------------------------------------------------------------------
+    function startAnalysis() {
+        if (!recReady)
+            return
+        storeAnalysisImage()
+        if (online) {
+            var file = CAR.currentStudy.addStudyFile("data_" + file_idx + ".mp4")
+            file_idx += 1
+            file.ext = "mp4"
+            CAR.currentStudyFile = file
+            playerContainer.outputFile = file.fileUrl()
+            player.initialize()
+            player.recording = true
+            clearRecordedData()
+        } else if (playerContainer.endOfVideo) {
+            player.goToStart()
+            playLater.start()
+        } else {
+            player.play()
+        }
+        dataRecHasStarted = true
+        viewSetupPanel = false
+        diameterCalibrationLine.resizable = false
+    }
+
+    function stopAnalysis() {
+        if (online) {
+            player.reInitialize()
+            if (CAR.currentStudy)
+                CAR.currentStudy.save()
+        } else {
+            player.pause()
+        }
+        endRecording()
+    }
+
+    function endRecording() {
+        dataRecHasStarted = false
+        viewSetupPanel = true
+        diameterCalibrationLine.resizable = true
+    }
+
+    function pausePlayer() {
+        if (!online && player && player.isPlaying())
+            player.pause()
+    }
+
+    // The view as the document's picture: the media area at the video's resolution, in the
+    // area's proportions.
+    function storeAnalysisImage() {
+        var area = playerContainer.mediaContainerArea
+        var res = mediaPanel.aWorkAreaVP ? mediaPanel.aWorkAreaVP.resolution : Qt.size(0, 0)
+        if (!area || area.width <= 0 || area.height <= 0 || res.width <= 0)
+            return
+        var w = Math.round(res.width)
+        var h = Math.round(res.width * area.height / area.width)
+        var valid = roiValid
+        var tl = valid ? diameterRoi.topLeft : Qt.point(0, 0)
+        var rw = valid ? diameterRoi.roiWidth : 0
+        var rh = valid ? diameterRoi.roiHeight : 0
+        area.grabToImage(function(result) {
+            playerContainer.storeImage(result.image, w, h, false, tl.x, tl.y, rw, rh)
+        }, Qt.size(w, h))
+    }
+
+    // --- saving -------------------------------------------------------------------------------
+    function calibrationValues() {
+        var values = []
+        for (var i = 0; i < diameterCalibrationLines.listSize(); ++i) {
+            var entry = diameterCalibrationLines.at(i)
+            if (entry && entry.value !== undefined)
+                values.push(entry.value)
+        }
+        return values
+    }
+
+    function createAndSaveDocument() {
+        var doc
+        if (reAnalizeMode && reAnalysedDocument) {
+            console.debug("overwrite existing document!")
+            doc = reAnalysedDocument
+        } else {
+            console.debug("creating new document")
+            doc = CAR.createPluginStudyDocument(CAR.modalityCarotidCineloop())
+        }
+        var user = authenticationManager.getLoggedUser()
+        if (user) {
+            if (!reAnalysedDocument)
+                doc.creator_id = user.id
+            doc.last_modifier_id = user.id
+        }
+        doc.maxDuration = studyDuration
+        doc.endTime = instantDiameterData.length
+        doc.instantDiameter = instantDiameterData
+        doc.imt = imtData
+        doc.systolicPressure = systolicPressure
+        doc.diastolicPressure = diastolicPressure
+        doc.picture = playerContainer.getStoredImage()
+        doc.roisDiameter = diameterRects
+        doc.pointsDiameterLI = diameterPointsLI
+        doc.pointsDiameterMA = diameterPointsMA
+        doc.centerPoints = centerPoints
+        doc.calibrationLines = diameterCalibrationLines
+        var valid = Logic.computeValidPulses(pulses, instantDiameterData.length, studyDuration)
+        setupPanel.errorText = Logic.cyclesWarning(valid)
+        doc.pulses = valid
+        doc.computeImplicitValues()
+        doc.computeResults()
+        doc.calibrationValue = Logic.computeCalibrationValue(calibrationValues(), doc.nullValue())
+        if (doc === reAnalysedDocument) {
+            // Updated in place: the archive keeps its row, tag links and picture file.
+            doc.save()
+        } else {
+            doc.id = -1
+            CAR.currentStudy.addDocument(doc)
+            CAR.currentStudy.save()
+            doc.addFile(CAR.currentStudyFile)
+            doc.save()
+        }
+        diameterPanel.flash()
+        imtPanel.flash()
+        lastdocsaved = doc
+        popups.tagsArea.saveAssociation(doc.id)
+        data_saved = true
+        return doc
+    }
+
+    // --- re-analysis --------------------------------------------------------------------------
+    function reAnalysisInit() {
+        var doc = CAR.currentStudy ? CAR.currentStudy.getDocumentFromId(docToReAnalizeID) : null
+        if (!doc) {
+            console.log("document to re-analyse not found: " + docToReAnalizeID)
+            return
+        }
+        reAnalysedDocument = doc
+        doc.imtEditing = []
+        player.seekTo(reAnalizeTime)
+        instantDiameterData.copyFrom(doc.instantDiameter)
+        imtData.copyFrom(doc.imt)
+        diameterRects.copyFrom(doc.roisDiameter)
+        diameterPointsLI.copyFrom(doc.pointsDiameterLI)
+        diameterPointsMA.copyFrom(doc.pointsDiameterMA)
+        diameterCalibrationLines.copyFrom(doc.calibrationLines)
+        centerPoints.copyFrom(doc.centerPoints)
+        var flat = []
+        for (var i = 0; i < doc.pulses.length; ++i)
+            flat.push(doc.pulses[i][0], doc.pulses[i][1])
+        pulses = flat
+        windowedPulses = flat
+        systolicPressure = doc.systolicPressure
+        diastolicPressure = doc.diastolicPressure
+        setupPanel.setDuration(doc.maxDuration)
+        var frame = diameterRects.frameFromTime(reAnalizeTime)
+        var r = Logic.nearestStored(diameterRects, frame)
+        if (r >= 0) {
+            diameterRoi.setRectExt(diameterRects.at(r))
+            diameterRoi.state = AbstractROI.NORMAL
+            diameterRoi.visible = true
+            diameterRoi.initialized = true
+        }
+        var c = Logic.nearestStored(diameterCalibrationLines, frame)
+        if (c >= 0) {
+            var line = diameterCalibrationLines.at(c)
+            setupPanel.setCalibrationLength(line.logicalLength)
+            diameterCalibrationLine.setFromPoints(line.p0, line.p1)
+        }
+        diameterPanel.fixIntervals(doc.pulses, doc.endTime)
+        diameterPanel.restore()
+        data_void = false
+        data_saved = true
+    }
+
+    function applyDicomCalibration() {
+        var calibration = Logic.dicomCalibration(dicom_data)
+        if (calibration) {
+            setupPanel.setCalibrationLength(calibration.length)
+            diameterCalibrationLine.setFromPoints(calibration.p0, calibration.p1)
+            diameterCalibrationLine.setValue(calibration.value)
+        }
+        dicom_data = null
+    }
+
+    function frameArrived() {
+        framesReceived += 1
+        if (framesReceived !== 2)
+            return
+        if (reAnalysisPending) {
+            reAnalysisPending = false
+            reAnalysisInit()
+        } else if (dicom_data) {
+            applyDicomCalibration()
+        }
+    }
+
+    // --- the ROI and the calibration to the plug-in -------------------------------------------
+    function updateRoiLabel() {
+        if (!roi_text || !diameterRoi)
+            return
+        roi_text.text = Areas.roiLabel(diameterRoi.roiWidth, diameterRoi.roiHeight,
+                                       calibrationValid ? diameterCalibrationLine.value : 0,
+                                       diameterRoi.rotationEnabled, diameterRoi.roiRotation)
+        var c = diameterRoi.roiPosition
+        roi_text.x = c.x - roi_text.width / 2
+        roi_text.y = c.y - roi_text.height / 2
+        roi_text.rotation = diameterRoi.roiRotation
+    }
+
+    function autoRoiEnabled() {
+        return typeof settingsManager !== "undefined" && settingsManager.getConfigSettingValue("ENABLE_CAR_AUTO_ROI") === true
+    }
+
+    Timer {
+        id: roiTimer
+        interval: 50
+        onTriggered: {
+            CAR.setDiameterRoi(diameterRoi)
+            recorder.updateRoiLabel()
+            diameterRoi.testValidity()
+        }
+    }
+
+    Timer {
+        id: calibrationTimer
+        interval: 50
+        onTriggered: {
+            recorder.updateRoiLabel()
+            CAR.setDiameterCalibration(diameterCalibrationLine.value)
+        }
+    }
+
+    Timer {
+        id: displayTimer
+        interval: 1000
+        repeat: true
+        running: true
+        onTriggered: {
+            diameterDisplay = Logic.displayText(instantDiameter, diameterDisplay, false)
+            imtDisplay = Logic.displayText(imt, imtDisplay, true)
+        }
+    }
+
+    Timer {
+        id: playLater
+        interval: 400
+        onTriggered: player.play()
+    }
+
+    Connections {
+        target: CAR
+        function onDiameterReady(results) { recorder.onResults(results) }
+    }
+
+    Connections {
+        target: diameterRoi
+        ignoreUnknownSignals: true
+        function onRoiChanged() { roiTimer.restart() }
+        function onRoiCreated(nullRoi) {
+            activeSelector = null
+            if (nullRoi && calibrationValid && recorder.autoRoiEnabled()) {
+                diameterRoi.roiSize = Qt.point(currentSettings.bmodeRoiWidth * diameterCalibrationLine.value,
+                                               currentSettings.bmodeRoiHeight * diameterCalibrationLine.value)
+                CAR.autoSetDiameterROI(diameterRoi)
+            }
+        }
+        function onDoubleClicked() {
+            if (calibrationValid && recorder.autoRoiEnabled())
+                CAR.autoSetDiameterROI(diameterRoi)
+        }
+    }
+
+    Connections {
+        target: diameterCalibrationLine
+        ignoreUnknownSignals: true
+        function onValueChanged() { calibrationTimer.restart() }
+    }
+
+    Connections {
+        target: playerContainer
+        ignoreUnknownSignals: true
+        function onFrameReceived() { recorder.frameArrived() }
+        function onVideoRestarted() { if (!online) recorder.clearRecordedData() }
+        function onEndOfVideoReached() {
+            if (!online && dataRecHasStarted) {
+                player.pause()
+                recorder.endRecording()
+            }
+        }
+    }
+
+    // A file played from elsewhere than where the recording stands starts it anew.
+    Connections {
+        target: online ? null : player
+        ignoreUnknownSignals: true
+        function onSeeked() {
+            recorder.clearRecordedData()
+            processingStartFrame = -2
+        }
+        function onSteppedBackward() {
+            recorder.clearRecordedData()
+            processingStartFrame = -2
+        }
+        function onSteppedForward() { recorder.clearRecordedData() }
+        function onPlayedAfterPause() { recorder.clearRecordedData() }
+        function onPlayedAfterStop() { recorder.clearRecordedData() }
+    }
+}

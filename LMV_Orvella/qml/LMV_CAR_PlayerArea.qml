@@ -1,0 +1,67 @@
+import QtQuick 2.15
+import LMVCommon 1.0
+
+// The media of a carotid analysis screen inside its media panel: a file player offline, a live
+// player online (the newer camera player when `newLivePlayer`), each handing its frames to the
+// plug-in "CAR" and carrying the carotid measurement layer over its video. `player` is the player
+// item once it exists.
+MediaPanel {
+    id: mediaPanel
+
+    property bool online: false
+    property bool newLivePlayer: true
+    property url source
+    property url outputFile
+    property rect cropArea: Qt.rect(0, 0, 0, 0)
+    property var grabberDevice: null
+    readonly property Item player: playerLoader.item
+
+    signal playerCreated(Item player)
+
+    color: "#0d0d0d"
+
+    Component {
+        id: overlayComponent
+        LMV_Carotid_MediaPanel {}
+    }
+
+    Component {
+        id: filePlayer
+        VideoPlayer {
+            plugin: CAR
+            source: mediaPanel.source
+            videoAreaLoader.sourceComponent: overlayComponent
+        }
+    }
+
+    Component {
+        id: cameraPlayer
+        LiveVideoPlayer2 {
+            zoomable: true
+            plugin: CAR
+            cropArea: mediaPanel.cropArea
+            grabberDevice: mediaPanel.grabberDevice
+            outputFile: mediaPanel.outputFile
+            videoAreaLoader.sourceComponent: overlayComponent
+            Component.onCompleted: mediaController.run()
+        }
+    }
+
+    Component {
+        id: capturePlayer
+        LiveVideoPlayer {
+            plugin: CAR
+            grabberDevice: mediaPanel.grabberDevice
+            outputFile: mediaPanel.outputFile
+            videoAreaLoader.sourceComponent: overlayComponent
+        }
+    }
+
+    Loader {
+        id: playerLoader
+        objectName: "playerLoader"
+        anchors.fill: parent
+        sourceComponent: !mediaPanel.online ? filePlayer : (mediaPanel.newLivePlayer ? cameraPlayer : capturePlayer)
+        onLoaded: mediaPanel.playerCreated(item)
+    }
+}

@@ -1,0 +1,178 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/LMV_Orvella/qml"
+
+// The cine-loop screen without a study: its setup pages, the blood-pressure editor, the drawing
+// hand-offs, the status bar's arming and what clearing the recorded data empties.
+Item {
+    id: main
+    width: 1024
+    height: 768
+
+    Component {
+        id: screenComponent
+        LMV_CAR_Analysis_Cineloop_Offline {}
+    }
+
+    TestCase {
+        name: "CineloopScreen"
+        when: windowShown
+
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        property var screen: null
+
+        function init() {
+            screen = createTemporaryObject(screenComponent, main)
+            verify(screen)
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+        }
+
+        function child(name) { return findChild(screen, name) }
+
+        // A calibration of 10 px/mm and a ROI in the middle of a 640 x 480 video (no file plays:
+        // the measurement layer takes the size here).
+        function prepare() {
+            screen.mediaPanel.aWorkAreaVP.width = 640
+            screen.mediaPanel.aWorkAreaVP.height = 480
+            screen.diameterCalibrationLine.setValue(10)
+            screen.diameterRoi.state = 1
+            screen.diameterRoi.visible = true
+            screen.diameterRoi.setData(Qt.point(320, 240), Qt.point(200, 100), 0)
+            return screen.diameterRoi.testValidity()
+        }
+
+        function test_startsOnPage0() {
+            compare(screen.sourceMode, "OFFLINE")
+            compare(screen.setupPanel.currentPage, 0)
+            compare(child("titleText").text, "B-Mode image setup")
+            verify(child("nextButton").disarmed)
+            verify(!child("previousButton").visible)
+            verify(child("startButton").disarmed)
+            verify(child("saveButton").disarmed)
+            compare(screen.setupPanel.lockedIn,
+                    "You cannot proceed because: <br><br>The calibration is not set<br><br>The ROI is not set<br><br>")
+            mouseClick(child("nextButton"))
+            verify(child("lockedMessage").visible)
+            compare(screen.studyDuration, 10)
+            compare(screen.setupPanel.calibrationLengths[screen.setupPanel.calibrationIndex], 25)
+            compare(screen.diameterCalibrationLine.logicalLength, 25)
+        }
+
+        function test_drawingHandOffs() {
+            screen.startCalibrationDrawing()
+            verify(screen.bMode_LineCreation)
+            compare(child("titleText").text, "Trace the calibration line")
+            tryVerify(function() { return !child("setupFrame").visible })
+            mouseClick(child("cancelDrawingButton"))
+            verify(!screen.bMode_LineCreation)
+            screen.startRoiDrawing()
+            verify(screen.bMode_RoiCreation)
+            compare(child("titleText").text, "Trace the B-Mode ROI")
+            compare(screen.activeSelector, screen.diameterRoi)
+            mouseClick(child("cancelDrawingButton"))
+            verify(!screen.bMode_RoiCreation)
+            compare(screen.activeSelector, null)
+        }
+
+        function test_pagesAndPressures() {
+            verify(prepare())
+            tryVerify(function() { return !child("nextButton").disarmed })
+            verify(screen.recReady, "calibration " + screen.calibrationValid + ", ROI " + screen.roiValid + ", editing " + screen.inEditing)
+            verify(!child("startButton").disarmed)
+            mouseClick(child("nextButton"))
+            compare(screen.setupPanel.currentPage, 1)
+            compare(child("titleText").text, "Recording time and Blood pressure setup")
+
+            var area = screen.setupPanel.pressureArea
+            tryVerify(function() { return child("page1").x === 0 && child("page1").opacity === 1 })
+            compare(findChild(area, "systolicButton").textButton, "---")
+            mouseClick(findChild(area, "systolicButton"))
+            verify(area.editing)
+            verify(child("previousButton").disarmed)
+            verify(child("startButton").disarmed)
+            compare(screen.setupPanel.lockedIn, "You cannot proceed because: <br><br>You must complete the editing<br>")
+            area.systolicField.forceActiveFocus()
+            typeText("90")
+            area.diastolicField.forceActiveFocus()
+            typeText("110")
+            compare(screen.systolicPressure, 90)
+            compare(screen.diastolicPressure, 110)
+            verify(findChild(area, "pressureAlert").visible)
+            verify(area.editor.saveButton.disarmed)
+            verify(screen.global_cannot_save)
+            area.systolicField.forceActiveFocus()
+            area.systolicField.selectAll()
+            typeText("130")
+            verify(!findChild(area, "pressureAlert").visible)
+            verify(!area.editor.saveButton.disarmed)
+            mouseClick(area.editor.saveButton)
+            verify(!area.editing)
+            verify(!screen.global_cannot_save)
+            compare(findChild(area, "systolicButton").textButton, "130")
+            compare(findChild(area, "diastolicButton").textButton, "110")
+
+            // Cancel restores both.
+            mouseClick(findChild(area, "diastolicButton"))
+            area.diastolicField.forceActiveFocus()
+            area.diastolicField.selectAll()
+            typeText("60")
+            compare(screen.diastolicPressure, 60)
+            mouseClick(findChild(area.editor, "cancelEditButton"))
+            compare(screen.diastolicPressure, 110)
+
+            verify(screen.setupPanel.setDuration(15))
+            compare(screen.studyDuration, 15)
+            verify(!screen.setupPanel.setDuration(12))
+            compare(screen.studyDuration, 15)
+            verify(screen.setupPanel.setCalibrationLength(20))
+            compare(screen.diameterCalibrationLine.logicalLength, 20)
+            verify(!screen.setupPanel.setCalibrationLength(12))
+
+            mouseClick(child("previousButton"))
+            tryCompare(screen.setupPanel, "currentPage", 0)
+        }
+
+        function test_clearRecordedData() {
+            screen.instantDiameterData.insert(6.5, 0)
+            screen.imtData.insert(0.6, 0)
+            screen.diameterRects.insert(screen.diameterRoi.getRectExt(), 0)
+            screen.pulses = [0.1, 0.3]
+            screen.windowedPulses = [0.1, 0.3]
+            screen.processingStartFrame = 5
+            screen.data_void = false
+            screen.recorder.clearRecordedData()
+            compare(screen.instantDiameterData.length, 0)
+            compare(screen.imtData.length, 0)
+            compare(screen.diameterRects.listSize(), 0)
+            compare(screen.pulses, [])
+            compare(screen.windowedPulses, [])
+            compare(screen.processingStartFrame, -1)
+            verify(screen.data_void)
+        }
+
+        function test_resultsBeforeStartMoveTheOverlaysOnly() {
+            var contour = [Qt.point(10, 20), Qt.point(11, 21)]
+            screen.recorder.onResults({ isValidFrame: true, contourLI: contour, contourMA: contour, fwCentral: Qt.point(5, 6),
+                                        nwCentral: Qt.point(7, 8), diameter: 6.2, imt: 0.7, distensibilityAvailable: false,
+                                        timeLocalMin: -1, timeLocalMax: -1, timestamp: 0.4 })
+            compare(screen.diameterOverlayLI.pointList.length, 2)
+            compare(screen.guiCenterPoints.point0, Qt.point(5, 6))
+            compare(screen.instantDiameterData.length, 0)
+            verify(screen.data_void)
+            compare(screen.instantDiameter, 6.2)
+        }
+
+        function test_helpFollowsThePage() {
+            mouseClick(child("infoButton"))
+            var help = child("helpPopup")
+            tryCompare(help, "opened", true)
+            compare(help.infoModel.length, 3)
+            compare(help.infoModel[0].section, "CALIBRATION")
+            help.close()
+        }
+    }
+}
