@@ -191,6 +191,24 @@ Item {
             ctx.fillRect(30, 58, 36, 5)
             ctx.fillRect(30, 70, 36, 5)
         },
+        "enlarge": function(ctx) {
+            // Four arrows from the centre out to the corners.
+            var d = [[-1, -1], [1, -1], [1, 1], [-1, 1]]
+            for (var i = 0; i < 4; ++i) {
+                var cx = 48 + d[i][0] * 38, cy = 48 + d[i][1] * 38
+                strokeLine(ctx, [48 + d[i][0] * 12, 48 + d[i][1] * 12, cx, cy], 8)
+                strokeLine(ctx, [cx - d[i][0] * 20, cy, cx, cy, cx, cy - d[i][1] * 20], 8)
+            }
+        },
+        "reduce": function(ctx) {
+            // Four arrows from the corners in to the centre.
+            var d = [[-1, -1], [1, -1], [1, 1], [-1, 1]]
+            for (var i = 0; i < 4; ++i) {
+                var cx = 48 + d[i][0] * 12, cy = 48 + d[i][1] * 12
+                strokeLine(ctx, [48 + d[i][0] * 40, 48 + d[i][1] * 40, cx, cy], 8)
+                strokeLine(ctx, [cx + d[i][0] * 20, cy, cx, cy, cx, cy + d[i][1] * 20], 8)
+            }
+        },
         "eye": function(ctx) {
             ctx.lineWidth = 7
             ctx.strokeStyle = ink

@@ -1,0 +1,305 @@
+import QtQuick 2.15
+import QtTest 1.15
+
+// The stiffness-and-IMT review on a document saved through its class and the archive, over the
+// synthetic carotid clip: every edit (a cycle off and on, IMT cuts with undo and redo, Restore, a
+// typed pressure) leaves the document's results equal to what the document class computes from the
+// stored document with the same edits; Save stores them; exports of unsaved edits write them.
+Item {
+    id: test
+    width: 1024
+    height: 768
+
+    property var windows: []
+
+    TestCase {
+        name: "CarotidStiffnessReview"
+        when: windowShown
+
+        property var ids: null
+        // The stored pulses: diastoles at 1, 2, 3 and 4 s, the last cycle open.
+        readonly property real endTime: 4.96
+
+        function initTestCase() {
+            ids = reviewFixture.makeStiffness()
+            verify(ids.documentId > 0)
+        }
+
+        function cleanup() {
+            for (var i = 0; i < windows.length; ++i)
+                if (windows[i])
+                    windows[i].destroy()
+            windows = []
+            reviewFixture.clearFlags()
+            verify(reviewFixture.loginAdmin())
+        }
+
+        function openReview(documentIds) {
+            var study = reviewFixture.loadStudy(documentIds.studyId)
+            var doc = reviewFixture.loadDocument(study, documentIds.documentId)
+            verify(doc)
+            var component = Qt.createComponent("qrc:/qml/ReviewWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var w = component.createObject(test, {
+                "currentFile": CAR.getPluginReviewQMLFile(doc.getDocumentType()), "currentStudy": study,
+                "currentPlugin": CAR, "currentDocument": doc, "bFromArchive": true })
+            windows.push(w)
+            w.show()
+            w.requestActivate()
+            tryCompare(w.reviewLoader, "status", Loader.Ready)
+            var screen = w.reviewLoader.item
+            tryVerify(function() { return screen.bLoadedDocument }, 5000)
+            return screen
+        }
+
+        function child(item, name) {
+            var c = findChild(item, name)
+            verify(c, name)
+            return c
+        }
+
+        // The document on screen against the class's own computation from the stored document.
+        function checkResults(screen, pulses, imtEditing, systolic, diastolic, what) {
+            var want = reviewFixture.expected(ids.documentId, pulses, imtEditing, systolic, diastolic)
+            var have = reviewFixture.state(screen.currentDocument)
+            verify(Object.keys(want).length > 10, what)
+            for (var key in want) {
+                if (typeof want[key] === "number")
+                    fuzzyCompare(have[key], want[key], Math.abs(want[key]) * 1e-12, what + ": " + key)
+                else
+                    compare(JSON.stringify(have[key]), JSON.stringify(want[key]), what + ": " + key)
+            }
+            return have
+        }
+
+        function clickCycle(screen, t) {
+            var graph = screen.diameterGraph
+            mouseClick(child(screen, "cycleArea"), graph.timeToPx(t), graph.height / 2)
+        }
+
+        function cutImt(screen, from, to) {
+            var graph = screen.imtGraph
+            var y = graph.height / 2
+            mousePress(graph, graph.timeToPx(from), y)
+            mouseMove(graph, graph.timeToPx((from + to) / 2), y, 10, Qt.LeftButton)
+            mouseMove(graph, graph.timeToPx(to), y, 10, Qt.LeftButton)
+            mouseRelease(graph, graph.timeToPx(to), y, Qt.LeftButton)
+        }
+
+        function test_1_loadsTheDocument() {
+            var screen = openReview(ids)
+            compare(screen.title, "Stiffness and IMT - Review")
+            compare(screen.pulses.length, 4)
+            compare(screen.endTime, endTime)
+            // The open cycle is drawn to the end of the window.
+            compare(screen.visualizedPulseIntervals[3], [4.0, endTime])
+            compare(screen.visualizedIntervalsIndices, [0, 1, 2, 3])
+            compare(screen.instantDiameterData.length, screen.currentDocument.instantDiameter.length)
+            compare(screen.noValidHeartCycles || screen.fewValidHeartCycles, false)
+            compare(screen.noValidImtValues || screen.fewValidImtValues, false)
+            compare(screen.modifiedDocument, false)
+            var stored = reviewFixture.stored(ids.documentId)
+            compare(child(child(screen, "dataPanel"), "meanImtText").text, stored.meanImt.toFixed(3))
+            compare(child(child(screen, "stdImt"), "value").text, stored.stdImt.toFixed(3))
+            compare(child(child(screen, "stiffness"), "value").text, stored.stiffness.toFixed(3))
+            // The clip and its overlays.
+            tryCompare(screen.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            tryVerify(function() { return screen.guiDiameterRoi !== null && screen.guiDiameterRoi.visible }, 10000)
+            verify(screen.workArea.overlayLI.pointList.length > 0)
+            verify(screen.workArea.calibrationLine.visible)
+            compare(screen.workArea.calibrationLine.value, 10)
+        }
+
+        // A cycle switched off and on again in Cut mode, and the open last cycle.
+        function test_2_cycles() {
+            var screen = openReview(ids)
+            var pulses = screen.pulses
+            clickCycle(screen, 2.5)
+            compare(screen.pulses[1][3], true, "nothing happens outside Cut mode")
+            screen.setCut(true)
+            clickCycle(screen, 2.5)
+            compare(screen.pulses[1][3], false)
+            compare(screen.instantDiameterData.valueAt(2.5), screen.instantDiameterData.nullValue())
+            verify(screen.instantDiameterData.valueAt(3.0) !== screen.instantDiameterData.nullValue(), "end frame kept")
+            compare(screen.visualizedIntervalsIndices, [0, 2, 3])
+            verify(screen.modifiedDocument)
+            checkResults(screen, screen.pulses, [], 120, 80, "cycle 1 off")
+
+            clickCycle(screen, 2.5)
+            compare(screen.pulses, pulses)
+            compare(screen.instantDiameterData.valueAt(2.5), screen.currentDocument.instantDiameter.valueAt(2.5))
+            checkResults(screen, pulses, [], 120, 80, "cycle 1 on again")
+
+            // After the open cycle's peak, up to the end of the window.
+            clickCycle(screen, 4.7)
+            compare(screen.pulses[3][3], false)
+            compare(screen.instantDiameterData.valueAt(4.7), screen.instantDiameterData.nullValue())
+            checkResults(screen, screen.pulses, [], 120, 80, "open cycle off")
+            clickCycle(screen, 1.2)
+            clickCycle(screen, 3.4)
+            compare(screen.pulses.filter(function(p) { return p[3] }).length, 1)
+            verify(screen.fewValidHeartCycles)
+            verify(child(screen, "cyclesAlert").visible)
+            verify(Qt.colorEqual(child(screen, "cyclesAlert").tint, "yellow"))
+            clickCycle(screen, 2.2)
+            verify(screen.noValidHeartCycles)
+            verify(Qt.colorEqual(child(screen, "cyclesAlert").tint, "red"))
+            compare(child(child(screen, "distension"), "value").text, "-.---")
+            checkResults(screen, screen.pulses, [], 120, 80, "no cycle left")
+        }
+
+        // IMT cuts with undo and redo, then Restore brings back every cycle and the whole curve.
+        function test_3_cutsUndoRedoRestore() {
+            var screen = openReview(ids)
+            var pulses = screen.pulses
+            screen.setCut(true)
+            cutImt(screen, 1.5, 2.0)
+            compare(screen.imtGraph.getAppliedHistory().length, 1)
+            var first = screen.imtGraph.getAppliedHistory()
+            checkResults(screen, pulses, first, 120, 80, "one cut")
+            cutImt(screen, 3.0, 3.6)
+            var both = screen.imtGraph.getAppliedHistory()
+            compare(both.length, 2)
+            checkResults(screen, pulses, both, 120, 80, "two cuts")
+            mouseClick(child(screen, "undoButton"))
+            compare(screen.imtGraph.getAppliedHistory(), first)
+            checkResults(screen, pulses, first, 120, 80, "undo")
+            verify(child(screen, "redoButton").enabled)
+            mouseClick(child(screen, "redoButton"))
+            compare(screen.imtGraph.getAppliedHistory(), both)
+            checkResults(screen, pulses, both, 120, 80, "redo")
+            clickCycle(screen, 3.5)
+            compare(screen.pulses[2][3], false)
+            mouseClick(child(screen, "restoreButton"))
+            compare(screen.imtGraph.getAppliedHistory(), [])
+            compare(screen.pulses, pulses)
+            compare(screen.instantDiameterData.valueAt(3.5), screen.currentDocument.instantDiameter.valueAt(3.5))
+            compare(screen.imtData.valueAt(1.8), screen.currentDocument.imt.valueAt(1.8))
+            checkResults(screen, pulses, [], 120, 80, "restore")
+        }
+
+        // A systolic pressure of 250 is refused (Save disabled) and Cancel restores 120/80; the
+        // results follow every key.
+        function test_4_typedPressure() {
+            var screen = openReview(ids)
+            var panel = screen.dataPanel.pressurePanel
+            mouseClick(child(panel, "systolicValue"))
+            verify(panel.editing)
+            var field = child(panel, "systolicField")
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick("2")
+            keyClick("5")
+            keyClick("0")
+            compare(field.text, "250")
+            compare(screen.currentDocument.systolicPressure, 250)
+            compare(panel.sysValid, false)
+            compare(child(panel, "savePressureButton").enabled, false)
+            verify(child(panel, "bpAlert").visible)
+            checkResults(screen, screen.pulses, [], 250, 80, "systolic 250")
+            mouseClick(child(panel, "cancelButton"))
+            compare(panel.editing, false)
+            compare(screen.currentDocument.systolicPressure, 120)
+            compare(screen.currentDocument.diastolicPressure, 80)
+            checkResults(screen, screen.pulses, [], 120, 80, "cancel")
+            compare(screen.modifiedDocument, false)
+
+            mouseClick(child(panel, "diastolicValue"))
+            var dia = child(panel, "diastolicField")
+            dia.forceActiveFocus()
+            dia.selectAll()
+            keyClick("9")
+            keyClick("0")
+            compare(screen.currentDocument.diastolicPressure, 90)
+            verify(child(panel, "savePressureButton").enabled)
+            mouseClick(child(panel, "savePressureButton"))
+            compare(panel.editing, false)
+            verify(panel.modified_pressure)
+            verify(screen.modifiedDocument)
+            checkResults(screen, screen.pulses, [], 120, 90, "diastolic 90")
+        }
+
+        // Exports of unsaved edits write them; Save stores them and a reload shows them.
+        function test_5_exportsAndSave() {
+            var screen = openReview(ids)
+            screen.setCut(true)
+            clickCycle(screen, 1.5)
+            cutImt(screen, 2.0, 2.5)
+            var want = checkResults(screen, screen.pulses, screen.imtGraph.getAppliedHistory(), 120, 80, "edits")
+            var before = reviewFixture.stored(ids.documentId)
+            verify(Math.abs(want.meanImt - before.meanImt) > 1e-4, "the cut changes the mean IMT")
+
+            var results = reviewFixture.tempFile("stiffness_results.csv")
+            reviewFixture.answerFileDialog(results)
+            screen.startExport("csv")
+            tryVerify(function() { return reviewFixture.readFile(results) !== "" })
+            var text = reviewFixture.readFile(results)
+            verify(text.indexOf(want.meanDiameter.toFixed(2)) >= 0, text)
+            verify(text.indexOf(want.meanImt.toFixed(3)) >= 0, text)
+            var data = reviewFixture.tempFile("stiffness_data.csv")
+            reviewFixture.answerFileDialog(data)
+            screen.startExport("dataCsv")
+            tryVerify(function() { return reviewFixture.readFile(data) !== "" })
+            // Only the cycles left on are listed.
+            var lines = reviewFixture.readFile(data).split("\n")
+            var header = lines.indexOf("Diastolic Diameter [mm],Systolic Diameter [mm]")
+            verify(header >= 0, lines.slice(0, 12).join("|"))
+            verify(lines[header + 3] !== "")
+            compare(lines[header + 4], "")
+            compare(reviewFixture.stored(ids.documentId).pulses, before.pulses, "exports save nothing")
+
+            verify(screen.saveClicked())
+            compare(screen.modifiedDocument, false)
+            var stored = reviewFixture.stored(ids.documentId)
+            compare(JSON.stringify(stored.pulses), JSON.stringify(screen.pulses))
+            compare(JSON.stringify(stored.imtEditing), JSON.stringify(screen.imtGraph.getAppliedHistory()))
+            fuzzyCompare(stored.meanDiameter, want.meanDiameter, 1e-12)
+            fuzzyCompare(stored.distension, want.distension, 1e-12)
+            fuzzyCompare(stored.meanImt, want.meanImt, 1e-12)
+
+            // Reloaded, the edits are back on screen.
+            var again = openReview(ids)
+            compare(again.pulses[0][3], false)
+            compare(again.imtGraph.getAppliedHistory().length, 1)
+            compare(again.instantDiameterData.valueAt(1.5), again.instantDiameterData.nullValue())
+            compare(again.modifiedDocument, false)
+        }
+
+        // "Set this image as preview" writes the picture: only for an operator who may write.
+        function test_6_preview() {
+            var screen = openReview(ids)
+            tryCompare(screen.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            verify(screen.setPreview())
+            compare(reviewFixture.storedPictureSize(ids.documentId).width > 0, true)
+            windows.pop().destroy()
+            verify(reviewFixture.loginOperator("car_stiffness_reader", 4))
+            var reader = openReview(ids)
+            compare(reader.setPreview(), false)
+        }
+
+        function test_zz_pictures() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_carotid_reviews.sh")
+            var screen = openReview(ids)
+            tryCompare(screen.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            wait(1500)
+            verify(grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness.png"))
+            screen.setCut(true)
+            clickCycle(screen, 2.5)
+            cutImt(screen, 3.0, 3.5)
+            mouseMove(child(screen, "cycleArea"), screen.diameterGraph.timeToPx(1.5), 20, 10)
+            wait(500)
+            verify(grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_cut.png"))
+            var panel = screen.dataPanel.pressurePanel
+            panel.startEditing()
+            var field = child(panel, "systolicField")
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick("2")
+            keyClick("5")
+            keyClick("0")
+            wait(500)
+            verify(grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_pressure.png"))
+        }
+    }
+}
