@@ -36,9 +36,10 @@ Rectangle {
         property string label: ""
         property string value: ""
         property string unit: ""
-        spacing: 6
+        property int labelWidth: 100
+        spacing: 4
         Text {
-            width: 104
+            width: parent.labelWidth
             textFormat: Text.PlainText
             text: parent.label
             color: "#AAAAAA"
@@ -48,7 +49,7 @@ Rectangle {
         }
         Text {
             objectName: "value"
-            width: 50
+            width: 48
             horizontalAlignment: Text.AlignRight
             textFormat: Text.PlainText
             text: parent.value
@@ -72,7 +73,7 @@ Rectangle {
         spacing: 10
 
         Column {
-            width: 180
+            width: 172
             spacing: 4
             SectionTitle { text: qsTr("Mean IMT") + " [mm]" }
             Text {
@@ -96,14 +97,14 @@ Rectangle {
                                                     : qsTr("The quality of the IMT analysis may be poor.")
                 }
             }
-            ResultLine { objectName: "minImt"; label: qsTr("Minimum"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.minImt : panel.nullValue, 3) }
-            ResultLine { objectName: "maxImt"; label: qsTr("Maximum"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.maxImt : panel.nullValue, 3) }
-            ResultLine { objectName: "stdImt"; label: qsTr("Std dev"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.stdImt : panel.nullValue, 3) }
+            ResultLine { objectName: "minImt"; labelWidth: 64; label: qsTr("Minimum"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.minImt : panel.nullValue, 3) }
+            ResultLine { objectName: "maxImt"; labelWidth: 64; label: qsTr("Maximum"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.maxImt : panel.nullValue, 3) }
+            ResultLine { objectName: "stdImt"; labelWidth: 64; label: qsTr("Std dev"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.stdImt : panel.nullValue, 3) }
             Item { width: 1; height: 6 }
             SectionTitle { text: qsTr("Diameter") }
-            ResultLine { objectName: "meanDiameter"; label: qsTr("Mean"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.meanDiameter : panel.nullValue, 2) }
-            ResultLine { objectName: "systolicDiameter"; label: qsTr("Systolic"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.meanSystolicDiameter : panel.nullValue, 2) }
-            ResultLine { objectName: "diastolicDiameter"; label: qsTr("Diastolic"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.meanDiastolicDiameter : panel.nullValue, 2) }
+            ResultLine { objectName: "meanDiameter"; labelWidth: 64; label: qsTr("Mean"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.meanDiameter : panel.nullValue, 2) }
+            ResultLine { objectName: "systolicDiameter"; labelWidth: 64; label: qsTr("Systolic"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.meanSystolicDiameter : panel.nullValue, 2) }
+            ResultLine { objectName: "diastolicDiameter"; labelWidth: 64; label: qsTr("Diastolic"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.meanDiastolicDiameter : panel.nullValue, 2) }
         }
 
         Column {

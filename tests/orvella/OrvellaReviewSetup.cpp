@@ -224,7 +224,8 @@ public:
         doc->setDiastolicPressure(80);
         doc->computeImplicitValues();
         doc->computeResults();
-        doc->setPicture(clip::frameImage(100));
+        // A small picture, so that a preview taken from the video shows by its size.
+        doc->setPicture(clip::frameImage(100).scaled(80, 65));
         return store(study, doc);
     }
 
@@ -277,6 +278,23 @@ public:
     {
         auto *doc = qobject_cast<LMVCarotidDocumentStiffnessAndIMT *>(object);
         return doc ? stiffnessState(*doc) : QVariantMap();
+    }
+
+    // Puts the data file of one document in place of another's: a file of another class.
+    Q_INVOKABLE bool swapDataFile(int studyId, int targetId, int sourceId) const
+    {
+        const QString target = StudyEntity::documentDataFilePath(studyId, targetId);
+        QFile::remove(target);
+        return QFile::copy(StudyEntity::documentDataFilePath(studyId, sourceId), target);
+    }
+    // Adds a second document of the type to the study of `ids` (same picture).
+    Q_INVOKABLE QVariantMap addPlaqueTo(int studyId)
+    {
+        auto *study = new StudyEntity(this);
+        if (!study->loadWithFactory(m_plugin, studyId))
+            return {};
+        auto *doc = new LMVCarotidDocumentPlaque;
+        return store(study, doc);
     }
 
     // The next file dialog answers at once: accepted with this file, or cancelled (empty URL).

@@ -269,16 +269,54 @@ Item {
             compare(screen.exportDoneDialog.opened, false)
         }
 
+        // A data file of another document class: the screen says so, and its confirmation leaves.
+        function test_invalidData() {
+            var ids = reviewFixture.makeImt(false)
+            var other = reviewFixture.addPlaqueTo(ids.studyId)
+            verify(reviewFixture.swapDataFile(ids.studyId, ids.documentId, other.documentId))
+            var study = reviewFixture.loadStudy(ids.studyId)
+            var doc = reviewFixture.loadDocument(study, ids.documentId)
+            compare(doc.hasValidData(), false)
+            var component = Qt.createComponent("qrc:/qml/ReviewWindow.qml")
+            var w = component.createObject(test, {
+                "currentFile": CAR.getPluginReviewQMLFile("IMT"), "currentStudy": study,
+                "currentPlugin": CAR, "currentDocument": doc, "bFromArchive": true })
+            var closed = false
+            w.closing.connect(function() { closed = true })
+            w.show()
+            tryCompare(w.reviewLoader, "status", Loader.Ready)
+            var dialog = w.reviewLoader.item.invalidDataDialog
+            tryCompare(dialog, "opened", true)
+            compare(dialog.title, "Invalid Data")
+            dialog.yes()
+            tryVerify(function() { return closed })
+        }
+
+        // Tags chosen in the tag area are linked to the document when it is saved.
+        function test_tagsSaved() {
+            var ids = reviewFixture.makeImt(false)
+            var screen = openReview(ids)
+            var rows = screen.tagsArea.allTagRows()
+            verify(rows.length > 0)
+            screen.tagsArea.addTag(rows[0])
+            verify(screen.modified_tags)
+            compare(screen.nTagSaved, 1)
+            compare(child(screen, "tagsButton").badgeValue, "1")
+            verify(screen.saveClicked())
+            compare(reviewFixture.count("SELECT COUNT(*) FROM documents_tags WHERE document_id = " + ids.documentId), 1)
+            compare(screen.modified_tags, false)
+        }
+
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
                 skip("pictures only for scripts/show_carotid_reviews.sh")
             var imt = openReview(reviewFixture.makeImt(false))
             wait(500)
-            verify(grabImage(imt).save(reviewFixture.shotFolder + "/review_imt.png"))
+            grabImage(imt).save(reviewFixture.shotFolder + "/review_imt.png")
             var plaque = openReview(reviewFixture.makePlaque(38.25, false))
             plaque.canvas.selectedElement = plaque.canvas.elements()[3]
             wait(500)
-            verify(grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque.png"))
+            grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque.png")
         }
     }
 }

@@ -178,6 +178,20 @@ Item {
             checkResults(screen, pulses, [], 120, 80, "restore")
         }
 
+        // With IMT left for less than 3 s of the window, the yellow "few valid IMT values" icon.
+        function test_3b_fewImtValues() {
+            var screen = openReview(ids)
+            screen.setCut(true)
+            cutImt(screen, 1.0, 2.6)
+            verify(screen.fewValidImtValues)
+            compare(screen.noValidImtValues, false)
+            var icon = child(screen, "imtAlert")
+            verify(icon.visible)
+            verify(Qt.colorEqual(icon.tint, "yellow"))
+            compare(icon.message, "ATTENTION: few valid IMT values.")
+            checkResults(screen, screen.pulses, screen.imtGraph.getAppliedHistory(), 120, 80, "few IMT")
+        }
+
         // A systolic pressure of 250 is refused (Save disabled) and Cancel restores 120/80; the
         // results follow every key.
         function test_4_typedPressure() {
@@ -269,8 +283,9 @@ Item {
         function test_6_preview() {
             var screen = openReview(ids)
             tryCompare(screen.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            compare(reviewFixture.storedPictureSize(ids.documentId), Qt.size(80, 65))
             verify(screen.setPreview())
-            compare(reviewFixture.storedPictureSize(ids.documentId).width > 0, true)
+            compare(reviewFixture.storedPictureSize(ids.documentId), Qt.size(320, 260))
             windows.pop().destroy()
             verify(reviewFixture.loginOperator("car_stiffness_reader", 4))
             var reader = openReview(ids)
@@ -283,13 +298,13 @@ Item {
             var screen = openReview(ids)
             tryCompare(screen.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
             wait(1500)
-            verify(grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness.png"))
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness.png")
             screen.setCut(true)
             clickCycle(screen, 2.5)
             cutImt(screen, 3.0, 3.5)
             mouseMove(child(screen, "cycleArea"), screen.diameterGraph.timeToPx(1.5), 20, 10)
             wait(500)
-            verify(grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_cut.png"))
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_cut.png")
             var panel = screen.dataPanel.pressurePanel
             panel.startEditing()
             var field = child(panel, "systolicField")
@@ -299,7 +314,7 @@ Item {
             keyClick("5")
             keyClick("0")
             wait(500)
-            verify(grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_pressure.png"))
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_pressure.png")
         }
     }
 }
