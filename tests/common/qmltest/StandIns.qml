@@ -13,11 +13,6 @@ Item {
     property QtObject carGlobalStyle: QtObject {
         property color graphLabelsColorOn: "#CCCCCC"
         property color graphLabelsColorOff: "gray"
-        property color graphLabelsColor: "#CCCCCC"
-        property real overlayDiameter_pointRadius: 1.5
-        property color overlayLIPointColor: "cyan"
-        property color overlayMAPointColor: "red"
-        property color diameterCalibrationLineColor: "#3399FF"
     }
     property Item overlayLMVDialog: overlay
     // The shell's generic error dialog: counts its openings.
