@@ -46,17 +46,9 @@ Rectangle {
     property bool dataExports: false
     property var infoSections: []
 
-    // The carotid module's colours and sizes, reached by name (carGlobalStyle) from the items of
-    // the review screens and of the library.
-    property QtObject carGlobalStyle: QtObject {
-        readonly property real overlayDiameter_pointRadius: 1.5
-        readonly property color graphLabelsColor: "#CCCCCC"
-        readonly property color graphLabelsColorOn: "#CCCCCC"
-        readonly property color graphLabelsColorOff: "gray"
-        readonly property color overlayLIPointColor: "cyan"
-        readonly property color overlayMAPointColor: "red"
-        readonly property color diameterCalibrationLineColor: "#3399FF"
-    }
+    // The carotid module's style, reached by name (carGlobalStyle) from the items of the review
+    // screens and of the library.
+    property Item carGlobalStyle: LMV_CAR_GlobalStyle {}
 
     property alias tagsArea: tagsArea
     property alias tagsDisplay: tagsDisplay
