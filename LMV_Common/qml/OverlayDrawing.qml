@@ -1,11 +1,13 @@
 import QtQuick 2.3
+import LMVCommon.Drawing 1.0
 
 // Base of the measurement overlays drawn over the video or image: a canvas with the parent's
 // on-screen pixel size, shown shrunk by the parent's scale, so that it covers the parent exactly
 // and draws at full screen resolution in the parent's item coordinates. A derived overlay supplies
 // draw() and calls requestPaint() when its data change; radii and widths times scaleFactor keep a
-// constant on-screen size.
-Canvas {
+// constant on-screen size. The canvas is an OverlayCanvas: the Canvas's 2D drawing and paint cycle
+// without a frame-sized image copied at every paint, so the overlays keep up with the video.
+OverlayCanvas {
     id: overlay
 
     readonly property var container: parent

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "lmvglobal.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPainterPath>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QTransform>
+#include <QVariant>
+#include <QVector>
+
+class OverlayCanvas;
+
+// The 2D context of an OverlayCanvas: the part of the Canvas 2D API the measurement overlays draw
+// with (state stack, transform, paths of lines, rectangles, arcs and ellipses, fills and strokes).
+// Calls are recorded in item pixels and replayed when the item paints.
+class LMV_COMMON_EXPORT OverlayContext2D : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant fillStyle READ fillStyle WRITE setFillStyle)
+    Q_PROPERTY(QVariant strokeStyle READ strokeStyle WRITE setStrokeStyle)
+    Q_PROPERTY(qreal lineWidth READ lineWidth WRITE setLineWidth)
+    Q_PROPERTY(qreal globalAlpha READ globalAlpha WRITE setGlobalAlpha)
+    Q_PROPERTY(QObject *canvas READ canvas CONSTANT)
+
+public:
+    explicit OverlayContext2D(OverlayCanvas *canvas);
+
+    QVariant fillStyle() const { return m_state.fill.name(QColor::HexArgb); }
+    void setFillStyle(const QVariant &style);
+    QVariant strokeStyle() const { return m_state.stroke.name(QColor::HexArgb); }
+    void setStrokeStyle(const QVariant &style);
+    qreal lineWidth() const { return m_state.lineWidth; }
+    void setLineWidth(qreal width);
+    qreal globalAlpha() const { return m_state.alpha; }
+    void setGlobalAlpha(qreal alpha);
+    QObject *canvas() const;
+
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void restore();
+    Q_INVOKABLE void translate(qreal x, qreal y);
+    Q_INVOKABLE void scale(qreal x, qreal y);
+    Q_INVOKABLE void rotate(qreal angle);
+    Q_INVOKABLE void resetTransform();
+
+    Q_INVOKABLE void beginPath();
+    Q_INVOKABLE void closePath();
+    Q_INVOKABLE void moveTo(qreal x, qreal y);
+    Q_INVOKABLE void lineTo(qreal x, qreal y);
+    Q_INVOKABLE void rect(qreal x, qreal y, qreal w, qreal h);
+    Q_INVOKABLE void ellipse(qreal x, qreal y, qreal w, qreal h);
+    Q_INVOKABLE void arc(qreal x, qreal y, qreal radius, qreal startAngle, qreal endAngle, bool anticlockwise = false);
+    Q_INVOKABLE void fill();
+    Q_INVOKABLE void stroke();
+
+    Q_INVOKABLE void clearRect(qreal x, qreal y, qreal w, qreal h);
+    Q_INVOKABLE void fillRect(qreal x, qreal y, qreal w, qreal h);
+    Q_INVOKABLE void strokeRect(qreal x, qreal y, qreal w, qreal h);
+
+    // Draws what was recorded since the last full clear.
+    void replay(QPainter *painter);
+
+private:
+    struct State {
+        QTransform transform;
+        QColor fill = Qt::black;
+        QColor stroke = Qt::black;
+        qreal lineWidth = 1;
+        qreal alpha = 1;
+    };
+    // A dot: a circle in item pixels, stamped from a cached pre-rendered dot.
+    struct Dot {
+        QPointF centre;
+        qreal radius;
+    };
+    struct Command {
+        enum Kind { FillPath, StrokePath, FillDots, Clear } kind;
+        QPainterPath path;
+        QVector<Dot> dots;
+        QColor color;
+        qreal width = 0;
+        QRectF rect;
+    };
+    QPainterPath pathWithDots() const;
+    void addDotsTo(QPainterPath &path) const;
+    void stampDots(QPainter *painter, const QVector<Dot> &dots, const QColor &color);
+    static bool toColor(const QVariant &style, QColor *color);
+
+    OverlayCanvas *m_canvas;
+    State m_state;
+    QVector<State> m_saved;
+    QPainterPath m_path; // the current path apart from its dots
+    QVector<Dot> m_dots; // the current path's circles
+    QVector<Command> m_commands;
+    QHash<quint64, QImage> m_sprites;
+};
+
+// The surface of the measurement overlays (OverlayDrawing): paints on request like a Canvas
+// (requestPaint() -> the paint signal, whose handler draws through `context` -> the item shows it)
+// without copying a frame-sized image at each paint, and stamps small dots from pre-rendered ones.
+class LMV_COMMON_EXPORT OverlayCanvas : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(QString contextType READ contextType WRITE setContextType NOTIFY contextTypeChanged)
+    Q_PROPERTY(QObject *context READ context NOTIFY contextChanged)
+    Q_PROPERTY(bool available READ available CONSTANT)
+
+public:
+    explicit OverlayCanvas(QQuickItem *parent = nullptr);
+
+    QString contextType() const { return m_contextType; }
+    void setContextType(const QString &type);
+    QObject *context() const { return m_context; }
+    bool available() const { return true; }
+
+    Q_INVOKABLE QObject *getContext(const QString &type);
+    Q_INVOKABLE void requestPaint();
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void contextTypeChanged();
+    void contextChanged();
+    // Draw now, through `context` (the Canvas's paint signal).
+    void paint(const QRect &region);
+
+protected:
+    void updatePolish() override;
+    void geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    QString m_contextType;
+    OverlayContext2D *m_context = nullptr;
+};
