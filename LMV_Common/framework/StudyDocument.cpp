@@ -331,8 +331,7 @@ QUrl StudyDocument::fileUrl()
 
 QVariantList StudyDocument::getAssociatedTags()
 {
-    TagsQueryFilter tags;
-    return tags.getAssociatedTags(QString::number(m_id)).toList();
+    return TagsQueryFilter::associatedTags(QString::number(m_id));
 }
 
 QString StudyDocument::getTags()
@@ -347,9 +346,8 @@ QString StudyDocument::getProtocols()
 {
     if (m_studyId == -1)
         return QString();
-    ProtocolsQueryFilter protocols;
     QStringList names;
-    for (const QVariant &protocol : protocols.getAssociatedProtocols(QString::number(m_studyId)).toList())
+    for (const QVariant &protocol : ProtocolsQueryFilter::associatedProtocols(QString::number(m_studyId)))
         names << protocol.toMap().value(QStringLiteral("name")).toString();
     return names.join(QLatin1Char(' '));
 }

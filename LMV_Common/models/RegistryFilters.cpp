@@ -99,6 +99,11 @@ ProtocolsQueryFilter::~ProtocolsQueryFilter() = default;
 
 QVariant ProtocolsQueryFilter::getAssociatedProtocols(QString id)
 {
+    return associatedProtocols(id);
+}
+
+QVariantList ProtocolsQueryFilter::associatedProtocols(const QString &id)
+{
     QVariantList list;
     QSqlQuery query(storage::db());
     if (!run(query,
@@ -155,6 +160,11 @@ TagsQueryFilter::TagsQueryFilter(QObject *parent)
 TagsQueryFilter::~TagsQueryFilter() = default;
 
 QVariant TagsQueryFilter::getAssociatedTags(QString document_id)
+{
+    return associatedTags(document_id);
+}
+
+QVariantList TagsQueryFilter::associatedTags(const QString &document_id)
 {
     QVariantList list;
     QSqlQuery query(storage::db());

@@ -12,6 +12,8 @@ public:
     ~TagsQueryFilter() override;
 
     Q_INVOKABLE QVariant getAssociatedTags(QString document_id);
+    // getAssociatedTags without a list model (whose making reads every tag).
+    static QVariantList associatedTags(const QString &documentId);
     Q_INVOKABLE void removeAssociatedTags(QString documentId);
     Q_INVOKABLE void removeDocumentTagAssociation(QString documentId, QString tagId);
     Q_INVOKABLE bool associateTagToDocument(QString tagId, QString documentId);
