@@ -334,8 +334,24 @@ QVariantList StudyDocument::getAssociatedTags()
     return TagsQueryFilter::associatedTags(QString::number(m_id));
 }
 
+void StudyDocument::setExportTexts(const QString &tags, const QString &protocols)
+{
+    m_exportTextsSet = true;
+    m_exportTags = tags;
+    m_exportProtocols = protocols;
+}
+
+void StudyDocument::clearExportTexts()
+{
+    m_exportTextsSet = false;
+    m_exportTags.clear();
+    m_exportProtocols.clear();
+}
+
 QString StudyDocument::getTags()
 {
+    if (m_exportTextsSet)
+        return m_exportTags;
     QStringList names;
     for (const QVariant &tag : getAssociatedTags())
         names << tag.toMap().value(QStringLiteral("name")).toString();
@@ -344,6 +360,8 @@ QString StudyDocument::getTags()
 
 QString StudyDocument::getProtocols()
 {
+    if (m_exportTextsSet)
+        return m_exportProtocols;
     if (m_studyId == -1)
         return QString();
     QStringList names;

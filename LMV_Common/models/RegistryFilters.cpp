@@ -178,6 +178,22 @@ QVariantList TagsQueryFilter::associatedTags(const QString &document_id)
     return list;
 }
 
+QHash<int, QStringList> TagsQueryFilter::tagNamesOfStudy(int studyId)
+{
+    QHash<int, QStringList> names;
+    QSqlQuery query(storage::db());
+    if (!run(query,
+             QStringLiteral("SELECT documents_tags.document_id, tags.name FROM documents_tags JOIN tags ON "
+                            "(documents_tags.tag_id = tags.id) WHERE documents_tags.document_id IN (SELECT documents.id "
+                            "FROM documents WHERE documents.study_id = :study_id) ORDER BY documents_tags.document_id, "
+                            "documents_tags.tag_id"),
+             {{QStringLiteral(":study_id"), studyId}}, QStringLiteral("TagsQueryFilter::tagNamesOfStudy()")))
+        return names;
+    while (query.next())
+        names[query.value(0).toInt()] << query.value(1).toString();
+    return names;
+}
+
 void TagsQueryFilter::removeAssociatedTags(QString documentId)
 {
     if (!mayWrite("TagsQueryFilter::removeAssociatedTags()"))
