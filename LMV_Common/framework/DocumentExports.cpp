@@ -3,6 +3,7 @@
 
 #include "StudyDocument.h"
 #include "StudyEntity.h"
+#include "TagsQueryFilter.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -67,15 +68,23 @@ QString LMVPluginInterface::processMergeDocsStudy(StudyEntity *study, QString ex
 {
     if (!study)
         return QString();
+    // The tags of every document and the study's protocols in two statements, not two per
+    // document.
+    const QHash<int, QStringList> tags = TagsQueryFilter::tagNamesOfStudy(study->id());
+    QHash<int, QString> protocols; // by study row id
     QString merged;
     for (StudyDocument *document : study->documentList()) {
         document->load(-1);
+        if (!protocols.contains(document->study_id()))
+            protocols.insert(document->study_id(), document->getProtocols());
+        document->setExportTexts(tags.value(document->id()).join(QLatin1Char(' ')), protocols.value(document->study_id()));
         if (exportType == QLatin1String("CSV"))
             merged += document->exportGetMergeResultsCsv();
         else if (exportType == QLatin1String("TSV"))
             merged += document->exportGetMergeResultsTsv();
         else
             qWarning() << "Unknown export type" << exportType;
+        document->clearExportTexts();
     }
     return merged;
 }

@@ -331,12 +331,27 @@ QUrl StudyDocument::fileUrl()
 
 QVariantList StudyDocument::getAssociatedTags()
 {
-    TagsQueryFilter tags;
-    return tags.getAssociatedTags(QString::number(m_id)).toList();
+    return TagsQueryFilter::associatedTags(QString::number(m_id));
+}
+
+void StudyDocument::setExportTexts(const QString &tags, const QString &protocols)
+{
+    m_exportTextsSet = true;
+    m_exportTags = tags;
+    m_exportProtocols = protocols;
+}
+
+void StudyDocument::clearExportTexts()
+{
+    m_exportTextsSet = false;
+    m_exportTags.clear();
+    m_exportProtocols.clear();
 }
 
 QString StudyDocument::getTags()
 {
+    if (m_exportTextsSet)
+        return m_exportTags;
     QStringList names;
     for (const QVariant &tag : getAssociatedTags())
         names << tag.toMap().value(QStringLiteral("name")).toString();
@@ -345,11 +360,12 @@ QString StudyDocument::getTags()
 
 QString StudyDocument::getProtocols()
 {
+    if (m_exportTextsSet)
+        return m_exportProtocols;
     if (m_studyId == -1)
         return QString();
-    ProtocolsQueryFilter protocols;
     QStringList names;
-    for (const QVariant &protocol : protocols.getAssociatedProtocols(QString::number(m_studyId)).toList())
+    for (const QVariant &protocol : ProtocolsQueryFilter::associatedProtocols(QString::number(m_studyId)))
         names << protocol.toMap().value(QStringLiteral("name")).toString();
     return names.join(QLatin1Char(' '));
 }

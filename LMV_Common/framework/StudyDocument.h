@@ -103,6 +103,10 @@ public:
     int last_modifier_id() const { return m_lastModifierId; }
     void setLastModifierId(int id);
     QVariantList getAssociatedTags();
+    // Texts a merge of many documents looked up for all of them at once: getTags and getProtocols
+    // give these while they are set.
+    void setExportTexts(const QString &tags, const QString &protocols);
+    void clearExportTexts();
     // The data file: the row id as name in the folder of the study.
     QString dataFilePath() const;
 
@@ -134,6 +138,9 @@ private:
     int m_lastModifierId = -1;
     QPointer<User> m_creator;
     QPointer<User> m_lastModifier;
+    bool m_exportTextsSet = false;
+    QString m_exportTags;
+    QString m_exportProtocols;
 };
 
 Q_DECLARE_INTERFACE(StudyDocument, StudyDocument_iid)

@@ -67,7 +67,7 @@ DocumentQueryFilter::DocumentQueryFilter(QObject *parent)
         additionalCondition.clear();
     const QString statement = QString::fromLatin1(kDocumentList).arg(additionalCondition);
     qDebug() << "DocumentQueryFilter::DocumentQueryFilter() query additionalCondition = " << additionalCondition;
-    setBaseQuery(statement);
+    setBaseColumns(statement);
     clear();
     setQuerySuffix(QStringLiteral(" GROUP BY documents.id"));
     // The archive screen's document filters: type, tag, operator and the creation dates.
@@ -115,7 +115,7 @@ QString DocumentQueryFilter::getCustomCondition(QString placeholder)
 StudyQueryFilter::StudyQueryFilter(QObject *parent)
     : LMVQueryModel(parent)
 {
-    setBaseQuery(QString::fromLatin1(kStudyList));
+    setBaseColumns(QString::fromLatin1(kStudyList));
     clear();
     setQuerySuffix(QStringLiteral(" GROUP BY studies.id"));
     // The archive screen's study filters: protocol, sex, patient, institute, operator and age.

@@ -31,7 +31,7 @@ bool mayWrite(const char *operation)
 DocumentsPreviewsQueryFilter::DocumentsPreviewsQueryFilter(QObject *parent)
     : LMVQueryModel(parent)
 {
-    setBaseQuery(QStringLiteral("SELECT * FROM documents_previews"));
+    setBaseColumns(QStringLiteral("SELECT * FROM documents_previews"));
     clear();
 }
 
@@ -91,7 +91,7 @@ bool DocumentsPreviewsQueryFilter::removePreview(int document_id)
 FilesQueryFilter::FilesQueryFilter(QObject *parent)
     : LMVQueryModel(parent)
 {
-    setBaseQuery(QStringLiteral("SELECT * FROM files"));
+    setBaseColumns(QStringLiteral("SELECT * FROM files"));
     clear();
 }
 

@@ -191,9 +191,20 @@ QVariantMap LMVQueryModel::get(int idx) const
 
 bool LMVQueryModel::setBaseQuery(const QString &sql)
 {
+    return takeBaseQuery(sql, true);
+}
+
+bool LMVQueryModel::setBaseColumns(const QString &sql)
+{
+    return takeBaseQuery(sql, false);
+}
+
+bool LMVQueryModel::takeBaseQuery(const QString &sql, bool readRows)
+{
     m_baseQuery.clear();
     QSqlQuery query(storage::db());
-    if (!query.exec(sql)) {
+    // Without rows SQLite stops before the first one, yet names the columns the same way.
+    if (!query.exec(readRows ? sql : sql + QStringLiteral(" LIMIT 0"))) {
         storage::queryFailed(QStringLiteral("LMVQueryModel::setBaseQuery()"), query);
         return false;
     }

@@ -90,12 +90,17 @@ protected:
     void setFilterColumns(const QStringList &qualifiedColumns) { m_filterColumns = qualifiedColumns; }
     bool columnAllowed(const QString &table, const QString &column) const;
 
+    // setBaseQuery for a list that is filtered before anyone shows it: only its columns are read
+    // (an archive-wide list costs seconds at start), and it holds no rows until the first rebuild.
+    bool setBaseColumns(const QString &sql);
+
     void setQuerySuffix(const QString &suffix) { m_querySuffix = suffix; }
     QString querySuffix() const { return m_querySuffix; }
     QString baseQuery() const { return m_baseQuery; }
     const QHash<QString, QString> &bindings() const { return m_bindings; }
 
 private:
+    bool takeBaseQuery(const QString &sql, bool readRows);
     void buildRoleNames();
 
     QHash<int, QByteArray> m_roleNames;

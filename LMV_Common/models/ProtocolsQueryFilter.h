@@ -11,6 +11,8 @@ public:
     ~ProtocolsQueryFilter() override;
 
     Q_INVOKABLE QVariant getAssociatedProtocols(QString id);
+    // getAssociatedProtocols without a list model (whose making reads every protocol).
+    static QVariantList associatedProtocols(const QString &studyId);
     Q_INVOKABLE void removeStudyProtocolAssociation(QString studyId, QString protocolId);
     Q_INVOKABLE bool associateProtocolToStudy(QString protocolId, QString studyId);
     Q_INVOKABLE int countProtocolsForStudy(QString studyId);

@@ -99,6 +99,11 @@ ProtocolsQueryFilter::~ProtocolsQueryFilter() = default;
 
 QVariant ProtocolsQueryFilter::getAssociatedProtocols(QString id)
 {
+    return associatedProtocols(id);
+}
+
+QVariantList ProtocolsQueryFilter::associatedProtocols(const QString &id)
+{
     QVariantList list;
     QSqlQuery query(storage::db());
     if (!run(query,
@@ -156,6 +161,11 @@ TagsQueryFilter::~TagsQueryFilter() = default;
 
 QVariant TagsQueryFilter::getAssociatedTags(QString document_id)
 {
+    return associatedTags(document_id);
+}
+
+QVariantList TagsQueryFilter::associatedTags(const QString &document_id)
+{
     QVariantList list;
     QSqlQuery query(storage::db());
     if (!run(query,
@@ -166,6 +176,22 @@ QVariant TagsQueryFilter::getAssociatedTags(QString document_id)
     while (query.next())
         list << tagMap(query, false);
     return list;
+}
+
+QHash<int, QStringList> TagsQueryFilter::tagNamesOfStudy(int studyId)
+{
+    QHash<int, QStringList> names;
+    QSqlQuery query(storage::db());
+    if (!run(query,
+             QStringLiteral("SELECT documents_tags.document_id, tags.name FROM documents_tags JOIN tags ON "
+                            "(documents_tags.tag_id = tags.id) WHERE documents_tags.document_id IN (SELECT documents.id "
+                            "FROM documents WHERE documents.study_id = :study_id) ORDER BY documents_tags.document_id, "
+                            "documents_tags.tag_id"),
+             {{QStringLiteral(":study_id"), studyId}}, QStringLiteral("TagsQueryFilter::tagNamesOfStudy()")))
+        return names;
+    while (query.next())
+        names[query.value(0).toInt()] << query.value(1).toString();
+    return names;
 }
 
 void TagsQueryFilter::removeAssociatedTags(QString documentId)

@@ -12,6 +12,11 @@ public:
     ~TagsQueryFilter() override;
 
     Q_INVOKABLE QVariant getAssociatedTags(QString document_id);
+    // getAssociatedTags without a list model (whose making reads every tag).
+    static QVariantList associatedTags(const QString &documentId);
+    // The tag names of every document of a study, in one statement: document row id -> names in
+    // the order associatedTags gives them. Documents without tags are absent.
+    static QHash<int, QStringList> tagNamesOfStudy(int studyId);
     Q_INVOKABLE void removeAssociatedTags(QString documentId);
     Q_INVOKABLE void removeDocumentTagAssociation(QString documentId, QString tagId);
     Q_INVOKABLE bool associateTagToDocument(QString tagId, QString documentId);

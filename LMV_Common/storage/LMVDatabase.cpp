@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
+#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSet>
@@ -28,6 +29,9 @@ const QString kTestConnectionName = QStringLiteral("test_lmvdb");
 const QString kDatabaseFileName = QStringLiteral("lmv4.db");
 const QString kDefaultScriptFolder = QStringLiteral(":/sql");
 const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
+// Beside the archive: what the archive file looked like when the check at the last close found it
+// sound. A start that finds the file unchanged since then skips the whole-file check.
+const QString kCheckedSuffix = QStringLiteral("-checked");
 constexpr int kKeptNewestBackups = 30;
 constexpr int kMaxOlderBackups = 10;
 constexpr int kBusyTimeoutMs = 10000;
@@ -128,6 +132,7 @@ bool setAsideDatabaseFile(const QString &path)
     const QString target = faultyDir().absoluteFilePath(QStringLiteral("%1_%2").arg(timeStamp(), kDatabaseFileName));
     if (!QFile::rename(path, target))
         return false;
+    QFile::remove(path + kCheckedSuffix);
     for (const char *suffix : {"-journal", "-wal", "-shm"}) {
         const QString companion = path + QLatin1String(suffix);
         if (QFile::exists(companion) && !QFile::rename(companion, target + QLatin1String(suffix)))
@@ -228,6 +233,52 @@ bool hasCoreTables(const QString &path)
 bool isSoundArchive(const QString &path)
 {
     return QFileInfo(path).size() > 0 && isDBConsistent(QFile(path)) && hasCoreTables(path);
+}
+
+// Size, time of the last write and SQLite's file header (which holds the change counter every
+// committed write moves on): enough to tell that nobody wrote to the file since it was checked.
+QByteArray fingerprint(const QString &path)
+{
+    const QFileInfo info(path);
+    QFile file(path);
+    if (!info.exists() || info.size() <= 0 || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray header = file.read(100);
+    if (header.size() != 100)
+        return QByteArray();
+    return QByteArray::number(info.size()) + ' ' + QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' '
+        + header.toHex();
+}
+
+// True when the check at the last close found the archive sound and nothing touched it since: no
+// write, and no journal of a write cut short waiting to be replayed.
+bool unchangedSinceSoundClose(const QString &path)
+{
+    for (const char *suffix : {"-journal", "-wal"}) {
+        if (QFile::exists(path + QLatin1String(suffix)))
+            return false;
+    }
+    QFile stamp(path + kCheckedSuffix);
+    if (!stamp.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray recorded = stamp.readAll();
+    const QByteArray current = fingerprint(path);
+    return !current.isEmpty() && recorded == current;
+}
+
+// Run after the archive is closed: the whole-file check, away from the start where the user waits.
+// Only a sound archive leaves a stamp, so damage found here is handled by the next start.
+void checkAtClose(const QString &path)
+{
+    const QString stampPath = path + kCheckedSuffix;
+    QFile::remove(stampPath);
+    if (!QFileInfo(path).exists() || !isSoundArchive(path))
+        return;
+    const QByteArray current = fingerprint(path);
+    QSaveFile stamp(stampPath);
+    if (current.isEmpty() || !stamp.open(QIODevice::WriteOnly) || stamp.write(current) != current.size())
+        return;
+    stamp.commit();
 }
 
 // The archive cannot be used by this program: the user is told why, the file stays as it is and
@@ -331,13 +382,19 @@ bool initDatabase()
         // A zero-length file is a first start only when there is nothing to restore; beside
         // backups it is an archive lost by a write cut short, and is treated as damage.
         if (file.exists() && (file.size() > 0 || !backupFiles(true).isEmpty())) {
-            checkForDBCorruption(file);
+            // The whole-file check runs at close; a file unchanged since a sound close skips it.
+            if (unchangedSinceSoundClose(path))
+                qDebug("Database file is consistent (checked at the last close)");
+            else
+                checkForDBCorruption(file);
             QFile restored(path);
             QString reason;
             if (restored.exists() && !upgradeArchive(restored, &reason))
                 archiveUnusable(reason);
         }
     }
+    // From here on the archive is written to: only the next close may vouch for it again.
+    QFile::remove(path + kCheckedSuffix);
     const QFileInfo info(path);
     const bool existing = info.exists() && info.size() > 0;
 
@@ -558,6 +615,7 @@ void closeDatabase()
     releaseConnection(sharedDb(), kConnectionName);
     sharedOpen.storeRelease(0);
     connectionGeneration.fetchAndAddOrdered(1);
+    checkAtClose(databasePath());
     backupDatabase();
 }
 

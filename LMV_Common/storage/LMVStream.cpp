@@ -182,6 +182,18 @@ bool userTypeAllowed(int type, int expectedType)
     return allowedUserTypes().contains(type);
 }
 
+// A number as Qt's own loader reads it (the stream's precision decides the width of a float).
+template <typename T>
+bool readNumber(QDataStream &stream, QVariant &value)
+{
+    T number{};
+    stream >> number;
+    if (!ok(stream))
+        return refuse(stream);
+    value = QVariant::fromValue(number);
+    return true;
+}
+
 bool readOneUnguarded(QDataStream &stream, QVariant &value, int expectedType)
 {
     QIODevice *device = stream.device();
@@ -246,6 +258,26 @@ bool readOneUnguarded(QDataStream &stream, QVariant &value, int expectedType)
     }
     if (!isPlainType(type) && type < QMetaType::User)
         return refuse(stream);
+
+    // The numbers of the per-frame series, read straight: thousands per document, each would
+    // otherwise cost a rewind and a second read of the device. A null one takes the general
+    // path below, which keeps its null flag.
+    if (!isNull) {
+        switch (type) {
+        case QMetaType::Double:
+            return readNumber<double>(stream, value);
+        case QMetaType::Float:
+            return readNumber<float>(stream, value);
+        case QMetaType::Int:
+            return readNumber<qint32>(stream, value);
+        case QMetaType::LongLong:
+            return readNumber<qint64>(stream, value);
+        case QMetaType::Bool:
+            return readNumber<bool>(stream, value);
+        default:
+            break;
+        }
+    }
 
     // A plain value or an admitted value type: Qt's own loader reads it again from the start, so
     // the variant keeps its null flag exactly as written.

@@ -45,7 +45,9 @@ Item {
         studyFilter.sortOrder = Qt.DescendingOrder
         documentFilter.sortColumn = "doc_creation_date"
         documentFilter.sortOrder = Qt.DescendingOrder
-        documentFilter.refresh()
+        // The document list is read when it is shown, or first when it restricts the studies.
+        if (documentConditions.length > 0 || showingDocuments)
+            documentFilter.refresh()
         if (archive && archive.highlightLast) {
             studyFilter.sortColumn = "study_modification_date"
             studyFilter.refresh()
@@ -67,9 +69,18 @@ Item {
         }
     }
 
+    // Each list is read only when shown or needed by the other: the studies take the document
+    // list's statement as their restriction while it has conditions, so it is read first then;
+    // the document list takes the studies' statement, so it is read again after them when both
+    // have conditions. A hidden document list is read when shown (showDocuments).
     function refreshModels() {
+        var documentsFirst = documentConditions.length > 0
+        if (documentsFirst)
+            documentFilter.refresh()
+        studyFilter.innerClause = Logic.innerClauseFor(documentConditions, documentFilter.getLastExecutedQuery())
         studyFilter.refresh()
-        documentFilter.refresh()
+        if (showingDocuments && (!documentsFirst || studyConditions.length > 0))
+            documentFilter.refresh()
     }
 
     onVisibleChanged: {

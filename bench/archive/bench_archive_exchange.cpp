@@ -22,6 +22,7 @@ namespace {
 constexpr int kExchangeRuns = 7;
 constexpr int kStudyDocuments = 20;
 constexpr int kMergeDocuments = 1000;
+constexpr double kMergeTargetMs = 200;
 // A 30 s MPEG-4 clip at 640 x 480 runs to about 15 MB; only its size matters to a copy.
 constexpr int kVideoBytes = 15 * 1024 * 1024;
 constexpr int kSamplesPerDocument = 750; // one value per frame of 30 s at 25 frames/s
@@ -142,10 +143,10 @@ QStringList benchArchiveExchange(int patient, int institute, int creator)
     std::printf("study_exchange_media: %.1f MB\n", kVideoBytes / 1048576.0);
     std::printf("study_export_import_median: %.1f ms\n", exchangeMs);
     std::printf("csv_merge_documents: %d count\n", lines);
-    std::printf("csv_merge_write_median: %.1f ms\n", mergeMs);
+    std::printf("csv_merge_write_median: %.1f ms (target < %.0f ms)\n", mergeMs, kMergeTargetMs);
     if (!exchangeOk || exchangeMs >= 2000)
         missed << "study_export_import_median";
-    if (lines != kMergeDocuments || mergeMs >= 1000)
+    if (lines != kMergeDocuments || mergeMs >= kMergeTargetMs)
         missed << "csv_merge_write_median";
     many->remove();
     study->remove();

@@ -11,6 +11,7 @@ struct UiFigure {
     QString unit;
     bool hasTarget = false;
     bool met = true; // only read when hasTarget
+    QString target = QString(); // printed beside the value when set, e.g. "< 150 ms"
 };
 
 using UiBenchFunction = QList<UiFigure> (*)();

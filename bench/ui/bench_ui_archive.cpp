@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kStudies = 10000;
 constexpr int kRuns = 5;
+constexpr int kOpenTargetMs = 150;
+constexpr int kFilterTargetMs = 100;
 const char *kUuid = "{0b1a2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}";
 
 bool fillArchive()
@@ -168,8 +170,10 @@ LMV_UI_BENCH(40, "archive")
     const double filterMs = filter.isEmpty() ? -1 : uiBenchMedian(filter);
     figures << UiFigure{QStringLiteral("ui_archive_rows_shown"), double(rows), QStringLiteral("rows")};
     figures << UiFigure{QStringLiteral("ui_archive_open_ms"), openMs, QStringLiteral("ms"), true,
-                        openMs >= 0 && openMs < 500 && open.indexOf(-1) < 0};
+                        openMs >= 0 && openMs < kOpenTargetMs && open.indexOf(-1) < 0,
+                        QStringLiteral("< %1 ms").arg(kOpenTargetMs)};
     figures << UiFigure{QStringLiteral("ui_archive_filter_ms"), filterMs, QStringLiteral("ms"), true,
-                        filterMs >= 0 && filterMs < 200 && filter.indexOf(-1) < 0};
+                        filterMs >= 0 && filterMs < kFilterTargetMs && filter.indexOf(-1) < 0,
+                        QStringLiteral("< %1 ms").arg(kFilterTargetMs)};
     return figures;
 }

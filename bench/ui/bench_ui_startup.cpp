@@ -1,19 +1,27 @@
 // Start-up of the program: from process start to the login screen's first frame (the real
 // lumevia4, offscreen, fresh data folder each time), and from the login to the dashboard's first
 // frame (a child of this program running the same start-up, logging in as the administrator).
-// Medians of five cold starts. The group runs first, so that its child does nothing else.
+// Then the start to the login screen with an archive of 50,000 studies and 500,000 documents,
+// against the same start with an empty archive (both left by a previous run, as at a clinic),
+// in alternating rounds. Medians of five starts. The group runs first, so that its child does
+// nothing else.
 
 #include "UiBench.h"
 
+#include "LMVDatabase.h"
 #include "LMVInit.h"
+#include "LargeArchive.h"
+#include "PasswordHash.h"
 #include "LMVProgram.h"
 #include "SettingsManager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -40,9 +48,9 @@ QProcessEnvironment freshEnvironment(const QTemporaryDir &data)
 }
 
 // Milliseconds from starting lumevia4 to its "Screen shown" line for the login screen; -1 on failure.
-double programToLogin(const QString &program)
+// The program is then asked to quit and closes its archive as it would at a clinic.
+double programToLogin(const QString &program, const QTemporaryDir &data)
 {
-    QTemporaryDir data;
     QProcess process;
     process.setProcessEnvironment(freshEnvironment(data));
     QElapsedTimer timer;
@@ -135,11 +143,56 @@ double childLoginToDashboard()
     return -1;
 }
 
+double programToLogin(const QString &program)
+{
+    QTemporaryDir data;
+    return programToLogin(program, data);
+}
+
+constexpr int kLargeStudies = 50000;
+constexpr int kLargeDocumentsPerStudy = 10;
+constexpr int kLargePatients = 1000;
+
+// An archive of the program's data folder in `data`, made from the schema script; large or empty.
+bool makeArchive(const QTemporaryDir &data, bool large)
+{
+    const QString folder = data.filePath(QStringLiteral("lumevia4"));
+    if (!QDir().mkpath(folder))
+        return false;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_large"));
+        db.setDatabaseName(folder + QStringLiteral("/lmv4.db"));
+        ok = db.open()
+            && storage::updateDB(db, QStringLiteral(":/sql/create.sql"),
+                                 {{QStringLiteral(":password"),
+                                   storage::hashPassword(SettingsManager::defaultAdministratorPassword())}});
+        const QString uuid = QStringLiteral("{0b1a2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}");
+        if (ok && large) {
+            QSqlQuery q(db);
+            ok = q.exec(QStringLiteral("INSERT INTO plugins (uuid, name, version) VALUES ('%1', 'Bench', '1')").arg(uuid))
+                && q.exec(QStringLiteral("INSERT INTO institutes (id_lmv, name, creation_date, modification_date) "
+                                         "VALUES ('I1', 'Bench Lab', '2024-01-01', '2024-01-01')"))
+                && fillLargeArchive(db, kLargeStudies, kLargeDocumentsPerStudy, kLargePatients, uuid, 1, 1);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_large"));
+    return ok;
+}
+
+// Each quit leaves a backup of the archive; they are not part of what is measured.
+void dropBackups(const QTemporaryDir &data)
+{
+    QDir(data.filePath(QStringLiteral("lumevia4/backup"))).removeRecursively();
+}
+
 UiFigure figure(const char *name, QList<double> values, double target)
 {
     const bool failed = values.contains(-1);
     const double median = failed ? -1 : uiBenchMedian(values);
-    return UiFigure{QString::fromLatin1(name), median, QStringLiteral("ms"), true, !failed && median < target};
+    return UiFigure{QString::fromLatin1(name), median, QStringLiteral("ms"), true, !failed && median < target,
+                    QStringLiteral("< %1 ms").arg(target)};
 }
 
 } // namespace
@@ -155,6 +208,36 @@ LMV_UI_BENCH(-100, "startup")
         toLogin << programToLogin(program);
         toDashboard << childLoginToDashboard();
     }
-    return {figure("ui_startup_process_to_login", toLogin, 1500),
-            figure("ui_startup_login_to_dashboard", toDashboard, 300)};
+    QList<UiFigure> figures{figure("ui_startup_process_to_login", toLogin, 1500),
+                            figure("ui_startup_login_to_dashboard", toDashboard, 300)};
+
+    QTemporaryDir large, empty;
+    if (!makeArchive(large, true) || !makeArchive(empty, false)) {
+        qWarning("startup bench: the archives could not be made");
+        figures << UiFigure{QStringLiteral("ui_startup_large_archive_to_login"), -1, QStringLiteral("ms"), true, false};
+        return figures;
+    }
+    // A first start of each, as after the archive came to this computer; not measured.
+    programToLogin(program, large);
+    programToLogin(program, empty);
+    QList<double> largeToLogin, emptyToLogin, ratios;
+    for (int i = 0; i < kRuns; ++i) {
+        dropBackups(large);
+        dropBackups(empty);
+        const double withLarge = programToLogin(program, large);
+        const double withEmpty = programToLogin(program, empty);
+        largeToLogin << withLarge;
+        emptyToLogin << withEmpty;
+        ratios << (withLarge > 0 && withEmpty > 0 ? withLarge / withEmpty : -1);
+    }
+    dropBackups(large);
+    figures << figure("ui_startup_large_archive_to_login", largeToLogin, 1000);
+    // The reference of the ratio: no target of its own.
+    figures << UiFigure{QStringLiteral("ui_startup_empty_archive_to_login"),
+                        emptyToLogin.contains(-1) ? -1 : uiBenchMedian(emptyToLogin), QStringLiteral("ms")};
+    const bool failed = ratios.contains(-1);
+    const double ratio = failed ? -1 : uiBenchMedian(ratios);
+    figures << UiFigure{QStringLiteral("ui_startup_large_to_empty_ratio"), ratio, QStringLiteral("x"), true,
+                        !failed && ratio < 1.3, QStringLiteral("< 1.3 x")};
+    return figures;
 }

@@ -62,7 +62,11 @@ int main(int argc, char **argv)
             continue;
         const QList<UiFigure> figures = group.function();
         for (const UiFigure &f : figures) {
-            std::printf("%s: %.3f %s\n", qPrintable(f.name), f.value, qPrintable(f.unit));
+            if (f.target.isEmpty())
+                std::printf("%s: %.3f %s\n", qPrintable(f.name), f.value, qPrintable(f.unit));
+            else
+                std::printf("%s: %.3f %s (target %s)\n", qPrintable(f.name), f.value, qPrintable(f.unit),
+                            qPrintable(f.target));
             std::fflush(stdout);
             if (f.hasTarget && !f.met)
                 missed << f.name;

@@ -226,6 +226,20 @@ private slots:
         module.mergeDocsStudyResults(study, "XLS");
         QVERIFY(all.wait(10000));
         QCOMPARE(all.at(1).at(0).toString(), QString());
+
+        // The study's merge looks the tags up for all documents at once: the same texts, in the
+        // same order, as each document gives alone; and they are not kept after it.
+        TagsQueryFilter tags;
+        const int second = FakeArchive::addTag("b second");
+        const int first = FakeArchive::addTag("a first");
+        QVERIFY(tags.associateTagToDocument(QString::number(first), QString::number(docs[1]->id())));
+        QVERIFY(tags.associateTagToDocument(QString::number(second), QString::number(docs[1]->id())));
+        module.mergeDocsStudyResults(study, "CSV");
+        QVERIFY(all.wait(10000));
+        QCOMPARE(all.at(2).at(0).toString(), docs[0]->exportGetMergeResultsCsv() + docs[1]->exportGetMergeResultsCsv());
+        QCOMPARE(docs[1]->getTags(), QString("b second a first"));
+        tags.removeAssociatedTags(QString::number(docs[1]->id()));
+        QCOMPARE(docs[1]->getTags(), QString());
     }
 
     void studiesLogName_data()

@@ -542,6 +542,78 @@ private slots:
         }
     }
 
+    // The whole-file check runs when the archive is closed; a start that finds the file as that
+    // check left it skips it. Anything that touched the file since brings the check back.
+    void checkAtCloseVouchesOnlyForAnUnchangedFile_data()
+    {
+        QTest::addColumn<QString>("change"); // what happens to the file between close and start
+        QTest::addColumn<bool>("checked");   // the start checks the whole file
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("unchanged") << "" << false << false;
+        QTest::newRow("written by another program") << "write" << true << false;
+        QTest::newRow("damaged in place") << "damage" << true << true;
+        QTest::newRow("journal beside it") << "journal" << true << false;
+        QTest::newRow("stamp of another file") << "stamp" << true << false;
+    }
+    void checkAtCloseVouchesOnlyForAnUnchangedFile()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, checked);
+        QFETCH(bool, damaged);
+        const QString path = storage::databasePath();
+        const QString stamp = path + "-checked";
+        makeArchive(path);
+        QVERIFY(storage::initDatabase());
+        // An open archive is vouched for by nobody: a run that ends in a crash leaves no stamp.
+        QVERIFY(!QFile::exists(stamp));
+        storage::closeDatabase();
+        QVERIFY(QFile::exists(stamp));
+
+        QTest::qWait(5); // a later write has a later time
+        if (change == "write") {
+            exec(path, {"UPDATE patients SET first_name = 'x'"});
+        } else if (change == "damage") {
+            // The second page and on overwritten, the size kept.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 8192);
+            file.seek(4096);
+            file.write(QByteArray(int(file.size()) - 4096, '\xA5'));
+        } else if (change == "journal") {
+            writeFile(path + "-journal", QByteArray());
+        } else if (change == "stamp") {
+            writeFile(stamp, "0 0 00");
+        }
+
+        MessageCapture capture;
+        QVERIFY(storage::initDatabase());
+        QCOMPARE(capturedMessages.contains("Database file is consistent (checked at the last close)"), !checked);
+        QCOMPARE(capturedMessages.contains("Database file is consistent"), checked && !damaged);
+        QCOMPARE(capturedMessages.contains("Database file is NOT consistent!"), damaged);
+        QVERIFY(!QFile::exists(stamp));
+        // The damaged file is set aside and the backup the close took comes back.
+        QCOMPARE(storage::faultyDir().entryInfoList(QDir::Files).size(), damaged ? 1 : 0);
+        QCOMPARE(patientMarker(path), QString("marker"));
+        QFile::remove(path + "-journal");
+    }
+
+    // A close that finds damage leaves no stamp: the next start checks and recovers.
+    void damageFoundAtCloseIsLeftToTheNextStart()
+    {
+        const QString path = storage::databasePath();
+        QVERIFY(storage::initDatabase());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray garbage = QByteArray("this is not an archive at all ").repeated(200);
+        file.write(garbage);
+        file.close();
+        storage::closeDatabase();
+        QVERIFY(!QFile::exists(path + "-checked"));
+        MessageCapture capture;
+        QVERIFY(storage::initDatabase());
+        QVERIFY(capturedMessages.contains("Database file is NOT consistent!"));
+    }
+
     void newerArchive_data()
     {
         QTest::addColumn<QString>("answer");
