@@ -114,6 +114,19 @@ bool StudyDocument::save(bool preserveDates)
             return fail(true);
         }
     }
+    if (previousId == -1) {
+        // A new row must never be committed before its data file exists: a crash in between
+        // would leave a document without data. A rolled-back row leaves only an unused file.
+        if (!data.commit()) {
+            qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
+            return fail(false);
+        }
+        if (own && !storage::commit()) {
+            QFile::remove(data.fileName());
+            return fail(false);
+        }
+        return true;
+    }
     if (own && !storage::commit()) {
         data.cancelWriting();
         return fail(false);

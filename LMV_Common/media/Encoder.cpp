@@ -339,23 +339,42 @@ bool Encoder::openOutputFile(int width, int height)
     }
     m_startTime = QDateTime::currentMSecsSinceEpoch();
     m_frameCount = 0;
+    m_writeFailed = false;
     m_opened = true;
     return true;
 }
 
-void Encoder::closeOutputFile()
+bool Encoder::closeOutputFile()
 {
     if (!m_opened) {
         qWarning() << "Video is not opened!";
-        return;
+        return false;
     }
     qDebug() << "Video encoding elapsed time:" << QDateTime::currentMSecsSinceEpoch() - m_startTime
              << "msec   processed:" << m_frameCount << "frames";
-    Encode(m_codecContext, m_videoStream, m_formatContext, nullptr);
-    const int ret = av_write_trailer(m_formatContext);
-    if (ret < 0)
+    bool ok = Encode(m_codecContext, m_videoStream, m_formatContext, nullptr);
+    int ret = av_write_trailer(m_formatContext);
+    if (ret < 0) {
         qWarning().noquote() << "write trailer() failed" << avError(ret);
+        ok = false;
+    }
+    // The last buffered bytes reach the file only here: a full disk may show up now.
+    if (m_formatContext->pb && !(m_formatContext->oformat->flags & AVFMT_NOFILE)) {
+        avio_flush(m_formatContext->pb);
+        if (m_formatContext->pb->error < 0) {
+            qWarning().noquote() << "writing the video failed" << avError(m_formatContext->pb->error);
+            ok = false;
+        }
+        ret = avio_closep(&m_formatContext->pb);
+        if (ret < 0) {
+            qWarning().noquote() << "closing the video failed" << avError(ret);
+            ok = false;
+        }
+    }
+    if (!ok)
+        m_writeFailed = true;
     freeOutput();
+    return ok && !m_writeFailed.load();
 }
 
 bool Encoder::scaleIntoPicture(const uint8_t *const data[4], const int linesize[4], AVPixelFormat format)
@@ -379,15 +398,20 @@ bool Encoder::convertFrameFormat(AVFrame *frame)
 bool Encoder::processFFMpegFrame(AVFrame *frame)
 {
     ++m_frameCount;
-    return Encode(m_codecContext, m_videoStream, m_formatContext, frame);
+    if (Encode(m_codecContext, m_videoStream, m_formatContext, frame))
+        return true;
+    m_writeFailed = true;
+    return false;
 }
 
 void Encoder::processCvFrame(cv::Mat frame, double timestamp)
 {
     if (frame.empty() || frame.type() != CV_8UC4)
         return;
-    if (!m_opened && !openOutputFile(frame))
+    if (!m_opened && !openOutputFile(frame)) {
+        m_writeFailed = true;
         return;
+    }
     if (frame.cols != m_srcWidth || frame.rows != m_srcHeight) {
         qWarning() << "Encoder: frame size changed during the recording, frame dropped";
         return;
@@ -433,8 +457,10 @@ bool Encoder::processPlanes(const uint8_t *const data[4], const int linesize[4],
                             int width, int height)
 {
     if (!m_opened) {
-        if (!openOutputFile(width, height))
+        if (!openOutputFile(width, height)) {
+            m_writeFailed = true;
             return false;
+        }
         m_srcWidth = width;
         m_srcHeight = height;
     }
@@ -723,6 +749,6 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
     encodeQueue.finish();
     qDebug() << "Video Transcoding Processed Frames -  Input:" << decoded << "of" << total
              << "    Output:" << written;
-    closeOutputFile();
-    return !aborted && !failed && !abortRequested();
+    const bool complete = closeOutputFile();
+    return complete && !aborted && !failed && !abortRequested();
 }
