@@ -2,6 +2,7 @@
 // throw-away data folder; the study and document lists refresh with a search text and a tag
 // condition, timed as medians.
 #include "bench_archive_exchange.h"
+#include "bench_archive_studyfolder.h"
 
 #include "DocumentQueryFilter.h"
 #include "FakeArchive.h"
@@ -153,6 +154,8 @@ int main(int argc, char **argv)
         missed << "rows";
     missed << benchArchiveExchange(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
                                    FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
+    missed << benchStudyFolders(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
+                                FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
     if (missed.isEmpty())
         std::printf("targets: met\n");
     else
