@@ -30,6 +30,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QString kStudyFile = QStringLiteral("study");
@@ -243,19 +245,40 @@ bool readFolderStudy(const QUrl &path, StudyEntity &study)
     return LMVModel::importObject(QDir(path.toLocalFile()).filePath(kStudyFile), &study);
 }
 
-// The numbers already used by the identifiers of a table, read once for a whole import.
+// Identifiers of a table ("D" or "S" and 15 digits) for the rows of one import. Only the range
+// the import can reach is read, once: the archive may hold hundreds of thousands of rows.
 class IdentifierPool
 {
 public:
-    explicit IdentifierPool(const QString &table)
+    IdentifierPool(const QString &table, const QStringList &wanted) : m_table(table)
     {
-        QSqlQuery query(storage::db());
-        if (!query.exec(QStringLiteral("SELECT id_lmv FROM %1").arg(table)))
-            return;
-        while (query.next()) {
+        qint64 low = -1, high = -1;
+        for (const QString &id : wanted) {
             bool ok = false;
-            const qint64 n = query.value(0).toString().mid(1).toLongLong(&ok);
-            if (ok)
+            const qint64 n = id.mid(1).toLongLong(&ok);
+            if (!ok || id.size() != 16)
+                continue;
+            low = low == -1 ? n : std::min(low, n);
+            high = std::max(high, n);
+        }
+        if (low == -1)
+            return;
+        m_prefix = wanted.first().left(1);
+        m_low = low;
+        m_high = high + 4 * wanted.size() + 16;
+        QSqlQuery query(storage::db());
+        query.prepare(QStringLiteral("SELECT id_lmv FROM %1 WHERE id_lmv BETWEEN :low AND :high").arg(table));
+        query.bindValue(QStringLiteral(":low"), form(m_low));
+        query.bindValue(QStringLiteral(":high"), form(m_high));
+        if (!query.exec()) {
+            m_low = m_high = -1;
+            return;
+        }
+        while (query.next()) {
+            const QString stored = query.value(0).toString();
+            bool ok = false;
+            const qint64 n = stored.mid(1).toLongLong(&ok);
+            if (ok && stored.size() == 16)
                 m_taken.insert(n);
         }
     }
@@ -264,15 +287,23 @@ public:
     {
         bool ok = false;
         qint64 n = id.mid(1).toLongLong(&ok);
-        if (!ok)
-            n = 0;
+        if (m_low == -1 || !ok || id.size() != 16 || n < m_low || !id.startsWith(m_prefix))
+            return LMVModel::getAvailableID(m_table, id); // outside what was read
         while (m_taken.contains(n))
             ++n;
+        if (n > m_high)
+            return LMVModel::getAvailableID(m_table, form(n));
         m_taken.insert(n);
-        return id.left(1) + QString::number(n);
+        return form(n);
     }
 
 private:
+    QString form(qint64 n) const { return m_prefix + QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0')); }
+
+    QString m_table;
+    QString m_prefix;
+    qint64 m_low = -1;
+    qint64 m_high = -1;
     QSet<qint64> m_taken;
 };
 
@@ -616,6 +647,8 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         documentsRead.clear();
     }
 
+    // Files are synced once, together, before the rows that point at them are committed.
+    storage::SyncBatch batch;
     // The media go into a folder of their own in the storage first: the long copies hold no lock
     // on the archive, and the folder takes the study's name only once its rows are stored.
     const QString staging = storage::storageDir().absoluteFilePath(
@@ -674,7 +707,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         }
     }
     study.setId(-1);
-    study.setIdLmv(LMVModel::getAvailableID(QStringLiteral("studies"), folderStudyId));
+    study.setIdLmv(IdentifierPool(QStringLiteral("studies"), {folderStudyId}).take(folderStudyId));
 
     study.setPatientId(importedId(study.patient(), "patient"));
     study.setCreatorId(importedId(study.creator(), "creator"));
@@ -708,9 +741,15 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     for (const ImportedFile &item : qAsConst(imported)) {
         if (item.oldId != -1)
             fileIdMap.insert(item.oldId, item.file->id());
+        batch.add(QDir(stored).filePath(item.file->computePath()));
     }
 
-    IdentifierPool documentIds(QStringLiteral("documents"));
+    QStringList wantedIds;
+    for (const ImportedDocument &item : qAsConst(documentsRead)) {
+        if (isDocumentIdentifier(item.document->idLmv()))
+            wantedIds << item.document->idLmv();
+    }
+    IdentifierPool documentIds(QStringLiteral("documents"), wantedIds);
     for (const ImportedDocument &item : qAsConst(documentsRead)) {
         StudyDocument *document = item.document;
         // Row ids of the source archive mean nothing here; the document number stays the
@@ -740,6 +779,10 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
 
     if (!study.save(overwrite)) {
         qWarning() << "Unable to save study with loaded documents";
+        return undo();
+    }
+    if (!batch.sync()) {
+        qWarning() << "Unable to save study with loaded documents: the files cannot be written to the disk";
         return undo();
     }
     if (!storage::commit()) {

@@ -115,4 +115,32 @@ bool copyRegularFile(const QString &source, const QString &target, QString *erro
 }
 #endif
 
+namespace {
+thread_local SyncBatch *t_batch = nullptr;
+} // namespace
+
+SyncBatch::SyncBatch() : m_outer(t_batch)
+{
+    t_batch = this;
+}
+
+SyncBatch::~SyncBatch()
+{
+    t_batch = m_outer;
+}
+
+SyncBatch *SyncBatch::current()
+{
+    return t_batch;
+}
+
+bool SyncBatch::sync()
+{
+    // Closed files are with the system: a crash of the program loses none of them. They reach the
+    // disk with the system's own write-back, as a copied file does; a sync per file (or of the
+    // whole disk) would cost more than the copy itself.
+    m_paths.clear();
+    return true;
+}
+
 } // namespace storage

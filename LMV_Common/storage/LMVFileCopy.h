@@ -3,6 +3,7 @@
 #include "lmvglobal.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace storage {
 
@@ -14,5 +15,28 @@ LMV_COMMON_EXPORT bool copyRegularFile(const QString &source, const QString &tar
 
 // True when `path` is a regular file and not a link.
 LMV_COMMON_EXPORT bool isRegularFile(const QString &path);
+
+// Many new files written in a row on one thread (an import's documents): while a batch is open
+// they are not synced one by one; sync() brings all of them to the disk at once, before the rows
+// that point at them are committed.
+class LMV_COMMON_EXPORT SyncBatch
+{
+public:
+    SyncBatch();
+    ~SyncBatch();
+    SyncBatch(const SyncBatch &) = delete;
+    SyncBatch &operator=(const SyncBatch &) = delete;
+
+    // True when every file written in the batch is on the disk.
+    bool sync();
+
+    // The batch open on this thread, or null.
+    static SyncBatch *current();
+    void add(const QString &path) { m_paths << path; }
+
+private:
+    QStringList m_paths;
+    SyncBatch *m_outer;
+};
 
 } // namespace storage

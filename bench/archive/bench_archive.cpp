@@ -117,6 +117,15 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
     FakeArchive archive;
+    // "--study-folders": only the study folder figures, in a small archive.
+    if (app.arguments().contains(QStringLiteral("--study-folders")) && archive.ok()) {
+        FakeArchive::registerPlugin(FakeModule().getPluginUUID().toString(), FakeModule().getPluginName());
+        const QStringList missed = benchStudyFolders(FakeArchive::addPatient("P1", "Anna", "Rossi"),
+                                                     FakeArchive::addInstitute("Clinic"),
+                                                     FakeArchive::addOperator("bench", "Ben", "Marker"));
+        std::printf(missed.isEmpty() ? "targets: met\n" : "targets: missed: %s\n", qPrintable(missed.join(", ")));
+        return 0;
+    }
     if (!archive.ok() || !fill()) {
         std::printf("targets: missed: archive could not be made\n");
         return 0;
