@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -39,6 +40,16 @@ void clearFlag(bool *flag)
 {
     if (flag)
         __atomic_store_n(flag, false, __ATOMIC_RELAXED);
+}
+
+// The tests' stand-in for a full disk: packets written from this count on fail.
+std::atomic<int> s_writeFaultAfter{-1};
+std::atomic<int> s_packetsWritten{0};
+
+bool writeFaulted()
+{
+    const int after = s_writeFaultAfter.load();
+    return after >= 0 && s_packetsWritten.fetch_add(1) >= after;
 }
 
 // Sends one picture (or nothing, to flush) and writes every packet the codec gives back.
@@ -67,7 +78,7 @@ bool Encode(AVCodecContext *codec, AVStream *stream, AVFormatContext *format, co
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->duration = duration;
         packet->stream_index = stream->index;
-        ret = av_interleaved_write_frame(format, packet);
+        ret = writeFaulted() ? AVERROR(ENOSPC) : av_interleaved_write_frame(format, packet);
         if (ret < 0) {
             qWarning().noquote() << "error writing output" << avError(ret);
             ok = false;
@@ -344,6 +355,12 @@ bool Encoder::openOutputFile(int width, int height)
     return true;
 }
 
+void Encoder::setWriteFaultForTesting(int afterPackets)
+{
+    s_packetsWritten = 0;
+    s_writeFaultAfter = afterPackets;
+}
+
 bool Encoder::closeOutputFile()
 {
     if (!m_opened) {
@@ -353,7 +370,7 @@ bool Encoder::closeOutputFile()
     qDebug() << "Video encoding elapsed time:" << QDateTime::currentMSecsSinceEpoch() - m_startTime
              << "msec   processed:" << m_frameCount << "frames";
     bool ok = Encode(m_codecContext, m_videoStream, m_formatContext, nullptr);
-    int ret = av_write_trailer(m_formatContext);
+    int ret = s_writeFaultAfter.load() >= 0 ? AVERROR(ENOSPC) : av_write_trailer(m_formatContext);
     if (ret < 0) {
         qWarning().noquote() << "write trailer() failed" << avError(ret);
         ok = false;

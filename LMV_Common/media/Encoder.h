@@ -60,6 +60,9 @@ public:
     // False when a write of the last output failed (a full disk, a lost drive) or its index
     // could not be written: that file is not a playable video.
     bool outputComplete() const { return !m_writeFailed.load(); }
+    // Tests: from the given packet on, every write of every encoder fails as on a full disk
+    // (-1, the default, turns it off).
+    static void setWriteFaultForTesting(int afterPackets);
 
 signals:
     void encoderError();
