@@ -4,6 +4,7 @@
 #include "LMVLog.h"
 #include "LMVRegistration.h"
 #include "PresetManager.h"
+#include "StudyEntity.h"
 
 #include <QDebug>
 #include <QQmlContext>
@@ -15,6 +16,7 @@ void init(QQmlContext *context)
     qDebug("LMVCommon::init()");
     storage::initFolders();
     storage::initDatabase();
+    StudyEntity::checkStoredFiles();
     registerTypes(context);
     // The preset store lives with the root context; value types are registered by now, so presets
     // holding regions read back.

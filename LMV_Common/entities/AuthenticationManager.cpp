@@ -26,7 +26,26 @@ AuthenticationManager *authenticationManager()
     return s_instance;
 }
 
-AuthenticationManager::AuthenticationManager(QObject *parent) : QObject(parent), m_user(new User(this)) {}
+bool LoggedUser::load(int id)
+{
+    qWarning() << "The logged operator's record cannot be reloaded as operator" << id;
+    return false;
+}
+
+void LoggedUser::unload()
+{
+    qWarning() << "The logged operator's record cannot be unloaded";
+}
+
+bool LoggedUser::refresh(int id)
+{
+    return loadInternal(id);
+}
+
+AuthenticationManager::AuthenticationManager(QObject *parent)
+    : QObject(parent), m_user(new User(this)), m_view(new LoggedUser(this))
+{
+}
 
 AuthenticationManager::~AuthenticationManager()
 {
@@ -101,6 +120,7 @@ bool AuthenticationManager::login(int id)
         qDebug() << "User" << id << "is not active";
         return false;
     }
+    m_view->refresh(id);
     recordLogin();
     return true;
 }
@@ -124,6 +144,7 @@ void AuthenticationManager::recordLogin()
 void AuthenticationManager::logout()
 {
     m_user->setId(-1);
+    m_view->setId(-1);
 }
 
 QVariant AuthenticationManager::lastLogins()
@@ -155,7 +176,7 @@ QString AuthenticationManager::getPasswordHint(QString username)
 
 User *AuthenticationManager::getLoggedUser()
 {
-    return isLoggedIn() ? m_user : nullptr;
+    return isLoggedIn() ? m_view : nullptr;
 }
 
 QString AuthenticationManager::username()

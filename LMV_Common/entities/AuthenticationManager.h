@@ -1,13 +1,30 @@
 #pragma once
 
 #include "PermissionHook.h"
+#include "User.h"
 #include "lmvglobal.h"
 
 #include <QObject>
 #include <QVariant>
 
 class QQmlContext;
-class User;
+
+// The logged operator as QML sees it: a copy of the session's record. Its permissions cannot be
+// written and it cannot be loaded as another operator; the session's rights never come from it.
+class LMV_COMMON_EXPORT LoggedUser : public User
+{
+    Q_OBJECT
+    Q_PROPERTY(uint permissions READ permissions NOTIFY permissionChanged)
+
+public:
+    explicit LoggedUser(QObject *parent = nullptr) : User(parent) {}
+    bool load(int id) override;
+    void unload() override;
+
+private:
+    friend class AuthenticationManager;
+    bool refresh(int id);
+};
 
 // The login singleton: checks user name and password, holds the logged operator, records logins
 // and answers the permission questions that guard every archive operation (installed as the
@@ -46,7 +63,9 @@ private:
     void recordLogin();
     bool hasBit(uint bit) const;
 
+    // The session's own record: never handed out, so nothing outside can change its rights.
     User *m_user;
+    LoggedUser *m_view;
 };
 
 LMV_COMMON_EXPORT AuthenticationManager *authenticationManager();

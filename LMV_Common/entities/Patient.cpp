@@ -156,6 +156,39 @@ bool Patient::import()
     return true;
 }
 
+QString Patient::differenceFromStored() const
+{
+    if (m_id == -1)
+        return QString();
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("SELECT first_name, middle_name, last_name, birthdate FROM patients WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), m_id);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("Patient::differenceFromStored()"), query);
+        return QString();
+    }
+    if (!query.next())
+        return QString();
+    const auto name = [](const QString &first, const QString &middle, const QString &last) {
+        QStringList parts;
+        for (const QString &part : {first, middle, last}) {
+            if (!part.trimmed().isEmpty())
+                parts << part.trimmed();
+        }
+        return parts.join(QLatin1Char(' '));
+    };
+    const QString storedName = name(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
+    const QString givenName = name(m_first_name, m_middle_name, m_last_name);
+    const QDate storedBirth = query.value(3).toDate();
+    if (storedName == givenName && storedBirth == m_birthdate)
+        return QString();
+    const auto born = [](const QDate &date) {
+        return date.isValid() ? date.toString(Qt::ISODate) : QStringLiteral("unknown");
+    };
+    return QStringLiteral("patient ID %1 belongs to %2 (born %3) in the archive, not to %4 (born %5)")
+        .arg(m_idLmv, storedName, born(storedBirth), givenName, born(m_birthdate));
+}
+
 bool Patient::importVersion(QDataStream &stream, int version)
 {
     // Version 1 had the patient ID in front of the names and no separate archive identifier.

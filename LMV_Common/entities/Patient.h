@@ -88,6 +88,9 @@ public:
     void fillObjectValues(QSqlQuery &query) override;
 
     static int findPatientByPatientId(const QString &patientId);
+    // Empty when the archived patient with this object's row id has the same names and birth
+    // date; otherwise a sentence naming both, for the log and the person importing.
+    QString differenceFromStored() const;
     // Find-or-create by patient ID (study import).
     bool import();
     static LMVQueryModel *getDataModel(QObject *parent);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -562,6 +563,17 @@ bool StudyEntity::removeDocumentDBData(const QList<int> &documentIds)
 
 bool StudyEntity::remove()
 {
+    const int studyId = id();
+    if (!removeRows())
+        return false;
+    removeStorageFolder(studyId);
+    emit documentsChanged();
+    emit filesChanged();
+    return true;
+}
+
+bool StudyEntity::removeRows()
+{
     if (!guards::canWriteArchives() || id() < 0)
         return false;
     const int studyId = id();
@@ -600,6 +612,11 @@ bool StudyEntity::remove()
             delete file.data();
     }
     m_files.clear();
+    return true;
+}
+
+void StudyEntity::removeStorageFolder(int studyId)
+{
     const QString folderPath = storage::storageDir().absoluteFilePath(QString::number(studyId));
     const QFileInfo folder(folderPath);
     if (folder.isSymLink()) {
@@ -609,9 +626,6 @@ bool StudyEntity::remove()
     } else if (folder.isDir() && !QDir(folderPath).removeRecursively()) {
         qDebug() << "Unable to remove all storage files for the study!";
     }
-    emit documentsChanged();
-    emit filesChanged();
-    return true;
 }
 
 bool StudyEntity::duplicateDoc(QObject *object, int docId)
@@ -707,8 +721,23 @@ QChar StudyEntity::csvSeparator()
     return half.size() > 1 && half.at(1) == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
 
-QString StudyEntity::csvField(const QString &value, QChar separator)
+QString StudyEntity::csvField(const QString &text, QChar separator)
 {
+    // A spreadsheet runs a cell that starts with one of these as a formula: text from users or
+    // imported folders gets a leading quote, which shows it as text. Numbers stay numbers.
+    QString value = text;
+    if (!value.isEmpty()) {
+        const QChar first = value.at(0);
+        if (first == QLatin1Char('=') || first == QLatin1Char('+') || first == QLatin1Char('-') || first == QLatin1Char('@')
+            || first == QLatin1Char('\t') || first == QLatin1Char('\r')) {
+            bool number = false;
+            value.toDouble(&number);
+            if (!number)
+                QLocale().toDouble(value, &number);
+            if (!number)
+                value.prepend(QLatin1Char('\''));
+        }
+    }
     if (!value.contains(separator) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
         && !value.contains(QLatin1Char('\r')))
         return value;
@@ -831,4 +860,101 @@ void StudyEntity::fillObjectValues(QSqlQuery &query)
     emit instituteIdChanged();
     emit documentsChanged();
     emit notesChanged();
+}
+
+// --- start-up check ---------------------------------------------------------------------------
+
+QString StudyEntity::creationMarkerPath(const QString &fileIdLmv)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral(".creating-") + fileIdLmv);
+}
+
+int StudyEntity::checkStoredFiles()
+{
+    const QDir storageDir = storage::storageDir();
+    if (storageDir.path().isEmpty() || !storageDir.exists())
+        return 0;
+    // Only the few dot-names in the storage folder are looked at; the study folders are not.
+    const QStringList leftovers = storageDir.entryList({QStringLiteral(".import-*"), QStringLiteral(".creating-*")},
+                                                       QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QSet<QString> markers;
+    for (const QString &name : leftovers) {
+        if (name.startsWith(QLatin1String(".creating-")))
+            markers.insert(name.mid(10));
+        else if (!QDir(storageDir.filePath(name)).removeRecursively())
+            qWarning() << "Unable to remove what an interrupted study import left:" << storageDir.filePath(name);
+    }
+
+    QSqlQuery query(storage::db());
+    if (!query.exec(QStringLiteral("SELECT id, study_id, name_prefix, id_lmv, ext FROM files"))) {
+        storage::queryFailed(QStringLiteral("StudyEntity::checkStoredFiles"), query);
+        return 0;
+    }
+    struct Cut
+    {
+        int fileId;
+        int studyId;
+        QString path;
+    };
+    QList<Cut> cut;
+    int missing = 0;
+    while (query.next()) {
+        const int studyId = query.value(1).toInt();
+        const QString idLmv = query.value(3).toString();
+        const QString name = query.value(2).toString() + idLmv + QLatin1Char('.') + query.value(4).toString();
+        const QString path = storageDir.absoluteFilePath(QString::number(studyId) + QLatin1Char('/') + name);
+        if (QFileInfo::exists(path))
+            continue; // complete, also when the creation ended just before its marker went
+        if (markers.contains(idLmv)) {
+            cut << Cut{query.value(0).toInt(), studyId, path};
+            continue;
+        }
+        ++missing;
+        qWarning().noquote() << "Study file missing:" << path << "(study" << studyId << ")";
+    }
+    query.finish();
+
+    for (const Cut &item : qAsConst(cut)) {
+        qWarning().noquote() << "Study creation was interrupted: taking back the file" << item.path << "(study"
+                             << item.studyId << ")";
+        const bool own = storage::transaction();
+        bool ok = true;
+        for (const char *statement : {"DELETE FROM documents_files WHERE file_id = :id", "DELETE FROM files WHERE id = :id"}) {
+            QSqlQuery remove(storage::db());
+            remove.prepare(QString::fromLatin1(statement));
+            remove.bindValue(QStringLiteral(":id"), item.fileId);
+            ok = ok && remove.exec();
+        }
+        // A new study whose only file this was goes too.
+        QSqlQuery left(storage::db());
+        left.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM files WHERE study_id = :id) + "
+                                    "(SELECT COUNT(*) FROM documents WHERE study_id = :id)"));
+        left.bindValue(QStringLiteral(":id"), item.studyId);
+        const bool empty = ok && left.exec() && left.next() && left.value(0).toInt() == 0;
+        if (empty) {
+            for (const char *statement : kRemoveStatements) {
+                QSqlQuery remove(storage::db());
+                remove.prepare(QString::fromLatin1(statement));
+                remove.bindValue(QStringLiteral(":study_id"), item.studyId);
+                ok = ok && remove.exec();
+            }
+            QSqlQuery row(storage::db());
+            row.prepare(QStringLiteral("DELETE FROM studies WHERE id = :study_id"));
+            row.bindValue(QStringLiteral(":study_id"), item.studyId);
+            ok = ok && row.exec();
+        }
+        if (!ok || (own && !storage::commit())) {
+            if (own)
+                storage::rollback();
+            qWarning() << "The interrupted study creation could not be taken back";
+            continue;
+        }
+        QFile::remove(item.path);
+        QFile::remove(item.path + QStringLiteral(".part"));
+        if (empty)
+            removeStorageFolder(item.studyId);
+    }
+    for (const QString &marker : qAsConst(markers))
+        QFile::remove(creationMarkerPath(marker));
+    return missing;
 }

@@ -77,6 +77,10 @@ public:
     Q_INVOKABLE bool save(bool preserveDates) override;
     Q_INVOKABLE bool save() { return save(false); }
     Q_INVOKABLE bool remove() override;
+    // The study's rows only, inside the caller's transaction when there is one; the storage folder
+    // stays until removeStorageFolder, so a rolled-back removal finds its files again.
+    bool removeRows();
+    static void removeStorageFolder(int studyId);
     Q_INVOKABLE bool loadWithFactory(QObject *object, int id);
     Q_INVOKABLE void reset();
     Q_INVOKABLE StudyFile *setFirstFile(QString filename);
@@ -97,11 +101,19 @@ public:
     const QDir getStorageDir();
     void allocate();
     static QList<int> getCollidingStudies(StudyEntity *study);
+    // Start-up check of the media file rows: a row whose file is missing is logged (the study
+    // view shows it as missing); one left by a study creation that was cut short (its marker is
+    // still there) is taken back, with the study when nothing else is left in it. Leftovers of
+    // cut-short imports and exports in the storage folder go. Returns the number of missing files.
+    static int checkStoredFiles();
+    // The marker of a media file being created, in the storage folder: present from before its
+    // row is stored until the file is complete.
+    static QString creationMarkerPath(const QString &fileIdLmv);
     static QString exportLogGetHeader();
     // The separator of CSV texts: ";" where the decimal separator is a comma, else ",".
     static QChar csvSeparator();
     // A CSV field as written: quoted (RFC 4180) only when it holds the separator, a quote or a
-    // line break.
+    // line break; text a spreadsheet would run as a formula starts with a single quote.
     static QString csvField(const QString &value, QChar separator);
     // The data file of a document: row id as name, in the folder of its study.
     static QString documentDataFilePath(int studyId, int documentId);

@@ -1,11 +1,13 @@
 #include "StudyFile.h"
 
 #include "LMVDatabase.h"
+#include "LMVFolders.h"
 #include "PermissionHook.h"
 #include "StudyEntity.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace {
@@ -108,6 +110,14 @@ StudyEntity *StudyFile::study()
 int StudyFile::countDocuments()
 {
     return countRows(QStringLiteral("SELECT COUNT(*) FROM documents_files WHERE file_id = :id"), QStringLiteral("StudyFile::countDocuments()"));
+}
+
+bool StudyFile::isMissing()
+{
+    if (m_id == -1)
+        return false;
+    const QString path = storage::storageDir().absoluteFilePath(QStringLiteral("%1/%2").arg(m_studyId).arg(computePath()));
+    return !QFileInfo::exists(path);
 }
 
 QString StudyFile::computePath()

@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE int countDocuments();
     Q_INVOKABLE void setNamePrefix(QString prefix);
     Q_INVOKABLE QString computePath();
+    // True when the stored file is not in the study's folder (lost, or never completed).
+    Q_INVOKABLE bool isMissing();
     Q_INVOKABLE bool exportTo(QUrl srcUrl, QUrl dstUrl);
     Q_INVOKABLE QUrl fileUrl();
 

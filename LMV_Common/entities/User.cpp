@@ -43,8 +43,10 @@ bool User::saveImage(QUrl url)
 
 bool User::remove()
 {
-    if (!guards::isAdmin() || guards::loggedUserId() == m_id)
+    if (!guards::isAdmin() || guards::loggedUserId() == m_id) {
+        qWarning() << "Operator removal refused: only an administrator removes operators, and not himself";
         return false;
+    }
     return LMVModel::remove();
 }
 
@@ -55,6 +57,10 @@ bool User::removeDependentRows()
 
 bool User::deleteFromLastLog(QString username)
 {
+    if (!guards::isAdmin()) {
+        qWarning() << "Removal from the last logins refused: only an administrator may do it";
+        return false;
+    }
     QSqlQuery query(storage::db());
     query.prepare(QStringLiteral("DELETE FROM lastlog WHERE username = :username"));
     query.bindValue(QStringLiteral(":username"), username);
@@ -67,8 +73,10 @@ bool User::deleteFromLastLog(QString username)
 
 bool User::setPermissions(Permissions permissions)
 {
-    if (!guards::isAdmin() || guards::loggedUserId() == m_id)
+    if (!guards::isAdmin() || guards::loggedUserId() == m_id) {
+        qWarning() << "Permission change refused: only an administrator sets permissions, and not his own";
         return false;
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QSqlQuery query(storage::db());
     query.prepare(QStringLiteral(
@@ -88,8 +96,10 @@ bool User::setPermissions(Permissions permissions)
 
 bool User::setPassword(QString password, QString passwordhint)
 {
-    if (!guards::isAdmin())
+    if (!guards::isAdmin()) {
+        qWarning() << "Password reset refused: only an administrator resets passwords";
         return false;
+    }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QSqlQuery query(storage::db());
     query.prepare(QStringLiteral("UPDATE operators SET password = :password,password_hint = :password_hint,"
@@ -110,8 +120,10 @@ bool User::setPassword(QString password, QString passwordhint)
 
 bool User::setPassword(QString oldpassword, QString password, QString passwordhint)
 {
-    if (!guards::isLoggedIn())
+    if (!guards::isLoggedIn() || (guards::loggedUserId() != m_id && !guards::isAdmin())) {
+        qWarning() << "Password change refused: an operator changes only his own password";
         return false;
+    }
 
     // Salted hashes cannot be compared inside the statement: verify the old password first, then
     // update only if the stored value is still the one verified.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QImage>
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -81,6 +82,9 @@ public:
     Q_INVOKABLE virtual bool mergeDocsStudyResults(StudyEntity *study, QString exportType);
     Q_INVOKABLE virtual bool importStudy(QUrl path, bool overwrite = true);
     Q_INVOKABLE virtual bool checkImportStudyUnique(QUrl path);
+    // What the person importing should know about the last import that worked (the patient the
+    // study joined when the folder's names or birth date differ from the archive's); empty if none.
+    Q_INVOKABLE QString importNotice() const;
     virtual void registerProperties(QQmlContext *context);
     Q_INVOKABLE virtual StudyDocument *createPluginStudyDocument(const QString &type) const = 0;
     Q_INVOKABLE virtual StudyDocument *createPluginStudyDocument(uint classMagic) const = 0;
@@ -197,6 +201,9 @@ private:
     QString m_studyCreationCause;
     std::atomic<bool> m_aborted{false};
     QPointer<StudyEntity> m_currentStudy;
+    void setImportNotice(const QString &notice);
+    mutable QMutex m_noticeMutex;
+    QString m_importNotice;
     StudyFile *m_currentStudyFile = nullptr;
 };
 

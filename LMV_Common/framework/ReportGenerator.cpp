@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -22,7 +23,18 @@
 
 namespace {
 const QString kXhtmlNamespace = QStringLiteral("http://www.w3.org/1999/xhtml");
+
+// Characters XML does not allow: one of them in a value turns the whole page into the web
+// engine's error page. They are dropped; the rest of the text stays as it is.
+QString withoutControlCharacters(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("[\\x{0}-\\x{8}\\x{B}\\x{C}\\x{E}-\\x{1F}\\x{FFFE}\\x{FFFF}]")));
+    return text;
 }
+
+// The web engine shows a page it cannot read as XHTML as an error page holding this element.
+const QString kParserErrorCheck = QStringLiteral("document.getElementsByTagName('parsererror').length");
+} // namespace
 
 ReportGenerator::ReportGenerator() = default;
 
@@ -107,7 +119,7 @@ bool ReportGenerator::fillTemplate(QDomDocument &document, const QVariantMap &va
         const QString key = element.attribute(QStringLiteral("keyForValue"));
         if (!element.hasAttributes() || !element.hasAttribute(QStringLiteral("keyForValue")) || !values.contains(key))
             continue;
-        found << qMakePair(element, values.value(key).toString());
+        found << qMakePair(element, withoutControlCharacters(values.value(key).toString()));
     }
     for (const auto &item : qAsConst(found)) {
         const QDomElement &element = item.first;
@@ -174,7 +186,7 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
             connect(save, &QPushButton::clicked, this, [this] {
                 // The view closes once the PDF is written; that close is not a cancel.
                 m_previewOpen = false;
-                printPage();
+                printIfReadable();
             });
             v->installEventFilter(this);
         }
@@ -195,9 +207,22 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
             finish(false);
             return;
         }
-        printPage();
+        printIfReadable();
     });
     v->setContent(page, QStringLiteral("application/xhtml+xml"), base);
+}
+
+void ReportGenerator::printIfReadable()
+{
+    m_printing = true;
+    view()->page()->runJavaScript(kParserErrorCheck, [this](const QVariant &errors) {
+        if (!errors.isValid() || errors.toInt() != 0) {
+            qWarning() << "ReportGenerator: the report page could not be read; no report is made";
+            finish(false);
+            return;
+        }
+        printPage();
+    });
 }
 
 void ReportGenerator::printPage()

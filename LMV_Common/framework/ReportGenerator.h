@@ -49,6 +49,8 @@ private:
 
     QWebEngineView *view();
     void printPage();
+    // Prints unless the page came out as the web engine's error page, which is a failed report.
+    void printIfReadable();
     void finish(bool result);
     void removeWorkDir();
 

@@ -99,8 +99,19 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
                                                     : source.completeBaseName() + QStringLiteral(".mp4");
         file = bNewStudy ? study->setFirstFile(name) : study->addStudyFile(name);
         setCurrentStudyFile(file);
+        // The row is stored before its file exists: the marker tells the next start, should the
+        // program end before the file is complete, that the row is to be taken back.
+        file->computePath();
+        QFile marker(StudyEntity::creationMarkerPath(file->idLmv()));
+        if (!marker.open(QIODevice::WriteOnly)) {
+            qWarning() << "Study creation: cannot write to the storage folder" << marker.fileName();
+            setStudyCreationError(22);
+            return false;
+        }
     }
     if (!study->save(false)) {
+        if (file)
+            QFile::remove(StudyEntity::creationMarkerPath(file->idLmv()));
         setStudyCreationError(22);
         return false;
     }
@@ -129,7 +140,10 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     const QDir folder = study->getStorageDir();
     if (!folder.exists())
         folder.mkpath(QStringLiteral("."));
-    auto target = [&]() { return folder.absoluteFilePath(file->computePath()); };
+    // Written under a working name and renamed once complete: a file under the final name is whole.
+    auto finalPath = [&]() { return folder.absoluteFilePath(file->computePath()); };
+    auto target = [&]() { return finalPath() + QStringLiteral(".part"); };
+    auto imageFormat = [&]() { return QFileInfo(finalPath()).suffix().toLatin1(); };
 
     int error = 0;
     QString cause;
@@ -161,7 +175,7 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
             }
             bool cropped = false, scaled = false;
             image = cropAndLimit(image, data.cropRect, &cropped, &scaled);
-            if (!image.save(target()))
+            if (!image.save(target(), imageFormat().constData()))
                 error = 41;
             break;
         }
@@ -205,6 +219,11 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
             error = 43;
         else if (isAborted())
             error = 45;
+        else if (!encoder.outputComplete()) {
+            // A video whose writes failed (a full disk) has no index: it is not kept.
+            error = 43;
+            cause = tr("the video could not be written");
+        }
         break;
     }
     case 3: {
@@ -213,8 +232,11 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         encoder.cropRect = data.cropRect;
         encoder.outputFile().setFileName(target());
         connect(&encoder, &Encoder::encoderProgress, this, &LMVPluginInterface::studyProgress, Qt::DirectConnection);
-        if (!encoder.remuxVideo(data.fileName, &m_aborted))
+        if (!encoder.remuxVideo(data.fileName, &m_aborted)) {
             error = isAborted() ? 45 : 44;
+            if (error == 44 && !encoder.outputComplete())
+                cause = tr("the video could not be written");
+        }
         break;
     }
     case 4: {
@@ -225,7 +247,7 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         }
         bool cropped = false, scaled = false;
         image = cropAndLimit(image, data.cropRect, &cropped, &scaled);
-        const bool ok = cropped || scaled ? image.save(target()) : QFile::copy(data.fileName, target());
+        const bool ok = cropped || scaled ? image.save(target(), imageFormat().constData()) : QFile::copy(data.fileName, target());
         if (!ok)
             error = 40;
         break;
@@ -236,18 +258,31 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     }
 
     if (error == 0) {
+        QFile::remove(finalPath());
+        if (!QFile::rename(target(), finalPath())) {
+            qWarning() << "Study creation: the new file cannot take its name" << finalPath();
+            error = 40;
+        }
+    }
+    if (error == 0) {
         // The record's row takes the final name parts.
         bool saved = true;
         for (StudyFile *f : study->fileList())
             saved = f->save(false) && saved;
-        if (saved)
+        if (saved) {
+            QFile::remove(StudyEntity::creationMarkerPath(file->idLmv()));
             return true;
+        }
         qWarning() << "LMVPluginInterface: the file records of the study cannot be saved";
         error = 22;
     }
+    QFile::remove(target());
     setStudyCreationError(error, cause);
     qWarning().noquote() << "Study creation failed:" << studyCreationErrorString() << data.fileName;
-    if (!undoCreation(study, file, data.newStudy) && QThread::currentThread() != thread()) {
+    const QString marker = StudyEntity::creationMarkerPath(file->idLmv());
+    if (undoCreation(study, file, data.newStudy)) {
+        QFile::remove(marker);
+    } else if (QThread::currentThread() != thread()) {
         // A busy archive is often why the creation failed: this thread's connection waits for the
         // same lock again. The GUI thread's connection (the one that may hold it) retries; it runs
         // before the completion notice, which is posted after this.
@@ -256,9 +291,11 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         const bool newStudy = data.newStudy;
         QMetaObject::invokeMethod(
             this,
-            [pendingStudy, pendingFile, newStudy]() {
+            [pendingStudy, pendingFile, newStudy, marker]() {
                 if (pendingStudy && !undoCreation(pendingStudy, pendingFile, newStudy))
                     qWarning() << "The failed study creation could not be undone for study" << pendingStudy->id();
+                else
+                    QFile::remove(marker);
             },
             Qt::QueuedConnection);
     }

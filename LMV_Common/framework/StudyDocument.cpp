@@ -3,6 +3,7 @@
 #include "DocumentsPreviewsQueryFilter.h"
 #include "FilesQueryFilter.h"
 #include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "LMVStream.h"
 #include "PermissionHook.h"
@@ -99,9 +100,34 @@ bool StudyDocument::save(bool preserveDates)
             FilesQueryFilter::createDocumentFileAssociation(m_id, file->id());
     }
 
+    storage::studyDir(m_studyId);
+    // A new document of a batch (an import): its file is new, written at once and synced with
+    // the others before the batch's rows are committed.
+    if (previousId == -1 && !own && storage::SyncBatch::current()) {
+        QFile data(dataFilePath());
+        if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return fail(true);
+        QByteArray bytes;
+        {
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            storage::prepareStream(stream);
+            stream << *this;
+            if (stream.status() != QDataStream::Ok) {
+                data.remove();
+                return fail(true);
+            }
+        }
+        if (data.write(bytes) != bytes.size() || !data.flush()) {
+            data.remove();
+            return fail(true);
+        }
+        data.close();
+        storage::SyncBatch::current()->add(data.fileName());
+        return true;
+    }
+
     // The data file is replaced only once the rows are committed: a failed save keeps the
     // previous file whole.
-    storage::studyDir(m_studyId);
     QSaveFile data(dataFilePath());
     if (!data.open(QIODevice::WriteOnly))
         return fail(true);
@@ -113,6 +139,19 @@ bool StudyDocument::save(bool preserveDates)
             data.cancelWriting();
             return fail(true);
         }
+    }
+    if (previousId == -1) {
+        // A new row must never be committed before its data file exists: a crash in between
+        // would leave a document without data. A rolled-back row leaves only an unused file.
+        if (!data.commit()) {
+            qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
+            return fail(false);
+        }
+        if (own && !storage::commit()) {
+            QFile::remove(data.fileName());
+            return fail(false);
+        }
+        return true;
     }
     if (own && !storage::commit()) {
         data.cancelWriting();

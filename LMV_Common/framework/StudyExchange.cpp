@@ -7,6 +7,8 @@
 #include "LMVPluginInterface.h"
 
 #include "Institute.h"
+#include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "LMVStream.h"
 #include "Patient.h"
@@ -25,6 +27,10 @@
 #include <QMultiMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,10 +50,12 @@ bool isSafeImportedName(const QString &part)
         && !driveLetter.match(part).hasMatch();
 }
 
-// A media file named in an imported folder: a link would bring in whatever it points at.
+// A media file named in an imported folder: a link would bring in whatever it points at, and a
+// pipe or device would block the copy for ever.
 bool isLinkIn(const QDir &folder, const QString &name)
 {
-    return QFileInfo(folder.filePath(name)).isSymLink();
+    const QFileInfo info(folder.filePath(name));
+    return info.isSymLink() || (info.exists() && !info.isFile());
 }
 
 bool isFileIdentifier(const QString &id)
@@ -237,11 +245,82 @@ bool readFolderStudy(const QUrl &path, StudyEntity &study)
     return LMVModel::importObject(QDir(path.toLocalFile()).filePath(kStudyFile), &study);
 }
 
+// Identifiers of a table ("D" or "S" and 15 digits) for the rows of one import. Only the range
+// the import can reach is read, once: the archive may hold hundreds of thousands of rows.
+class IdentifierPool
+{
+public:
+    IdentifierPool(const QString &table, const QStringList &wanted) : m_table(table)
+    {
+        qint64 low = -1, high = -1;
+        for (const QString &id : wanted) {
+            bool ok = false;
+            const qint64 n = id.mid(1).toLongLong(&ok);
+            if (!ok || id.size() != 16)
+                continue;
+            low = low == -1 ? n : std::min(low, n);
+            high = std::max(high, n);
+        }
+        if (low == -1)
+            return;
+        m_prefix = wanted.first().left(1);
+        m_low = low;
+        m_high = high + 4 * wanted.size() + 16;
+        QSqlQuery query(storage::db());
+        query.prepare(QStringLiteral("SELECT id_lmv FROM %1 WHERE id_lmv BETWEEN :low AND :high").arg(table));
+        query.bindValue(QStringLiteral(":low"), form(m_low));
+        query.bindValue(QStringLiteral(":high"), form(m_high));
+        if (!query.exec()) {
+            m_low = m_high = -1;
+            return;
+        }
+        while (query.next()) {
+            const QString stored = query.value(0).toString();
+            bool ok = false;
+            const qint64 n = stored.mid(1).toLongLong(&ok);
+            if (ok && stored.size() == 16)
+                m_taken.insert(n);
+        }
+    }
+    // The identifier itself when it is free, else the first free one above it; taken from now on.
+    QString take(const QString &id)
+    {
+        bool ok = false;
+        qint64 n = id.mid(1).toLongLong(&ok);
+        if (m_low == -1 || !ok || id.size() != 16 || n < m_low || !id.startsWith(m_prefix))
+            return LMVModel::getAvailableID(m_table, id); // outside what was read
+        while (m_taken.contains(n))
+            ++n;
+        if (n > m_high)
+            return LMVModel::getAvailableID(m_table, form(n));
+        m_taken.insert(n);
+        return form(n);
+    }
+
+private:
+    QString form(qint64 n) const { return m_prefix + QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0')); }
+
+    QString m_table;
+    QString m_prefix;
+    qint64 m_low = -1;
+    qint64 m_high = -1;
+    QSet<qint64> m_taken;
+};
+
+// A folder written beside the target and renamed into place once complete: a cut-short export
+// never carries the target's name.
+QString workingFolderFor(const QString &destination)
+{
+    const QFileInfo target(destination);
+    return target.absoluteDir().filePath(QStringLiteral(".%1.exporting-%2")
+                                             .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
+}
+
 } // namespace
 
 bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
 {
-    const QString destination = destDir.toLocalFile();
+    const QString destination = QDir::cleanPath(destDir.toLocalFile());
     if (!study || destination.isEmpty()) {
         qWarning() << "Error in absolute path of destination directory" << destDir;
         return false;
@@ -251,16 +330,16 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         qWarning() << "Error in accessing to study: not stored";
         return false;
     }
-    QDir dir(destination);
 
     // Only an earlier export is replaced: a folder of anything else is never wiped.
-    if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
-        if (!isStudyExportFolder(destination) || !dir.removeRecursively()) {
-            qWarning() << "Error in removing destination directory" << destination;
-            return false;
-        }
+    const bool replacing = QFileInfo::exists(destination) || QFileInfo(destination).isSymLink();
+    if (replacing && !isStudyExportFolder(destination)) {
+        qWarning() << "Error in removing destination directory" << destination;
+        return false;
     }
-    if (!QDir().mkpath(destination)) {
+    const QString working = workingFolderFor(destination);
+    QDir dir(working);
+    if (!QDir().mkpath(working)) {
         qWarning() << "Error in absolute path of destination directory" << destination;
         return false;
     }
@@ -308,8 +387,9 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         qDebug() << "export - file creation date: " << studyFile->creation_date();
         const QString name = studyFile->computePath();
         const QString source = storageDir.filePath(name);
-        if (!QFile::copy(source, dir.filePath(name))) {
-            qWarning() << "Error in copying file: '" << source << "'";
+        QString why;
+        if (!storage::copyRegularFile(source, dir.filePath(name), &why)) {
+            qWarning() << "Error in copying file: '" << source << "'" << why;
             return fail();
         }
         const QString record = dir.filePath(kFilesFolder + QLatin1Char('/') + QString::number(studyFile->id()));
@@ -335,8 +415,38 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
             return fail();
         }
     }
+
+    // Complete: the earlier export steps aside only now, and goes once the new one is in place.
+    QString previous;
+    if (replacing) {
+        previous = workingFolderFor(destination);
+        if (!QDir().rename(destination, previous)) {
+            qWarning() << "Error in removing destination directory" << destination;
+            return fail();
+        }
+    }
+    if (!QDir().rename(working, destination)) {
+        qWarning() << "Error in absolute path of destination directory" << destination;
+        if (!previous.isEmpty())
+            QDir().rename(previous, destination);
+        return fail();
+    }
+    if (!previous.isEmpty() && !QDir(previous).removeRecursively())
+        qWarning() << "Study export: the earlier export could not be removed" << previous;
     qDebug() << "Study exported to" << destination;
     return true;
+}
+
+QString LMVPluginInterface::importNotice() const
+{
+    QMutexLocker lock(&m_noticeMutex);
+    return m_importNotice;
+}
+
+void LMVPluginInterface::setImportNotice(const QString &notice)
+{
+    QMutexLocker lock(&m_noticeMutex);
+    m_importNotice = notice;
 }
 
 bool LMVPluginInterface::checkImportStudyUnique(QUrl path)
@@ -351,14 +461,14 @@ bool LMVPluginInterface::prepareImportStudy(QUrl path, bool overwrite)
 {
     if (!overwrite)
         return true;
-    // The archived copy goes only for a folder that will import: its whole header reads and it
-    // belongs to this module (the collision test alone would also match another module's study).
+    // The archived copy is replaced by the worker once the folder's study is in whole; here only
+    // a folder whose header cannot be read is refused.
     StudyEntity study;
     study.allocate();
     QFile file(QDir(path.toLocalFile()).filePath(kStudyFile));
     unsigned int version = 0;
     DocumentFileMap map;
-    bool readable = file.open(QIODevice::ReadOnly);
+    bool readable = storage::isRegularFile(file.fileName()) && file.open(QIODevice::ReadOnly);
     if (readable) {
         QDataStream stream(&file);
         storage::prepareStream(stream);
@@ -368,17 +478,6 @@ bool LMVPluginInterface::prepareImportStudy(QUrl path, bool overwrite)
         qWarning() << "fail1";
         return false;
     }
-    if (study.plugin_uuid() != getPluginUUID().toString())
-        return true; // refused by the worker, nothing removed
-    const QList<int> colliding = StudyEntity::getCollidingStudies(&study);
-    if (colliding.isEmpty())
-        return true;
-    StudyEntity old;
-    old.setId(colliding.first());
-    if (!old.remove()) {
-        qWarning() << "fail2";
-        return false;
-    }
     return true;
 }
 
@@ -386,8 +485,9 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
 {
     const QDir folder(path.toLocalFile());
     qDebug() << "Importing study from" << folder.absolutePath();
+    setImportNotice(QString());
     QFile header(folder.filePath(kStudyFile));
-    if (!header.open(QIODevice::ReadOnly))
+    if (!storage::isRegularFile(header.fileName()) || !header.open(QIODevice::ReadOnly))
         return -1;
 
     StudyEntity study;
@@ -401,17 +501,18 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             return -1;
     }
     header.close();
-    study.setId(-1);
-    study.setIdLmv(LMVModel::getAvailableID(QStringLiteral("studies"), study.idLmv()));
+    const QString folderStudyId = study.idLmv();
 
     if (study.plugin_uuid() != getPluginUUID().toString()) {
         qWarning() << "Plugin uuid mismatch" << study.plugin_uuid() << "vs" << getPluginUUID().toString();
         return -1;
     }
 
-    // Every media name is checked before anything is written: the folder is outside input.
+    // Everything is read and checked before anything is written: the folder is outside input,
+    // and an incomplete folder must not replace or add a study with parts missing.
     QList<ImportedFile> imported;
     QSet<QString> fileIds;
+    QStringList missing;
     if (version == 1) {
         const QString name = study.legacyValues.value(QStringLiteral("file")).toString();
         StudyFile *studyFile = study.setFirstFile(name);
@@ -423,12 +524,20 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         }
         imported << ImportedFile{studyFile, -1, source};
     } else {
+        const QFileInfo filesInfo(folder.filePath(kFilesFolder)), documentsInfo(folder.filePath(kDocumentsFolder));
+        if (!filesInfo.isDir() || filesInfo.isSymLink())
+            missing << kFilesFolder;
+        if (!documentsInfo.isDir() || documentsInfo.isSymLink())
+            missing << kDocumentsFolder;
         const QDir records(folder.filePath(kFilesFolder));
-        for (const QFileInfo &entry : records.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+        QSet<int> recordIds;
+        for (const QFileInfo &entry : records.entryInfoList(QDir::Files | QDir::System | QDir::NoSymLinks)) {
             qDebug() << "Importing file from" << entry.absoluteFilePath();
             StudyFile record;
-            if (!LMVModel::importObject(entry.absoluteFilePath(), &record))
-                continue;
+            if (!entry.isFile() || !LMVModel::importObject(entry.absoluteFilePath(), &record)) {
+                qWarning() << "Study import: damaged file record" << entry.absoluteFilePath();
+                return -1;
+            }
             QString rawPrefix, rawExt;
             rawFileNameParts(entry.absoluteFilePath(), rawPrefix, rawExt);
             const QString source = rawPrefix + record.idLmv() + QLatin1Char('.') + rawExt;
@@ -437,6 +546,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
                 qWarning() << "Study import: refused media file name" << source;
                 return -1;
             }
+            recordIds.insert(record.id());
             // Saved with the study below, which gives it the study's row id.
             StudyFile *studyFile = study.addStudyFile(QString());
             studyFile->setNamePrefix(record.namePrefix());
@@ -449,88 +559,212 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             fileIds.insert(studyFile->idLmv());
             imported << ImportedFile{studyFile, record.id(), source};
         }
-    }
-
-    study.setPatientId(importedId(study.patient(), "patient"));
-    study.setCreatorId(importedId(study.creator(), "creator"));
-    study.setLastModifierId(importedId(study.lastModifier(), "last modifier"));
-    study.setInstituteId(importedId(study.institute(), "institute"));
-
-    // The study's first save also stores its file records, under the study's new row id.
-    if (!study.save(overwrite)) {
-        if (study.id() != -1)
-            study.remove();
-        return -1;
-    }
-    const QDir storageDir = study.getStorageDir();
-    QHash<int, int> fileIdMap;
-    for (const ImportedFile &item : qAsConst(imported)) {
-        if (item.oldId != -1)
-            fileIdMap.insert(item.oldId, item.file->id());
-    }
-    for (const ImportedFile &item : qAsConst(imported)) {
-        qDebug() << "import - file: " << item.file->namePrefix();
-        qDebug() << "file creation date: " << item.file->creation_date();
-        const QString target = storageDir.filePath(item.file->computePath());
-        QFile source(folder.filePath(item.sourceName));
-        if (!isInside(target, storageDir) || !source.copy(target)) {
-            qWarning() << "Unable to copy study file '" << source.fileName() << "'in the storage" << source.error();
-            study.remove();
-            return -1;
+        // Files and documents the map declares must all be there.
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            const QString document = kDocumentsFolder + QLatin1Char('/') + QString::number(it.key());
+            if (!storage::isRegularFile(folder.filePath(document)) && !missing.contains(document))
+                missing << document;
+            const QString record = kFilesFolder + QLatin1Char('/') + QString::number(it.value());
+            if (!recordIds.contains(it.value()) && !missing.contains(record))
+                missing << record;
         }
     }
+    for (const ImportedFile &item : qAsConst(imported)) {
+        if (!storage::isRegularFile(folder.filePath(item.sourceName)))
+            missing << item.sourceName;
+    }
+    if (!missing.isEmpty()) {
+        qWarning() << "Study import: the folder is incomplete, missing:" << missing.join(QStringLiteral(", "));
+        return -1;
+    }
 
-    // Documents: the folder's records under any names, in listing order.
-    const QDir documents(folder.filePath(kDocumentsFolder));
-    for (const QFileInfo &entry : documents.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+    // Documents, read in whole before anything is stored.
+    struct ImportedDocument
+    {
+        StudyDocument *document;
+        int oldId;
+    };
+    QList<ImportedDocument> documentsRead;
+    QSet<int> documentsReadIds;
+    const QDir documentsDir(folder.filePath(kDocumentsFolder));
+    for (const QFileInfo &entry : documentsDir.entryInfoList(QDir::Files | QDir::System | QDir::NoSymLinks)) {
         qDebug() << "Importing document from" << entry.absoluteFilePath();
-        StudyDocument *document = nullptr;
         if (version == 1) {
-            if (study.fileList().isEmpty())
-                break;
             const QString oldType = study.legacyValues.value(QStringLiteral("study_type_v3")).toString();
             const uint magic = oldType == QLatin1String("Carotid") ? 0x1502BA35u
                 : oldType == QLatin1String("FMD")                  ? 0x5DDE6BC4u
                                                                    : 0xD013A737u;
-            document = createPluginStudyDocument(magic);
+            StudyDocument *document = entry.isFile() ? createPluginStudyDocument(magic) : nullptr;
             if (!document || !LMVModel::importObject(entry.absoluteFilePath(), document)) {
                 qWarning() << "unable to import document";
                 delete document;
                 continue;
             }
-            document->setId(-1);
-            document->setIdLmv(isDocumentIdentifier(document->idLmv())
-                                   ? LMVModel::getAvailableID(QStringLiteral("documents"), document->idLmv())
-                                   : freshDocumentIdentifier());
-            document->setCreatorId(study.creator_id());
+            documentsRead << ImportedDocument{document, -1};
+            continue;
+        }
+        QFile file(entry.absoluteFilePath());
+        if (!entry.isFile() || !file.open(QIODevice::ReadOnly)) {
+            qWarning() << "Unable to load document type" << entry.absoluteFilePath();
+            for (const ImportedDocument &item : qAsConst(documentsRead))
+                delete item.document;
+            return -1;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QDataStream stream(bytes);
+        storage::prepareStream(stream);
+        quint32 magic = 0;
+        stream >> magic;
+        StudyDocument *document = stream.status() == QDataStream::Ok ? createPluginStudyDocument(magic) : nullptr;
+        if (document) {
+            QDataStream record(bytes);
+            storage::prepareStream(record);
+            unsigned int readMagic = 0, readVersion = 0;
+            if (!LMVModel::importObject(record, document, readMagic, readVersion)) {
+                delete document;
+                document = nullptr;
+            }
+        }
+        if (!document) {
+            qWarning() << "unable to import document" << entry.absoluteFilePath();
+            // A document the map declares is part of the study: without it the study is damaged.
+            if (map.contains(entry.fileName().toInt())) {
+                qWarning() << "Study import: the folder is incomplete, damaged:"
+                           << kDocumentsFolder + QLatin1Char('/') + entry.fileName();
+                for (const ImportedDocument &item : qAsConst(documentsRead))
+                    delete item.document;
+                return -1;
+            }
+            continue;
+        }
+        documentsReadIds.insert(document->id());
+        documentsRead << ImportedDocument{document, document->id()};
+    }
+    if (version == 1 && study.fileList().isEmpty()) {
+        for (const ImportedDocument &item : qAsConst(documentsRead))
+            delete item.document;
+        documentsRead.clear();
+    }
+
+    // Files are synced once, together, before the rows that point at them are committed.
+    storage::SyncBatch batch;
+    // The media go into a folder of their own in the storage first: the long copies hold no lock
+    // on the archive, and the folder takes the study's name only once its rows are stored.
+    const QString staging = storage::storageDir().absoluteFilePath(
+        QStringLiteral(".import-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    auto discard = [&]() {
+        for (const ImportedDocument &item : qAsConst(documentsRead)) {
+            if (!item.document->parent())
+                delete item.document;
+        }
+        QDir(staging).removeRecursively();
+        return -1;
+    };
+    if (!QDir().mkpath(staging)) {
+        qWarning() << "Unable to copy study file '" << staging << "'in the storage" << 0;
+        return discard();
+    }
+    for (const ImportedFile &item : qAsConst(imported)) {
+        qDebug() << "import - file: " << item.file->namePrefix();
+        qDebug() << "file creation date: " << item.file->creation_date();
+        const QString target = QDir(staging).filePath(item.file->computePath());
+        QString why;
+        if (!isInside(target, QDir(staging)) || !storage::copyRegularFile(folder.filePath(item.sourceName), target, &why)) {
+            qWarning() << "Unable to copy study file '" << folder.filePath(item.sourceName) << "'in the storage" << why;
+            return discard();
+        }
+    }
+
+    // All rows in one transaction, committed once the files they point at are in place.
+    if (!storage::transaction()) {
+        qWarning() << "Study import: the archive is busy";
+        return discard();
+    }
+    int newStudyId = -1;
+    auto undo = [&]() {
+        storage::rollback();
+        if (newStudyId != -1) {
+            const QString stored = storage::storageDir().absoluteFilePath(QString::number(newStudyId));
+            if (QFileInfo(stored).isDir() && !QFileInfo(stored).isSymLink())
+                QDir(stored).removeRecursively();
+        }
+        return discard();
+    };
+
+    // Replacing: the archived copy's rows go in the same transaction; its folder goes after.
+    int replacedId = -1;
+    if (overwrite) {
+        const QList<int> colliding = StudyEntity::getCollidingStudies(&study);
+        if (!colliding.isEmpty()) {
+            StudyEntity old;
+            old.setId(colliding.first());
+            if (!old.removeRows()) {
+                qWarning() << "fail2";
+                return undo();
+            }
+            replacedId = colliding.first();
+        }
+    }
+    study.setId(-1);
+    study.setIdLmv(IdentifierPool(QStringLiteral("studies"), {folderStudyId}).take(folderStudyId));
+
+    study.setPatientId(importedId(study.patient(), "patient"));
+    study.setCreatorId(importedId(study.creator(), "creator"));
+    study.setLastModifierId(importedId(study.lastModifier(), "last modifier"));
+    study.setInstituteId(importedId(study.institute(), "institute"));
+    // Matched by patient ID; a different name or birth date is said, not silently joined.
+    QString notice;
+    if (study.patient() && study.patient_id() != -1) {
+        const QString difference = study.patient()->differenceFromStored();
+        if (!difference.isEmpty()) {
+            notice = QStringLiteral("The study joined the archived patient: %1.").arg(difference);
+            qWarning() << "Study import:" << notice;
+        }
+    }
+
+    // The study's first save also stores its file records, under the study's new row id.
+    if (!study.save(overwrite)) {
+        qWarning() << "Study import: the study cannot be stored";
+        return undo();
+    }
+    newStudyId = study.id();
+    const QString stored = storage::storageDir().absoluteFilePath(QString::number(newStudyId));
+    if (QFileInfo(stored).isDir() && !QDir(stored).rmdir(stored))
+        storage::setAsideStudyDir(newStudyId);
+    if (!QDir().rename(staging, stored)) {
+        qWarning() << "Unable to copy study file '" << staging << "'in the storage" << stored;
+        newStudyId = -1; // the folder was not made
+        return undo();
+    }
+    QHash<int, int> fileIdMap;
+    for (const ImportedFile &item : qAsConst(imported)) {
+        if (item.oldId != -1)
+            fileIdMap.insert(item.oldId, item.file->id());
+        batch.add(QDir(stored).filePath(item.file->computePath()));
+    }
+
+    QStringList wantedIds;
+    for (const ImportedDocument &item : qAsConst(documentsRead)) {
+        if (isDocumentIdentifier(item.document->idLmv()))
+            wantedIds << item.document->idLmv();
+    }
+    IdentifierPool documentIds(QStringLiteral("documents"), wantedIds);
+    for (const ImportedDocument &item : qAsConst(documentsRead)) {
+        StudyDocument *document = item.document;
+        // Row ids of the source archive mean nothing here; the document number stays the
+        // folder's unless the archive has it already.
+        document->setId(-1);
+        document->setIdLmv(documentIds.take(isDocumentIdentifier(document->idLmv()) ? document->idLmv()
+                                                                                    : freshDocumentIdentifier()));
+        document->setCreatorId(study.creator_id());
+        if (version == 1)
             document->setLastModifierId(study.last_modifier_id());
-            study.addDocument(document);
+        study.addDocument(document);
+        if (version == 1) {
             document->addFile(study.fileList().first());
         } else {
-            QFile file(entry.absoluteFilePath());
-            if (!file.open(QIODevice::ReadOnly)) {
-                qWarning() << "Unable to load document type" << entry.absoluteFilePath();
-                return 0;
-            }
-            QDataStream stream(&file);
-            storage::prepareStream(stream);
-            quint32 magic = 0;
-            stream >> magic;
-            file.close();
-            document = stream.status() == QDataStream::Ok ? createPluginStudyDocument(magic) : nullptr;
-            if (!document || !LMVModel::importObject(entry.absoluteFilePath(), document)) {
-                qWarning() << "unable to import document" << entry.absoluteFilePath();
-                delete document;
-                continue;
-            }
-            const int oldId = document->id();
-            document->setId(-1);
-            if (!isDocumentIdentifier(document->idLmv()))
-                document->setIdLmv(freshDocumentIdentifier());
-            // Row ids of the source archive mean nothing here.
-            document->setCreatorId(study.creator_id());
-            study.addDocument(document);
-            for (auto it = map.constFind(oldId); it != map.constEnd() && it.key() == oldId; ++it) {
+            for (auto it = map.constFind(item.oldId); it != map.constEnd() && it.key() == item.oldId; ++it) {
                 if (fileIdMap.contains(it.value())) {
                     if (StudyFile *studyFile = study.getFileFromId(fileIdMap.value(it.value())))
                         document->addFile(studyFile);
@@ -538,17 +772,26 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             }
         }
         if (!document->save(overwrite)) {
-            qWarning() << "Study import: document not saved" << entry.absoluteFilePath();
-            study.removeDocument(document);
-            delete document;
+            qWarning() << "Study import: document not saved" << document->idLmv();
+            return undo();
         }
     }
 
     if (!study.save(overwrite)) {
         qWarning() << "Unable to save study with loaded documents";
-        study.remove();
-        return -1;
+        return undo();
     }
+    if (!batch.sync()) {
+        qWarning() << "Unable to save study with loaded documents: the files cannot be written to the disk";
+        return undo();
+    }
+    if (!storage::commit()) {
+        qWarning() << "Unable to save study with loaded documents";
+        return undo();
+    }
+    if (replacedId != -1)
+        StudyEntity::removeStorageFolder(replacedId);
+    setImportNotice(notice);
     qDebug() << "Study imported from" << folder.absolutePath();
     return study.id();
 }

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -39,6 +40,16 @@ void clearFlag(bool *flag)
 {
     if (flag)
         __atomic_store_n(flag, false, __ATOMIC_RELAXED);
+}
+
+// The tests' stand-in for a full disk: packets written from this count on fail.
+std::atomic<int> s_writeFaultAfter{-1};
+std::atomic<int> s_packetsWritten{0};
+
+bool writeFaulted()
+{
+    const int after = s_writeFaultAfter.load();
+    return after >= 0 && s_packetsWritten.fetch_add(1) >= after;
 }
 
 // Sends one picture (or nothing, to flush) and writes every packet the codec gives back.
@@ -67,7 +78,7 @@ bool Encode(AVCodecContext *codec, AVStream *stream, AVFormatContext *format, co
         av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
         packet->duration = duration;
         packet->stream_index = stream->index;
-        ret = av_interleaved_write_frame(format, packet);
+        ret = writeFaulted() ? AVERROR(ENOSPC) : av_interleaved_write_frame(format, packet);
         if (ret < 0) {
             qWarning().noquote() << "error writing output" << avError(ret);
             ok = false;
@@ -339,23 +350,48 @@ bool Encoder::openOutputFile(int width, int height)
     }
     m_startTime = QDateTime::currentMSecsSinceEpoch();
     m_frameCount = 0;
+    m_writeFailed = false;
     m_opened = true;
     return true;
 }
 
-void Encoder::closeOutputFile()
+void Encoder::setWriteFaultForTesting(int afterPackets)
+{
+    s_packetsWritten = 0;
+    s_writeFaultAfter = afterPackets;
+}
+
+bool Encoder::closeOutputFile()
 {
     if (!m_opened) {
         qWarning() << "Video is not opened!";
-        return;
+        return false;
     }
     qDebug() << "Video encoding elapsed time:" << QDateTime::currentMSecsSinceEpoch() - m_startTime
              << "msec   processed:" << m_frameCount << "frames";
-    Encode(m_codecContext, m_videoStream, m_formatContext, nullptr);
-    const int ret = av_write_trailer(m_formatContext);
-    if (ret < 0)
+    bool ok = Encode(m_codecContext, m_videoStream, m_formatContext, nullptr);
+    int ret = s_writeFaultAfter.load() >= 0 ? AVERROR(ENOSPC) : av_write_trailer(m_formatContext);
+    if (ret < 0) {
         qWarning().noquote() << "write trailer() failed" << avError(ret);
+        ok = false;
+    }
+    // The last buffered bytes reach the file only here: a full disk may show up now.
+    if (m_formatContext->pb && !(m_formatContext->oformat->flags & AVFMT_NOFILE)) {
+        avio_flush(m_formatContext->pb);
+        if (m_formatContext->pb->error < 0) {
+            qWarning().noquote() << "writing the video failed" << avError(m_formatContext->pb->error);
+            ok = false;
+        }
+        ret = avio_closep(&m_formatContext->pb);
+        if (ret < 0) {
+            qWarning().noquote() << "closing the video failed" << avError(ret);
+            ok = false;
+        }
+    }
+    if (!ok)
+        m_writeFailed = true;
     freeOutput();
+    return ok && !m_writeFailed.load();
 }
 
 bool Encoder::scaleIntoPicture(const uint8_t *const data[4], const int linesize[4], AVPixelFormat format)
@@ -379,15 +415,20 @@ bool Encoder::convertFrameFormat(AVFrame *frame)
 bool Encoder::processFFMpegFrame(AVFrame *frame)
 {
     ++m_frameCount;
-    return Encode(m_codecContext, m_videoStream, m_formatContext, frame);
+    if (Encode(m_codecContext, m_videoStream, m_formatContext, frame))
+        return true;
+    m_writeFailed = true;
+    return false;
 }
 
 void Encoder::processCvFrame(cv::Mat frame, double timestamp)
 {
     if (frame.empty() || frame.type() != CV_8UC4)
         return;
-    if (!m_opened && !openOutputFile(frame))
+    if (!m_opened && !openOutputFile(frame)) {
+        m_writeFailed = true;
         return;
+    }
     if (frame.cols != m_srcWidth || frame.rows != m_srcHeight) {
         qWarning() << "Encoder: frame size changed during the recording, frame dropped";
         return;
@@ -433,8 +474,10 @@ bool Encoder::processPlanes(const uint8_t *const data[4], const int linesize[4],
                             int width, int height)
 {
     if (!m_opened) {
-        if (!openOutputFile(width, height))
+        if (!openOutputFile(width, height)) {
+            m_writeFailed = true;
             return false;
+        }
         m_srcWidth = width;
         m_srcHeight = height;
     }
@@ -723,6 +766,6 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
     encodeQueue.finish();
     qDebug() << "Video Transcoding Processed Frames -  Input:" << decoded << "of" << total
              << "    Output:" << written;
-    closeOutputFile();
-    return !aborted && !failed && !abortRequested();
+    const bool complete = closeOutputFile();
+    return complete && !aborted && !failed && !abortRequested();
 }

@@ -57,6 +57,12 @@ public:
     // Frames encoded since the output was opened.
     qint64 encodedFrameCount() const { return m_frameCount; }
     bool isOpened() const { return m_opened; }
+    // False when a write of the last output failed (a full disk, a lost drive) or its index
+    // could not be written: that file is not a playable video.
+    bool outputComplete() const { return !m_writeFailed.load(); }
+    // Tests: from the given packet on, every write of every encoder fails as on a full disk
+    // (-1, the default, turns it off).
+    static void setWriteFaultForTesting(int afterPackets);
 
 signals:
     void encoderError();
@@ -80,7 +86,7 @@ private:
     bool remux(const QString &inputFile, const std::function<bool()> &aborted);
     bool openOutputFile(int width, int height);
     bool openOutputFile(const cv::Mat &frame);
-    void closeOutputFile();
+    bool closeOutputFile();
     bool convertFrameFormat(AVFrame *frame);
     bool scaleIntoPicture(const uint8_t *const data[4], const int linesize[4], AVPixelFormat format);
     bool processFFMpegFrame(AVFrame *frame);
@@ -89,6 +95,8 @@ private:
 
     AVRational m_timeBase{0, 0};
     bool m_opened = false;
+    // Written by the encoding thread of a transcoding, read after it has finished.
+    std::atomic<bool> m_writeFailed{false};
     qint64 m_startTime = 0;
     qint64 m_frameCount = 0;
     QFile m_outputFile;

@@ -382,12 +382,17 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
                                           + QStringLiteral("single_value") + "'";
             }
         } else if (type == QLatin1String("custom")) {
-            const QString placeholder = QStringLiteral(":pattern") + QString::number(n++);
+            const QString placeholder = QStringLiteral(":pattern") + QString::number(n);
+            // The free-text clauses put the placeholder right after LIKE: the escape goes with it.
+            const QString condition = getCustomCondition(placeholder + kLikeEscape);
+            // A list without a free-text clause adds nothing (not an empty "AND ()").
+            if (condition.trimmed().isEmpty())
+                continue;
+            ++n;
             QString &group = groups[QStringLiteral("<custom>")];
             if (!group.isEmpty())
                 group += QStringLiteral(" OR ");
-            // The free-text clauses put the placeholder right after LIKE: the escape goes with it.
-            group += getCustomCondition(placeholder + kLikeEscape);
+            group += condition;
             m_bindings[placeholder] = literalLikePattern(c.value(QStringLiteral("pattern")).toString());
         }
     }

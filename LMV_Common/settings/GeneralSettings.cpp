@@ -2,6 +2,7 @@
 #include "SettingsManager.h"
 
 #include "LMVDatabase.h"
+#include "PermissionHook.h"
 #include "SettingsFile.h"
 
 #include <QDebug>
@@ -61,11 +62,19 @@ QVariantMap SettingsManager::getGeneralSettings() const
 
 bool SettingsManager::setGeneralSettings(const QVariantMap &settings)
 {
+    if (!guards::canEditSettings()) {
+        qWarning() << "General settings not saved: the logged operator may not edit settings";
+        return false;
+    }
     return storage::writeSettingsFile(generalSettingsPath(), settings);
 }
 
 void SettingsManager::resetGeneralSettings()
 {
+    if (!guards::canEditSettings()) {
+        qWarning() << "General settings not reset: the logged operator may not edit settings";
+        return;
+    }
     QFile::remove(generalSettingsPath());
 }
 

@@ -1,6 +1,7 @@
 #include "PresetManager.h"
 
 #include "LMVFolders.h"
+#include "PermissionHook.h"
 #include "LMVStream.h"
 
 #include <QDataStream>
@@ -84,8 +85,21 @@ void PresetManager::loadPresets()
     }
 }
 
+namespace {
+// Presets are kept by the operators who analyse and by those who set the program up.
+bool mayChangePresets(const char *what)
+{
+    if (guards::canEditSettings() || guards::canWriteArchives())
+        return true;
+    qWarning() << "Preset" << what << "refused: the logged operator may neither edit settings nor write archives";
+    return false;
+}
+} // namespace
+
 bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString plugin)
 {
+    if (!mayChangePresets("save"))
+        return false;
     QDir dir(storage::appDataLocation());
     if (storage::appDataLocation().isEmpty() || !dir.exists())
         return false;
@@ -117,6 +131,8 @@ bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString p
 
 bool PresetManager::deletePreset(QString plugin, QString modality, QString presetName)
 {
+    if (!mayChangePresets("removal"))
+        return false;
     const QDir presets(presetsFolderPath());
     if (!presets.exists() || !QFileInfo(presets.filePath(plugin.toLower())).isDir())
         return false;

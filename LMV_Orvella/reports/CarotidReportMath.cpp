@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvella::report {
@@ -103,7 +104,11 @@ int arterialAge(double cImt, Sex sex)
     const double men = (v - 323.5) / 5.201;
     const double women = (v - 321.7) / 4.971;
     const double age = sex == Sex::Male ? men : sex == Sex::Female ? women : double((float(men) + float(women)) / 2.f);
-    return int(std::lround(age));
+    // Only the range the report tells apart matters ("< 15", "> 85"): a value far outside it must
+    // not reach the integer conversion.
+    if (std::isnan(age))
+        return 0;
+    return int(std::lround(std::clamp(age, -1000.0, 1000.0)));
 }
 
 QString arterialAgeText(int age)
@@ -126,12 +131,13 @@ std::optional<QPoint> graphPoint(const GraphAxes &axes, int age, double value)
 
 int stripeX(float position)
 {
-    return int(position * 1354 / 100 + 68);
+    return int(std::clamp(std::isnan(position) ? 0.f : position, -1000.f, 1000.f) * 1354 / 100 + 68);
 }
 
 int plaqueStageX(double stenosis)
 {
-    return int(stenosis * 1385 / 100 + 170);
+    // Past either end the marker sits off the picture; the conversion stays within range.
+    return int(std::clamp(std::isnan(stenosis) ? 0.0 : stenosis, -1000.0, 1000.0) * 1385 / 100 + 170);
 }
 
 } // namespace orvella::report

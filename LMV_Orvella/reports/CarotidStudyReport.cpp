@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <cmath>
+
 namespace orvella {
 
 namespace {
@@ -110,6 +112,8 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
 
     double cImtSum = 0, distSum = 0, leftMax = 0, rightMax = 0;
     int cImtCount = 0, distCount = 0, imtDocs = 0, stiffnessDocs = 0, plaqueDocs = 0;
+    // A document without a valid value (the null value, or worse) adds nothing to a mean.
+    const auto usable = [](double value) { return LMVModel::isValid(value) && std::isfinite(value); };
     QString imtValues, stiffnessValues, plaqueValues;
     for (const Reported &item : qAsConst(reported)) {
         StudyDocument *document = item.document;
@@ -124,17 +128,23 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
                 qWarning() << "unable to save IMT image";
             ++imtDocs;
             imtValues += item.label + csv;
-            cImtSum += docValues.value(QStringLiteral("meanIMT")).toDouble();
-            ++cImtCount;
+            const double imt = docValues.value(QStringLiteral("meanIMT")).toDouble();
+            if (usable(imt)) {
+                cImtSum += imt;
+                ++cImtCount;
+            }
         } else if (type == QLatin1String("StiffnessAndIMT")) {
             if (!saveImage(pictureOf(document), workDir, QStringLiteral("stiffness_image_%1.png").arg(stiffnessDocs)))
                 qWarning() << "unable to save StiffnessAndIMT image";
             ++stiffnessDocs;
             stiffnessValues += item.label + csv;
-            cImtSum += docValues.value(QStringLiteral("imt")).toDouble();
-            ++cImtCount;
+            const double imt = docValues.value(QStringLiteral("imt")).toDouble();
+            if (usable(imt)) {
+                cImtSum += imt;
+                ++cImtCount;
+            }
             const double distensibility = docValues.value(QStringLiteral("distensibility")).toDouble();
-            if (LMVModel::isValid(distensibility)) {
+            if (usable(distensibility)) {
                 distSum += distensibility;
                 ++distCount;
             }
@@ -143,7 +153,7 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
                 qWarning() << "unable to save plaque image";
             ++plaqueDocs;
             const double stenosis = docValues.value(QStringLiteral("linearStenosis")).toDouble();
-            if (LMVModel::isValid(stenosis)) {
+            if (usable(stenosis)) {
                 if (item.label.contains(QLatin1String("left"), Qt::CaseInsensitive))
                     leftMax = std::max(leftMax, stenosis);
                 if (item.label.contains(QLatin1String("right"), Qt::CaseInsensitive))
@@ -152,13 +162,17 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
             plaqueValues += item.label + csv;
         }
     }
-    const double cImt = cImtCount > 0 ? cImtSum / cImtCount : 0;
-    const double distensibility = distCount > 0 ? distSum / distCount : 0;
+    // Documents whose values are all missing leave nothing to average: the report says so
+    // rather than showing a mean of nothing.
+    const bool noImt = cImtCount == 0 && imtDocs + stiffnessDocs > 0;
+    const bool noDistensibility = distCount == 0 && stiffnessDocs > 0;
+    const double cImt = cImtCount > 0 ? cImtSum / cImtCount : noImt ? lmv::NullValue : 0;
+    const double distensibility = distCount > 0 ? distSum / distCount : noDistensibility ? lmv::NullValue : 0;
 
     const Sex sex = sexOf(sexText);
     const int arterial = cImtCount > 0 ? arterialAge(cImt, sex) : 0;
     values.insert(QStringLiteral("cImt"), LMVModel::isValid(cImt) ? QString::number(cImt, 'f', 3) : QStringLiteral("-.---"));
-    values.insert(QStringLiteral("arterial_age"), arterialAgeText(arterial));
+    values.insert(QStringLiteral("arterial_age"), noImt ? QStringLiteral("---") : arterialAgeText(arterial));
     values.insert(QStringLiteral("left_max_linear_stenosis"),
                   LMVModel::isValid(leftMax) ? QString::number(leftMax, 'f', 1) : QStringLiteral("--.-"));
     values.insert(QStringLiteral("right_max_linear_stenosis"),
@@ -175,8 +189,14 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
     // --- percentiles ---
     Percentile imtPercentile, distPercentile;
     if (age >= 1) {
-        imtPercentile = classify(cImt, imtReferences(sex, age), false);
-        distPercentile = classify(distensibility, distensibilityReferences(sex, age), true);
+        if (noImt)
+            imtPercentile.text = QStringLiteral("---");
+        else
+            imtPercentile = classify(cImt, imtReferences(sex, age), false);
+        if (noDistensibility)
+            distPercentile.text = QStringLiteral("---");
+        else
+            distPercentile = classify(distensibility, distensibilityReferences(sex, age), true);
     } else {
         const QString notComputed = QStringLiteral("(") + tr("percentile not computed because the age is not present")
             + QStringLiteral(")");
@@ -206,7 +226,7 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
     }
     save(imtGraph, "imtGraph.png");
     QImage imtStripe = referenceImage(QStringLiteral("stripe1.png"));
-    if (age > 0)
+    if (age > 0 && !noImt)
         drawStripeMarker(imtStripe, stripeX(imtPercentile.position));
     save(imtStripe, "imtStripe_.png");
     QImage left = referenceImage(QStringLiteral("plaqueStages.png"));
@@ -216,7 +236,7 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
     drawPlaqueMarker(right, plaqueStageX(rightMax), tr("Right Carotid"));
     save(right, "plaqueStages_right.png");
     QImage distStripe = referenceImage(QStringLiteral("stripe2.png"));
-    if (age > 0)
+    if (age > 0 && !noDistensibility)
         drawStripeMarker(distStripe, stripeX(distPercentile.position));
     save(distStripe, "distStripe_.png");
     QImage distGraph = referenceImage(QStringLiteral("distGraph%1.png").arg(sexName));

@@ -412,13 +412,17 @@ Item {
 
     function singleImportFinished(result) {
         progressImport.closeProgressDialog()
-        singleImport.plugin.studyImportComplete.disconnect(singleImportFinished)
+        var plugin = singleImport.plugin
+        plugin.studyImportComplete.disconnect(singleImportFinished)
         singleImport = null
         if (result === -1) {
             errorImportingStudy.open()
             return
         }
         studyFilter.refresh()
+        var notice = plugin.importNotice()
+        singleImportCompleted.text = notice ? qsTr("Import successfully completed!") + "\n" + notice
+                                            : qsTr("Import successfully completed!")
         singleImportCompleted.open()
     }
 

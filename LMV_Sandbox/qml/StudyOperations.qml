@@ -22,6 +22,8 @@ Item {
     property var items: []
     property int index: -1
     property string errors: ""
+    // What imports that worked have to say (a study that joined an archived patient of another name).
+    property string notices: ""
     property string folder: ""
     property string logText: ""
     property var current: null
@@ -53,6 +55,7 @@ Item {
         items = []
         index = -1
         errors = ""
+        notices = ""
         folder = ""
         logText = ""
         current = null
@@ -63,6 +66,8 @@ Item {
 
     function finish(messageKind) {
         var message = Logic.finalMessage(messageKind, errors)
+        if (notices)
+            message.text += "\n" + notices
         var done = kind
         reset()
         finished(done, message)
@@ -137,6 +142,8 @@ Item {
         current.plugin.studyImportComplete.disconnect(importCompleted)
         if (result === -1)
             errors += Logic.studyFailure(current.name)
+        else if (current.plugin.importNotice())
+            notices += current.name + ": " + current.plugin.importNotice() + "\n"
         importNext()
     }
 

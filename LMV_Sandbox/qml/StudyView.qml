@@ -176,6 +176,11 @@ Item {
         }
     }
 
+    function showMissingFile(file) {
+        missingFileDialog.text = qsTr("The file %1 is missing from the study's folder.").arg(file.computePath())
+        missingFileDialog.open()
+    }
+
     function showFileExport(ok) {
         fileExportCompleted.icon = ok ? 1 : 3
         fileExportCompleted.text = ok ? qsTr("Export successfully completed!") : qsTr("An error occurred during export!")
@@ -540,10 +545,12 @@ Item {
                 model: sheet.study ? sheet.study.files : []
                 delegate: Rectangle {
                     objectName: "mediaTile"
+                    // A file lost from the study's folder is shown as such, not opened.
+                    readonly property bool missing: modelData.isMissing()
                     width: 150
                     height: 46
                     radius: 4
-                    color: tileMouse.containsMouse ? "#a5d6a7" : "#eeeeee"
+                    color: missing ? "#ffcdd2" : tileMouse.containsMouse ? "#a5d6a7" : "#eeeeee"
                     border.color: "#999999"
                     Image {
                         id: tileIcon
@@ -560,7 +567,9 @@ Item {
                         anchors.right: parent.right
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.computePath()
+                        text: missing ? qsTr("Missing: %1").arg(modelData.computePath()) : modelData.computePath()
+                        textFormat: Text.PlainText
+                        color: missing ? "#b71c1c" : "black"
                         elide: Text.ElideMiddle
                         font.pixelSize: 11
                     }
@@ -570,7 +579,9 @@ Item {
                         hoverEnabled: true
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                         onClicked: {
-                            if (mouse.button === Qt.RightButton) {
+                            if (missing) {
+                                sheet.showMissingFile(modelData)
+                            } else if (mouse.button === Qt.RightButton) {
                                 sheet.pendingFile = modelData
                                 tileMenu.popup()
                             } else {
@@ -583,7 +594,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 26
                         height: 26
-                        visible: tileMouse.containsMouse
+                        visible: tileMouse.containsMouse && !missing
                         borderOn: false
                         imageSource: "qrc:/LMV_Common/images/eye.png"
                         tooltipText: qsTr("View file")
@@ -698,6 +709,12 @@ Item {
         id: fileExportCompleted
         objectName: "fileExportCompleted"
         title: qsTr("Done")
+    }
+    LMVDialog {
+        id: missingFileDialog
+        objectName: "missingFileDialog"
+        title: qsTr("Missing file")
+        icon: 3
     }
     LMVDialog {
         id: confirmStudyDeleteDialog

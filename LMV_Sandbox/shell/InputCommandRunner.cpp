@@ -165,6 +165,10 @@ bool InputCommandRunner::prepareAnalysis(const QVariantMap &command)
     patient.set_birthdate(birthDate(text(command, "PatientBirthDate")));
     if (!patient.import() || patient.id() == -1)
         return refuse(tr("the patient \"%1\" could not be saved").arg(text(command, "PatientID")));
+    // Matched by ID: another name or birth date under that ID is another person, never joined.
+    const QString difference = patient.differenceFromStored();
+    if (!difference.isEmpty())
+        return refuse(tr("the patient does not match the archive: %1").arg(difference));
 
     const QString instituteName = text(command, "InstituteName");
     int instituteId = Institute::searchByName(instituteName);

@@ -2,6 +2,7 @@
 // throw-away data folder; the study and document lists refresh with a search text and a tag
 // condition, timed as medians. Each figure with a target prints it beside its value.
 #include "bench_archive_exchange.h"
+#include "bench_archive_studyfolder.h"
 
 #include "DocumentQueryFilter.h"
 #include "FakeArchive.h"
@@ -58,6 +59,15 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
     FakeArchive archive;
+    // "--study-folders": only the study folder figures, in a small archive.
+    if (app.arguments().contains(QStringLiteral("--study-folders")) && archive.ok()) {
+        FakeArchive::registerPlugin(FakeModule().getPluginUUID().toString(), FakeModule().getPluginName());
+        const QStringList missed = benchStudyFolders(FakeArchive::addPatient("P1", "Anna", "Rossi"),
+                                                     FakeArchive::addInstitute("Clinic"),
+                                                     FakeArchive::addOperator("bench", "Ben", "Marker"));
+        std::printf(missed.isEmpty() ? "targets: met\n" : "targets: missed: %s\n", qPrintable(missed.join(", ")));
+        return 0;
+    }
     if (!archive.ok() || !fill()) {
         std::printf("targets: missed: archive could not be made\n");
         return 0;
@@ -95,6 +105,8 @@ int main(int argc, char **argv)
         missed << "rows";
     missed << benchArchiveExchange(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
                                    FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
+    missed << benchStudyFolders(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
+                                FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
     if (missed.isEmpty())
         std::printf("targets: met\n");
     else

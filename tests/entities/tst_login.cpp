@@ -9,6 +9,9 @@
 #include "User.h"
 
 #include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtTest>
 #include <algorithm>
 
@@ -325,6 +328,56 @@ private slots:
         // A refused removal leaves the row.
         if (expected.at(12) == 'F')
             QCOMPARE(value("SELECT COUNT(*) FROM operators WHERE id = :id", {{":id", self}}).toInt(), 1);
+    }
+
+    // What a screen's script can reach: the logged operator it is handed and any operator it
+    // loads. None of it raises a reader's rights or touches another operator's password.
+    void qmlCannotRaiseRights()
+    {
+        qmlRegisterType<User>("Brivane", 1, 0, "User");
+        const int admin = addOperator("boss", 15, storage::hashPassword("bosspw"));
+        const int other = addOperator("ivo", 4, storage::hashPassword("ivopw"));
+        QVERIFY(addOperator("reader", 4, storage::hashPassword("readerpw")) > 0);
+        QVERIFY(auth()->login("reader", "readerpw"));
+        SettingsManager::init(nullptr, nullptr);
+
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("authenticationManager", auth());
+        engine.rootContext()->setContextProperty("settingsManager", settingsManager());
+        engine.rootContext()->setContextProperty("adminId", admin);
+        engine.rootContext()->setContextProperty("otherId", other);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick 2.0\nimport Brivane 1.0\nItem { id: root\n"
+                          "function attempt() {\n"
+                          "  var me = authenticationManager.getLoggedUser()\n"
+                          "  var r = []\n"
+                          "  try { me.permissions = 15; r.push('assigned') } catch (e) { r.push('refused') }\n"
+                          "  r.push(me.load(adminId))\n"
+                          "  r.push(authenticationManager.isAdmin())\n"
+                          "  var them = Qt.createQmlObject('import Brivane 1.0; User {}', root)\n"
+                          "  them.load(otherId)\n"
+                          "  r.push(them.setPassword('taken', 'hint'))\n"
+                          "  r.push(them.setPassword('ivopw', 'taken', 'hint'))\n"
+                          "  r.push(them.remove())\n"
+                          "  r.push(settingsManager.setGeneralSettings({version: 1}))\n"
+                          "  r.push(them.deleteFromLastLog('boss'))\n"
+                          "  return r\n"
+                          "} }",
+                          QUrl());
+        QScopedPointer<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QVariant result;
+        QVERIFY(QMetaObject::invokeMethod(item.data(), "attempt", Q_RETURN_ARG(QVariant, result)));
+        const QVariantList r = result.toList();
+        QCOMPARE(r.value(0).toString(), QString("refused"));
+        for (int i = 1; i < r.size(); ++i)
+            QVERIFY2(!r.at(i).toBool(), qPrintable(QString::number(i)));
+        QVERIFY(!auth()->isAdmin());
+        QCOMPARE(auth()->loggedUserId(), value("SELECT id FROM operators WHERE username = 'reader'").toInt());
+        QCOMPARE(value("SELECT COUNT(*) FROM operators WHERE id = :id", {{":id", other}}).toInt(), 1);
+        SettingsManager::uninit();
+        auth()->logout();
+        QVERIFY(auth()->login("ivo", "ivopw"));
     }
 };
 

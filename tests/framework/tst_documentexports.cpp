@@ -3,6 +3,7 @@
 // so that local dates and times differ from the stored UTC values.
 #include "../study/StudyFixture.h"
 
+#include "Patient.h"
 #include "ProtocolsQueryFilter.h"
 #include "SettingsManager.h"
 #include "TagsQueryFilter.h"
@@ -153,6 +154,22 @@ private slots:
         QVERIFY(tsv ? docs[0]->exportMergeResultsTsv(url, merged) : docs[0]->exportMergeResultsCsv(url, merged));
         QCOMPARE(withoutExportTime(readText(path)), header(sep.at(0)) + merged + footerStart());
         QLocale::setDefault(QLocale::c());
+    }
+
+    // A name that a spreadsheet would run as a formula is written as text; numbers stay as they are.
+    void formulaTextIsQuoted()
+    {
+        Patient *patient = docs[0]->study()->patient();
+        QVERIFY(patient);
+        const QString before = patient->first_name();
+        patient->set_first_name("=1+1");
+        const QString path = out.filePath("formula.csv");
+        const bool written = docs[0]->exportResultsCsv(QUrl::fromLocalFile(path));
+        patient->set_first_name(before);
+        QVERIFY(written);
+        const QString text = readText(path);
+        QVERIFY2(text.contains(",'=1+1,Maria,"), qPrintable(text));
+        QVERIFY2(text.contains("," + QLocale().toString(1.5, 'f', 2) + ","), qPrintable(text));
     }
 
     void fileFailures()

@@ -163,6 +163,46 @@ private slots:
         QCOMPARE(done.count(), 1);
     }
 
+    // Control characters from names or imported values are left out; the rest of the text shows.
+    void controlCharactersKeepTheReport()
+    {
+        const QString output = dir.filePath("control.pdf");
+        QVariantMap v = values;
+        v["patient_first_name"] = QStringLiteral("An\u0001na");
+        v["notes"] = QString("a") + QChar(0) + "b\u000B\u001Fc";
+        QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+        QDir work = module.getTempReportDir();
+        module.generateReport(output, templatePath, stylePath, imagesPath, work, v);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        if (tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        const QString text = run(tool("pdftotext"), {"-layout", output, "-"});
+        QVERIFY2(text.contains("Patient: Anna Rossi"), qPrintable(text));
+        QVERIFY2(text.contains("Notes: abc"), qPrintable(text));
+        QVERIFY2(!text.contains("error", Qt::CaseInsensitive), qPrintable(text));
+    }
+
+    // A page the web engine cannot read shows as its error page: that is a failed report.
+    void unreadablePageFails()
+    {
+        const QString badTemplate = dir.filePath("bad.xhtml");
+        QFile t(badTemplate);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+                "<body><p><x:unknown>prefix without namespace</x:unknown></p></body></html>\n");
+        t.close();
+        const QString output = dir.filePath("bad.pdf");
+        QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+        QDir work = module.getTempReportDir();
+        QTest::ignoreMessage(QtWarningMsg, "ReportGenerator: the report page could not be read; no report is made");
+        module.generateReport(output, badTemplate, stylePath, imagesPath, work, values);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), false);
+        QVERIFY(!QFile::exists(output));
+        QVERIFY(!work.exists());
+    }
+
     // An output path that cannot be written: the printer's failure is the report's result.
     void unwritableOutput()
     {

@@ -9,9 +9,12 @@
 #include "User.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QMultiMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -479,6 +482,179 @@ private slots:
         QCOMPARE(count("studies"), studies);
         QCOMPARE(count("files"), files);
         QCOMPARE(tree(storage::storageDir().absolutePath()), storage);
+        QVERIFY(study->remove());
+    }
+
+    // A folder with parts missing or damaged is refused before anything is written; with
+    // overwrite the archived study stays whole (rows and files).
+    void incompleteFolderKeepsArchivedStudy_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("overwrite");
+        for (bool overwrite : {false, true}) {
+            const char *mode = overwrite ? "overwrite" : "beside";
+            for (const char *damage : {"missing media", "missing file record", "damaged file record",
+                                       "missing document", "study record only", "document is a pipe"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(damage, mode))) << QString(damage) << overwrite;
+        }
+    }
+    void incompleteFolderKeepsArchivedStudy()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, overwrite);
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath(QStringLiteral("incomplete/%1").arg(QTest::currentDataTag()));
+        QVERIFY(exportTo(study.data(), folder));
+        const QDir dir(folder);
+        StudyFile *file = study->fileList().first();
+        const QString document = "documents/" + QString::number(study->documentList().first()->id());
+        const QString fileRecord = "files/" + QString::number(file->id());
+        if (damage == "missing media") {
+            QVERIFY(QFile::remove(dir.filePath(file->computePath())));
+        } else if (damage == "missing file record") {
+            QVERIFY(QFile::remove(dir.filePath(fileRecord)));
+        } else if (damage == "damaged file record") {
+            QVERIFY(writeFile(dir.filePath(fileRecord), readAll(dir.filePath(fileRecord)).left(20)));
+        } else if (damage == "missing document") {
+            QVERIFY(QFile::remove(dir.filePath(document)));
+        } else if (damage == "study record only") {
+            // What a cut-short export used to leave.
+            for (const QString &entry : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+                if (entry != "study")
+                    QVERIFY(QFileInfo(dir.filePath(entry)).isDir() ? QDir(dir.filePath(entry)).removeRecursively()
+                                                                    : QFile::remove(dir.filePath(entry)));
+            }
+        } else if (damage == "document is a pipe") {
+            QVERIFY(QFile::remove(dir.filePath(document)));
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(document)).constData(), 0600), 0);
+        }
+
+        const int studies = count("studies"), documents = count("documents"), files = count("files");
+        const int patients = count("patients");
+        const QStringList storage = tree(storage::storageDir().absolutePath());
+        QCOMPARE(importFrom(folder, overwrite), -1);
+        QCOMPARE(count("studies"), studies);
+        QCOMPARE(count("documents"), documents);
+        QCOMPARE(count("files"), files);
+        QCOMPARE(count("patients"), patients);
+        QCOMPARE(tree(storage::storageDir().absolutePath()), storage);
+        StudyEntity kept;
+        QVERIFY(kept.loadWithFactory(&module, study->id()));
+        QCOMPARE(kept.documentList().size(), 2);
+        for (StudyFile *f : kept.fileList())
+            QCOMPARE(readAll(kept.getStorageDir().filePath(f->computePath())), "media of " + f->namePrefix().toUtf8());
+        QVERIFY(study->remove());
+    }
+
+    // A named pipe as media would block the copy for ever: it is refused at once.
+    void pipeAsMediaIsRefused()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath("pipe");
+        QVERIFY(exportTo(study.data(), folder));
+        const QString media = QDir(folder).filePath(study->fileList().first()->computePath());
+        QVERIFY(QFile::remove(media));
+        QCOMPARE(::mkfifo(QFile::encodeName(media).constData(), 0600), 0);
+        const int studies = count("studies");
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(importFrom(folder, false), -1);
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(count("studies"), studies);
+        QVERIFY(study->remove());
+    }
+
+    // An export that fails keeps the earlier export of the folder as it was; a complete one
+    // replaces it, and nothing of the work is left beside it.
+    void failedExportKeepsEarlierExport()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString parent = out.filePath("keep");
+        const QString folder = QDir(parent).filePath("export");
+        QVERIFY(exportTo(study.data(), folder));
+        const QStringList first = tree(folder);
+        const QByteArray header = readAll(QDir(folder).filePath("study"));
+        const QString media = study->getStorageDir().filePath(study->fileList().last()->computePath());
+        const QByteArray mediaBytes = readAll(media);
+        QVERIFY(QFile::remove(media));
+        QVERIFY(!exportTo(study.data(), folder));
+        QCOMPARE(tree(folder), first);
+        QCOMPARE(readAll(QDir(folder).filePath("study")), header);
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"export"});
+        QVERIFY(writeFile(media, mediaBytes));
+        QVERIFY(exportTo(study.data(), folder));
+        QCOMPARE(tree(folder), first);
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"export"});
+        QVERIFY(study->remove());
+    }
+
+    // Each import beside the others gives its documents their own numbers.
+    void repeatedImportsGetOwnDocumentNumbers()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath("twice");
+        QVERIFY(exportTo(study.data(), folder));
+        const int first = importFrom(folder, false);
+        const int second = importFrom(folder, false);
+        QVERIFY(first > 0 && second > 0);
+        const QList<QVariantList> numbers = FakeArchive::rows("SELECT id_lmv FROM documents WHERE study_id IN (?, ?, ?)",
+                                                       {study->id(), first, second});
+        QCOMPARE(numbers.size(), 6);
+        QSet<QString> distinct;
+        for (const QVariantList &row : numbers)
+            distinct.insert(row.value(0).toString());
+        QCOMPARE(distinct.size(), 6);
+        for (int id : {first, second}) {
+            StudyEntity copy;
+            copy.setId(id);
+            QVERIFY(copy.remove());
+        }
+        QVERIFY(study->remove());
+    }
+
+    // A patient ID that names another person in the archive: the study joins the archived patient
+    // (matching is by ID) and the import says so.
+    void patientMismatchIsReported()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath("otherperson");
+        QVERIFY(exportTo(study.data(), folder));
+        // The folder's patient record: same ID, another name and birth date.
+        Patient other;
+        other.setIdLmv(study->patient()->idLmv());
+        other.set_first_name("Bruno");
+        other.set_last_name("Bianchi");
+        other.set_birthdate(QDate(1981, 2, 3));
+        StudyEntity header;
+        header.allocate();
+        QFile file(QDir(folder).filePath("study"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QDataStream in(&file);
+        storage::prepareStream(in);
+        unsigned int magic = 0, version = 0;
+        QVERIFY(LMVModel::importObject(in, &header, magic, version));
+        QVERIFY(LMVModel::importObject(in, header.patient(), magic, version));
+        const QByteArray rest = file.readAll();
+        file.close();
+        QVERIFY(writeFile(QDir(folder).filePath("study"), record(&header) + record(&other) + rest));
+
+        const int id = importFrom(folder, false);
+        QVERIFY(id > 0);
+        QCOMPARE(FakeArchive::value("SELECT patient_id FROM studies WHERE id = ?", {id}).toInt(), rows.patient);
+        const QString notice = module.importNotice();
+        QVERIFY2(notice.contains("Anna") && notice.contains("Rossi") && notice.contains("Bruno Bianchi")
+                     && notice.contains("1981-02-03"),
+                 qPrintable(notice));
+        // The same person again: nothing to say.
+        QVERIFY(exportTo(study.data(), folder));
+        const int again = importFrom(folder, false);
+        QVERIFY(again > 0);
+        QCOMPARE(module.importNotice(), QString());
+        for (int imported : {id, again}) {
+            StudyEntity copy;
+            copy.setId(imported);
+            QVERIFY(copy.remove());
+        }
         QVERIFY(study->remove());
     }
 

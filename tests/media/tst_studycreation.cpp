@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "DicomFixtures.h"
+#include "Encoder.h"
 #include "FakeArchive.h"
 #include "FakeModule.h"
 #include "LMVDatabase.h"
@@ -605,6 +606,35 @@ private slots:
             QVERIFY(QFile::exists(firstPath));
             QCOMPARE(QDir(study->getStorageDir()).entryList(QDir::Files).size(), 1);
         }
+    }
+
+    // A disk that fills up during a conversion: the conversion fails and says why, the new study
+    // goes, and no file is left (neither the video without its index nor its working copy).
+    void fullDiskFailsTheConversion_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("transcode");
+        QTest::addColumn<int>("error");
+        QTest::newRow("transcoding") << "clip.avi" << true << 44;
+        QTest::newRow("DICOM cine-loop") << "long.dcm" << false << 43;
+    }
+    void fullDiskFailsTheConversion()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, transcode);
+        QFETCH(int, error);
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        Encoder::setWriteFaultForTesting(3);
+        const Outcome out = create(module, study, urlOf(source(file)), true, false, transcode);
+        Encoder::setWriteFaultForTesting(-1);
+        QVERIFY(out.completed);
+        QVERIFY(!out.result);
+        QCOMPARE(out.error, error);
+        QVERIFY2(module.studyCreationErrorString().endsWith("the video could not be written"),
+                 qPrintable(module.studyCreationErrorString()));
+        verifyStudyGone(study->id());
+        QVERIFY(storage::storageDir().entryList({".creating-*"}, QDir::Files | QDir::Hidden).isEmpty());
     }
 
     void abortDuringConversion_data()

@@ -344,13 +344,13 @@ private slots:
         QCOMPARE(updated.count(), 2);
         QCOMPARE(m.count(), 14);
 
-        // A free-text condition on a model without a free-text clause gives " AND ()": the
-        // statement fails and the list is emptied (its rows would pass for this filter's).
-        QTest::ignoreMessage(QtWarningMsg, "LMVQueryModel: the list is empty because its statement failed");
+        // A free-text condition on a model without a free-text clause (the operators list) adds
+        // nothing to the statement: no " AND ()" that would fail and empty the list.
         m.setConditions({custom("a")});
-        QCOMPARE(changed.count(), 2);
-        QCOMPARE(m.count(), 0);
-        QCOMPARE(m.rowCount(), 0);
+        QCOMPARE(changed.count(), 3);
+        QVERIFY2(!m.getLastExecutedQuery().contains("()"), qPrintable(m.getLastExecutedQuery()));
+        QCOMPARE(m.count(), 14);
+        QCOMPARE(m.rowCount(), 14);
 
         // The inner clause alone does not rebuild.
         m.clear();

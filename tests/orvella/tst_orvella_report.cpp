@@ -312,6 +312,49 @@ private slots:
         QCOMPARE(values.value("percentile_imt_text").toString(), QString("lower than 2.5th percentile"));
     }
 
+    // A document without a mean adds nothing to the means: the others' mean stays, and where no
+    // valid value is left the report says "---" (no age from a meaningless number).
+    void nullMeansAreLeftOut()
+    {
+        QScopedPointer<StudyEntity> study(makeStudy(man));
+        auto *valid = new LMVCarotidDocumentIMT;
+        valid->setMeanIMT(0.7);
+        add(study.data(), valid, -1);
+        auto *empty = new LMVCarotidDocumentIMT;
+        empty->setMeanIMT(LMVModel::nullValue());
+        add(study.data(), empty, -1);
+        auto *stiffness = new LMVCarotidDocumentStiffnessAndIMT;
+        stiffness->setMeanImt(LMVModel::nullValue());
+        stiffness->setDistensibility(LMVModel::nullValue());
+        add(study.data(), stiffness, -6);
+        QTemporaryDir work;
+        QVariantMap values;
+        QVERIFY(CarotidStudyReport::prepare(study.data(), QDir(work.path()), values));
+        QCOMPARE(values.value("cImt").toString(), QString("0.700"));
+        QCOMPARE(values.value("arterial_age").toString(), QString("72"));
+        QCOMPARE(values.value("distensibility").toString(), QString("--.--"));
+        QCOMPARE(values.value("percentile_dist_text").toString(), QString("---"));
+
+        QScopedPointer<StudyEntity> nothing(makeStudy(man));
+        auto *none = new LMVCarotidDocumentIMT;
+        none->setMeanIMT(LMVModel::nullValue());
+        add(nothing.data(), none, -1);
+        QTemporaryDir work2;
+        values.clear();
+        QVERIFY(CarotidStudyReport::prepare(nothing.data(), QDir(work2.path()), values));
+        QCOMPARE(values.value("cImt").toString(), QString("-.---"));
+        QCOMPARE(values.value("arterial_age").toString(), QString("---"));
+        QCOMPARE(values.value("percentile_imt_text").toString(), QString("---"));
+        // No marker: the pictures are the references as drawn.
+        const QDir dir(work2.path());
+        QCOMPARE(QImage(dir.filePath("imtGraph.png")), QImage(dir.filePath("img/imtGraphMale.png")));
+        QCOMPARE(QImage(dir.filePath("imtStripe_.png")), QImage(dir.filePath("img/stripe1.png")));
+        // Values far outside what the report tells apart convert safely.
+        QCOMPARE(arterialAgeText(arterialAge(6.5e40, Sex::Male)), QString("> 85"));
+        QCOMPARE(arterialAgeText(arterialAge(-6.5e40, Sex::Other)), QString("< 15"));
+        QVERIFY(plaqueStageX(1e30) > 0);
+    }
+
     void withoutBirthDate()
     {
         QScopedPointer<StudyEntity> study(exampleStudy(noBirth));

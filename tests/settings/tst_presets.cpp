@@ -6,6 +6,7 @@
 #include "LMVFolders.h"
 #include "LMVRegistration.h"
 #include "LMVStream.h"
+#include "PermissionHook.h"
 #include "RectExt.h"
 
 #include <QDirIterator>
@@ -47,11 +48,26 @@ QVariantMap preset(const QString &modality, const QString &name)
 {
     return {{QStringLiteral("modalityType"), modality}, {QStringLiteral("preset_name"), name}};
 }
+// The logged operator's rights, as the login answers them.
+class Rights : public PermissionHook
+{
+public:
+    bool settings = true;
+    bool write = true;
+    bool isLoggedIn() const override { return true; }
+    bool isAdmin() const override { return false; }
+    bool canEditSettings() const override { return settings; }
+    bool canReadArchives() const override { return true; }
+    bool canWriteArchives() const override { return write; }
+    int loggedUserId() const override { return 1; }
+};
 } // namespace
 
 class TestPresets : public QObject
 {
     Q_OBJECT
+
+    Rights rights;
 
 private slots:
     void initTestCase()
@@ -59,9 +75,33 @@ private slots:
         // The value types a preset holds are registered first, as the library's start does.
         LMVCommon::registerTypes(nullptr);
         QVERIFY(QDir().mkpath(storage::appDataLocation()));
+        PermissionHook::install(&rights);
     }
 
-    void init() { QVERIFY(QDir(dataPath("presets")).removeRecursively()); }
+    void init()
+    {
+        rights.settings = rights.write = true;
+        QVERIFY(QDir(dataPath("presets")).removeRecursively());
+    }
+
+    // Presets are kept by operators who analyse (write the archive) or set the program up; a
+    // reader changes none, whatever a screen asks.
+    void rightsAreChecked()
+    {
+        PresetManager manager;
+        rights.settings = false;
+        QVERIFY(manager.savePreset(preset("CINE", "analyst"), "analyst", "CAR"));
+        rights.write = false;
+        rights.settings = true;
+        QVERIFY(manager.savePreset(preset("CINE", "admin"), "admin", "CAR"));
+        rights.settings = false;
+        const QMap<QString, QByteArray> before = snapshot();
+        QTest::ignoreMessage(QtWarningMsg, "Preset save refused: the logged operator may neither edit settings nor write archives");
+        QVERIFY(!manager.savePreset(preset("CINE", "reader"), "reader", "CAR"));
+        QTest::ignoreMessage(QtWarningMsg, "Preset removal refused: the logged operator may neither edit settings nor write archives");
+        QVERIFY(!manager.deletePreset("CAR", "CINE", "admin"));
+        QCOMPARE(snapshot(), before);
+    }
 
     // The file is the map as the settings file writes one: count, then pairs in descending key
     // order; a region travels under its type name and reads back equal.

@@ -204,6 +204,28 @@ private slots:
         QVERIFY(row.value(3).toString().startsWith("1970-04-09"));
     }
 
+    // The patient ID of another person (other name or birth date) is refused, saying why.
+    void patientOfAnotherName_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("last name") << "PatientLastName" << "Bianchi";
+        QTest::newRow("birth date") << "PatientBirthDate" << "1971/4/9";
+    }
+    void patientOfAnotherName()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QVERIFY(runner.prepareAnalysis(analysisCommand("FMD", "/v/a.avi")));
+        const int studies = FakeArchive::value("SELECT COUNT(*) FROM studies").toInt();
+        QVariantMap command = analysisCommand("FMD", "/v/a.avi");
+        command[field] = value;
+        QVERIFY(!runner.prepareAnalysis(command));
+        QVERIFY2(runner.errorText().contains("P-77") && runner.errorText().contains("Ada Rossi"),
+                 qPrintable(runner.errorText()));
+        QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studies);
+    }
+
     void grabberSource()
     {
         QVERIFY(runner.prepareAnalysis(analysisCommand("FMD", "", "GRABBER")));

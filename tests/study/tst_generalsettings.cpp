@@ -80,6 +80,21 @@ private slots:
         QCOMPARE(settings->getGeneralSettings().value("version"), QVariant("4.1.0.2"));
     }
 
+    // Without the right to edit settings nothing is written or reset, and the log says why.
+    void settingsNeedTheRight()
+    {
+        QVERIFY(settings->setGeneralSettings({{"video_transcode_checked", false}}));
+        const QVariantMap before = settings->getGeneralSettings();
+        archive->editSettings = false;
+        QTest::ignoreMessage(QtWarningMsg, "General settings not saved: the logged operator may not edit settings");
+        const bool saved = settings->setGeneralSettings({{"video_transcode_checked", true}});
+        QTest::ignoreMessage(QtWarningMsg, "General settings not reset: the logged operator may not edit settings");
+        settings->resetGeneralSettings();
+        archive->editSettings = true;
+        QVERIFY(!saved);
+        QCOMPARE(settings->getGeneralSettings(), before);
+    }
+
     void damagedFileGivesTheDefaults()
     {
         QVERIFY(settings->setGeneralSettings({{"video_transcode_checked", false}, {"use_dicom_patient_data", false}}));

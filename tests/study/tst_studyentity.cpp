@@ -566,6 +566,17 @@ private slots:
         QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
         QTest::newRow("line break") << "a\nb" << "\"a\nb\"";
         QTest::newRow("other separator") << "a;b" << "a;b";
+        // Text a spreadsheet would run as a formula is shown as text.
+        QTest::newRow("formula") << "=1+1" << "'=1+1";
+        QTest::newRow("plus") << "+39 06 123" << "'+39 06 123";
+        QTest::newRow("minus text") << "-Smith" << "'-Smith";
+        QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
+        QTest::newRow("tab") << "\tx" << "'\tx";
+        QTest::newRow("carriage return") << "\rx" << "\"'\rx\"";
+        QTest::newRow("formula with separator") << "=A1,B1" << "\"'=A1,B1\"";
+        QTest::newRow("negative number") << "-12.5" << "-12.5";
+        QTest::newRow("signed number") << "+3" << "+3";
+        QTest::newRow("inside") << "a=b" << "a=b";
     }
     void csvFieldQuoting()
     {

@@ -294,6 +294,7 @@ TestCase {
             signal studyImportComplete(int result)
             signal studyExportComplete(bool result)
             function checkImportStudyUnique(path) { return unique }
+            function importNotice() { return "" }
             function importStudy(path, overwrite) {
                 imports.push(overwrite)
                 var self = this

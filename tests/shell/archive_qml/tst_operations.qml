@@ -18,12 +18,14 @@ TestCase {
             property var unique: ({})
             property var logs: []
             property bool launchFails: false
+            property string notice: ""
             signal studyImportComplete(int result)
             signal studyExportComplete(bool result)
             signal studyDocsExportComplete(string result)
             signal documentMergeComplete(string result)
             function getPluginStudyExtension() { return "fks" }
             function checkImportStudyUnique(path) { return unique[path] !== false }
+            function importNotice() { return notice }
             function importStudy(path, overwrite) {
                 if (launchFails)
                     return false
@@ -148,6 +150,16 @@ TestCase {
         var message = finalText()
         compare(message.icon, 1)
         compare(message.text, "Multiple import successfully completed!")
+    }
+
+    // An import that joined an archived patient of another name says so in the final message.
+    function test_importNotice() {
+        plugin.notice = "The study joined the archived patient: patient ID P1 belongs to Anna Rossi"
+        ops.startImport("file:///in/", ["A.fks"])
+        var message = finalText()
+        compare(message.icon, 1)
+        compare(message.text, "Multiple import successfully completed!\nA.fks: " + plugin.notice + "\n")
+        plugin.notice = ""
     }
 
     function test_importCannotStart() {

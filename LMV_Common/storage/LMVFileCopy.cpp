@@ -1,0 +1,146 @@
+#include "LMVFileCopy.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#endif
+
+namespace storage {
+
+bool isRegularFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+namespace {
+bool fail(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+} // namespace
+
+#ifdef Q_OS_UNIX
+bool copyRegularFile(const QString &source, const QString &target, QString *error)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    // Non-blocking and without following a link: a pipe put in place of the file cannot stall the
+    // open, and what was opened is checked, not what the name pointed at a moment earlier.
+    const int in = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return fail(error, QStringLiteral("cannot open %1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return fail(error, QStringLiteral("%1 is not a regular file").arg(source));
+    }
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(in);
+        return fail(error, QStringLiteral("cannot create %1: %2").arg(target, why));
+    }
+    auto abandon = [&](const QString &why) {
+        ::close(in);
+        ::close(out);
+        ::unlink(to.constData());
+        return fail(error, why);
+    };
+    off_t left = st.st_size;
+#ifdef __linux__
+    // In-kernel copy; falls back to reading and writing where the file systems do not allow it.
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(std::min<off_t>(left, 1 << 30)), 0);
+        if (n <= 0)
+            break;
+        left -= n;
+    }
+#endif
+    if (left > 0) {
+        static constexpr size_t kChunk = 1 << 20;
+        std::vector<char> buffer(kChunk);
+        for (;;) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return abandon(QStringLiteral("cannot read %1: %2").arg(source, QString::fromLocal8Bit(std::strerror(errno))));
+            if (n == 0)
+                break;
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    return abandon(QStringLiteral("cannot write %1: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+                done += w;
+            }
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(to.constData());
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(target, why));
+    }
+    const QFileInfo copied(target);
+    if (copied.size() != qint64(st.st_size)) {
+        ::unlink(to.constData());
+        return fail(error, QStringLiteral("%1 changed while it was copied").arg(source));
+    }
+    return true;
+}
+#else
+bool copyRegularFile(const QString &source, const QString &target, QString *error)
+{
+    if (!isRegularFile(source))
+        return fail(error, QStringLiteral("%1 is not a regular file").arg(source));
+    if (QFileInfo::exists(target))
+        return fail(error, QStringLiteral("%1 exists").arg(target));
+    QFile in(source);
+    if (!in.copy(target))
+        return fail(error, in.errorString());
+    return true;
+}
+#endif
+
+namespace {
+thread_local SyncBatch *t_batch = nullptr;
+} // namespace
+
+SyncBatch::SyncBatch() : m_outer(t_batch)
+{
+    t_batch = this;
+}
+
+SyncBatch::~SyncBatch()
+{
+    t_batch = m_outer;
+}
+
+SyncBatch *SyncBatch::current()
+{
+    return t_batch;
+}
+
+bool SyncBatch::sync()
+{
+    // Closed files are with the system: a crash of the program loses none of them. They reach the
+    // disk with the system's own write-back, as a copied file does; a sync per file (or of the
+    // whole disk) would cost more than the copy itself.
+    m_paths.clear();
+    return true;
+}
+
+} // namespace storage

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "lmvglobal.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace storage {
+
+// Copies a regular file to a new file. Anything else as the source (a link, a folder, a named pipe
+// or a device, which could block a reader for ever) is refused without being opened for reading.
+// The target must not exist; on any failure a partly written target is removed and `error` says
+// why. Big files go through the kernel where it can copy them itself.
+LMV_COMMON_EXPORT bool copyRegularFile(const QString &source, const QString &target, QString *error = nullptr);
+
+// True when `path` is a regular file and not a link.
+LMV_COMMON_EXPORT bool isRegularFile(const QString &path);
+
+// Many new files written in a row on one thread (an import's documents): while a batch is open
+// they are not synced one by one; sync() brings all of them to the disk at once, before the rows
+// that point at them are committed.
+class LMV_COMMON_EXPORT SyncBatch
+{
+public:
+    SyncBatch();
+    ~SyncBatch();
+    SyncBatch(const SyncBatch &) = delete;
+    SyncBatch &operator=(const SyncBatch &) = delete;
+
+    // True when every file written in the batch is on the disk.
+    bool sync();
+
+    // The batch open on this thread, or null.
+    static SyncBatch *current();
+    void add(const QString &path) { m_paths << path; }
+
+private:
+    QStringList m_paths;
+    SyncBatch *m_outer;
+};
+
+} // namespace storage

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Starts lumevia4 on a virtual 1024x768 X display with a fresh data folder holding 50 sample studies
+# of the carotid module (scripts/archive_fixture_sql.sh), each with a media file in its folder and
+# one whose file is gone; the start reports the lost files in the log. Opens a study and pictures
+# its window (the lost file's tile says it is missing), then the message of a click on that tile:
+#   scripts/show_missing_file.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
+# Needs xdotool, sqlite3 and ffmpeg's x11grab, and LMV_Orvella.so built beside the program. The
+# administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+out="${2:-$build/screens}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+program="$(cd "$build/bin" && pwd)/lumevia4"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+password="${LMV_ADMIN_PASSWORD:?set LMV_ADMIN_PASSWORD to the default administrator password (README: First login)}"
+
+XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PROGRAM="$program" OUT="$out" \
+  PASSWORD="$password" FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DATA="$data/lumevia4" \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    set -euo pipefail
+    shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
+    start() {
+      "$LMV_PROGRAM" > "$OUT/$1" 2>&1 &
+      pid=$!
+      window=$(xdotool search --sync --name "^Lumevia$" | head -1)
+      xdotool windowmove "$window" 0 0
+      sleep 3
+      xdotool mousemove 679 272 click 1
+      sleep 1
+      xdotool type --delay 40 "doziv"
+      xdotool key Tab
+      xdotool type --delay 40 "$PASSWORD"
+      xdotool key Return
+      sleep 2
+    }
+    stop() { kill -TERM "$pid" 2>/dev/null || true; wait "$pid" || true; }
+    # A first run records the carotid module; the studies and their files go in after it.
+    start lumevia4_missing_setup.log
+    stop
+    uuid=$(sqlite3 "$DATA/lmv4.db" "SELECT uuid FROM plugins WHERE name LIKE '\''Orvella%'\'' LIMIT 1")
+    "$FIXTURE" 50 "$uuid" Orvella | sqlite3 "$DATA/lmv4.db"
+    sqlite3 "$DATA/lmv4.db" "INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date)
+      SELECT '\''211105140709123'\'', '\''clip'\'', '\''mp4'\'', id, creation_date, creation_date FROM studies;
+      INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date)
+      SELECT '\''211105140709124'\'', '\''lost'\'', '\''mp4'\'', id, creation_date, creation_date FROM studies;"
+    ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 -t 1 "$DATA/clip.mp4"
+    for id in $(sqlite3 "$DATA/lmv4.db" "SELECT id FROM studies"); do
+      mkdir -p "$DATA/storage/$id"
+      cp "$DATA/clip.mp4" "$DATA/storage/$id/clip211105140709123.mp4"
+    done
+    start lumevia4_missing.log
+    xdotool mousemove 339 552 click 1
+    sleep 2
+    xdotool mousemove 300 262 click 1
+    sleep 0.3
+    xdotool mousemove 300 262 click --repeat 2 --delay 80 1
+    sleep 2
+    shot study_missing_file.png
+    stop
+  '
+grep -c "Study file missing" "$out/lumevia4_missing.log" || true
+ls -l "$out"/study_missing_file*.png
