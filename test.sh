@@ -3,16 +3,19 @@
 #   ./test.sh                 Release build in build/, all tests
 #   ./test.sh --asan [-R re]  ASan+UBSan build in build-asan/, tests matching re (default all)
 #   ./test.sh --tsan [-R re]  ThreadSanitizer build in build-tsan/
+#   ./test.sh --werror ...    warnings of the project's own code (compiler and moc) fail the build
 set -euo pipefail
 cd "$(dirname "$0")"
 
 builddir=build
 sanitizer=""
+werror=OFF
 ctest_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --asan) builddir=build-asan; sanitizer=address ;;
     --tsan) builddir=build-tsan; sanitizer=thread ;;
+    --werror) werror=ON ;;
     -R) ctest_args+=(-R "$2"); shift ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
@@ -23,12 +26,25 @@ done
 source ./scripts/build.sh
 if [ -n "$sanitizer" ] && [ ${#ctest_args[@]} -gt 0 ]; then
   # A sanitizer run of some tests builds only those tests (and what they link).
-  lmv_configure "$builddir" -DLMV_SANITIZER="$sanitizer" -DLMV_BUILD_BENCH=OFF
+  lmv_configure "$builddir" -DLMV_SANITIZER="$sanitizer" -DLMV_BUILD_BENCH=OFF -DLMV_WARNINGS_AS_ERRORS="$werror"
   LMV_TARGETS="$(lmv_tests_matching "$builddir" "${ctest_args[1]}" | tr '\n' ' ')"
   if [ -z "$LMV_TARGETS" ]; then echo "no test matches ${ctest_args[1]}" >&2; exit 1; fi
   export LMV_TARGETS
 fi
-lmv_build "$builddir" -DLMV_SANITIZER="$sanitizer" ${sanitizer:+-DLMV_BUILD_BENCH=OFF}
+if [ "$werror" = ON ]; then
+  # The compiler stops at its own warnings; moc only prints its warnings, so the log is checked.
+  log="$(mktemp)"
+  lmv_build "$builddir" -DLMV_SANITIZER="$sanitizer" ${sanitizer:+-DLMV_BUILD_BENCH=OFF} -DLMV_WARNINGS_AS_ERRORS=ON 2>&1 | tee "$log"
+  if grep -iE 'warning:|automoc warning' "$log" >/dev/null; then
+    echo "the build printed warnings:" >&2
+    grep -iE 'warning:|automoc warning' "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+else
+  lmv_build "$builddir" -DLMV_SANITIZER="$sanitizer" ${sanitizer:+-DLMV_BUILD_BENCH=OFF} -DLMV_WARNINGS_AS_ERRORS=OFF
+fi
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1

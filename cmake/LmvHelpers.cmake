@@ -10,3 +10,6 @@ function(lmv_collect_sources out)
 endfunction()
 
 set(LMV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+if(LMV_WARNINGS_AS_ERRORS)
+  list(APPEND LMV_WARNINGS -Werror)
+endif()

@@ -954,7 +954,10 @@ private slots:
             DcmPixelSequence *sequence = nullptr;
             DcmPixelItem *item = nullptr;
             Uint8 *bytes = nullptr;
-            QVERIFY(ff.getDataset()->findAndGetElement(DCM_PixelData, reinterpret_cast<DcmElement *&>(pixels)).good());
+            DcmElement *element = nullptr;
+            QVERIFY(ff.getDataset()->findAndGetElement(DCM_PixelData, element).good());
+            pixels = dynamic_cast<DcmPixelData *>(element);
+            QVERIFY(pixels);
             QVERIFY(pixels->getEncapsulatedRepresentation(EXS_JPEGProcess1, nullptr, sequence).good());
             QVERIFY(sequence->getItem(item, 1).good());
             QVERIFY(item->getUint8Array(bytes).good());

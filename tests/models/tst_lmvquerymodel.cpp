@@ -406,7 +406,7 @@ private slots:
         operators->refresh();
         const int all = operators->count();
         QVERIFY(all >= 1);
-        for (const QString &probe : {"0", "8", "f", "pbkdf2"}) {
+        for (const QString &probe : QStringList{"0", "8", "f", "pbkdf2"}) {
             QVariantMap c = condition;
             if (c.contains("value"))
                 c["value"] = probe;
