@@ -1,6 +1,7 @@
 #include "LMVPluginInterface.h"
 #include "NewStudyData.h"
 #include "StudyEntity.h"
+#include "StudyFile.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QDebug>
@@ -128,6 +129,16 @@ void LMVPluginInterface::notifyDocsMerge()
     const QString result = m_mergeWatcher.future().result();
     m_mergeWatcher.disconnect();
     emit studyDocsMergeComplete(result);
+}
+
+StudyFile *LMVPluginInterface::currentStudyFile() const
+{
+    return m_currentStudyFile;
+}
+
+void LMVPluginInterface::setCurrentStudyFile(StudyFile *file)
+{
+    m_currentStudyFile = file;
 }
 
 bool LMVPluginInterface::createStudy(StudyEntity *study, const QString &fileName, bool bNewStudy,

@@ -121,8 +121,8 @@ public:
 
     StudyEntity *currentStudy() const;
     void setCurrentStudy(StudyEntity *study);
-    StudyFile *currentStudyFile() const { return m_currentStudyFile; }
-    void setCurrentStudyFile(StudyFile *file) { m_currentStudyFile = file; }
+    StudyFile *currentStudyFile() const;
+    void setCurrentStudyFile(StudyFile *file);
 
 signals:
     void studyCreateComplete(bool result);
@@ -204,7 +204,8 @@ private:
     void setImportNotice(const QString &notice);
     mutable QMutex m_noticeMutex;
     QString m_importNotice;
-    StudyFile *m_currentStudyFile = nullptr;
+    // The wizard's file may go with a failed creation's study: never a dangling pointer.
+    QPointer<StudyFile> m_currentStudyFile;
 };
 
 Q_DECLARE_INTERFACE(LMVPluginInterface, LMVPluginInterface_iid)

@@ -280,17 +280,19 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     setStudyCreationError(error, cause);
     qWarning().noquote() << "Study creation failed:" << studyCreationErrorString() << data.fileName;
     const QString marker = StudyEntity::creationMarkerPath(file->idLmv());
-    if (undoCreation(study, file, data.newStudy)) {
-        QFile::remove(marker);
-    } else if (QThread::currentThread() != thread()) {
-        // A busy archive is often why the creation failed: this thread's connection waits for the
-        // same lock again. The GUI thread's connection (the one that may hold it) retries; it runs
-        // before the completion notice, which is posted after this.
+    if (QThread::currentThread() == study->thread()) {
+        if (undoCreation(study, file, data.newStudy))
+            QFile::remove(marker);
+        else
+            qWarning() << "The failed study creation could not be undone for study" << study->id();
+    } else {
+        // The study and its file records belong to the GUI thread, where screens still hold them:
+        // they are removed there, before the completion notice (posted after this).
         QPointer<StudyEntity> pendingStudy(study);
         QPointer<StudyFile> pendingFile(file);
         const bool newStudy = data.newStudy;
         QMetaObject::invokeMethod(
-            this,
+            study,
             [pendingStudy, pendingFile, newStudy, marker]() {
                 if (pendingStudy && !undoCreation(pendingStudy, pendingFile, newStudy))
                     qWarning() << "The failed study creation could not be undone for study" << pendingStudy->id();

@@ -67,6 +67,11 @@ Rectangle {
             dateVal = invalidDate
             validDate = false
         }
+        // The assignment above has run its handler (or changed nothing, the boxes were already no
+        // date): neither flag may linger into the next date set from outside, which would then
+        // keep the boxes of an earlier record open.
+        spinModified = false
+        skipBinding = false
         selectedDateChanged()
     }
 
@@ -101,6 +106,7 @@ Rectangle {
             return
         }
         showDateVal()
+        popup.close()
     }
 
     Component.onCompleted: {

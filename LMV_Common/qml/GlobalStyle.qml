@@ -27,8 +27,9 @@ Item {
 
     property string textLabelFontFamily: "Arial"
     property int textLabelSize: 13
-    property color textLabelColorDefault: "#666666"
-    property color textLabelColor: "#666666"
+    // Texts keep at least 4.5:1 against the backgrounds they are drawn on (WCAG AA).
+    property color textLabelColorDefault: "#595959"
+    property color textLabelColor: "#595959"
 
     property string textTitle1FontFamily: "Arial"
     property int textTitle1Size: 15
@@ -75,7 +76,7 @@ Item {
     property color table_TextColorSelected: "white"
     property color table_RowColor: "white"
     property color table_RowColorAlternate: "#FFedf3fe"
-    property color table_RowColorSelected: "#FF6699FF"
+    property color table_RowColorSelected: "#FF3366CC"
     property int table_headerHeight: 30
     property color table_headerBackgroundColor: "#FFEEEEEE"
 

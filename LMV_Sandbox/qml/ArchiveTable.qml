@@ -103,31 +103,87 @@ Item {
             model.sortColumn = role
     }
 
+    // Columns without a width of their own take it from their content: the bold header with its
+    // sort arrow and the cells of the first rows. What the window leaves over is shared among them
+    // in proportion; only when even the content widths do not fit does the table scroll sideways.
+    property var contentWidths: []
+    property int measuredRows: 200
+    property int minimumColumnWidth: 60
+
+    function measureColumns() {
+        var widths = []
+        var rows = Math.min(listView.count, measuredRows)
+        for (var c = 0; c < columns.length; ++c) {
+            var column = columns[c]
+            if (column.hidden) {
+                widths.push(0)
+                continue
+            }
+            // Left margin 5, arrow 4 + 10, right margin 8.
+            var w = headerMetrics.advanceWidth(column.title + ":") + 27
+            if (column.width) {
+                // A width of its own still shows its whole header.
+                widths.push(Math.ceil(w))
+                continue
+            }
+            if (!column.chips && !column.value && column.role) {
+                for (var r = 0; r < rows; ++r) {
+                    var item = record(r)
+                    if (item)
+                        w = Math.max(w, cellMetrics.advanceWidth(cellText(c, item[column.role])) + 12)
+                }
+            }
+            widths.push(Math.max(minimumColumnWidth, Math.ceil(w)))
+        }
+        contentWidths = widths
+    }
+    function scheduleMeasure() { Qt.callLater(measureColumns) }
+    onColumnsChanged: scheduleMeasure()
+    Component.onCompleted: scheduleMeasure()
+
+    function fixedWidth(c) { return Math.max(columns[c].width, contentWidths[c] > 0 ? contentWidths[c] : 0) }
+
+    function naturalWidth(c) {
+        return contentWidths[c] > 0 ? contentWidths[c] : minimumColumnWidth
+    }
+
     function columnWidth(c) {
         if (columns[c].hidden)
             return 0
         if (columns[c].width)
-            return columns[c].width
+            return fixedWidth(c)
         var fixed = checkColumnWidth
         var flexible = 0
         for (var i = 0; i < columns.length; ++i) {
             if (columns[i].hidden)
                 continue
             if (columns[i].width)
-                fixed += columns[i].width
+                fixed += fixedWidth(i)
             else
-                flexible += 1
+                flexible += naturalWidth(i)
         }
-        return Math.max(minimumColumnWidth, (width - fixed) / Math.max(1, flexible))
+        var spare = width - fixed - flexible
+        var natural = naturalWidth(c)
+        return spare > 0 && flexible > 0 ? Math.floor(natural + spare * natural / flexible) : natural
     }
 
-    // Narrow windows scroll the table sideways rather than squeeze the columns.
-    property int minimumColumnWidth: 115
     readonly property real contentWidth: {
         var total = checkColumnWidth
         for (var i = 0; i < columns.length; ++i)
             total += columnWidth(i)
         return total
+    }
+
+    FontMetrics {
+        id: cellMetrics
+        font.family: lmvGlobalStyle.textNormalFontFamily
+        font.pixelSize: lmvGlobalStyle.table_TextPixelSize
+    }
+    FontMetrics {
+        id: headerMetrics
+        font.family: lmvGlobalStyle.textNormalFontFamily
+        font.pixelSize: lmvGlobalStyle.table_TextPixelSize
+        font.bold: true
     }
 
     function cellText(c, value) {
@@ -144,7 +200,10 @@ Item {
     Connections {
         target: table.model && typeof table.model.refresh === "function" ? table.model : null
         ignoreUnknownSignals: true
-        function onUpdated() { table.clearSelection() }
+        function onUpdated() {
+            table.clearSelection()
+            table.scheduleMeasure()
+        }
     }
 
     Rectangle {
@@ -167,6 +226,7 @@ Item {
                     readonly property bool sorted: !!table.model && table.model.sortColumn !== undefined
                                                    && table.model.sortColumn === table.columns[index].role
                     Text {
+                        textFormat: Text.PlainText
                         id: headerText
                         anchors.left: parent.left
                         anchors.leftMargin: 5
@@ -215,6 +275,7 @@ Item {
         ScrollBar.vertical: ScrollBar { }
         ScrollBar.horizontal: ScrollBar { }
         keyNavigationEnabled: false
+        onCountChanged: table.scheduleMeasure()
 
         delegate: Rectangle {
             id: rowItem
@@ -261,6 +322,7 @@ Item {
                         visible: !column.hidden
                         clip: true
                         Text {
+                            textFormat: Text.PlainText
                             anchors.fill: parent
                             visible: !cell.column.chips
                             leftPadding: 5
@@ -288,6 +350,7 @@ Item {
                                     width: chipLabel.implicitWidth + 12
                                     color: modelData.color
                                     Text {
+                                        textFormat: Text.PlainText
                                         id: chipLabel
                                         anchors.centerIn: parent
                                         text: modelData.text

@@ -15,7 +15,8 @@ Item {
     readonly property bool uiConnect: settingsManager.getConfigSettingValue("KELDOR_UI_CONNECT") === true
     readonly property real scaleY: height / 686
     property var grabberDevices: []
-    property var newStudyWindow: null
+    // Null again once the wizard has closed (it destroys itself).
+    property QtObject newStudyWindow: null
     readonly property var shellPlugins: typeof pluginManager !== "undefined" ? pluginManager : null
 
     GlobalStyle { id: lmvGlobalStyle }
@@ -33,6 +34,7 @@ Item {
         }
         if (!mainItem.screenAvailable(mainItem.newStudyWindowFile)) {
             console.info("Screen not available in this build: " + mainItem.newStudyWindowFile)
+            mainItem.screenMissing(mainItem.newStudyWindowFile, plugin ? plugin.getPluginName() : "")
             return
         }
         var component = Qt.createComponent(mainItem.newStudyWindowFile)
@@ -140,7 +142,8 @@ Item {
             return
         }
         if (!runner.isGrabber) {
-            mainItem.loadScreen(plugin.getPluginAnalysisQMLFile(runner.modality), { "fromVideo": !runner.isImage })
+            mainItem.loadScreen(plugin.getPluginAnalysisQMLFile(runner.modality), { "fromVideo": !runner.isImage },
+                                plugin.getPluginName())
             return
         }
         var devices = typeof GrabberManager !== "undefined" ? GrabberManager.getAvailableDevices() : []
@@ -158,7 +161,7 @@ Item {
         runner.prepareLiveFile()
         mainItem.loadScreen(plugin.getPluginLiveAnalysisQMLFile(runner.modality), {
             "grabberDevice": device, "player_type": runner.playerTypeFor(device.id),
-            "cropArea": Qt.rect(0, 0, 0, 0) })
+            "cropArea": Qt.rect(0, 0, 0, 0) }, plugin.getPluginName())
     }
 
     Rectangle {
@@ -329,15 +332,36 @@ Item {
             anchors.centerIn: parent
             spacing: 10
             Text {
+                objectName: "userName"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: authenticationManager.username()
-                color: "gray"
+                textFormat: Text.PlainText
+                // Light enough on the pop-up's dark grey (at least 4.5:1).
+                color: "#aaaaaa"
                 font.pixelSize: 16
             }
             Button {
+                id: logoutButton
+                objectName: "logoutButton"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Logout")
                 flat: true
+                hoverEnabled: true
+                contentItem: Text {
+                    text: logoutButton.text
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: logoutButton.hovered ? lmvGlobalStyle.menuItemColorOn : "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 100
+                    implicitHeight: 32
+                    radius: 4
+                    color: logoutButton.down ? "#444444" : "transparent"
+                    border.color: "#666666"
+                }
                 onClicked: {
                     userPopup.close()
                     logoutAction.trigger()

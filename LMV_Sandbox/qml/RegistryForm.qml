@@ -247,6 +247,23 @@ Rectangle {
         return true
     }
 
+    // One password window per form, shown again for each change.
+    property QtObject passwordWindow: null
+    function openPasswordWindow() {
+        if (!passwordWindow) {
+            var component = Qt.createComponent("ChangePassword.qml")
+            if (component.status !== Component.Ready) {
+                console.info(component.errorString())
+                return null
+            }
+            passwordWindow = component.createObject(form)
+        }
+        passwordWindow.user = entity
+        passwordWindow.clearFields()
+        passwordWindow.show()
+        return passwordWindow
+    }
+
     function restore() {
         if (creating) {
             reset()
@@ -440,14 +457,7 @@ Rectangle {
                         height: 30
                         enabled: form.logoutEnabled && !!form.entity && form.entity.id !== -1
                         text: qsTr("Change Password...")
-                        onClicked: {
-                            var component = Qt.createComponent("ChangePassword.qml")
-                            if (component.status === Component.Ready) {
-                                var window = component.createObject(form, { "user": form.entity })
-                                if (window)
-                                    window.show()
-                            }
-                        }
+                        onClicked: form.openPasswordWindow()
                     }
                     SheetLabel {
                         visible: form.isOperator && form.creating; Layout.row: 23; Layout.column: 0; Layout.preferredWidth: 135
@@ -522,6 +532,24 @@ Rectangle {
         }
     }
 
+    // Why Save is disabled: a birth date that is not a date, or lies ahead.
+    readonly property bool dateRefused: revision >= 0 && !!editors["birthdate"] && editors["birthdate"].entryDate
+                                        && !editors["birthdate"].validDate
+    Text {
+        objectName: "dateMessage"
+        visible: form.dateRefused
+        anchors.left: parent.left
+        anchors.leftMargin: 10
+        anchors.right: buttons.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: buttons.verticalCenter
+        wrapMode: Text.WordWrap
+        textFormat: Text.PlainText
+        color: lmvGlobalStyle.textWrongColor
+        font.pixelSize: 12
+        text: qsTr("The birth date is not valid: enter a date between 1900 and today, or remove it.")
+    }
+
     Row {
         id: buttons
         anchors.right: parent.right
@@ -548,8 +576,7 @@ Rectangle {
             objectName: "saveButton"
             text: qsTr("Save")
             hoverEnabled: true
-            enabled: !form.editors["birthdate"] || form.revision < 0 || !form.editors["birthdate"].entryDate
-                     || form.editors["birthdate"].validDate
+            enabled: !form.dateRefused
             onHoveredChanged: if (!hovered) form.showError = false
             onClicked: form.save()
         }

@@ -236,6 +236,7 @@ Item {
                         sourceSize: Qt.size(52, 52)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         id: chipText
                         x: 40
                         anchors.verticalCenter: parent.verticalCenter
@@ -267,7 +268,9 @@ Item {
     Item {
         id: content
         anchors.top: filterBar.bottom
-        anchors.bottom: infoBox.visible ? infoBox.top : parent.bottom
+        // A form keeps the room of the information box while it is open: the box showing a refusal
+        // moves nothing, so the pointer stays on Save and the message stays (leaving Save hides it).
+        anchors.bottom: panel.currentForm && panel.currentForm !== view ? infoBox.top : parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.margins: 8

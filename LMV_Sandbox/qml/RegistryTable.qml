@@ -108,6 +108,7 @@ Item {
                     clip: true
                     readonly property bool sorted: !!table.model && table.model.sortColumn === table.sortRole(index)
                     Text {
+                        textFormat: Text.PlainText
                         id: headerText
                         anchors.left: parent.left
                         anchors.leftMargin: 5
@@ -206,6 +207,7 @@ Item {
                 Repeater {
                     model: table.columns.length
                     Text {
+                        textFormat: Text.PlainText
                         width: table.columnWidth(index)
                         height: rowItem.height
                         visible: !table.columns[index].hidden

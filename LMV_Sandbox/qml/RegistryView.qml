@@ -119,6 +119,7 @@ Rectangle {
             Repeater {
                 model: view.config.fields.length * 2
                 Text {
+                    textFormat: Text.PlainText
                     readonly property var f: view.config.fields[Math.floor(index / 2)]
                     readonly property bool isLabel: index % 2 === 0
                     Layout.preferredWidth: isLabel ? 110 : -1
@@ -139,6 +140,7 @@ Rectangle {
                 color: "#555555"
             }
             Text {
+                textFormat: Text.PlainText
                 visible: view.kind === "operator"
                 font.pixelSize: 14
                 text: view.revision >= 0 && view.entity && view.kind === "operator" ? Logic.operatorClass(view.entity.permissions) : ""
@@ -151,6 +153,7 @@ Rectangle {
                 color: "#555555"
             }
             Text {
+                textFormat: Text.PlainText
                 visible: view.kind === "operator"
                 font.pixelSize: 14
                 text: view.revision >= 0 && view.entity && view.kind === "operator" ? Logic.statusText(view.entity.isActive()) : ""

@@ -10,6 +10,8 @@ Rectangle {
     property string tooltip: ""
     property bool buttonEnabled: true
     property var lines: []
+    // The line shown in bold (-1: none).
+    property int boldLine: -1
 
     signal clicked()
 
@@ -57,7 +59,9 @@ Rectangle {
             Text {
                 width: parent.width
                 elide: Text.ElideRight
-                textFormat: Text.StyledText
+                // Names come from the archive: shown as typed, never as markup.
+                textFormat: Text.PlainText
+                font.bold: index === row.boldLine
                 text: modelData
                 font.family: lmvGlobalStyle.textNormalFontFamily
                 font.pixelSize: 14

@@ -71,6 +71,8 @@ Window {
         studyView.unload()
         if (archivePanel)
             archivePanel.selectStudy(studyId)
+        // Made for each opened study: it goes with its media windows and dialogs.
+        singleStudyWindow.destroy()
     }
 
     Component.onCompleted: studyView.fillEntity(currentStudy)

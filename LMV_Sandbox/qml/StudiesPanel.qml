@@ -647,6 +647,7 @@ Item {
                                 sourceSize: Qt.size(32, 32)
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.text
                                 font.family: lmvGlobalStyle.textNormalFontFamily

@@ -51,6 +51,16 @@ Window {
 
     signal pageShown(string name)
 
+    // Made for one use: once hidden after being shown, the window goes with its file dialog and
+    // pop-ups (callers keep it in a QtObject property, which then reads null).
+    property bool wasShown: false
+    onVisibleChanged: {
+        if (visible)
+            wasShown = true
+        else if (wasShown)
+            destroy()
+    }
+
     width: 700
     height: 650
     minimumWidth: 700
@@ -252,8 +262,11 @@ Window {
             return null
         }
         var window = component.createObject(wizard, { "studyFile": file, "source": study.fileUrl(file.computePath()) })
-        if (window)
-            window.show()
+        if (!window)
+            return null
+        // One window per look at a file: it goes when it is closed.
+        window.visibleChanged.connect(function() { if (!window.visible) window.destroy() })
+        window.show()
         return window
     }
     readonly property var videoWindowComponent: Qt.createComponent("VideoPlayerWindow.qml", Component.Asynchronous)
@@ -333,14 +346,18 @@ Window {
             file = plugin.getPluginAnalysisQMLFile(study_modality)
             properties = { "fromVideo": Logic.fromVideo(isImageFile, dicom_data), "dicom_data": dicom_data }
         }
-        // Through the main window when it loads the screen: a screen missing from the build is
-        // reported there and the current screen stays.
-        if (typeof mainItem !== "undefined" && mainItem && typeof mainLoader !== "undefined" && screenLoader === mainLoader
-                && typeof mainItem.loadScreen === "function")
-            mainItem.loadScreen(file, properties)
-        else if (screenLoader)
-            screenLoader.setSource(file, properties)
+        // The wizard closes first: loading the screen ends the screen that opened it (and the
+        // wizard's context with it). Through the main window when it loads the screen: a screen
+        // missing from the build is reported there.
+        var loader = screenLoader
+        var main = typeof mainItem !== "undefined" && mainItem && typeof mainLoader !== "undefined" && loader === mainLoader
+                   && typeof mainItem.loadScreen === "function" ? mainItem : null
+        var moduleName = plugin.getPluginName ? plugin.getPluginName() : ""
         close()
+        if (main)
+            main.loadScreen(file, properties, moduleName)
+        else if (loader)
+            loader.setSource(file, properties)
     }
 
     Connections {
@@ -383,6 +400,7 @@ Window {
             onHoveredChanged: if (!hovered) wizard.infoShown = false
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "pageTitle"
             anchors.centerIn: parent
             text: stack.currentItem && stack.currentItem.title !== undefined ? stack.currentItem.title : ""
@@ -399,6 +417,7 @@ Window {
         spacing: 8
         z: 2
         Text {
+            textFormat: Text.PlainText
             objectName: "modalityLabel"
             anchors.verticalCenter: parent.verticalCenter
             visible: Logic.modalityShown(wizard.study_modality, wizard.modalities)
@@ -525,6 +544,7 @@ Window {
                                 : (Logic.isVideoOrDicomExtension(modelData.ext) ? "qrc:/images/icon_video.png" : "")
                     }
                     Text {
+                        textFormat: Text.PlainText
                         x: 45
                         width: parent.width - 100
                         anchors.verticalCenter: parent.verticalCenter
@@ -829,13 +849,14 @@ Window {
                         readonly property var p: db ? (patientPopup.stored || {}) : patientPopup.dicom
                         Text { text: db ? qsTr("From DB") : qsTr("From DICOM file"); font.bold: true }
                         Text {
+                            textFormat: Text.PlainText
                             width: 185
                             elide: Text.ElideRight
                             text: qsTr("Name:") + " " + (db ? Logic.joinNames(p.first_name, p.middle_name, p.last_name)
                                                             : Logic.joinNames(p.PatientFirstName, p.PatientMiddleName, p.PatientLastName))
                         }
-                        Text { text: qsTr("Birth date:") + " " + (db ? Logic.text(p.birthdate) : Logic.dicomBirthDateText(p.PatientBirthDate)) }
-                        Text { text: qsTr("Sex:") + " " + (db ? Logic.text(p.sex) : Logic.text(p.PatientSex)) }
+                        Text { textFormat: Text.PlainText; text: qsTr("Birth date:") + " " + (db ? Logic.text(p.birthdate) : Logic.dicomBirthDateText(p.PatientBirthDate)) }
+                        Text { textFormat: Text.PlainText; text: qsTr("Sex:") + " " + (db ? Logic.text(p.sex) : Logic.text(p.PatientSex)) }
                     }
                 }
             }

@@ -367,16 +367,19 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 font.pixelSize: 13
                 text: qsTr("Created on") + ": " + (sheet.study ? Logic.shortDateTime(sheet.study.creation_date, Qt.locale()) : "")
                       + "   " + qsTr("by") + ": " + (sheet.study && sheet.study.creator ? Logic.joinNames(sheet.study.creator.first_name, sheet.study.creator.last_name) : "")
             }
             Text {
+                textFormat: Text.PlainText
                 font.pixelSize: 13
                 text: qsTr("Last modified") + ": " + (sheet.study ? Logic.shortDateTime(sheet.study.modification_date, Qt.locale()) : "")
                       + "   " + qsTr("by") + ": " + (sheet.study && sheet.study.lastModifier ? Logic.joinNames(sheet.study.lastModifier.first_name, sheet.study.lastModifier.last_name) : "")
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "patientLine"
                 font.pixelSize: 13
                 readonly property var patient: sheet.study ? sheet.study.patient : null
@@ -429,6 +432,7 @@ Item {
                         color: "white"
                         border.color: chipMouse.containsMouse ? "red" : "darkgrey"
                         Text {
+                            textFormat: Text.PlainText
                             id: chipText
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
@@ -562,6 +566,7 @@ Item {
                         sourceSize: Qt.size(68, 68)
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.left: tileIcon.right
                         anchors.leftMargin: 4
                         anchors.right: parent.right

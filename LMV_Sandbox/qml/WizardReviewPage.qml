@@ -80,6 +80,7 @@ WizardPage {
                     Text {
                         id: protocolName
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: modelData.name
                         font.pixelSize: 13
                     }
@@ -93,8 +94,9 @@ WizardPage {
             tooltip: qsTr("Change patient")
             buttonEnabled: wizard.newStudy
             onClicked: wizard.pushPage("patient")
+            boldLine: 0
             lines: page.revision >= 0 && page.patient && page.patient.id !== -1
-                   ? ["<b>" + qsTr("ID: ") + page.patient.id_lmv + "</b>",
+                   ? [qsTr("ID: ") + page.patient.id_lmv,
                       Logic.joinNames(page.patient.first_name, page.patient.middle_name, page.patient.last_name),
                       qsTr("Sex: ") + qsTr(Logic.sexLabel(page.patient.sex)),
                       qsTr("Birth date: ") + (page.patient.birthdate && !isNaN(page.patient.birthdate.getTime())
@@ -111,13 +113,15 @@ WizardPage {
                 wizard.editingSource = true
                 wizard.pushPage("source")
             }
-            lines: ["<b>" + (wizard.sourceType !== undefined ? wizard.sourceType : "-") + "</b>"]
+            boldLine: 0
+            lines: [wizard.sourceType !== undefined ? wizard.sourceType : "-"]
             Text {
                 objectName: "sourceFile"
                 x: 70
                 y: 32
                 width: parent.width - 80
                 elide: Text.ElideLeft
+                textFormat: Text.PlainText
                 text: wizard.sourceFilename
                 font.pixelSize: 13
             }

@@ -39,10 +39,12 @@ ApplicationWindow {
         return shellSupport.resourceExists(Qt.resolvedUrl(file))
     }
 
-    // Loads a screen into the content area, with initial properties when given.
-    function loadScreen(file, properties) {
+    // Loads a screen into the content area, with initial properties when given. A screen missing
+    // from the build is said on screen (with the module that asked for it) and the dashboard shows.
+    function loadScreen(file, properties, moduleName) {
         if (!screenAvailable(file)) {
             console.info("Screen not available in this build: " + file)
+            screenMissing(file, moduleName)
             return false
         }
         if (properties === undefined)
@@ -50,6 +52,15 @@ ApplicationWindow {
         else
             mainLoader.setSource(file, properties)
         return true
+    }
+
+    function screenMissing(file, moduleName) {
+        screenMissingDialog.text = ShellLogic.missingScreenText(file, moduleName)
+        screenMissingDialog.open()
+        // The dashboard stays when it is already shown (its own handler may be running).
+        var current = mainLoader.item ? mainLoader.item.objectName : ""
+        if (file !== dashboardScreen && current !== "dashboard" && authenticationManager.isLoggedIn())
+            showDashboardScreen()
     }
 
     function showLoginScreen() {
@@ -222,6 +233,13 @@ ApplicationWindow {
         text: qsTr("Are you sure you want to quit Lumevia?")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: Qt.quit()
+    }
+
+    LMVDialog {
+        id: screenMissingDialog
+        objectName: "screenMissingDialog"
+        icon: 3
+        title: qsTr("Screen not available")
     }
 
     LMVDialog {

@@ -47,3 +47,14 @@ function attemptLogin(auth, name, password, failures) {
 function canOpenArchive(auth) { return auth.canReadArchives() || auth.canWriteArchives() }
 function canOpenSettings(auth) { return auth.canEditSettings() }
 function canCreateStudy(auth) { return auth.canWriteArchives() }
+
+// The notice for a screen that is not part of this build: which module asked for which screen.
+function missingScreenText(file, moduleName) {
+    var name = String(file)
+    var screen = name.substring(name.lastIndexOf("/") + 1)
+    var text = "The screen \"" + screen + "\" is not part of this installation."
+    if (moduleName !== undefined && moduleName !== null && String(moduleName) !== "")
+        text = "The analysis module \"" + moduleName + "\" asked for the screen \"" + screen
+               + "\", which is not part of this installation."
+    return text + "\nPlease contact your supplier."
+}

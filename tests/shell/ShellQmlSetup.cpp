@@ -1,7 +1,7 @@
 // Names the shell's screens need in the QML tests, besides the library's stand-ins: the shell's
 // own types and "shellSupport", the manual's URL, a real plug-in manager over the test plug-ins
 // (with its "plugins" icons), a way to set build flags for one test ("buildFlags": test builds
-// only, with a way to forget the logins), an operator who may only read the archive ("reader" /
+// only, with a way to forget the logins, and text files to pick), an operator who may only read the archive ("reader" /
 // "readerpass") and one with no rights at all ("guest" / "guestpass").
 #include "LMVDatabase.h"
 #include "PasswordHash.h"
@@ -10,6 +10,9 @@
 #include "SettingsManager.h"
 #include "ShellSupport.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSqlQuery>
@@ -32,6 +35,15 @@ public:
     {
         QSqlQuery query(storage::db());
         query.exec(QStringLiteral("DELETE FROM lastlog"));
+    }
+    // A text file in the test's temporary folder, as a URL (a file the user picks).
+    Q_INVOKABLE QUrl textFile(const QString &name, const QString &text)
+    {
+        QFile file(QDir::temp().filePath(name));
+        QDir::temp().mkpath(QStringLiteral("."));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0)
+            qWarning() << "test file cannot be written:" << file.fileName();
+        return QUrl::fromLocalFile(file.fileName());
     }
 };
 

@@ -66,6 +66,33 @@ Item {
             verify(block.entryDate) // typing never hides the boxes
         }
 
+        // A date set from outside after wrong boxes (twice the same wrong date, a future one)
+        // decides alone: an invalid one closes the boxes, a valid one fills them.
+        function test_outsideDateAfterWrongBoxes_data() {
+            return [
+                { tag: "31 February", d: 31, m: 2, y: 2001 },
+                { tag: "future year", d: 1, m: 1, y: 3000 }
+            ]
+        }
+        function test_outsideDateAfterWrongBoxes(data) {
+            var block = make({ dateVal: new Date(1980, 0, 10) })
+            setBoxes(block, data.d, data.m, data.y)
+            // A second wrong date: the date stays the invalid one.
+            box(block, "dayBox").value = 30
+            box(block, "dayBox").value = data.d
+            verify(!block.validDate)
+            findChild(block, "calendarPopup").open()
+            block.dateVal = new Date(NaN)
+            verify(!block.entryDate)
+            verify(!block.validDate)
+            verify(!findChild(block, "calendarPopup").visible)
+            setBoxes(block, data.d, data.m, data.y)
+            block.dateVal = new Date(1975, 2, 3)
+            verify(block.entryDate)
+            verify(block.validDate)
+            compare(box(block, "dayBox").value, 3)
+        }
+
         // The maximum is tomorrow at creation, exclusive: today passes, tomorrow does not.
         function test_maximumExclusive() {
             var block = make({ dateVal: new Date(1980, 0, 10) })

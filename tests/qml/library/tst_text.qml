@@ -33,7 +33,7 @@ Item {
                 { tag: "normal invalid", item: "normal", enabled: true, valid: false, colour: "red" },
                 { tag: "normal disabled", item: "normal", enabled: false, valid: true, colour: "#FF888888" },
                 { tag: "normal disabled invalid", item: "normal", enabled: false, valid: false, colour: "#FF888888" },
-                { tag: "label valid", item: "label", enabled: true, valid: true, colour: "#666666" },
+                { tag: "label valid", item: "label", enabled: true, valid: true, colour: "#595959" },
                 { tag: "label invalid", item: "label", enabled: true, valid: false, colour: "red" },
                 { tag: "label disabled", item: "label", enabled: false, valid: false, colour: "#FF888888" },
                 { tag: "sheet valid", item: "sheet", enabled: true, valid: true, colour: "black" },
@@ -105,7 +105,7 @@ Item {
         }
 
         function test_sheetLabel() {
-            verify(Qt.colorEqual(sheetLabel.textColorOn, "#666666"))
+            verify(Qt.colorEqual(sheetLabel.textColorOn, "#595959"))
             sheetLabel.required = true
             verify(Qt.colorEqual(sheetLabel.textColorOn, "red"))
             sheetLabel.valid = true

@@ -72,6 +72,52 @@ TestCase {
         return out
     }
 
+    // At 1024 pixels every header reads in full and the columns with no width of their own take
+    // their content's width; what is left is shared, so the table scrolls sideways only when the
+    // content does not fit.
+    function test_studiesTableColumnsAtWindowWidth() {
+        var panel = openArchive()
+        var table = findChild(panel, "studiesTable")
+        tryVerify(function() { return table.rowCount === 3 && table.contentWidths.length > 0 })
+        var headers = []
+        var texts = findTexts(table, ":")
+        for (var i = 0; i < table.columns.length; ++i) {
+            var column = table.columns[i]
+            if (column.hidden)
+                continue
+            var width = table.columnWidth(i)
+            if (column.width)
+                verify(width >= column.width, column.title)
+            verify(width >= table.contentWidths[i], column.title)
+            var header = texts.filter(function(t) { return t.text === column.title + ":" })[0]
+            verify(header, column.title)
+            verify(!header.truncated, column.title + " header cut at " + width)
+        }
+        if (table.contentWidth <= table.width + 1)
+            verify(table.listView.contentWidth <= table.listView.width + 1)
+        // A long institute name widens its column instead of being cut.
+        var before = table.contentWidths[8]
+        archiveFixture.addStudy("S20200101000009", alpha, ids.p2,
+                                archiveFixture.addInstitute("Institute of a very long name in the north"),
+                                "2020-04-01T10:00:00.000Z", "AlphaType")
+        studyFilter.refresh()
+        tryVerify(function() { return table.rowCount === 4 })
+        tryVerify(function() { return table.contentWidths[8] > before })
+        verify(table.columnWidth(8) >= table.contentWidths[8])
+    }
+
+    function findTexts(item, suffix) {
+        var out = []
+        var children = item.children || []
+        for (var i = 0; i < children.length; ++i) {
+            var c = children[i]
+            if (c.text !== undefined && c.truncated !== undefined && String(c.text).slice(-suffix.length) === suffix)
+                out.push(c)
+            out = out.concat(findTexts(c, suffix))
+        }
+        return out
+    }
+
     function test_tabs() {
         openArchive()
         compare(archive.currentTab, 0)

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml/shellLogic.js" as ShellLogic
+import "qrc:/qmltest/screenChecks.js" as Checks
 
 // The main window, the login screen and the dashboard as the program loads them (qrc:/qml/).
 TestCase {
@@ -242,6 +243,15 @@ TestCase {
         mouseClick(button, 20, 20)
         tryVerify(function() { return popup.opened })
         compare(authenticationManager.username(), "doziv")
+        // Both texts stay readable on the pop-up's dark grey.
+        var background = popup.background.color
+        var logout = findChild(popup.contentItem, "logoutButton")
+        var name = findChild(popup.contentItem, "userName")
+        compare(name.text, "doziv")
+        for (var text of [logout.contentItem, name]) {
+            var ratio = Checks.contrastRatio(text.color, background)
+            verify(ratio >= 4.5, text.text + ": " + ratio.toFixed(2))
+        }
         window.logoutActionItem.trigger()
         waitForScreen("loginScreen")
     }
@@ -289,6 +299,69 @@ TestCase {
         compare(error.detailedText.indexOf(data.detail), 0, error.detailedText)
         tryVerify(function() { return !progress.visible })
         compare(screen().objectName, "dashboard")
+    }
+
+    function clickTile(d, name) {
+        tryVerify(function() { return findChild(d, name) !== null })
+        var tile = findChild(d, name)
+        waitForRendering(tile)
+        mouseClick(tile, tile.width / 2, tile.height / 2)
+        tryVerify(function() { return d.newStudyWindow !== null && d.newStudyWindow.visible })
+        return d.newStudyWindow
+    }
+
+    // A study from a text file named like a DICOM file fails (error 41); leaving that wizard and
+    // opening another from a tile must find every object the first one held either alive or gone.
+    function test_failedStudyThenAnotherWizard() {
+        var d = loggedDashboard()
+        var fake = buildFlags.textFile("fake.dcm", "this is not a DICOM file\n")
+        var wizard = clickTile(d, "tile0")
+        wizard.chooseModality(wizard.modalities[0])
+        verify(wizard.chooseFile(fake))
+        wizard.pushPage("review")
+        verify(wizard.startStudy(), wizard.errorCreating.text)
+        var error = findChild(wizard.contentItem, "errorCreating")
+        tryVerify(function() { return error.visible }, 5000)
+        verify(error.text.indexOf("ERROR 41: ") === 0, error.text)
+        error.close()
+        tryVerify(function() { return !error.visible })
+        findChild(wizard.contentItem, "homeButton").clicked()
+        tryVerify(function() { return !wizard.visible })
+        // The closed wizard goes, with its file dialog.
+        tryVerify(function() { return d.newStudyWindow === null })
+        for (var i = 0; i < 3; ++i) {
+            gc()
+            wait(20)
+            var next = clickTile(d, "tile0")
+            compare(next.currentPageName(), "type")
+            next.chooseModality(next.modalities[0])
+            compare(next.currentPageName(), "source")
+            next.close()
+            tryVerify(function() { return d.newStudyWindow === null })
+        }
+        gc()
+        wait(20)
+    }
+
+    // A screen that is not part of the build is said on screen with the module that asked for it;
+    // the dashboard shows (and stays when it is already shown).
+    function test_missingScreen() {
+        var d = loggedDashboard()
+        var dialog = findChild(window.contentItem, "screenMissingDialog")
+        verify(!window.loadScreen("qrc:/nowhere/LMV_Missing_Analysis.qml", { "fromVideo": true }, "Alpha name"))
+        tryVerify(function() { return dialog.visible })
+        verify(dialog.text.indexOf("\"Alpha name\"") >= 0, dialog.text)
+        verify(dialog.text.indexOf("\"LMV_Missing_Analysis.qml\"") >= 0, dialog.text)
+        compare(screen(), d)
+        dialog.close()
+        tryVerify(function() { return !dialog.visible })
+        // From another screen: back to a new dashboard.
+        d.openArchive()
+        waitForScreen("archive")
+        verify(!window.loadScreen("qrc:/nowhere/LMV_Missing_Analysis.qml", {}, "Alpha name"))
+        tryVerify(function() { return dialog.visible })
+        waitForScreen("dashboard")
+        dialog.close()
     }
 
     // The window never closes directly: the quit dialog asks first, and not at all while closing

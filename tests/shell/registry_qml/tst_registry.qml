@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import Qt.labs.platform 1.1 as Platform
+import "qrc:/qmltest/screenChecks.js" as Checks
 
 // The registry panels over rows written by the test: forms, commit rules, checks before saving,
 // deletion refusals, operators' classes and own row, pictures, system tags.
@@ -232,6 +233,97 @@ TestCase {
         tryCompare(dialog, "opened", true)
         verify(dialog.title.indexOf("Error creating") === 0)
         dialog.close()
+    }
+
+    // Refusals said with the pointer on Save, as a user clicks it: the message shows and stays.
+    function test_refusedSaveSaysWhy_data() {
+        return [
+            { tag: "institute without a name", file: "InstitutesPanel.qml", msg: "Please enter the institute name" },
+            { tag: "passwords differ", file: "OperatorsPanel.qml", user: "newbie", pw: "longenough1", again: "longenough2",
+              msg: "The passwords do not match" },
+            { tag: "password too short", file: "OperatorsPanel.qml", user: "newbie", pw: "short", again: "short",
+              msg: "The password should contain at least 8 characters" }
+        ]
+    }
+    function test_refusedSaveSaysWhy(data) {
+        var p = open(data.file)
+        p.openNew()
+        var form = p.newForm
+        if (data.user) {
+            findChild(form, "field_username").text = data.user
+            findChild(form, "field_username").updateValue()
+            findChild(form, "password").text = data.pw
+            findChild(form, "repeated").text = data.again
+        }
+        var save = findChild(form, "saveButton")
+        tryVerify(function() { return save.visible && save.width > 0 && p.newForm.opacity === 1 })
+        waitForRendering(save)
+        mouseMove(save, save.width / 2, save.height / 2, 10)
+        mouseClick(save, save.width / 2, save.height / 2)
+        var info = findChild(p, "infoBox")
+        tryVerify(function() { return info.visible })
+        compare(info.content, data.msg)
+        wait(200)
+        verify(info.visible, "the message went away by itself")
+        verify(save.hovered)
+        // Leaving Save hides it.
+        mouseMove(p, 5, 5, 10)
+        tryVerify(function() { return !info.visible })
+    }
+
+    // A birth date ahead of today: Save is disabled and the form says why; the next new form
+    // starts clean, without the previous date boxes.
+    function test_futureBirthDateSaysWhyAndNextFormIsClean() {
+        var p = open("PatientsPanel.qml")
+        p.openNew()
+        var form = p.newForm
+        var date = findChild(form, "field_birthdate")
+        var message = findChild(form, "dateMessage")
+        findChild(date, "addRemoveButton").clicked()
+        verify(date.entryDate)
+        var next = new Date()
+        next.setFullYear(next.getFullYear() + 2)
+        findChild(date, "yearBox").value = next.getFullYear()
+        findChild(date, "yearBox").value = next.getFullYear() + 1
+        verify(!date.validDate)
+        verify(!findChild(form, "saveButton").enabled)
+        verify(message.visible)
+        verify(message.text.indexOf("birth date") >= 0)
+        form.back()
+        var discard = dialogOf(form)
+        tryCompare(discard, "opened", true)
+        discard.yes()
+        discard.close()
+        p.openNew()
+        verify(!date.entryDate)
+        verify(!message.visible)
+        verify(findChild(form, "saveButton").enabled)
+    }
+
+    // Names typed with markup show as typed in the tables, the chips and the sheets.
+    function test_markupShownAsTyped_data() {
+        return [{ tag: "patients", file: "PatientsPanel.qml", role: "id_lmv", value: "<b>P9</b>" },
+                { tag: "institutes", file: "InstitutesPanel.qml", role: "name", value: "<b>Inst</b><img src=x>" },
+                { tag: "protocols", file: "ProtocolsPanel.qml", role: "name", value: "<b>Prot</b>" },
+                { tag: "tags", file: "TagsPanel.qml", role: "name", value: "<b>Tag</b>" }]
+    }
+    function test_markupShownAsTyped(data) {
+        archiveFixture.addPatient("<b>P9</b>", "<b>Bold</b>", "<img src=x>", "M", "1960-01-01")
+        archiveFixture.addInstitute("<b>Inst</b><img src=x>")
+        archiveFixture.addProtocol("<b>Prot</b>")
+        archiveFixture.addTag("<b>Tag</b>")
+        var p = open(data.file)
+        tryVerify(function() { return rowOf(p.table, data.role, data.value) >= 0 })
+        p.table.select(rowOf(p.table, data.role, data.value))
+        tryCompare(p.view, "stored", true)
+        if (data.tag === "patients")
+            p.addChip({ "attribute": "sex", "value": 1, "text": "<b>chip</b>", "condition": {} })
+        wait(50)
+        compare(Checks.markupShown(p, "<b>"), [])
+        compare(Checks.markupShown(p, "<img"), [])
+        p.openEdit()
+        wait(300)
+        compare(Checks.markupShown(p, "<b>"), [])
     }
 
     function test_deletedRecentInstituteFallsBack() {

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import "qrc:/qmltest/screenChecks.js" as Checks
 
 // The study-creation wizard with a scripted module: pages, the DICOM patient, protocols kept for a
 // study not yet created, the creation call's arguments, a refused creation then a second start,
@@ -195,6 +196,31 @@ TestCase {
         verify(wizard.startStudy())
         compare(archiveFixture.count("studies_protocols"), 1)
         compare(protocolsFilter.getAssociatedProtocols(String(wizard.study.id)).length, 1)
+    }
+
+    // Names typed with markup show as typed on every page that shows them.
+    function test_markupShownAsTyped() {
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"] })
+        var inst = archiveFixture.addInstitute("<b>Inst</b><img src=x>")
+        var patient = archiveFixture.addPatient("<b>P9</b>", "<b>Bold</b>", "<img src=x>", "M", "1960-01-01")
+        archiveFixture.addProtocol("<b>Prot</b>")
+        settingsManager.saveLastInstitute(String(inst))
+        open(module, {})
+        verify(wizard.chooseFile("file:///data/<b>clip</b>.mp4"))
+        var table = findChild(wizard.stack.currentItem, "patientsTable")
+        tryVerify(function() { return table.rowCount >= 2 })
+        wait(50)
+        compare(Checks.markupShown(wizard.contentItem, "<b>"), [])
+        wizard.selectPatient({ "id": patient })
+        compare(page(), "review")
+        wizard.protocolsList = [{ "id": 1, "name": "<b>Prot</b>" }]
+        tryVerify(function() { return findChild(wizard.stack.currentItem, "patientRow") !== null })
+        wait(50)
+        compare(Checks.markupShown(wizard.contentItem, "<b>"), [])
+        compare(Checks.markupShown(wizard.contentItem, "<img"), [])
+        wizard.pushPage("institute")
+        wait(50)
+        compare(Checks.markupShown(wizard.contentItem, "<b>"), [])
     }
 
     function dicom(first, birth, sex) {
