@@ -208,7 +208,8 @@ Rectangle {
         id: playerArea
         objectName: "mediaPanel"
         anchors.top: statusBar.bottom
-        anchors.bottom: graphs.top
+        // The setup frame would cover the player's controls.
+        anchors.bottom: setupFrame.visible ? setupFrame.top : graphs.top
         anchors.left: parent.left
         anchors.right: parent.right
         online: carotidAnalysis.online

@@ -67,8 +67,8 @@ Item {
         instantDiameterData.insert(r.diameter, t)
         imtData.insert(r.imt > 0 && r.imt < nullValue ? r.imt : nullValue, t)
         diameterRects.insert(diameterRoi.getRectExt(), t)
-        diameterPointsLI.insert(r.contourLI.length > 0 ? r.contourLI : diameterPointsLI.nullValue(), t)
-        diameterPointsMA.insert(r.contourMA.length > 0 ? r.contourMA : diameterPointsMA.nullValue(), t)
+        diameterPointsLI.insert(r.contourLI.length > 0 ? pointList(r.contourLI) : diameterPointsLI.nullValue(), t)
+        diameterPointsMA.insert(r.contourMA.length > 0 ? pointList(r.contourMA) : diameterPointsMA.nullValue(), t)
         centerPoints.insert({ point0: r.fwCentral, point1: r.nwCentral }, t)
         diameterCalibrationLines.insert({ p0: diameterCalibrationLine.getBegin(), p1: diameterCalibrationLine.getEnd(),
                                           logicalLength: diameterCalibrationLine.logicalLength,
@@ -81,6 +81,14 @@ Item {
                                                 r.timeLocalMin, studyDuration)
             diameterPanel.pulseAdded()
         }
+    }
+
+    // A contour as a plain list of points, as the document's data file stores it.
+    function pointList(contour) {
+        var list = []
+        for (var i = 0; i < contour.length; ++i)
+            list.push(Qt.point(contour[i].x, contour[i].y))
+        return list
     }
 
     function clearRecordedData() {
@@ -223,6 +231,16 @@ Item {
     }
 
     // --- re-analysis --------------------------------------------------------------------------
+    // A document's per-frame list into the screen's (the lists' own copy takes no QML argument).
+    function copyList(target, source) {
+        target.clear()
+        for (var i = 0; i < source.listSize(); ++i) {
+            var v = source.at(i)
+            if (v !== undefined && v !== null)
+                target.insert(v, i / target.fps)
+        }
+    }
+
     function reAnalysisInit() {
         var doc = CAR.currentStudy ? CAR.currentStudy.getDocumentFromId(docToReAnalizeID) : null
         if (!doc) {
@@ -234,11 +252,11 @@ Item {
         player.seekTo(reAnalizeTime)
         instantDiameterData.copyFrom(doc.instantDiameter)
         imtData.copyFrom(doc.imt)
-        diameterRects.copyFrom(doc.roisDiameter)
-        diameterPointsLI.copyFrom(doc.pointsDiameterLI)
-        diameterPointsMA.copyFrom(doc.pointsDiameterMA)
-        diameterCalibrationLines.copyFrom(doc.calibrationLines)
-        centerPoints.copyFrom(doc.centerPoints)
+        copyList(diameterRects, doc.roisDiameter)
+        copyList(diameterPointsLI, doc.pointsDiameterLI)
+        copyList(diameterPointsMA, doc.pointsDiameterMA)
+        copyList(diameterCalibrationLines, doc.calibrationLines)
+        copyList(centerPoints, doc.centerPoints)
         var flat = []
         for (var i = 0; i < doc.pulses.length; ++i)
             flat.push(doc.pulses[i][0], doc.pulses[i][1])
@@ -254,6 +272,7 @@ Item {
             diameterRoi.state = AbstractROI.NORMAL
             diameterRoi.visible = true
             diameterRoi.initialized = true
+            diameterRoi.testValidity()
         }
         var c = Logic.nearestStored(diameterCalibrationLines, frame)
         if (c >= 0) {

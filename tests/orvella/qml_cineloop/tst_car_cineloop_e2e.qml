@@ -1,0 +1,244 @@
+import QtQuick 2.15
+import QtTest 1.15
+import "qrc:/LMV_Orvella/qml"
+import "qrc:/LMV_Orvella/qml/LMV_CAR_Cineloop.js" as Logic
+
+// The cine-loop screen end to end with the real plug-in: the synthetic carotid clip (walls of a
+// known geometry, a pulse every second) encoded with the project's encoder and made into a study,
+// measured on the offline screen and saved; the document is compared with what the plug-in
+// published for the same frames. Then the document is re-analysed and saved again in place.
+Item {
+    id: main
+    width: 1024
+    height: 768
+
+    Component {
+        id: offlineComponent
+        LMV_CAR_Analysis_Cineloop_Offline {}
+    }
+
+    TestCase {
+        name: "CineloopEndToEnd"
+        when: windowShown
+
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        property var study: null
+        property int savedId: -1
+
+        function initTestCase() {
+            verify(cineloopFixture.loginAdmin())
+            var file = cineloopFixture.makeClip()
+            verify(file !== "")
+            study = cineloopFixture.createStudy(file)
+            verify(study !== null, "study creation")
+            compare(CAR.currentStudy, study)
+        }
+
+        function child(screen, name) { return findChild(screen, name) }
+
+        function openScreen(properties) {
+            var screen = createTemporaryObject(offlineComponent, main, properties || {})
+            verify(screen)
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.mediaPlayer.videoResolution.width === 320 },
+                      10000, "the clip plays")
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            return screen
+        }
+
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            field.selectAll()
+            typeText(text)
+        }
+
+        // 10 px/mm typed into the calibration editor; the ROI drawn on the video and then placed
+        // across both walls with the position and size editors.
+        function setUp(screen) {
+            var area = screen.setupPanel.calibrationArea
+            mouseClick(findChild(area, "valueButton"))
+            typeInto(area.valueField, "10.00")
+            mouseClick(area.editor.saveButton)
+            verify(screen.calibrationValid)
+
+            var roiArea = screen.setupPanel.roiArea
+            mouseClick(findChild(roiArea, "drawButton"))
+            verify(screen.bMode_RoiCreation)
+            var roi = screen.diameterRoi
+            mousePress(roi, 60, 50)
+            mouseMove(roi, 150, 120, 10, Qt.LeftButton)
+            mouseMove(roi, 250, 200, 10, Qt.LeftButton)
+            mouseRelease(roi, 250, 200, Qt.LeftButton)
+            tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+
+            mouseClick(findChild(roiArea, "sizeButton"))
+            typeInto(roiArea.widthField, (cineloopFixture.roiSize.x / 10).toFixed(2))
+            typeInto(roiArea.heightField, (cineloopFixture.roiSize.y / 10).toFixed(2))
+            verify(!roiArea.sizeEditor.saveButton.disarmed)
+            mouseClick(roiArea.sizeEditor.saveButton)
+            mouseClick(findChild(roiArea, "positionButton"))
+            typeInto(roiArea.xField, String(cineloopFixture.roiCentre.x))
+            typeInto(roiArea.yField, String(cineloopFixture.roiCentre.y))
+            verify(!roiArea.positionEditor.saveButton.disarmed)
+            mouseClick(roiArea.positionEditor.saveButton)
+            compare(roi.roiPosition, cineloopFixture.roiCentre)
+            compare(roi.roiWidth, cineloopFixture.roiSize.x)
+            tryVerify(function() { return screen.recReady }, 2000, "ready to record")
+        }
+
+        // From the clip's first frame, paused there, to its end.
+        function playToTheEnd(screen) {
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000, "paused at the start")
+            cineloopFixture.startRecording()
+            mouseClick(child(screen, "startButton"))
+            verify(screen.dataRecHasStarted)
+            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "the clip ends")
+            cineloopFixture.stopRecording()
+            verify(!screen.data_void)
+        }
+
+        // The maps the plug-in published for valid frames while the screen recorded, by frame (the
+        // first of each: the player shows the last frame again when it stops at the end).
+        function publishedByFrame(screen) {
+            var byFrame = {}
+            var maps = cineloopFixture.results()
+            for (var i = 0; i < maps.length; ++i) {
+                var f = screen.instantDiameterData.frameFromTime(maps[i].timestamp)
+                if (maps[i].isValidFrame && byFrame[f] === undefined)
+                    byFrame[f] = maps[i]
+            }
+            return byFrame
+        }
+
+        function test_1_measureAndSave() {
+            var screen = openScreen()
+            setUp(screen)
+            // A frame before Start moves the overlays and records nothing.
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000, "paused")
+            screen.diameterOverlayLI.pointList = []
+            mouseClick(findChild(screen.mediaPlayer, "stepForwardButton"))
+            tryVerify(function() { return screen.diameterOverlayLI.pointList && screen.diameterOverlayLI.pointList.length > 0 },
+                      10000, "the overlays follow the clip")
+            tryVerify(function() { return screen.guiCenterPoints.point0.y > 0 }, 5000)
+            compare(screen.instantDiameterData.length, 0)
+            verify(screen.data_void)
+
+            screen.systolicPressure = 120
+            screen.diastolicPressure = 80
+            var tag = cineloopFixture.addTag("cineloop-e2e")
+            screen.popups.tagsArea.addTag({ id: tag, name: "cineloop-e2e" })
+            playToTheEnd(screen)
+            verify(!child(screen, "saveButton").disarmed)
+            mouseClick(child(screen, "saveButton"))
+            var doc = screen.lastdocsaved
+            verify(doc !== null)
+            verify(doc.id > 0)
+            savedId = doc.id
+
+            // One entry per frame, equal to what the plug-in published for that frame.
+            var published = publishedByFrame(screen)
+            var series = doc.instantDiameter
+            var imt = doc.imt
+            var first = screen.processingStartFrame
+            verify(first >= 0)
+            var compared = 0
+            var frames = Math.round(series.length * series.fps)
+            verify(frames >= cineloopFixture.frames - 5, "frames " + frames)
+            for (var f = first; f < frames; ++f) {
+                var t = series.timeFromFrame(f)
+                var m = published[f]
+                if (m === undefined)
+                    continue
+                fuzzyCompare(series.valueAt(t), m.diameter, 1e-5)
+                if (m.imt > 0 && m.imt < series.nullValue())
+                    fuzzyCompare(imt.valueAt(t), m.imt, 1e-5)
+                ++compared
+            }
+            verify(compared >= frames - first - 3, "compared " + compared + " of " + (frames - first))
+            // The walls are 108 px apart at rest: a diameter near 10.8 mm, a wall near 0.8 mm.
+            var d = series.valueAt(series.timeFromFrame(first + 10))
+            verify(d > 10 && d < 11.5, "diameter " + d)
+
+            // The pulses are the distension pairs the plug-in found, as valid cycles.
+            var pairs = []
+            var maps = cineloopFixture.results()
+            for (var i = 0; i < maps.length; ++i)
+                if (maps[i].distensibilityAvailable && maps[i].timeLocalMin >= 0
+                        && series.frameFromTime(maps[i].timestamp) >= first)
+                    pairs.push(maps[i].timeLocalMin, maps[i].timeLocalMax)
+            verify(pairs.length >= 6, "pairs " + pairs)
+            var expected = Logic.computeValidPulses(pairs, series.length, screen.studyDuration)
+            compare(doc.pulses.length, expected.length)
+            for (i = 0; i < expected.length; ++i)
+                for (var k = 0; k < 3; ++k)
+                    fuzzyCompare(doc.pulses[i][k], expected[i][k], 1e-6)
+            compare(screen.setupPanel.errorText, expected.length < 3 ? Logic.cyclesWarning(expected) : "")
+
+            // Its results are what the document computes from them.
+            var check = CAR.createPluginStudyDocument(CAR.modalityCarotidCineloop())
+            check.instantDiameter = series
+            check.imt = imt
+            check.maxDuration = doc.maxDuration
+            check.endTime = doc.endTime
+            check.pulses = doc.pulses
+            check.systolicPressure = doc.systolicPressure
+            check.diastolicPressure = doc.diastolicPressure
+            check.computeImplicitValues()
+            check.computeResults()
+            compare(doc.meanDiameter, check.meanDiameter)
+            compare(doc.meanImt, check.meanImt)
+            compare(doc.distension, check.distension)
+            compare(doc.meanDiastolicDiameter, check.meanDiastolicDiameter)
+            verify(doc.meanDiameter > 10 && doc.meanDiameter < 11.5, "mean diameter " + doc.meanDiameter)
+            compare(doc.systolicPressure, 120)
+            compare(doc.calibrationValue, 10)
+            check.destroy()
+
+            // In the archive, with its picture, its file and its tag.
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE id = ? AND study_id = ?", [doc.id, study.id]), 1)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_tags WHERE document_id = ? AND tag_id = ?", [doc.id, tag]), 1)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id]), 1)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_previews WHERE document_id = ?", [doc.id]), 1)
+            verify(doc.picture !== null && doc.picture !== undefined)
+            verify(screen.data_saved)
+            verify(child(screen, "saveButton").disarmed)
+
+            // A stopped and restarted clip clears the series.
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            tryCompare(screen.instantDiameterData, "length", 0)
+            verify(screen.data_void)
+            compare(screen.pulses, [])
+        }
+
+        function test_2_reanalysisKeepsTheDocument() {
+            verify(savedId > 0)
+            var rows = cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id])
+            var screen = openScreen({ reAnalizeMode: true, docToReAnalizeID: savedId, reAnalizeTime: 1.0 })
+            tryVerify(function() { return screen.recorder.reAnalysedDocument !== null }, 10000, "the document is loaded")
+            verify(!child(screen, "reviewButton").visible)
+            verify(screen.roiValid)
+            verify(screen.calibrationValid)
+            verify(screen.instantDiameterData.length > 0)
+            mouseClick(child(screen, "clearButton"))
+            compare(screen.instantDiameterData.length, 0)
+            tryVerify(function() { return screen.recReady }, 2000)
+            playToTheEnd(screen)
+            mouseClick(child(screen, "saveButton"))
+            compare(screen.lastdocsaved.id, savedId)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE id = ?", [savedId]), 1)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [savedId]), 1)
+        }
+    }
+}

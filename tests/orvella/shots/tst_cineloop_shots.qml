@@ -1,0 +1,117 @@
+import QtQuick 2.15
+import QtTest 1.15
+import QtQuick.Window 2.15
+import "qrc:/LMV_Orvella/qml"
+
+// Pictures of the cine-loop screen on the synthetic clip (scripts/show_cineloop.sh): the window's
+// content, pop-ups included, saved into the folder named by shotFolder.
+Item {
+    id: main
+    width: 1024
+    height: 768
+
+    Component {
+        id: offlineComponent
+        LMV_CAR_Analysis_Cineloop_Offline {}
+    }
+
+    TestCase {
+        name: "CineloopShots"
+        when: windowShown
+
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        property bool saved: false
+
+        function shot(name) {
+            saved = false
+            wait(300)
+            main.Window.window.contentItem.grabToImage(function(result) {
+                result.saveToFile(cineloopFixture.shotFolder() + "/" + name + ".png")
+                saved = true
+            })
+            tryVerify(function() { return saved }, 5000, name)
+        }
+
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            field.selectAll()
+            typeText(text)
+        }
+
+        function test_shots() {
+            verify(cineloopFixture.loginAdmin())
+            verify(cineloopFixture.createStudy(cineloopFixture.makeClip()) !== null)
+            var screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
+            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 320 }, 10000)
+            wait(1500)
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            shot("cineloop_start")
+
+            var area = screen.setupPanel.calibrationArea
+            mouseClick(findChild(area, "valueButton"))
+            typeInto(area.valueField, "10.00")
+            shot("cineloop_calibration_editor")
+            mouseClick(area.editor.saveButton)
+            var roiArea = screen.setupPanel.roiArea
+            mouseClick(findChild(roiArea, "drawButton"))
+            var roi = screen.diameterRoi
+            mousePress(roi, 40, 34)
+            mouseMove(roi, 150, 120, 10, Qt.LeftButton)
+            mouseMove(roi, 280, 214, 10, Qt.LeftButton)
+            shot("cineloop_drawing_roi")
+            mouseRelease(roi, 280, 214, Qt.LeftButton)
+            mouseClick(findChild(roiArea, "sizeButton"))
+            typeInto(roiArea.widthField, "24.00")
+            typeInto(roiArea.heightField, "18.00")
+            shot("cineloop_size_editor")
+            mouseClick(roiArea.sizeEditor.saveButton)
+            mouseClick(findChild(roiArea, "positionButton"))
+            typeInto(roiArea.xField, "160")
+            typeInto(roiArea.yField, "124")
+            mouseClick(roiArea.positionEditor.saveButton)
+            mouseMove(roiArea, 100, 40, 10)
+            shot("cineloop_page0")
+
+            mouseClick(findChild(screen, "nextButton"))
+            wait(700)
+            var pressure = screen.setupPanel.pressureArea
+            mouseClick(findChild(pressure, "systolicButton"))
+            typeInto(pressure.systolicField, "95")
+            typeInto(pressure.diastolicField, "110")
+            shot("cineloop_page1_pressure_alert")
+            typeInto(pressure.systolicField, "125")
+            typeInto(pressure.diastolicField, "80")
+            mouseClick(pressure.editor.saveButton)
+            shot("cineloop_page1")
+
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000)
+            mouseClick(findChild(screen, "startButton"))
+            mouseMove(screen, 500, 300, 10)
+            wait(3800)
+            shot("cineloop_recording")
+            tryVerify(function() { return !screen.dataRecHasStarted }, 30000)
+            mouseMove(screen, 500, 300, 10)
+            shot("cineloop_recorded")
+            mouseClick(findChild(screen, "saveButton"))
+            wait(100)
+            shot("cineloop_saved_flash")
+            screen.recorder.clearRecordedData()
+            screen.data_void = false
+            screen.data_saved = false
+            mouseClick(findChild(screen, "homeButton"))
+            shot("cineloop_unsaved_question")
+            screen.popups.exitDialog.close()
+        }
+    }
+}
