@@ -101,9 +101,15 @@ QtObject {
     function sumArray(v) { return Intervals.sumArray(v) }
     function clamp(val, min, max) { return Intervals.clamp(val, min, max) }
 
+    // Later, not inside the evaluation of a binding that read the new length.
     onVideoLengthChanged: {
         console.debug("video length changed to", videoLength)
         if (videoLengthRescale && videoLength !== 0)
+            Qt.callLater(manager.rescaleToVideo)
+    }
+
+    function rescaleToVideo() {
+        if (videoLength !== 0)
             rescaleIntervals(values)
     }
 }
