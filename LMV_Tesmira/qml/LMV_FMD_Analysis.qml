@@ -50,6 +50,7 @@ Rectangle {
     property bool global_cannot_save: false
     property bool viewSetupPanel: true
     property int framesSeen: 0
+    property int beepCount: 0
 
     // The measurement items, handed over by the video panel.
     property var diameterRoi: null
@@ -107,9 +108,13 @@ Rectangle {
         data_void = true
         data_saved = true
     }
+    function playBeep() {
+        beepCount += 1
+        beep.play()
+    }
     function alertSoundCheck(frameTime0, frameTime1) {
         if (Logic.alertCrossed(frameTime0, frameTime1, intervalHolder.values[0], intervalHolder.values[1], analysisMode))
-            beep.play()
+            playBeep()
     }
     function barTitle() {
         if (drawing) {
@@ -170,7 +175,7 @@ Rectangle {
         player.mediaController.pause()
         player.mediaController.recording = false
         if (enableAcusticAlert)
-            beep.play()
+            playBeep()
         endRecording()
     }
     function storeAnalysisImage() {

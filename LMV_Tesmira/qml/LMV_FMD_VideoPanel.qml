@@ -8,6 +8,7 @@ import LMVCommon 1.0
 // its items to the screen (and to the media panel) by name when created.
 WorkArea {
     id: videoPanel
+    objectName: "fmdVideoPanel"
 
     // The analysis screen and the player (reached by their ids from the loading screen).
     property var screen: typeof fmdAnalysis !== "undefined" ? fmdAnalysis : null

@@ -5,6 +5,7 @@
 #include "Encoder.h"
 #include "FMDSynthetic.h"
 #include "FakeArchive.h"
+#include "GrabberDevice.h"
 #include "LMVTesmira.h"
 #include "StudyEntity.h"
 
@@ -21,17 +22,39 @@ constexpr int Height = 480;
 constexpr double PxPerMm = 10.0;
 constexpr double BaselinePx = 40.0;
 
+// A capture device of libavdevice's lavfi input, paced like a camera.
+class LavfiDevice : public GrabberDevice
+{
+    Q_OBJECT
+    Q_INTERFACES(GrabberDevice)
+public:
+    LavfiDevice(QString source, QObject* parent) : GrabberDevice(parent), m_source(std::move(source)) {}
+    QString name() const override { return QStringLiteral("lavfi"); }
+    QString source() const override { return m_source; }
+    void setOptionsForDevice(QVariantHash& options) override
+    {
+        if (frameRate() > 0)
+            options[QStringLiteral("framerate")] = QString::number(frameRate(), 'g', 6);
+    }
+
+private:
+    QString m_source;
+};
+
 class FMDScreenFixture : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(double fps READ fps CONSTANT)
     Q_PROPERTY(double pxPerMm READ pxPerMm CONSTANT)
+    // Where the screen's pictures go (scripts/show_fmd_analysis.sh); empty: no pictures.
+    Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
 
 public:
     explicit FMDScreenFixture(LMVTesmira* plugin, QObject* parent) : QObject(parent), m_plugin(plugin) {}
 
     double fps() const { return 25.0; }
     double pxPerMm() const { return PxPerMm; }
+    QString shotDir() const { return qEnvironmentVariable("LMV_FMD_SHOT_DIR"); }
 
     // Diameter (pixels) at time t of an examination with phases b, i, v seconds: constant through
     // baseline and ischemia, then up by `dilation` over 2 s and held.
@@ -78,6 +101,14 @@ public:
             return nullptr;
         }
         return study;
+    }
+
+    // A paced 25 fps device of 640 x 480 test pictures.
+    Q_INVOKABLE QObject* lavfiDevice()
+    {
+        auto* d = new LavfiDevice(QStringLiteral("avdevice:lavfi:testsrc2=size=640x480:rate=25,realtime"), this);
+        d->setFrameRate(25);
+        return d;
     }
 
 private:

@@ -190,8 +190,8 @@ private slots:
         QCOMPARE(doppler.count(), 2);
     }
 
-    // With "ENABLE_PROFILING" each measurement's time reaches the profiling manager (diameter as
-    // its first value, Doppler as its second) on the manager's thread; without it nothing does.
+    // With "ENABLE_PROFILING" each measurement's time reaches the profiling manager on the
+    // manager's thread (the diameter as its first value); without it nothing does.
     void profilingHook()
     {
         SettingsManager::init(this, nullptr);
@@ -207,7 +207,7 @@ private slots:
             worker.join();
             QCoreApplication::processEvents();
             QCOMPARE(diameterTime.count(), enabled ? 1 : 0);
-            QCOMPARE(dopplerTime.count(), enabled ? 1 : 0);
+            QCOMPARE(dopplerTime.count(), 0); // Doppler off: not measured
             if (enabled)
                 QVERIFY(profilingManager()->profileData0() > 0);
         }

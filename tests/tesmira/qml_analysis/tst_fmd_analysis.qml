@@ -5,13 +5,14 @@ import "qrc:/LMV_Tesmira/qml"
 // The FMD analysis screen end to end with the real plug-in: a synthetic brachial clip whose
 // diameter follows a scripted examination is made into a study through study creation, opened
 // offline, set up through the screen's items, analysed to the end and saved; the saved document
-// is compared with the script. Also a re-analysis of that document and the screen's questions.
+// is compared with the script.
 Item {
     id: page
     width: 1024
     height: 768
 
     Component { id: screenComponent; LMV_FMD_Analysis_FMD_Offline {} }
+    Component { id: onlineComponent; LMV_FMD_Analysis_FMD_Online {} }
     SignalSpy { id: created; target: FMD; signalName: "studyCreateComplete" }
 
     TestCase {
@@ -19,6 +20,12 @@ Item {
         when: windowShown
 
         readonly property real dilation: 0.10
+
+        // A picture of the window at a step (only when the show script asks for them).
+        function shot(name) {
+            if (fmdFixture.shotDir !== "")
+                verify(grabImage(page).save(fmdFixture.shotDir + "/" + name + ".png"))
+        }
 
         function makeStudy(seconds, b, i) {
             created.clear()
@@ -59,12 +66,16 @@ Item {
             wait(200) // the 50 ms ROI hand-over to the plug-in
         }
 
-        function analyseAndSave(s) {
+        function analyseAndSave(s, pictures) {
             // The player opens paused on the first frame.
             tryVerify(function() { return !s.player.isPlaying() && s.player.mediaController.realPosition < 0.1 }, 10000)
             wait(300)
             mouseClick(findChild(s.statusBar, "startButton"))
             verify(s.dataRecHasStarted)
+            if (pictures) {
+                wait(9000)
+                shot("fmd_analysis_4_recording")
+            }
             tryVerify(function() { return !s.dataRecHasStarted }, 90000, "stopped at the end of the video")
             verify(!s.data_void)
             verify(!findChild(s.statusBar, "saveButton").disarmed)
@@ -108,8 +119,20 @@ Item {
             var b = 5, i = 2, v = 8
             var study = makeStudy(b + i + v + 0.6, b, i)
             var s = openScreen({ analysisMode: "FMD" })
+            wait(500)
+            shot("fmd_analysis_1_timeline")
             setUp(s, b, i, v)
-            var doc = analyseAndSave(s)
+            s.setupPanel.goNext(0)
+            wait(700)
+            shot("fmd_analysis_2_bmode")
+            s.setupPanel.goNext(1)
+            wait(1200)
+            shot("fmd_analysis_3_doppler")
+            var doc = analyseAndSave(s, true)
+            s.savingDocument = true
+            wait(300)
+            shot("fmd_analysis_5_saving")
+            s.savingDocument = false
             checkDocument(doc, "FMD", b, i, v)
             compare(study.documents.length, 1)
         }

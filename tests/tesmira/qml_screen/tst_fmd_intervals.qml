@@ -59,8 +59,9 @@ TestCase {
         var updates = []
         m.update.connect(function(v) { updates.push(v) })
         m.videoLength = data.length
+        // Rescaled right after the change, outside the bindings that read the length.
+        tryVerify(function() { return updates.length > 0 }, 1000, "the new durations are emitted")
         compare(m.valid, data.valid)
-        verify(updates.length > 0, "the new durations are emitted")
         compare(updates[updates.length - 1], m.values)
         if (data.exact) {
             compare(m.values, data.exact)
