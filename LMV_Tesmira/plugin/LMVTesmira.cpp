@@ -4,9 +4,12 @@
 #include "LMVFMDDocumentFMD.h"
 #include "LMVFMDDocumentGTN.h"
 #include "TesmiraSettings.h"
+#include "ProfilingManager.h"
+#include "SettingsManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtAV/VideoFrame.h>
@@ -140,7 +143,32 @@ void LMVTesmira::registerProperties(QQmlContext* context)
     qRegisterMetaType<LMVDopplerResults*>("LMVDopplerResults*");
     qmlRegisterType<LMVFMDDocumentFMD>("Brivane", 1, 0, "LMVFMDDocumentFMD");
     qmlRegisterType<LMVFMDDocumentGTN>("Brivane", 1, 0, "LMVFMDDocumentGTN");
+    connectProfiling();
     m_processor.diameterAlgoClear();
+}
+
+void LMVTesmira::connectProfiling()
+{
+    SettingsManager* settings = settingsManager();
+    ProfilingManager* profiling = profilingManager();
+    if (!settings || !profiling || !settings->getConfigSettingValue(QStringLiteral("ENABLE_PROFILING")).toBool()) {
+        m_processor.setProfilingSink(nullptr);
+        return;
+    }
+    // Measurements run on the frame thread; the manager's values are read by QML on its own.
+    QPointer<ProfilingManager> target(profiling);
+    m_processor.setProfilingSink([target](int channel, double nanoseconds) {
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(target.data(), [target, channel, nanoseconds] {
+            if (!target)
+                return;
+            if (channel == 0)
+                target->setProfileData0(nanoseconds);
+            else
+                target->setProfileData1(nanoseconds);
+        }, Qt::QueuedConnection);
+    });
 }
 
 StudyDocument* LMVTesmira::createPluginStudyDocument(const QString& type) const

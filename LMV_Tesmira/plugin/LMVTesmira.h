@@ -183,5 +183,9 @@ public:
     static int vasodilationTimeDefaultGTN() { return fmd::vasodilationTimeDefaultGTN; }
 
 private:
+    // With the "ENABLE_PROFILING" configuration the time of each measurement goes to the
+    // profiling manager (diameter as its first value, Doppler as its second).
+    void connectProfiling();
+
     FMDProcessor m_processor;
 };

@@ -7,6 +7,8 @@
 #include "LMVFMDDocumentGTN.h"
 #include "LMVFolders.h"
 #include "LMVTesmira.h"
+#include "ProfilingManager.h"
+#include "SettingsManager.h"
 #include "ROI_Rectangle.h"
 #include "TesmiraSettings.h"
 
@@ -186,6 +188,30 @@ private slots:
         plugin.onFrameReceived(img, 1.5, false);
         QCOMPARE(diameter.count(), 2);
         QCOMPARE(doppler.count(), 2);
+    }
+
+    // With "ENABLE_PROFILING" each measurement's time reaches the profiling manager on the
+    // manager's thread (the diameter as its first value); without it nothing does.
+    void profilingHook()
+    {
+        SettingsManager::init(this, nullptr);
+        ProfilingManager::init(this, nullptr);
+        for (bool enabled : {false, true}) {
+            SettingsManager::overrideConfigSettingForTesting(QStringLiteral("ENABLE_PROFILING"), enabled);
+            LMVTesmira plugin;
+            plugin.registerProperties(nullptr);
+            QSignalSpy diameterTime(profilingManager(), &ProfilingManager::profileData0Changed);
+            QSignalSpy dopplerTime(profilingManager(), &ProfilingManager::profileData1Changed);
+            const cv::Mat img = syntheticFrame();
+            std::thread worker([&] { plugin.onFrameReceived(img, 0.04, true); });
+            worker.join();
+            QCoreApplication::processEvents();
+            QCOMPARE(diameterTime.count(), enabled ? 1 : 0);
+            QCOMPARE(dopplerTime.count(), 0); // Doppler off: not measured
+            if (enabled)
+                QVERIFY(profilingManager()->profileData0() > 0);
+        }
+        SettingsManager::clearConfigSettingOverridesForTesting();
     }
 
     // A QtAV frame of a synthetic vessel is measured: the diameter comes out in millimetres.

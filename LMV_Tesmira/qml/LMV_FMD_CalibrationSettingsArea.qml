@@ -1,0 +1,152 @@
+import QtQuick 2.12
+import LMVCommon 1.0
+import "LMV_FMD_Setup.js" as Setup
+
+// One calibration of the setup panel: a button that starts tracing the line, the line's length
+// from a list, and its value, which can be typed (Cancel restores it, Save ends the editing).
+// The B-mode and the two Doppler calibration areas configure it.
+Item {
+    id: area
+
+    property var line
+    property var selector
+    property var lengths: []
+    property int lengthIndex: 0
+    property string traceText
+    property string traceImage
+    property string lengthLabel
+    property string lengthTip
+    property string valueLabel
+    property string valueTip
+    property string editTitle
+    property string fieldLabel: qsTr("Value") + ":"
+    // A line counts when its value lies within its limits (B-mode) or is above 0 (Doppler).
+    property bool needsLimits: true
+    property bool editing: false
+    readonly property bool calibValid: !!line && (needsLimits ? line.value >= line.minValue && line.value <= line.maxValue
+                                                               : line.value > 0)
+    readonly property string fieldText: field.field.text
+    readonly property bool fieldValid: Setup.calibrationPattern.test(fieldText) && Number(fieldText) >= field.fieldMin
+                                       && Number(fieldText) <= field.fieldMax
+    property real valueBeforeEdit: 0
+
+    signal selectorActivated(var selector)
+
+    // Every acceptable text sets the line's value at once.
+    onFieldTextChanged: if (editing && fieldValid) line.value = Number(fieldText)
+
+    function trace() {
+        line.reset()
+        selector.targetLine = line
+        selector.enabled = true
+        selectorActivated(selector)
+    }
+
+    function startEditing() {
+        valueBeforeEdit = line ? line.value : 0
+        field.field.text = Number(valueBeforeEdit).toFixed(2)
+        editing = true
+    }
+
+    function cancelEditing() {
+        line.value = valueBeforeEdit
+        editing = false
+    }
+
+    width: row.width
+    height: parent ? parent.height : 60
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        ButtonSet02 {
+            objectName: "traceButton"
+            visible: !area.editing
+            width: 44
+            height: 44
+            imageSource: area.traceImage
+            tooltipText: area.traceText
+            onClicked: area.trace()
+        }
+
+        ComboBox3 {
+            objectName: "lengthCombo"
+            visible: !area.editing
+            width: 90
+            height: 44
+            label: area.lengthLabel
+            tooltipText: area.lengthTip
+            model: area.lengths
+            currentIndex: area.lengthIndex
+            onActivated: area.lengthIndex = index
+        }
+
+        TextButton {
+            objectName: "valueButton"
+            visible: !area.editing
+            width: 110
+            height: 44
+            splitH: true
+            label: area.valueLabel
+            unit_measure: ""
+            tooltipText: area.valueTip
+            valid: area.calibValid || !area.line || area.line.value === 0
+            text: Setup.calibrationText(area.line ? area.line.value : 0)
+            onClicked: area.startEditing()
+        }
+
+        Column {
+            visible: area.editing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                text: area.editTitle
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 12
+            }
+            Row {
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: area.fieldLabel
+                    textFormat: Text.PlainText
+                    color: lmvGlobalStyle.colorOff
+                    font.pixelSize: 13
+                }
+                ValueInputAd {
+                    id: field
+                    objectName: "valueField"
+                    textFieldWidth: 70
+                    fieldMin: area.line ? (area.needsLimits ? area.line.minValue : 0.01) : 0
+                    fieldMax: area.line ? area.line.maxValue : 0
+                    valid: area.fieldValid
+                    labelOn: false
+                }
+            }
+        }
+
+        Column {
+            visible: area.editing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            TextButton {
+                objectName: "cancelButton"
+                width: 70
+                text: qsTr("Cancel")
+                tooltipEnabled: false
+                onClicked: area.cancelEditing()
+            }
+            TextButton {
+                objectName: "saveButton"
+                width: 70
+                text: qsTr("Save")
+                tooltipEnabled: false
+                enabled: area.fieldValid
+                onClicked: area.editing = false
+            }
+        }
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick 2.12
+import "LMV_FMD_Setup.js" as Setup
+
+// The Doppler time calibration: a horizontal line of 1 to 10 s, valid above 0.
+LMV_FMD_CalibrationSettingsArea {
+    needsLimits: false
+    lengths: Setup.dopplerXCalibrationLengths
+    traceText: qsTr("Trace the line [sec]")
+    traceImage: "qrc:/LMV_Common/images/edit2-x.png"
+    lengthLabel: qsTr("X Line Length")
+    lengthTip: qsTr("Set the length [sec]")
+    valueLabel: qsTr("X Value")
+    valueTip: qsTr("Edit the value [px/sec]")
+    editTitle: qsTr("Doppler X Calibration Edit")
+    fieldLabel: qsTr("X Value:")
+}

@@ -1,0 +1,89 @@
+import QtQuick 2.12
+import LMVCommon 1.0
+
+// Frame of one result graph of the FMD screens: dark panel, 34-pixel header with the title and
+// the panel's controls, corner marks and the graph zone. Hovering switches the labels to their
+// "On" colours; while saving "SAVING" flashes; disabled, a mask covers it.
+Rectangle {
+    id: panel
+
+    property string title: ""
+    property bool flagSavingTrigger: false
+    readonly property bool hovered: hover.hovered
+    readonly property color labelsColor: hovered ? fmdGlobalStyle.graphLabelsColorOn : fmdGlobalStyle.graphLabelsColorOff
+    readonly property color timeLabelsColor: hovered ? fmdGlobalStyle.timeLabelsColorOn : fmdGlobalStyle.timeLabelsColorOff
+    // Controls of the header, right of the title.
+    property alias headerContent: headerControls.data
+    property alias titleItem: titleText
+    default property alias content: zone.data
+    readonly property alias graphZone: zone
+
+    color: "#FF101010"
+
+    HoverHandler { id: hover }
+
+    Item {
+        id: header
+        width: parent.width
+        height: 34
+
+        Text {
+            id: titleText
+            objectName: "panelTitle"
+            x: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: panel.title
+            textFormat: Text.StyledText
+            color: panel.labelsColor
+            font.family: lmvGlobalStyle.textNormalFontFamily
+            font.pixelSize: 13
+        }
+
+        Row {
+            id: headerControls
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+        }
+    }
+
+    Item {
+        id: zone
+        objectName: "graphZone"
+        anchors.fill: parent
+        anchors.topMargin: header.height
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        anchors.bottomMargin: 6
+        clip: true
+    }
+
+    Corners {
+        anchors.fill: parent
+        dim: 8
+        colorTrigger: panel.hovered
+    }
+
+    Text {
+        objectName: "savingText"
+        anchors.centerIn: zone
+        visible: panel.flagSavingTrigger
+        text: qsTr("SAVING")
+        color: "white"
+        font.pixelSize: 20
+        font.bold: true
+        SequentialAnimation on opacity {
+            running: panel.flagSavingTrigger
+            loops: Animation.Infinite
+            NumberAnimation { from: 1; to: 0; duration: 1000 }
+        }
+    }
+
+    Rectangle {
+        objectName: "disabledMask"
+        anchors.fill: parent
+        visible: !panel.enabled
+        color: "#A0000000"
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick 2.12
+
+// The bottom strip of the analysis screen: instant diameter, mean diameter and shear/velocity,
+// taller while the mouse is over it. The phase grips follow the intervals manager.
+Item {
+    id: strip
+
+    property var screen
+    readonly property bool hovered: hover.hovered
+    readonly property var player: screen ? screen.player : null
+    readonly property real duration: !player ? 0 : (screen.online ? screen.intervalHolder.total
+                                                                  : player.mediaController.durationSeconds)
+    readonly property real position: player ? player.mediaController.realPosition : 0
+    readonly property bool gripsEnabled: !!screen && screen.intervalHolder.valid
+    readonly property alias meanPanel: meanPanel
+    readonly property alias shearPanel: shearPanel
+    readonly property alias instantPanel: instantPanel
+    property string diameterText: "-.--"
+    property string shearText: "-.--"
+    property string velocityText: "-.--"
+
+    function restoreMean() { meanPanel.restore() }
+    function refreshTexts() {
+        diameterText = screen.instantDiameter.toFixed(2)
+        shearText = screen.shearPos.toFixed(2)
+        velocityText = screen.velocityPos.toFixed(2)
+    }
+
+    height: 100
+    Behavior on height { NumberAnimation { duration: 150 } }
+
+    HoverHandler { id: hover }
+
+    Rectangle { anchors.fill: parent; color: "black" }
+
+    Row {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: strip.hovered ? 140 : 75
+        spacing: 2
+        Behavior on height { NumberAnimation { duration: 150 } }
+
+        LMV_FMD_InstantDiameterPanel {
+            id: instantPanel
+            width: (strip.width - 4) * 0.25
+            height: parent.height
+            values: strip.screen ? strip.screen.recorder.instantDiameterVizData : null
+        }
+        LMV_FMD_MeanDiameterPanel {
+            id: meanPanel
+            width: (strip.width - 4) * 0.375
+            height: parent.height
+            enabled: !!strip.screen && strip.screen.timelineValid
+            values: strip.screen ? strip.screen.recorder.meanDiameterData : null
+            holder: strip.screen ? strip.screen.intervalHolder : null
+            analysisMode: strip.screen ? strip.screen.analysisMode : "FMD"
+            duration: strip.duration
+            position: strip.position
+            gripsEnabled: strip.gripsEnabled
+            vasodilationGripEnable: !!strip.screen && !strip.screen.online
+            flagSavingTrigger: !!strip.screen && strip.screen.savingDocument
+        }
+        LMV_FMD_ShearVelocityPanel {
+            id: shearPanel
+            width: (strip.width - 4) * 0.375
+            height: parent.height
+            enabled: !!strip.screen && strip.screen.dopplerEnabled
+            shearValues: strip.screen ? strip.screen.recorder.shearPosData : null
+            velocityValues: strip.screen ? strip.screen.recorder.velocityPosData : null
+            holder: strip.screen ? strip.screen.intervalHolder : null
+            analysisMode: strip.screen ? strip.screen.analysisMode : "FMD"
+            duration: strip.duration
+            position: strip.position
+            gripsEnabled: strip.gripsEnabled
+            vasodilationGripEnable: !!strip.screen && !strip.screen.online
+            hideFlowVelocity: !!strip.screen && strip.screen.flag("HIDE_FMD_FLOW_VELOCITY")
+            flagSavingTrigger: !!strip.screen && strip.screen.savingDocument
+        }
+    }
+}

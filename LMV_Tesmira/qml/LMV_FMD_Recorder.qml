@@ -1,0 +1,242 @@
+import QtQuick 2.12
+import Brivane 1.0
+import "LMV_FMD_Analysis.js" as Logic
+
+// The series of the FMD analysis: every published diameter and Doppler result is stored at its
+// frame while recording, and on saving the series become an FMD or GTN document. Also reloads a
+// saved document for a re-analysis.
+Item {
+    id: recorder
+
+    // The analysis screen (its state, its measurement items, the player and the timeline).
+    property var screen
+    property real fps: 25
+    readonly property real nullValue: instantDiameterData.nullValue()
+    property real lastDiameterTime: -1
+    property real lastDopplerTime: -1
+
+    readonly property alias instantDiameterVizData: instantDiameterVizData
+    readonly property alias instantDiameterData: instantDiameterData
+    readonly property alias meanDiameterData: meanDiameterData
+    readonly property alias shearPosData: shearPosData
+    readonly property alias shearNegData: shearNegData
+    readonly property alias velocityPosData: velocityPosData
+    readonly property alias velocityNegData: velocityNegData
+    readonly property alias diameterRects: diameterRects
+    readonly property alias dopplerRects: dopplerRects
+    readonly property alias diameterPoints: diameterPoints
+    readonly property alias dopplerPoints: dopplerPoints
+    readonly property alias diameterCalibrationLines: diameterCalibrationLines
+    readonly property alias dopplerX_CalibrationLines: dopplerX_CalibrationLines
+    readonly property alias dopplerY_CalibrationLines: dopplerY_CalibrationLines
+    readonly property alias zeroLines: zeroLines
+
+    GraphValues { id: instantDiameterVizData; fps: recorder.fps }
+    GraphValues { id: instantDiameterData; fps: recorder.fps }
+    GraphValues { id: meanDiameterData; fps: recorder.fps }
+    GraphValues { id: shearPosData; fps: recorder.fps }
+    GraphValues { id: shearNegData; fps: recorder.fps }
+    GraphValues { id: velocityPosData; fps: recorder.fps }
+    GraphValues { id: velocityNegData; fps: recorder.fps }
+    TimedList { id: diameterRects; fps: recorder.fps }
+    TimedList { id: dopplerRects; fps: recorder.fps }
+    TimedList { id: diameterPoints; fps: recorder.fps }
+    TimedList { id: dopplerPoints; fps: recorder.fps }
+    TimedList { id: diameterCalibrationLines; fps: recorder.fps }
+    TimedList { id: dopplerX_CalibrationLines; fps: recorder.fps }
+    TimedList { id: dopplerY_CalibrationLines; fps: recorder.fps }
+    TimedList { id: zeroLines; fps: recorder.fps }
+
+    readonly property var valueSeries: [instantDiameterData, meanDiameterData, shearPosData, shearNegData,
+                                        velocityPosData, velocityNegData]
+    readonly property var lists: [diameterRects, dopplerRects, diameterPoints, dopplerPoints,
+                                  diameterCalibrationLines, dopplerX_CalibrationLines, dopplerY_CalibrationLines]
+
+    function lineMap(line) {
+        if (!line)
+            return diameterPoints.nullValue()
+        return { p0: line.getBegin(), p1: line.getEnd(), logicalLength: line.logicalLength, value: line.value }
+    }
+
+    function points(a, b) {
+        var all = (a || []).concat(b || [])
+        return all.length > 0 ? all : diameterPoints.nullValue()
+    }
+
+    function recordingNow(t) {
+        var s = screen
+        return s.dataRecHasStarted && t >= 0 && (s.online ? s.player.mediaController.recording : true)
+    }
+
+    function onDiameter(map) {
+        var s = screen
+        var t = Number(map["timestamp"])
+        if (s.diameterOverlay)
+            s.diameterOverlay.pointList = (map["contour1"] || []).concat(map["contour2"] || [])
+        if (t !== lastDiameterTime) {
+            var d = Number(map["currDiameter"])
+            if (d !== nullValue && s.player && s.player.isPlaying())
+                instantDiameterVizData.append(d)
+            if (recordingNow(t)) {
+                if (s.online && t >= s.intervalHolder.total) {
+                    s.autoEnd()
+                } else {
+                    if (s.enableAcusticAlert && lastDiameterTime >= 0)
+                        s.alertSoundCheck(lastDiameterTime, t)
+                    instantDiameterData.insert(d, t)
+                    meanDiameterData.insert(Number(map["meanDiameter"]), t)
+                    s.data_void = false
+                    s.data_saved = false
+                    diameterRects.insert(s.diameterRoi.getRectExt(), t)
+                    diameterPoints.insert(points(map["contour1"], map["contour2"]), t)
+                    diameterCalibrationLines.insert(lineMap(s.diameterCalibrationLine), t)
+                }
+            }
+            lastDiameterTime = t
+        }
+        s.instantDiameter = Logic.shown(Number(map["currDiameter"]), nullValue)
+        s.meanDiameter = Logic.shown(Number(map["meanDiameter"]), nullValue)
+    }
+
+    function onDoppler(map) {
+        var s = screen
+        var t = Number(map["timestamp"])
+        var N = nullValue
+        if (s.dopplerOverlay) {
+            s.dopplerOverlay.zeroLine = map["zeroLine"]
+            s.dopplerOverlay.posPoints = map["contourPos"]
+            s.dopplerOverlay.negPoints = map["contourNeg"]
+        }
+        var vPos = Number(map["meanVelPos"]), vNeg = Number(map["meanVelNeg"])
+        var record = s.dataRecHasStarted && s.dopplerEnabled && t >= 0
+                && (s.online ? s.player.mediaController.recording : t !== lastDopplerTime)
+        if (record) {
+            if (!s.online)
+                lastDopplerTime = t
+            velocityPosData.insert(vPos, t)
+            velocityNegData.insert(vNeg, t)
+            shearPosData.insert(Logic.shear(vPos, s.meanDiameter, N), t)
+            shearNegData.insert(Logic.shear(vNeg, s.meanDiameter, N), t)
+            dopplerRects.insert(s.dopplerRoi.getRectExt(), t)
+            dopplerPoints.insert(points(map["contourPos"], map["contourNeg"]), t)
+            dopplerX_CalibrationLines.insert(lineMap(s.dopplerXCalibrationLine), t)
+            dopplerY_CalibrationLines.insert(lineMap(s.dopplerYCalibrationLine), t)
+        }
+        zeroLines.insert(map["zeroLine"], t)
+        s.velocityPos = Logic.shown(vPos, N)
+        s.velocityNeg = Logic.shown(vNeg, N)
+        s.shearPos = Logic.shown(Logic.shear(vPos, s.meanDiameter, N), N)
+        s.shearNeg = Logic.shown(Logic.shear(vNeg, s.meanDiameter, N), N)
+    }
+
+    function clear() {
+        instantDiameterVizData.clear()
+        for (var i = 0; i < valueSeries.length; ++i)
+            valueSeries[i].clear()
+        for (var j = 0; j < lists.length; ++j)
+            lists[j].clear()
+        lastDiameterTime = -1
+        lastDopplerTime = -1
+    }
+
+    function entries(list) {
+        var out = []
+        for (var i = 0; i < list.listSize(); ++i)
+            out.push(list.at(i))
+        return out
+    }
+
+    function computeCalibrationValue(doc, calibrationLines) {
+        return Logic.computeCalibrationValue(entries(calibrationLines), nullValue)
+    }
+
+    // Fills `doc` from the series: durations, series cut or extended to `length` seconds, results.
+    function fill(doc, durations, length) {
+        var gtn = doc.getDocumentType() !== "FMD"
+        doc.baselineDuration = durations[0]
+        doc.originalBaselineDuration = durations[0]
+        if (!gtn) {
+            doc.ischemiaDuration = durations[1]
+            doc.originalIschemiaDuration = durations[1]
+        }
+        doc.vasodilationDuration = durations[2]
+        doc.originalVasodilationDuration = durations[2]
+        for (var i = 0; i < valueSeries.length; ++i)
+            valueSeries[i].resizeWithDuration(length)
+        for (var j = 0; j < lists.length; ++j)
+            lists[j].resizeWithDuration(length)
+        doc.instantDiameter = instantDiameterData
+        doc.meanDiameter = meanDiameterData
+        doc.shearPositive = shearPosData
+        doc.shearNegative = shearNegData
+        doc.velocityPositive = velocityPosData
+        doc.velocityNegative = velocityNegData
+        doc.zeroLines = zeroLines
+        doc.dopplerEnabled = screen.dopplerEnabled
+        doc.systolicPressure = screen.systolicPressure
+        doc.diastolicPressure = screen.diastolicPressure
+        doc.computeAlerts()
+        doc.computeImplicitValues()
+        doc.computeResults()
+        doc.roisDiameter = diameterRects
+        doc.pointsDiameter = diameterPoints
+        doc.roisDoppler = dopplerRects
+        doc.pointsDoppler = dopplerPoints
+        doc.calibrationLines = diameterCalibrationLines
+        doc.dopplerX_CalibrationLines = dopplerX_CalibrationLines
+        doc.dopplerY_CalibrationLines = dopplerY_CalibrationLines
+        doc.calibrationValue = computeCalibrationValue(doc, diameterCalibrationLines)
+        doc.calibrationValueDopplerX = computeCalibrationValue(doc, dopplerX_CalibrationLines)
+        doc.calibrationValueDopplerY = computeCalibrationValue(doc, dopplerY_CalibrationLines)
+    }
+
+    // Takes a saved document's series back for a re-analysis.
+    function load(doc) {
+        instantDiameterData.copyFrom(doc.instantDiameter)
+        meanDiameterData.copyFrom(doc.meanDiameter)
+        shearPosData.copyFrom(doc.shearPositive)
+        shearNegData.copyFrom(doc.shearNegative)
+        velocityPosData.copyFrom(doc.velocityPositive)
+        velocityNegData.copyFrom(doc.velocityNegative)
+        diameterRects.copyFrom(doc.roisDiameter)
+        diameterPoints.copyFrom(doc.pointsDiameter)
+        dopplerRects.copyFrom(doc.roisDoppler)
+        dopplerPoints.copyFrom(doc.pointsDoppler)
+        diameterCalibrationLines.copyFrom(doc.calibrationLines)
+        dopplerX_CalibrationLines.copyFrom(doc.dopplerX_CalibrationLines)
+        dopplerY_CalibrationLines.copyFrom(doc.dopplerY_CalibrationLines)
+    }
+
+    // The entry of a list for the frame of `time`, or the nearest one (see Logic).
+    function entryAt(list, time) {
+        var i = Logic.nearestEntryIndex(list.listSize(), list.frameFromTime(time), function(k) { return list.at(k) })
+        return i < 0 ? undefined : list.at(i)
+    }
+
+    function applyRoi(roi, rect) {
+        if (!roi || rect === undefined)
+            return
+        roi.setRectExt(rect)
+        roi.visible = true
+        roi.enabled = true
+        roi.state = 1 // NORMAL
+        roi.testValidity()
+    }
+
+    function applyLine(line, entry) {
+        if (!line || entry === undefined)
+            return
+        line.logicalLength = entry.logicalLength
+        line.setFromPoints(entry.p0, entry.p1)
+        line.value = entry.value
+    }
+
+    function setRoisAndCalibrationLines(time) {
+        var s = screen
+        applyRoi(s.diameterRoi, entryAt(diameterRects, time))
+        applyRoi(s.dopplerRoi, entryAt(dopplerRects, time))
+        applyLine(s.diameterCalibrationLine, entryAt(diameterCalibrationLines, time))
+        applyLine(s.dopplerXCalibrationLine, entryAt(dopplerX_CalibrationLines, time))
+        applyLine(s.dopplerYCalibrationLine, entryAt(dopplerY_CalibrationLines, time))
+    }
+}

@@ -1,0 +1,121 @@
+.pragma library
+
+// Decisions of the FMD setup panel: the choice lists, the page flow and why a page cannot be
+// left. Tests call them directly.
+
+var TIMELINE = 0
+var BMODE = 1
+var DOPPLER = 2
+var PRESSURE = 3
+
+var diameterCalibrationLengths = [5, 10, 15, 20, 25, 30, 35, 40]
+var dopplerXCalibrationLengths = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
+var dopplerYCalibrationLengths = [100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 220, 250, 300]
+
+// Index of `value` in a length list, -1 when it is not there.
+function lengthIndex(list, value) {
+    for (var i = 0; i < list.length; ++i)
+        if (list[i] === Number(value))
+            return i
+    return -1
+}
+
+// Next page from `idx`; the blood-pressure page only with the pressure block.
+function nextPage(idx, pressureBlock) {
+    if (idx === TIMELINE || idx === BMODE)
+        return idx + 1
+    if (idx === DOPPLER && pressureBlock)
+        return PRESSURE
+    return idx
+}
+
+function hasNext(idx, pressureBlock) {
+    return nextPage(idx, pressureBlock) !== idx
+}
+
+function previousPage(idx) {
+    return idx > TIMELINE ? idx - 1 : idx
+}
+
+function withPrefix(reasons) {
+    return reasons === "" ? "" : "You cannot proceed because: " + "<br><br>" + reasons
+}
+
+// B-mode page: calibration {valid, editing} and ROI {valid, editing}.
+function bmodeReasons(calib, roi) {
+    var r = ""
+    if (!calib.valid)
+        r += "The calibration is not set" + "<br><br>"
+    if (calib.editing)
+        r += "You must complete the calibration editing" + "<br><br>"
+    if (!roi.valid)
+        r += "The ROI is not set" + "<br><br>"
+    if (roi.editing)
+        r += "You must complete the ROI editing" + "<br><br>"
+    return withPrefix(r)
+}
+
+// Doppler page: nothing to say with Doppler off.
+function dopplerReasons(enabled, x, y, roi) {
+    if (!enabled)
+        return ""
+    var r = ""
+    if (!x.valid)
+        r += "The Doppler X calibration is not set" + "<br><br>"
+    if (x.editing)
+        r += "You must complete the Doppler X calibration editing" + "<br><br>"
+    if (!y.valid)
+        r += "The Doppler Y calibration is not set" + "<br><br>"
+    if (y.editing)
+        r += "You must complete the Doppler Y calibration editing" + "<br><br>"
+    if (!roi.valid)
+        r += "The Doppler ROI is not set" + "<br><br>"
+    if (roi.editing)
+        r += "You must complete the Doppler ROI editing" + "<br><br>"
+    return withPrefix(r)
+}
+
+function pressureReasons(editing) {
+    return editing ? "You cannot proceed because:" + " <br><br>" + "You must complete the editing" + "<br>" : ""
+}
+
+// Pressures: each within its range, and the systolic above the diastolic.
+function pressuresInRange(sys, dia, limits) {
+    return sys >= limits.sysMin && sys <= limits.sysMax && dia >= limits.diaMin && dia <= limits.diaMax
+}
+
+function pressuresValid(sys, dia, limits) {
+    return pressuresInRange(sys, dia, limits) && sys > dia
+}
+
+// Shown once both are entered and the diastolic is not below the systolic, also when one of
+// them is out of its range (120 over 130 says why Save is disarmed).
+function pressureAttention(sys, dia, limits) {
+    return sys > 0 && dia > 0 && dia >= sys
+}
+
+function pressureText(v) {
+    return v > 0 ? String(v) : "---"
+}
+
+// A calibration value as shown on its button.
+function calibrationText(value) {
+    return value > 0 ? Number(value).toFixed(2) : "---"
+}
+
+var calibrationPattern = /^\d{1,3}\.\d{1,2}$/
+var pressurePattern = /^\d{2,3}$/
+
+// The ROI's centre as shown: whole pixels.
+function positionText(roi) {
+    if (!roi || !roi.valid)
+        return "---"
+    return Math.floor(roi.roiPosition.x) + " ; " + Math.floor(roi.roiPosition.y)
+}
+
+// The ROI's size in calibrated units: width / cx (2 decimals) x height / cy (yDecimals).
+function sizeText(roi, cx, cy, yDecimals) {
+    if (!roi || !roi.valid || !(cx > 0) || !(cy > 0))
+        return "---"
+    return (roi.roiWidth / cx).toFixed(2) + " x " + (roi.roiHeight / cy).toFixed(yDecimals)
+}

@@ -1,0 +1,187 @@
+import QtQuick 2.12
+import LMVCommon 1.0
+
+// The analysis screen's top bar: module icon, navigation, tags, presets and setup panel on the
+// left; the current hint or title with its help in the middle; the recording lamp and time,
+// review, save, cancel and start/pause on the right. Every button that cannot act is disarmed.
+Rectangle {
+    id: bar
+
+    property var screen
+    readonly property bool rec: !!screen && screen.dataRecHasStarted
+    readonly property bool busy: !!screen && (screen.drawing || screen.editing)
+    readonly property bool online: !!screen && screen.online
+    readonly property int documentCount: screen && screen.plugin && screen.plugin.currentStudy
+                                         ? screen.plugin.currentStudy.documents.length : 0
+
+    color: "black"
+    height: 39
+
+    component BarButton: ButtonSet02 {
+        width: 33
+        height: 33
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        margin: 4
+    }
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        AppIcon {
+            objectName: "appIcon"
+            width: 33
+            height: 33
+            plugin: bar.screen ? bar.screen.plugin : null
+            onClicked: bar.screen.openInfo()
+        }
+        BarButton {
+            objectName: "homeButton"
+            imageSource: "qrc:/LMV_Common/images/home.png"
+            tooltipText: qsTr("Home")
+            disarmed: bar.rec
+            onClicked: bar.screen.askHome()
+        }
+        BarButton {
+            objectName: "archiveButton"
+            imageSource: "qrc:/LMV_Common/images/study.png"
+            tooltipText: qsTr("Archive")
+            disarmed: bar.rec
+            onClicked: bar.screen.askArchive()
+        }
+        BarButton {
+            objectName: "newVideoButton"
+            visible: bar.screen && bar.screen.flag("ENABLE_ADD_SOURCE") && !bar.screen.reAnalizeMode
+            imageSource: "qrc:/LMV_Common/images/videoFile.png"
+            tooltipText: qsTr("New video")
+            disarmed: bar.rec
+            onClicked: bar.screen.askNewVideo()
+        }
+        BarButton {
+            objectName: "tagsButton"
+            imageSource: "qrc:/LMV_Common/images/tag.png"
+            tooltipText: qsTr("Tags management")
+            disarmed: bar.busy
+            onClicked: bar.screen.openTags()
+        }
+        BarButton {
+            objectName: "presetsButton"
+            imageSource: "qrc:/LMV_Common/images/preset.png"
+            tooltipText: qsTr("Presets management")
+            disarmed: bar.busy || bar.rec
+            onClicked: bar.screen.openPresets()
+        }
+        BarButton {
+            objectName: "setupPanelButton"
+            imageSource: "qrc:/LMV_Common/images/settings-64.png"
+            tooltipText: qsTr("Setup panel")
+            enabled: bar.rec
+            onClicked: bar.screen.viewSetupPanel = !bar.screen.viewSetupPanel
+            onEntered: bar.screen.holdSetupPanel(true)
+            onExited: bar.screen.holdSetupPanel(false)
+        }
+    }
+
+    Row {
+        anchors.centerIn: parent
+        spacing: 8
+        Text {
+            objectName: "barTitle"
+            anchors.verticalCenter: parent.verticalCenter
+            text: bar.screen ? bar.screen.barTitle() : ""
+            textFormat: Text.PlainText
+            color: "white"
+            font.family: lmvGlobalStyle.textHeaderFontFamily
+            font.pixelSize: 16
+        }
+        BarButton {
+            objectName: "cancelDrawingButton"
+            visible: !!bar.screen && bar.screen.drawing
+            imageSource: "qrc:/LMV_Common/images/cancel.png"
+            tooltipText: qsTr("Cancel the current operation")
+            onClicked: bar.screen.cancelDrawing()
+        }
+        BarButton {
+            objectName: "helpButton"
+            visible: !!bar.screen && !bar.screen.drawing
+            imageSource: "qrc:/LMV_Common/images/info.png"
+            tooltipText: qsTr("Help")
+            onClicked: bar.screen.openHelp()
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        Rectangle {
+            id: lamp
+            objectName: "recLamp"
+            readonly property bool blinking: !!bar.screen && bar.screen.lampOn
+            anchors.verticalCenter: parent.verticalCenter
+            width: 10
+            height: 10
+            radius: 5
+            color: blinking ? "red" : "#555555"
+            SequentialAnimation on opacity {
+                running: lamp.blinking
+                loops: Animation.Infinite
+                onRunningChanged: if (!running) lamp.opacity = 1
+                NumberAnimation { to: 1; duration: 200 }
+                PauseAnimation { duration: 400 }
+                NumberAnimation { to: 0; duration: 400 }
+            }
+        }
+        Text {
+            objectName: "elapsedTime"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !!bar.screen && !bar.screen.data_void
+            text: bar.screen && bar.screen.player ? TimeUtils.secondsToTimeString(bar.screen.player.mediaController.realPosition) : ""
+            color: bar.rec ? "white" : "gray"
+            font.pixelSize: 24
+        }
+        BarButton {
+            objectName: "reviewButton"
+            visible: !!bar.screen && !bar.screen.reAnalizeMode
+            imageSource: "qrc:/LMV_Common/images/document.png"
+            tooltipText: qsTr("Review documents")
+            viewBadge: true
+            badgeValue: String(bar.documentCount)
+            disarmed: bar.busy || bar.documentCount === 0
+            onClicked: bar.screen.openReview()
+        }
+        BarButton {
+            objectName: "saveButton"
+            imageSource: "qrc:/LMV_Common/images/save.png"
+            tooltipText: bar.online ? qsTr("Stop recording and Save") : qsTr("Save the document")
+            disarmed: bar.busy || !bar.screen || bar.screen.data_saved || bar.screen.data_void
+            onClicked: bar.screen.askSave()
+        }
+        BarButton {
+            objectName: "cancelButton"
+            imageSource: "qrc:/LMV_Common/images/discard.png"
+            tooltipText: qsTr("Cancel the analysis")
+            disarmed: bar.busy || !bar.screen || bar.screen.data_void
+            onClicked: bar.screen.askCancel()
+        }
+        BarButton {
+            objectName: "pauseButton"
+            visible: bar.rec
+            imageSource: "qrc:/LMV_Common/images/player-pause.png"
+            tooltipText: bar.online ? qsTr("Pause recording") : qsTr("Pause the analysis")
+            onClicked: bar.screen.pauseRecording()
+        }
+        BarButton {
+            objectName: "startButton"
+            visible: !bar.rec
+            imageSource: bar.online ? "qrc:/LMV_Common/images/player-rec.png" : "qrc:/LMV_Common/images/player-play.png"
+            tooltipText: bar.online ? qsTr("Start recording") : qsTr("Start the analysis")
+            disarmed: !bar.screen || !bar.screen.canStart
+            onClicked: bar.screen.startRecording()
+        }
+    }
+}

@@ -1,0 +1,180 @@
+import QtQuick 2.12
+import ROIs 1.0
+import LMVCommon 1.0
+
+// Everything the FMD analysis draws over the picture, in video pixels: the B-mode and Doppler
+// ROIs, the three calibration lines with their drawing selectors, the diameter contours, the
+// Doppler envelope and the B-mode ROI's size label. Loaded into the player's video area; it hands
+// its items to the screen (and to the media panel) by name when created.
+WorkArea {
+    id: videoPanel
+    objectName: "fmdVideoPanel"
+
+    // The analysis screen and the player (reached by their ids from the loading screen).
+    property var screen: typeof fmdAnalysis !== "undefined" ? fmdAnalysis : null
+    property var plugin: typeof FMD !== "undefined" ? FMD : null
+    property var mediaPanelItem: screen ? screen.mediaPanelItem : null
+    readonly property bool dopplerOn: !!screen && screen.dopplerEnabled
+    readonly property var rois: [diameterRoi, dopplerRoi]
+
+    targetPlayer: screen ? screen.player : null
+
+    function publish() {
+        if (screen) {
+            screen.diameterRoi = diameterRoi
+            screen.dopplerRoi = dopplerRoi
+            screen.roi_text = roiText
+            screen.diameterOverlay = diameterOverlay
+            screen.dopplerOverlay = dopplerOverlay
+            screen.diameterCalibrationLine = diameterCalibrationLine
+            screen.diameterCalibrationLineSelector = diameterCalibrationLineSelector
+            screen.dopplerXCalibrationLine = dopplerXCalibrationLine
+            screen.dopplerXCalibrationLineSelector = dopplerXCalibrationLineSelector
+            screen.dopplerYCalibrationLine = dopplerYCalibrationLine
+            screen.dopplerYCalibrationLineSelector = dopplerYCalibrationLineSelector
+        }
+        if (mediaPanelItem) {
+            mediaPanelItem.aROI_rectangleVP = diameterRoi
+            mediaPanelItem.aROI_ellipseVP = unusedEllipse
+            mediaPanelItem.aROI_polygonVP = unusedPolygon
+            mediaPanelItem.aWorkAreaVP = videoPanel
+        }
+    }
+
+    Component.onCompleted: publish()
+
+    // Raises the ROI under the mouse above the other one; the events go on to the items below.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+        propagateComposedEvents: true
+        onPositionChanged: function(mouse) {
+            var p = Qt.point(Math.round(mouse.x), Math.round(mouse.y))
+            var raised = false
+            for (var i = 0; i < videoPanel.rois.length; ++i) {
+                var roi = videoPanel.rois[i]
+                var over = !raised && roi.visible && roi.enabled && roi.funcOnHover(p)
+                roi.z = over ? 1 : 0
+                raised = raised || over
+            }
+        }
+    }
+
+    ROI_Ellipse { id: unusedEllipse; anchors.fill: parent; visible: false; enabled: false }
+    ROI_Polygon { id: unusedPolygon; anchors.fill: parent; visible: false; enabled: false }
+
+    ROI_Rectangle {
+        id: diameterRoi
+        objectName: "diameterRoi"
+        anchors.fill: parent
+        visible: false
+        rotationEnabled: false
+        scaleFactor: videoPanel.scaleFactor
+        minWidth: videoPanel.plugin ? videoPanel.plugin.diameterRoiMinWidth : 40
+        minHeight: videoPanel.plugin ? videoPanel.plugin.diameterRoiMinHeight : 30
+        maxWidth: videoPanel.plugin ? videoPanel.plugin.diameterRoiMaxWidth : 400
+        maxHeight: videoPanel.plugin ? videoPanel.plugin.diameterRoiMaxHeight : 400
+        defaultColor: fmdGlobalStyle.diameterROIstillColor
+        modificationColor: fmdGlobalStyle.diameterROIresizeColor
+    }
+
+    ROI_Rectangle {
+        id: dopplerRoi
+        objectName: "dopplerRoi"
+        anchors.fill: parent
+        visible: false
+        enabled: videoPanel.dopplerOn
+        opacity: enabled ? 1 : 0
+        rotationEnabled: false
+        scaleFactor: videoPanel.scaleFactor
+        minWidth: videoPanel.plugin ? videoPanel.plugin.dopplerRoiMinWidth : 40
+        minHeight: videoPanel.plugin ? videoPanel.plugin.dopplerRoiMinHeight : 30
+        maxWidth: videoPanel.plugin ? videoPanel.plugin.dopplerRoiMaxWidth : 1100
+        maxHeight: videoPanel.plugin ? videoPanel.plugin.dopplerRoiMaxHeight : 500
+        defaultColor: fmdGlobalStyle.dopplerROIstillColor
+        modificationColor: fmdGlobalStyle.dopplerROIresizeColor
+    }
+
+    Text {
+        id: roiText
+        objectName: "roiText"
+        x: diameterRoi.roiPosition.x - width / 2
+        y: diameterRoi.roiPosition.y - height / 2
+        rotation: diameterRoi.roiRotation
+        scale: videoPanel.scaleFactor
+        visible: (diameterRoi.state === AbstractROI.CREATION || diameterRoi.hovered) && diameterRoi.valid
+        color: "white"
+        font.weight: Font.DemiBold
+        font.pixelSize: 13
+        horizontalAlignment: Text.AlignHCenter
+        textFormat: Text.PlainText
+    }
+
+    OverlayDiameter {
+        id: diameterOverlay
+        objectName: "diameterOverlay"
+        pointColor: fmdGlobalStyle.overlayDiameterPointColor
+        pointRadius: fmdGlobalStyle.overlayDiameter_pointRadius
+    }
+
+    OverlayDoppler {
+        id: dopplerOverlay
+        objectName: "dopplerOverlay"
+        enabled: videoPanel.dopplerOn
+        pointColor: fmdGlobalStyle.overlayDopplerPointColor
+        lineColor: fmdGlobalStyle.overlayDopplerZeroLineColor
+        showNeg: !!videoPanel.screen && videoPanel.screen.dopplerShowNegative
+    }
+
+    CalibrationLine {
+        id: diameterCalibrationLine
+        objectName: "diameterCalibrationLine"
+        orientation: Qt.Vertical
+        linePosition: Qt.AlignRight
+        unitString: qsTr("mm")
+        showLogicalValue: true
+        scaleFactor: videoPanel.scaleFactor
+        color: fmdGlobalStyle.diameterCalibrationLineColor
+        minValue: videoPanel.plugin ? videoPanel.plugin.diameterCalibrationMin : 0
+        maxValue: videoPanel.plugin ? videoPanel.plugin.diameterCalibrationMax : 0
+        resizable: !videoPanel.screen || !videoPanel.screen.dataRecHasStarted
+    }
+
+    CalibrationLine {
+        id: dopplerXCalibrationLine
+        objectName: "dopplerXCalibrationLine"
+        enabled: videoPanel.dopplerOn
+        orientation: Qt.Horizontal
+        linePosition: Qt.AlignBottom
+        unitString: qsTr("sec")
+        showLogicalValue: true
+        scaleFactor: videoPanel.scaleFactor
+        color: fmdGlobalStyle.dopplerCalibrationLineColor
+        minValue: videoPanel.plugin ? videoPanel.plugin.dopplerCalibrationXMin : 0
+        maxValue: videoPanel.plugin ? videoPanel.plugin.dopplerCalibrationXMax : 0
+        resizable: !videoPanel.screen || !videoPanel.screen.dataRecHasStarted
+    }
+
+    CalibrationLine {
+        id: dopplerYCalibrationLine
+        objectName: "dopplerYCalibrationLine"
+        enabled: videoPanel.dopplerOn
+        orientation: Qt.Vertical
+        linePosition: Qt.AlignBottom | Qt.AlignRight
+        unitString: qsTr("cm/sec")
+        showLogicalValue: true
+        scaleFactor: videoPanel.scaleFactor
+        color: fmdGlobalStyle.dopplerCalibrationLineColor
+        minValue: videoPanel.plugin ? videoPanel.plugin.dopplerCalibrationYMin : 0
+        maxValue: videoPanel.plugin ? videoPanel.plugin.dopplerCalibrationYMax : 0
+        resizable: !videoPanel.screen || !videoPanel.screen.dataRecHasStarted
+    }
+
+    CalibrationLineSelector { id: diameterCalibrationLineSelector; objectName: "diameterCalibrationLineSelector"
+        enabled: false; targetLine: diameterCalibrationLine }
+    CalibrationLineSelector { id: dopplerXCalibrationLineSelector; objectName: "dopplerXCalibrationLineSelector"
+        enabled: false; targetLine: dopplerXCalibrationLine }
+    CalibrationLineSelector { id: dopplerYCalibrationLineSelector; objectName: "dopplerYCalibrationLineSelector"
+        enabled: false; targetLine: dopplerYCalibrationLine }
+}

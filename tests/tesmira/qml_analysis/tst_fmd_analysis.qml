@@ -1,0 +1,150 @@
+import QtQuick 2.12
+import QtTest 1.2
+import "qrc:/LMV_Tesmira/qml"
+
+// The FMD analysis screen end to end with the real plug-in: a synthetic brachial clip whose
+// diameter follows a scripted examination is made into a study through study creation, opened
+// offline, set up through the screen's items, analysed to the end and saved; the saved document
+// is compared with the script.
+Item {
+    id: page
+    width: 1024
+    height: 768
+
+    Component { id: screenComponent; LMV_FMD_Analysis_FMD_Offline {} }
+    Component { id: onlineComponent; LMV_FMD_Analysis_FMD_Online {} }
+    SignalSpy { id: created; target: FMD; signalName: "studyCreateComplete" }
+
+    TestCase {
+        name: "FMDAnalysisEndToEnd"
+        when: windowShown
+
+        readonly property real dilation: 0.10
+
+        // A picture of the window at a step (only when the show script asks for them).
+        function shot(name) {
+            if (fmdFixture.shotDir !== "")
+                verify(grabImage(page).save(fmdFixture.shotDir + "/" + name + ".png"))
+        }
+
+        function makeStudy(seconds, b, i) {
+            created.clear()
+            var study = fmdFixture.startStudy(seconds, b, i, dilation)
+            verify(study, "study creation started")
+            if (created.count === 0)
+                created.wait(60000)
+            compare(created.signalArguments[0][0], true, "study created")
+            compare(FMD.currentStudy, study)
+            verify(FMD.currentStudyFile)
+            return study
+        }
+
+        function openScreen(props) {
+            var s = createTemporaryObject(screenComponent, page, props || {})
+            verify(s)
+            tryVerify(function() { return !!s.player && !!s.diameterRoi && s.videoDuration > 0
+                                          && s.player.videoResolution.width > 0 && s.diameterRoi.width > 0 }, 20000, "video opened")
+            return s
+        }
+
+        function setUp(s, b, i, v) {
+            s.intervalHolder.updateValueFromPro(0, b)
+            s.intervalHolder.updateValueFromPro(1, i)
+            s.intervalHolder.updateValueFromPro(2, v)
+            s.diameterCalibrationLine.value = fmdFixture.pxPerMm
+            s.diameterRoi.setData(Qt.point(320, 200), Qt.point(240, 110), 0)
+            s.diameterRoi.visible = true
+            s.diameterRoi.testValidity()
+            s.dopplerEnabled = true
+            s.dopplerXCalibrationLine.value = 100
+            s.dopplerYCalibrationLine.value = 1
+            s.dopplerRoi.setData(Qt.point(320, 395), Qt.point(500, 120), 0)
+            s.dopplerRoi.visible = true
+            s.dopplerRoi.testValidity()
+            tryVerify(function() { return s.recReady }, 5000, "ready to record: timeline " + s.timelineValid + " b-mode "
+                      + s.bmodeValid + " doppler " + s.dopplerValid + " editing " + s.setupPanel.inEditing)
+            wait(200) // the 50 ms ROI hand-over to the plug-in
+        }
+
+        function analyseAndSave(s, pictures) {
+            // The player opens paused on the first frame.
+            tryVerify(function() { return !s.player.isPlaying() && s.player.mediaController.realPosition < 0.1 }, 10000)
+            wait(300)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(s.dataRecHasStarted)
+            if (pictures) {
+                wait(9000)
+                shot("fmd_analysis_4_recording")
+            }
+            tryVerify(function() { return !s.dataRecHasStarted }, 90000, "stopped at the end of the video")
+            verify(!s.data_void)
+            verify(!findChild(s.statusBar, "saveButton").disarmed)
+            mouseClick(findChild(s.statusBar, "saveButton"))
+            tryVerify(function() { return s.data_saved && s.lastdocsaved !== null }, 10000, "saved")
+            verify(!s.savingDocument)
+            return s.lastdocsaved
+        }
+
+        function checkDocument(doc, mode, b, i, v) {
+            var fps = fmdFixture.fps
+            compare(doc.getDocumentType(), mode === "FMD" ? "FMD" : "Vasodilation")
+            verify(doc.id > 0)
+            verify(Math.abs(doc.fmd - dilation) < 0.005, "fmd " + doc.fmd)
+            compare(doc.baselineDuration, b)
+            compare(doc.vasodilationDuration, v)
+            if (mode === "FMD")
+                compare(doc.ischemiaDuration, i)
+            verify(doc.maximumTimeDiameter > b + i && doc.maximumTimeDiameter <= b + i + v,
+                   "maximum at " + doc.maximumTimeDiameter)
+            verify(Math.abs(doc.calibrationValue - fmdFixture.pxPerMm) < 1e-6)
+            // One entry per frame of the clip, for every series.
+            var frames = Math.round((b + i + v + 0.6) * fps)
+            var series = [doc.instantDiameter, doc.meanDiameter, doc.shearPositive, doc.velocityPositive]
+            for (var k = 0; k < series.length; ++k)
+                verify(Math.abs(series[k].length * fps - frames) <= 1, "series " + k + ": " + series[k].length * fps)
+            // Shear 40 v / D from the document's own series.
+            var checked = 0
+            for (var t = 1; t < b + i + v; t += 0.52) {
+                var vel = doc.velocityPositive.valueAt(t), d = doc.meanDiameter.valueAt(t)
+                var sh = doc.shearPositive.valueAt(t)
+                if (!doc.velocityPositive.isValid(vel) || !doc.meanDiameter.isValid(d))
+                    continue
+                verify(Math.abs(sh - 40 * vel / d) < 1e-3 * Math.max(1, Math.abs(sh)), "shear at " + t)
+                ++checked
+            }
+            verify(checked > 10, "shear checked at " + checked + " times")
+        }
+
+        function test_1_fmd_examination() {
+            var b = 5, i = 2, v = 8
+            var study = makeStudy(b + i + v + 0.6, b, i)
+            var s = openScreen({ analysisMode: "FMD" })
+            wait(500)
+            shot("fmd_analysis_1_timeline")
+            setUp(s, b, i, v)
+            s.setupPanel.goNext(0)
+            wait(700)
+            shot("fmd_analysis_2_bmode")
+            s.setupPanel.goNext(1)
+            wait(1200)
+            shot("fmd_analysis_3_doppler")
+            var doc = analyseAndSave(s, true)
+            s.savingDocument = true
+            wait(300)
+            shot("fmd_analysis_5_saving")
+            s.savingDocument = false
+            checkDocument(doc, "FMD", b, i, v)
+            compare(study.documents.length, 1)
+        }
+
+        function test_2_gtn_examination() {
+            var b = 5, v = 9
+            makeStudy(b + v + 0.6, b, 0)
+            var s = openScreen({ analysisMode: "GTN" })
+            setUp(s, b, 0, v)
+            compare(s.intervalHolder.values, [5, 0, 9])
+            var doc = analyseAndSave(s)
+            checkDocument(doc, "GTN", b, 0, v)
+        }
+    }
+}

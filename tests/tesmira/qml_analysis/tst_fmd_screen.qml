@@ -1,0 +1,102 @@
+import QtQuick 2.12
+import QtTest 1.2
+import "qrc:/LMV_Tesmira/qml"
+
+// The FMD analysis screen without a study: titles per mode, the hints of the status bar while a
+// line is traced, what Start needs, the help of each page, the questions before leaving with
+// unsaved data, and the module working without the carotid module ("CAR" absent).
+Item {
+    id: page
+    width: 1024
+    height: 768
+
+    Component { id: screenComponent; LMV_FMD_Analysis_FMD_Offline {} }
+
+    TestCase {
+        name: "FMDAnalysisScreen"
+        when: windowShown
+
+        function open(props) {
+            var s = createTemporaryObject(screenComponent, page, props || {})
+            verify(s)
+            tryVerify(function() { return !!s.diameterRoi && !!s.diameterCalibrationLineSelector }, 5000)
+            return s
+        }
+
+        function test_titles() {
+            var s = open()
+            compare(s.title, "FMD - Analysis")
+            compare(s.barTitle(), "Timeline setup")
+            s.analysisMode = "GTN"
+            compare(s.title, "Vasodilation - Analysis")
+            compare(s.getDocumentType(), "Vasodilation")
+            compare(s.getCurrentModality(), "FMD")
+            verify(s.isDataSaved())
+        }
+
+        function test_start_needs_the_setup() {
+            var s = open()
+            verify(!s.bmodeValid)
+            verify(!s.recReady)
+            verify(findChild(s.statusBar, "startButton").disarmed)
+            verify(findChild(s.statusBar, "saveButton").disarmed, "no data")
+            verify(findChild(s.statusBar, "cancelButton").disarmed, "no data")
+        }
+
+        function test_tracing_hint_and_cancel() {
+            var s = open()
+            s.setupPanel.goNext(0)
+            var area = findChild(s.setupPanel, "bmodeCalibrationArea")
+            area.trace()
+            verify(s.drawing)
+            compare(s.barTitle(), "Trace the calibration line")
+            verify(findChild(s.statusBar, "cancelDrawingButton").visible)
+            tryCompare(findChild(s, "setupFrame"), "visible", false)
+            s.cancelDrawing()
+            verify(!s.drawing)
+            verify(!s.diameterCalibrationLineSelector.enabled)
+            tryVerify(function() { return s.barTitle() === "B-Mode image setup" })
+        }
+
+        function test_help_per_page() {
+            var s = open()
+            var sections = function() { return s.messages.helpModel().map(function(e) { return e.section }) }
+            compare(sections(), ["ANALYSIS TYPE", "TIMELINE"])
+            verify(s.messages.helpModel()[1].content.indexOf("Baseline [5..180 sec]") >= 0)
+            s.setupPanel.goNext(0)
+            compare(sections(), ["CALIBRATION", "ROI"])
+            s.setupPanel.goNext(1)
+            compare(sections(), ["ENABLE", "X CALIBRATION", "Y CALIBRATION", "ROI", "SENSITIVITY"])
+            s.dataRecHasStarted = true
+            compare(sections(), ["ANALYSIS IN PROGRESS", "START/PAUSE", "CANCEL", "SAVE", "REVIEW"])
+            s.dataRecHasStarted = false
+        }
+
+        function test_unsaved_data_asks_first() {
+            var s = open()
+            s.data_saved = false
+            s.data_void = false
+            s.messages.askHome()
+            tryCompare(findChild(s.messages, "discardHomeDialog"), "visible", true)
+            findChild(s.messages, "discardHomeDialog").close()
+            s.messages.askCancel()
+            tryCompare(findChild(s.messages, "resetDialog"), "visible", true)
+            findChild(s.messages, "resetDialog").close()
+        }
+
+        function test_alert_beeps_at_crossings() {
+            var s = open()
+            s.intervalHolder.updateValueFromPro(0, 60)
+            compare(s.alertTime1, 58)
+            compare(s.alertTime2, 358)
+        }
+
+        function test_no_carotid_module() {
+            verify(typeof CAR === "undefined")
+            var s = open()
+            s.messages.openReview()
+            wait(50)
+            compare(qmlWarnings.count, 0, qmlWarnings.messages().join("\n"))
+        }
+    }
+}

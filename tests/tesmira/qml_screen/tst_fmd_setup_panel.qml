@@ -1,0 +1,221 @@
+import QtQuick 2.12
+import QtTest 1.2
+import LMVCommon 1.0
+import ROIs 1.0
+import "qrc:/LMV_Tesmira/qml"
+
+// The setup panel over stand-ins of the analysis screen's items: the page flow, why a page
+// cannot be left, the calibration lengths, the analysis type switch, the pressures.
+Item {
+    id: page
+    width: 1024
+    height: 400
+
+    LMV_FMD_GlobalStyle { id: fmdGlobalStyle }
+
+    Component {
+        id: fixtureComponent
+        Item {
+            id: fixture
+            width: 1024
+            height: 400
+            property alias panel: panel
+            property alias holder: holder
+            property alias screen: screen
+            property alias bLine: bLine
+            property alias xLine: xLine
+            property alias yLine: yLine
+            property alias bRoi: bRoi
+            property alias dRoi: dRoi
+
+            QtObject {
+                id: screen
+                property string analysisMode: "FMD"
+                property string sourceMode: "OFFLINE"
+                property bool enableAcusticAlert: false
+                property bool global_cannot_save: false
+                property bool dopplerEnabled: false
+                property int dopplerThreshold: 10
+                property bool dataRecHasStarted: false
+                property bool timelineValid: holder.intervalsValid && holder.totalValid
+                property int systolicPressure: 0
+                property int diastolicPressure: 0
+            }
+            LMV_FMD_IntervalsManager { id: holder; analysisMode: screen.analysisMode; videoLength: 600 }
+            Item {
+                id: video
+                width: 640
+                height: 480
+                CalibrationLine { id: bLine; minValue: FMD.diameterCalibrationMin; maxValue: FMD.diameterCalibrationMax }
+                CalibrationLine { id: xLine; orientation: Qt.Horizontal; minValue: FMD.dopplerCalibrationXMin; maxValue: FMD.dopplerCalibrationXMax }
+                CalibrationLine { id: yLine; minValue: FMD.dopplerCalibrationYMin; maxValue: FMD.dopplerCalibrationYMax }
+                CalibrationLineSelector { id: bSel; enabled: false }
+                ROI_Rectangle { id: bRoi; anchors.fill: parent; rotationEnabled: false
+                    minWidth: FMD.diameterRoiMinWidth; minHeight: FMD.diameterRoiMinHeight
+                    maxWidth: FMD.diameterRoiMaxWidth; maxHeight: FMD.diameterRoiMaxHeight }
+                ROI_Rectangle { id: dRoi; anchors.fill: parent; rotationEnabled: false
+                    minWidth: FMD.dopplerRoiMinWidth; minHeight: FMD.dopplerRoiMinHeight
+                    maxWidth: FMD.dopplerRoiMaxWidth; maxHeight: FMD.dopplerRoiMaxHeight }
+            }
+            LMV_FMD_SetupPanel {
+                id: panel
+                y: 0
+                width: 1000
+                height: 75
+                screen: screen
+                holder: holder
+                diameterCalibrationLine: bLine
+                diameterCalibrationLineSelector: bSel
+                diameterRoi: bRoi
+                dopplerXCalibrationLine: xLine
+                dopplerYCalibrationLine: yLine
+                dopplerRoi: dRoi
+            }
+        }
+    }
+
+    TestCase {
+        name: "FMDSetupPanel"
+        when: windowShown
+
+        function make(props) {
+            var f = createTemporaryObject(fixtureComponent, page, props || {})
+            verify(f)
+            return f
+        }
+
+        function test_page_flow() {
+            var f = make()
+            compare(f.panel.idxItem, 0)
+            compare(f.panel.title, "Timeline setup")
+            f.panel.goNext(0)
+            compare(f.panel.idxItem, 1)
+            compare(f.panel.title, "B-Mode image setup")
+            f.panel.goNext(1)
+            compare(f.panel.idxItem, 2)
+            verify(!f.panel.hasNext)
+            f.panel.goNext(2)
+            compare(f.panel.idxItem, 2, "no pressure page without the pressure block")
+            f.panel.pressureBlock = true
+            verify(f.panel.hasNext)
+            f.panel.goNext(2)
+            compare(f.panel.title, "Blood pressure setup")
+            f.panel.goBack(3)
+            f.panel.goBack(2)
+            f.panel.goBack(1)
+            f.panel.goBack(0)
+            compare(f.panel.idxItem, 0)
+        }
+
+        function test_bmode_page_reasons() {
+            var f = make()
+            f.panel.goNext(0)
+            verify(!f.panel.valid)
+            compare(f.panel.lockedIn, "You cannot proceed because: <br><br>The calibration is not set<br><br>"
+                    + "The ROI is not set<br><br>")
+            f.bLine.value = 10
+            f.bRoi.setData(Qt.point(320, 240), Qt.point(200, 100), 0)
+            f.bRoi.testValidity()
+            verify(f.bRoi.valid)
+            verify(f.panel.valid)
+            compare(f.panel.lockedIn, "")
+            var area = findChild(f.panel, "bmodeCalibrationArea")
+            area.startEditing()
+            verify(f.panel.inEditing)
+            verify(!f.panel.valid)
+            verify(f.panel.lockedIn.indexOf("You must complete the calibration editing") > 0)
+            // A typed value sets the line at once; Cancel brings the old one back.
+            findChild(area, "valueField").field.text = "12.50"
+            compare(f.bLine.value, 12.5)
+            findChild(area, "valueField").field.text = "120.00"
+            verify(!area.fieldValid, "above the plug-in's 100 px/mm")
+            area.cancelEditing()
+            compare(f.bLine.value, 10)
+        }
+
+        function test_doppler_page_reasons() {
+            var f = make()
+            f.panel.idxItem = 2
+            verify(f.panel.valid, "Doppler off")
+            f.screen.dopplerEnabled = true
+            verify(!f.panel.valid)
+            compare(f.panel.lockedIn, "You cannot proceed because: <br><br>The Doppler X calibration is not set<br><br>"
+                    + "The Doppler Y calibration is not set<br><br>The Doppler ROI is not set<br><br>")
+            f.xLine.value = 100
+            f.yLine.value = 1
+            f.dRoi.setData(Qt.point(320, 380), Qt.point(400, 150), 0)
+            f.dRoi.testValidity()
+            verify(f.panel.valid, f.panel.lockedIn)
+        }
+
+        function test_calibration_lengths() {
+            var f = make()
+            compare(f.panel.diameterCalibrationIndex, 5)
+            compare(f.bLine.logicalLength, 30)
+            verify(f.panel.setDiameterCalibrationLength(20))
+            compare(f.bLine.logicalLength, 20)
+            verify(f.panel.setDopplerCalibrationX(2))
+            compare(f.xLine.logicalLength, 2)
+            verify(f.panel.setDopplerCalibrationY(250))
+            compare(f.yLine.logicalLength, 250)
+            verify(!f.panel.setDopplerCalibrationY(115))
+            compare(f.yLine.logicalLength, 250)
+        }
+
+        function test_type_switch_keeps_ischemia() {
+            var f = make()
+            var timeline = findChild(f.panel, "timelineArea")
+            f.holder.updateValueFromPro(1, 200)
+            timeline.selectMode("GTN")
+            compare(f.screen.analysisMode, "GTN")
+            compare(f.holder.values[1], 0)
+            compare(f.panel.analysisModeSelectionCombo.currentIndex, 1)
+            timeline.selectMode("FMD")
+            compare(f.holder.values, [60, 200, 240])
+            f.screen.analysisMode = "GTN"
+            compare(f.panel.analysisModeSelectionCombo.currentIndex, 1, "a mode set from outside is shown")
+        }
+
+        function test_timeline_reasons_and_saving() {
+            var f = make()
+            var timeline = findChild(f.panel, "timelineArea")
+            timeline.startEditing()
+            f.holder.updateValueFromPro(2, 2000)
+            verify(!f.panel.valid)
+            verify(f.screen.global_cannot_save)
+            verify(f.panel.lockedIn.indexOf("The vasodilation value is out of range [5..1200 sec]") > 0)
+            verify(f.panel.lockedIn.indexOf("The total time is bigger than video length") > 0)
+            verify(f.panel.lockedIn.indexOf("You must complete the timeline editing") > 0)
+            timeline.cancelEditing()
+            compare(f.holder.values, [60, 300, 240])
+            verify(!f.screen.global_cannot_save)
+            verify(f.panel.valid)
+        }
+
+        function test_pressures() {
+            var f = make({})
+            f.panel.pressureBlock = true
+            f.panel.idxItem = 3
+            var area = findChild(f.panel, "pressureArea")
+            area.startEditing()
+            findChild(area, "systolicField").field.text = "120"
+            findChild(area, "diastolicField").field.text = "130"
+            compare(f.screen.systolicPressure, 120)
+            compare(f.screen.diastolicPressure, 130)
+            tryVerify(function() { return findChild(area, "attentionText").visible })
+            verify(!findChild(area, "saveButton").enabled)
+            compare(f.panel.lockedIn, "You cannot proceed because: <br><br>You must complete the editing<br>")
+            findChild(area, "diastolicField").field.text = "80"
+            tryVerify(function() { return !findChild(area, "attentionText").visible })
+            verify(findChild(area, "saveButton").enabled)
+            area.save()
+            compare(f.screen.systolicPressure, 120)
+            verify(f.panel.valid)
+            area.startEditing()
+            findChild(area, "systolicField").field.text = "60"
+            area.save()
+            compare(f.screen.systolicPressure, 0, "invalid pressures are cleared")
+            compare(f.screen.diastolicPressure, 0)
+        }
+    }
+}
