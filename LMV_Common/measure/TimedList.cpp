@@ -3,10 +3,23 @@
 #include "FrameTime.h"
 #include "ValueStreams.h"
 
+#include <QJSValue>
+
 #include <algorithm>
 #include <climits>
 
 LMV_ALLOW_STREAMED_TYPE(TimedList)
+
+namespace {
+// Arrays and objects handed over from QML arrive as script values, which cannot be streamed:
+// the list keeps them as plain lists and maps, so a saved document reads back.
+QVariant plainValue(const QVariant &val)
+{
+    if (val.userType() == qMetaTypeId<QJSValue>())
+        return val.value<QJSValue>().toVariant();
+    return val;
+}
+} // namespace
 
 TimedList::TimedList(QObject *parent) : QObject(parent) {}
 
@@ -69,7 +82,7 @@ QVariant TimedList::at(int i) const
 
 void TimedList::append(const QVariant &val)
 {
-    m_list.append(val);
+    m_list.append(plainValue(val));
 }
 
 void TimedList::insert(const QVariant &val, int seqNo)
@@ -82,7 +95,7 @@ void TimedList::insert(const QVariant &val, int seqNo)
     }
     if (seqNo > m_list.size())
         resize(seqNo + 1);
-    m_list[seqNo] = val;
+    m_list[seqNo] = plainValue(val);
 }
 
 void TimedList::insert(const QVariant &val, double secs)

@@ -4,6 +4,7 @@
 #include "TimedList.h"
 
 #include <QBuffer>
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -145,6 +146,32 @@ private slots:
         QVERIFY(!(b.value<TimedList>() != list));
         QVERIFY(!(c.value<RectExt>() != samplePolygon()));
         QVERIFY(in.atEnd());
+    }
+
+    // Screens insert script arrays and objects (contour points, point pairs): the stored list
+    // must stream and read back as plain lists and maps.
+    void scriptValuesStreamAsPlainValues()
+    {
+        QJSEngine engine;
+        TimedList list;
+        list.insert(QVariant::fromValue(engine.evaluate("[{x: 1, y: 2}, {x: 3.5, y: 4}]")), 0);
+        list.append(QVariant::fromValue(engine.evaluate("({point0: 7, point1: [8, 9]})")));
+        list.insert(QVariant::fromValue(engine.evaluate("[5]")), 3);
+        QCOMPARE(list.at(0).userType(), int(QMetaType::QVariantList));
+        QCOMPARE(list.at(1).userType(), int(QMetaType::QVariantMap));
+        const QByteArray bytes = write([&](QDataStream &s) { s << QVariant::fromValue(list) << qint32(42); });
+        QDataStream in(bytes);
+        storage::prepareStream(in);
+        QVariant back;
+        qint32 tail = 0;
+        in >> back >> tail;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(tail, 42);
+        const TimedList read = back.value<TimedList>();
+        QCOMPARE(read.listSize(), 4);
+        QCOMPARE(read.at(0).toList().at(1).toMap().value("x").toDouble(), 3.5);
+        QCOMPARE(read.at(1).toMap().value("point1").toList().at(1).toInt(), 9);
+        QCOMPARE(read.at(3).toList().at(0).toInt(), 5);
     }
 
     void aliasNameIsAcceptedWhenReading()
