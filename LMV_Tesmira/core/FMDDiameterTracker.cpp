@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -12,6 +13,39 @@ constexpr int kTemplateLength = 15;
 // as a double echo, or dark tissue above it, the single best one can be an edge of the wrong
 // line, and the column would give no pair or a pair mixing the two lines.
 constexpr size_t kBorderCandidates = 3;
+
+// A region is taken for walls only when its columns show echo and wall pairs that stand out of
+// their lumen. A pair's contrast is the darker wall's mean over the 5 samples next to the lumen
+// minus the lumen mean, in units of the lumen's spread: walls over a lumen score 7 and more even
+// under heavy speckle, while the best pairs that noise or speckle offer stay below 3 in all but
+// one or two of the 20 columns.
+constexpr int kEchoFloor = 16;
+constexpr float kWallContrastFloor = 3.f;
+constexpr int kWallColumnsMin = 3;
+
+float wallPairContrast(const std::vector<uchar>& profile, int n, int nearPos, int farPos)
+{
+    // The matched windows: near wall nearPos-7 ... nearPos-3, lumen nearPos-2 ... farPos+2, far
+    // wall farPos+3 ... farPos+7.
+    if (nearPos < 7 || farPos + 7 >= n || farPos + 2 < nearPos - 2)
+        return 0.f;
+    auto meanOver = [&](int from, int to) {
+        float sum = 0.f;
+        for (int k = from; k <= to; ++k)
+            sum += float(profile[size_t(k)]);
+        return sum / float(to - from + 1);
+    };
+    const float nearWall = meanOver(nearPos - 7, nearPos - 3);
+    const float farWall = meanOver(farPos + 3, farPos + 7);
+    const float lumen = meanOver(nearPos - 2, farPos + 2);
+    float spread = 0.f;
+    for (int k = nearPos - 2; k <= farPos + 2; ++k) {
+        const float d = float(profile[size_t(k)]) - lumen;
+        spread += d * d;
+    }
+    spread = std::sqrt(spread / float(farPos - nearPos + 5));
+    return (std::min(nearWall, farWall) - lumen) / std::max(spread, 1.f);
+}
 
 void pushLimited(std::vector<float>& buffer, float value)
 {
@@ -26,6 +60,21 @@ float meanOf(const std::vector<float>& values)
     for (float v : values)
         sum += v;
     return values.empty() ? 0.f : float(sum / double(values.size()));
+}
+
+// Cuts a wall line (left to right) to the columns lo ... hi, keeping its slope; false when too
+// little of it is left for the contour points.
+bool cutToColumns(FMDLine& line, float lo, float hi)
+{
+    if (!(line.p1.x <= hi && line.p2.x >= lo))
+        return false;
+    const float dx = line.p2.x - line.p1.x;
+    const float slope = dx > 0.f ? (line.p2.y - line.p1.y) / dx : 0.f;
+    if (line.p1.x < lo)
+        line.p1 = {lo, line.p1.y + (lo - line.p1.x) * slope};
+    if (line.p2.x > hi)
+        line.p2 = {hi, line.p2.y - (line.p2.x - hi) * slope};
+    return line.p2.x - line.p1.x >= float(fmd::contourPointCount - 1);
 }
 
 // Line through points as slope and intercept (y = m x + b).
@@ -70,22 +119,42 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         return DiameterRoiTooSmall;
     if (!masksReady())
         initBaricenterMasks();
+    // Each wall's edge is refined in a window of kernelSizeLarge rows; a region lower than two
+    // such windows pulls both lines onto one edge.
+    if (visible.height < 2 * kernelSizeLarge)
+        return DiameterTooFewRows;
     // Points closer than this to the image border keep their place in the refinement passes.
     const int guard = (kernelSizeLarge - 1) / 2;
+    // Walls are measured on the columns where their refinement window fits in the image: a
+    // region across the left or right edge is measured on the part of it the image shows.
+    const int firstFit = guard, lastFit = image.width - 1 - guard;
+    const int left = qMax(visible.x, firstFit);
+    const int right = qMin(visible.x + visible.width - 1, lastFit);
+    if (right - left + 1 < fmd::contourPointCount)
+        return DiameterRoiTooSmall;
 
     if (initBordersPending) {
         std::vector<cv::Point> nearPts, farPts;
-        computeInitialBModeBorders(image, nearPts, farPts, roi);
+        BorderSearchStats seen;
+        // A region across the frame's side edges is searched on the columns it is measured on.
+        ROI_int searched = roi;
+        if (left != roi.x || right != roi.x + roi.width - 1)
+            searched = {left, roi.y, right - left + 1, roi.height};
+        computeInitialBModeBorders(image, nearPts, farPts, searched, &seen);
+        // Nothing to measure: no echo at all (a black frame), or pairs that are only noise or
+        // speckle, none of them standing out of a lumen as walls do.
+        if (seen.brightest < kEchoFloor || (!nearPts.empty() && seen.wallColumns < kWallColumnsMin))
+            return DiameterNoContrast;
         if (nearPts.size() < 5 || farPts.size() < 5) {
-            // 10 pixels inside the part of the region the image shows (the whole region when it
-            // lies inside the image).
-            const float x1 = float(visible.x), x2 = float(visible.x + visible.width);
+            // 10 pixels inside the visible part of the region (the whole region when it lies
+            // inside the image).
+            const float x1 = float(left), x2 = float(qMin(visible.x + visible.width, lastFit));
             const float top = float(visible.y + 10), bottom = float(visible.y + visible.height - 10);
             nearLine = {{x1, top}, {x2, top}};
             farLine = {{x1, bottom}, {x2, bottom}};
         } else {
-            const float xl = float(roi.x);
-            const float xr = float(roi.x + roi.width - 1);
+            const float xl = float(left);
+            const float xr = float(right);
             float m, b;
             fitSlope(nearPts, cv::DIST_L1, 1, m, b);
             nearLine = {{xl, xl * m + b}, {xr, xr * m + b}};
@@ -95,11 +164,19 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         initBordersPending = false;
     }
 
-    const float X1n = nearLine.p1.x, X2n = nearLine.p2.x;
-    const float X1f = farLine.p1.x, X2f = farLine.p2.x;
+    // Lines carried over from the last frame (the near line is predicted beside the far one;
+    // the last frame may have been wider) are cut to the columns they can be refined in.
+    FMDLine nearStart = nearLine, farStart = farLine;
+    if (!cutToColumns(nearStart, float(firstFit), float(lastFit))
+        || !cutToColumns(farStart, float(firstFit), float(lastFit))) {
+        initBordersPending = true;
+        return DiameterNoWalls;
+    }
+    const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
+    const float X1f = farStart.p1.x, X2f = farStart.p2.x;
     WallFit nearFit, farFit;
-    refineWall(image, nearLine, guard, BrightAbove, nearFit);
-    refineWall(image, farLine, guard, DarkAbove, farFit);
+    refineWall(image, nearStart, guard, BrightAbove, nearFit);
+    refineWall(image, farStart, guard, DarkAbove, farFit);
 
     // Foot of the perpendicular from the near-wall midpoint on the far-wall line.
     const cv::Point2f M(X1n + (X2n - X1n) * 0.5f, nearFit.y1 + (nearFit.y2 - nearFit.y1) * 0.5f);
@@ -113,14 +190,18 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     }
     const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
 
-    // Walls outside the rows the image shows, or no lumen between them, are no measurement:
-    // the lines are lost and the next frame searches the borders from scratch.
+    // Walls outside the rows or columns the image shows, or no lumen between them, are no
+    // measurement: the lines are lost and the next frame searches the borders from scratch.
     const float firstRow = float(visible.y), lastRow = float(visible.y + visible.height - 1);
-    auto insideRows = [&](float y) { return y >= firstRow && y <= lastRow; };
-    bool found = std::isfinite(D) && D > 0.f && insideRows(M.y) && insideRows(F.y);
+    const float firstColumn = float(visible.x), lastColumn = float(visible.x + visible.width - 1);
+    auto inside = [&](const cv::Point2f& p) {
+        return p.y >= firstRow && p.y <= lastRow && p.x >= firstColumn - 0.5f && p.x <= lastColumn + 0.5f;
+    };
+    bool found = std::isfinite(D) && D > 0.f && inside(M) && inside(F);
     for (const std::vector<cv::Point2f>* points : {&nearFit.points, &farFit.points})
         for (const cv::Point2f& p : *points)
-            found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f;
+            found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f && p.x > -0.5f
+                && p.x < float(image.width) - 0.5f;
     if (!found) {
         initBordersPending = true;
         return DiameterNoWalls;
@@ -188,10 +269,13 @@ void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line,
 }
 
 void FMDDiameterTracker::computeInitialBModeBorders(const ImageARGB& image, std::vector<cv::Point>& nearPts,
-                                                    std::vector<cv::Point>& farPts, ROI_int roi) const
+                                                    std::vector<cv::Point>& farPts, ROI_int roi,
+                                                    BorderSearchStats* stats) const
 {
     nearPts.clear();
     farPts.clear();
+    if (stats)
+        *stats = BorderSearchStats();
     if (image.isNull())
         return;
     // Only the rows of the region that lie inside the image make the profiles.
@@ -215,7 +299,11 @@ void FMDDiameterTracker::computeInitialBModeBorders(const ImageARGB& image, std:
         if (bModeBordersFind(profile, &a, &b) && a >= 0 && a < n && b >= 0 && b < n) {
             nearPts.emplace_back(c, top + a);
             farPts.emplace_back(c, top + b);
+            if (stats && wallPairContrast(profile, n, a, b) >= kWallContrastFloor)
+                ++stats->wallColumns;
         }
+        if (stats)
+            stats->brightest = qMax(stats->brightest, int(*std::max_element(profile.begin(), profile.end())));
     }
 }
 

@@ -17,8 +17,16 @@ public:
     // Measures one frame; writes `results` and updates buffers and lines only on success.
     AlgoDiameterError computeDiameter(const ImageARGB& image, FMDDiameterResults& results);
 
+    // What the initial border search saw of the region, to tell walls from a region with nothing
+    // to measure.
+    struct BorderSearchStats
+    {
+        int brightest = 0;   // brightest grey level of the sampled columns
+        int wallColumns = 0; // columns whose wall pair stands out of its lumen as walls do
+    };
     void computeInitialBModeBorders(const ImageARGB& image, std::vector<cv::Point>& nearPts,
-                                    std::vector<cv::Point>& farPts, ROI_int roi) const;
+                                    std::vector<cv::Point>& farPts, ROI_int roi,
+                                    BorderSearchStats* stats = nullptr) const;
     bool bModeBordersFind(const std::vector<uchar>& profile, int* nearPos, int* farPos) const;
     static void bModeBordersTemplate(const std::vector<uchar>& profile, std::vector<uchar>& nearTemplate,
                                      std::vector<uchar>& farTemplate);

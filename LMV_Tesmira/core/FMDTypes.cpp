@@ -11,6 +11,8 @@ QString algoDiameterErrorText(int code)
     case DiameterCalibrationTooHigh: return QStringLiteral("calibration above 100 px/mm");
     case DiameterCalibrationTooLow: return QStringLiteral("calibration below 3 px/mm");
     case DiameterNoWalls: return QStringLiteral("no walls inside the image");
+    case DiameterNoContrast: return QStringLiteral("no wall edges in the ROI");
+    case DiameterTooFewRows: return QStringLiteral("ROI too thin for two walls and a lumen");
     }
     return QStringLiteral("unknown error %1").arg(code);
 }

@@ -83,6 +83,10 @@ enum AlgoDiameterError : int {
     // The walls found lie outside the visible part of the region, or give no diameter: no
     // measurement for this frame, and the next one searches the borders again.
     DiameterNoWalls = 7,
+    // The region shows no wall: no echo at all, or no edge of wall contrast in its columns.
+    DiameterNoContrast = 8,
+    // The visible part of the region has fewer rows than two walls and a lumen need.
+    DiameterTooFewRows = 9,
 };
 
 // Results of the Doppler zero-line search and ROI checks, in this order.

@@ -208,8 +208,10 @@ private slots:
         QTest::newRow("calibration 100.01") << 100 << 100 << 100.01f << 5;
         QTest::newRow("calibration 2.99") << 100 << 100 << 2.99f << 6;
         QTest::newRow("calibration 3") << 100 << 100 << 3.f << 0;
-        QTest::newRow("calibration 100") << 100 << 100 << 100.f << 0;
-        QTest::newRow("40 x 30") << 40 << 30 << 10.f << 0;
+        // Accepted sizes and calibrations; then the region must hold two walls and a lumen.
+        QTest::newRow("calibration 100") << 100 << 100 << 100.f << 9;
+        QTest::newRow("40 x 30") << 40 << 30 << 10.f << 9;
+        QTest::newRow("40 x 46") << 40 << 46 << 10.f << 0;
         QTest::newRow("400 x 400") << 400 << 400 << 10.f << 0;
     }
 
@@ -242,7 +244,9 @@ private slots:
             {DiameterSuccess, "success"}, {DiameterNoRoi, "no ROI"}, {DiameterRoiTooSmall, "ROI too small"},
             {DiameterRoiTooLarge, "ROI too large"}, {DiameterCalibrationNotSet, "calibration not set"},
             {DiameterCalibrationTooHigh, "calibration above 100 px/mm"},
-            {DiameterCalibrationTooLow, "calibration below 3 px/mm"}, {DiameterNoWalls, "no walls inside the image"}};
+            {DiameterCalibrationTooLow, "calibration below 3 px/mm"}, {DiameterNoWalls, "no walls inside the image"},
+            {DiameterNoContrast, "no wall edges in the ROI"},
+            {DiameterTooFewRows, "ROI too thin for two walls and a lumen"}};
         for (int i = 0; i < diameter.size(); ++i) {
             QCOMPARE(diameter[i].first, i);
             QCOMPARE(algoDiameterErrorText(i), diameter[i].second);
