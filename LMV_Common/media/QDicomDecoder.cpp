@@ -17,6 +17,7 @@
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -124,21 +125,26 @@ bool isJpegTransferSyntax(E_TransferSyntax xfer)
     return uid.startsWith(prefix) && uid.mid(prefix.size()).toInt() >= 50 && uid.mid(prefix.size()).toInt() <= 70;
 }
 
-// The source rate from the first timing attribute that holds a usable value (non-finite, zero
-// and negative values read as 0 and count as absent), paced into the 17.5-35 fps output range by
-// decimation or repetition. The step and the repeat count are bounded so that absurd values give
-// a short, finite video instead of an endless or empty one.
+// The source rate from the first timing attribute that holds a usable value, paced into the
+// 17.5-35 fps output range by decimation or repetition. Non-finite, zero and negative values read
+// as 0 and count as absent, and so do frame times under 1 ms and rates over 1000 fps: no loop is
+// recorded that fast, and taking them would collapse the loop into a frame or two. The step and
+// the repeat count are bounded so that absurd values give a short, finite video instead of an
+// endless or empty one.
 double pacedRate(double frameTime, double frameDuration, double cineRate, double displayRate, unsigned &step,
                  unsigned &repeat)
 {
+    constexpr double kShortestFrameTime = 1.0; // ms
+    constexpr double kFastestRate = 1000.0;    // frames per second
+    auto usableRate = [](double rate) { return rate > 0.1 && rate <= kFastestRate; };
     double fps = 25;
-    if (frameTime > 0.1)
+    if (frameTime >= kShortestFrameTime)
         fps = 1000.0 / frameTime;
-    else if (frameDuration > 0.1)
+    else if (frameDuration >= kShortestFrameTime)
         fps = 1000.0 / frameDuration;
-    else if (cineRate > 0.1)
+    else if (usableRate(cineRate))
         fps = cineRate;
-    else if (displayRate > 0.1)
+    else if (usableRate(displayRate))
         fps = displayRate;
     step = 1;
     repeat = 1;
@@ -170,9 +176,42 @@ QString loadFailure(const QString &fileName, const OFCondition &status)
     if (!dicom)
         return QStringLiteral("%1 is not a DICOM file (%2)").arg(fileName, detail);
     if (status == EC_StreamNotifyClient || status == EC_PrematureSequDelimitationItem || status == EC_InvalidStream
-        || status == EC_SequEnd || status == EC_ItemEnd)
+        || status == EC_SequEnd || status == EC_ItemEnd || status == EC_SequDelimitationItemMissing)
         return QStringLiteral("%1 ends early: the file is incomplete (%2)").arg(fileName, detail);
     return QStringLiteral("%1 is a damaged DICOM file (%2)").arg(fileName, detail);
+}
+
+// Names of transfer syntaxes newer than the DICOM toolkit, so that a refusal names them.
+QString newerTransferSyntaxName(const QString &uid)
+{
+    static const QMap<QString, QString> names{
+        {QStringLiteral("1.2.840.10008.1.2.1.98"), QStringLiteral("Encapsulated Uncompressed Explicit VR Little Endian")},
+        {QStringLiteral("1.2.840.10008.1.2.4.110"), QStringLiteral("JPEG XL Lossless")},
+        {QStringLiteral("1.2.840.10008.1.2.4.111"), QStringLiteral("JPEG XL JPEG Recompression")},
+        {QStringLiteral("1.2.840.10008.1.2.4.112"), QStringLiteral("JPEG XL")},
+        {QStringLiteral("1.2.840.10008.1.2.4.201"), QStringLiteral("High-Throughput JPEG 2000 Image Compression (Lossless Only)")},
+        {QStringLiteral("1.2.840.10008.1.2.4.202"),
+         QStringLiteral("High-Throughput JPEG 2000 with RPCL Options Image Compression (Lossless Only)")},
+        {QStringLiteral("1.2.840.10008.1.2.4.203"), QStringLiteral("High-Throughput JPEG 2000 Image Compression")},
+        {QStringLiteral("1.2.840.10008.1.2.4.204"), QStringLiteral("JPIP HTJ2K Referenced")},
+        {QStringLiteral("1.2.840.10008.1.2.4.205"), QStringLiteral("JPIP HTJ2K Referenced Deflate")},
+        {QStringLiteral("1.2.840.10008.1.2.8.1"), QStringLiteral("Deflated Image Frame Compression")},
+    };
+    return names.value(uid, QStringLiteral("unknown transfer syntax"));
+}
+
+// Encapsulated pixel data ends with a sequence delimitation item. The toolkit accepts a file cut
+// right after a fragment (or after the pixel data's header) as complete, so when the pixel data
+// is the data set's last element the file's last 8 bytes must be that item.
+bool encapsulatedDataCutShort(const QString &fileName, DcmDataset *dataSet, DcmElement *pixelData)
+{
+    if (!pixelData || pixelData->getLengthField() != DCM_UndefinedLength || dataSet->card() == 0
+        || dataSet->getElement(dataSet->card() - 1) != pixelData)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 8 || !file.seek(file.size() - 8))
+        return false;
+    return file.read(8) != QByteArray("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
 }
 
 } // namespace
@@ -191,6 +230,9 @@ void QDicomDecoder::registerCodecs()
     std::call_once(once, [] {
         DJDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
+        // Elements some writers store with VR UN (patient data among them) are read with the VR
+        // the dictionary gives them, so their values come out as text, not as bytes.
+        dcmEnableUnknownVRConversion.set(OFTrue);
     });
 }
 
@@ -260,9 +302,29 @@ bool QDicomDecoder::load(const QString &fileName)
 // Refuses frame sizes a file cannot really hold before DCMTK allocates anything for them.
 bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
 {
+    DcmElement *pixelData = nullptr;
+    m_dataSet->findAndGetElement(DCM_PixelData, pixelData);
+    if (encapsulatedDataCutShort(fileName, m_dataSet, pixelData))
+        return fail(QStringLiteral("%1 ends early: the file is incomplete (the pixel data has no end)").arg(fileName));
+
+    // The transfer syntax first: data the decoders cannot read is named as such, whatever its
+    // pixel data looks like when read as another syntax.
+    const E_TransferSyntax xfer = m_dataSet->getOriginalXfer();
+    const DcmXfer xferInfo(xfer);
+    OFString metaUid;
+    m_fileFormat->getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, metaUid);
+    const QString uid = QString::fromLatin1(metaUid.c_str()).trimmed();
+    if (!uid.isEmpty() && DcmXfer(metaUid.c_str()).getXfer() == EXS_Unknown)
+        return fail(QStringLiteral("%1: the transfer syntax %2 (%3) is not supported")
+                        .arg(fileName, uid, newerTransferSyntaxName(uid)));
+    if (xferInfo.isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit))
+        return fail(QStringLiteral("%1: the transfer syntax %2 (%3) is not supported")
+                        .arg(fileName, uid.isEmpty() ? QString::fromLatin1(xferInfo.getXferID()) : uid,
+                             QString::fromLatin1(xferInfo.getXferName())));
+
     Uint16 rows = 0, columns = 0;
     if (m_dataSet->findAndGetUint16(DCM_Rows, rows).bad() || m_dataSet->findAndGetUint16(DCM_Columns, columns).bad()
-        || rows == 0 || columns == 0 || !m_dataSet->tagExists(DCM_PixelData))
+        || rows == 0 || columns == 0 || !pixelData)
         return fail(QStringLiteral("%1 has no image").arg(fileName));
     if (rows > kMaxDimension || columns > kMaxDimension || quint64(rows) * columns > kMaxPixels)
         return fail(QStringLiteral("%1: frame size %2x%3 is out of range").arg(fileName).arg(columns).arg(rows));
@@ -276,28 +338,19 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
         return fail(QStringLiteral("%1: %2 of %3 bits per sample and %4 samples per pixel are not an image")
                         .arg(fileName).arg(bitsStored).arg(bitsAllocated).arg(samples));
 
-    const qint64 fileSize = QFileInfo(fileName).size();
-    DcmElement *pixelData = nullptr;
-    if (m_dataSet->findAndGetElement(DCM_PixelData, pixelData).good() && pixelData
-        && pixelData->getLength() != DCM_UndefinedLength && qint64(pixelData->getLength()) > fileSize)
+    // A deflated file holds its data compressed, at most about 1032 to 1.
+    const quint64 fileSize = quint64(qMax<qint64>(QFileInfo(fileName).size(), 0));
+    const quint64 holdable = xferInfo.getStreamCompression() == ESC_none ? fileSize : fileSize * 1032;
+    if (pixelData->getLength() != DCM_UndefinedLength && pixelData->getLength() > holdable)
         return fail(QStringLiteral("%1: pixel data is longer than the file").arg(fileName));
 
-    const E_TransferSyntax xfer = m_dataSet->getOriginalXfer();
-    const DcmXfer xferInfo(xfer);
-    if (xferInfo.isEncapsulated() && !DcmCodecList::canChangeCoding(xfer, EXS_LittleEndianExplicit)) {
-        OFString metaUid;
-        m_fileFormat->getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, metaUid);
-        const QString uid = QString::fromLatin1(metaUid.c_str()).trimmed();
-        return fail(QStringLiteral("%1: the transfer syntax %2 (%3) is not supported")
-                        .arg(fileName, uid.isEmpty() ? QString::fromLatin1(xferInfo.getXferID()) : uid,
-                             QString::fromLatin1(xferInfo.getXferName())));
-    }
     auto *pixels = dynamic_cast<DcmPixelData *>(pixelData);
     DcmPixelSequence *sequence = nullptr;
     if (pixels && xferInfo.isEncapsulated() && pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good()
-        && sequence && sequence->card() > 1) {
-        // Every frame needs a fragment of its own: frames past the fragments are not in the data.
-        m_framesInData = std::min<unsigned long>(m_framesInData, sequence->card() - 1);
+        && sequence) {
+        // Every frame needs a fragment of its own (the first item is the offset table): frames
+        // past the fragments are not in the data.
+        m_framesInData = std::min<unsigned long>(m_framesInData, sequence->card() > 0 ? sequence->card() - 1 : 0);
     }
     if (pixels && isJpegTransferSyntax(xfer)
         && pixels->getEncapsulatedRepresentation(xfer, nullptr, sequence).good() && sequence) {
@@ -379,9 +432,13 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
         const QString photometric = textOf(m_dataSet, DCM_PhotometricInterpretation).toUpper();
         // 4:2:2 data stores two samples per pixel.
         const quint64 sampleCount = photometric.endsWith(QLatin1String("_422")) ? 2 : qMax<Uint16>(samples, 1);
-        const quint64 frameBytes = (quint64(rows) * columns * sampleCount * qMax<Uint16>(bitsAllocated, 1) + 7) / 8;
-        if (frameBytes > quint64(fileSize))
+        const quint64 frameBits = quint64(rows) * columns * sampleCount * qMax<Uint16>(bitsAllocated, 1);
+        const quint64 frameBytes = (frameBits + 7) / 8;
+        if (frameBytes > holdable)
             return fail(QStringLiteral("%1: a frame of %2 bytes cannot fit in the file").arg(fileName).arg(frameBytes));
+        // Frames follow each other bit by bit; only whole ones are in the data.
+        if (pixelData->getLength() != DCM_UndefinedLength)
+            m_framesInData = std::min<unsigned long>(m_framesInData, quint64(pixelData->getLength()) * 8 / frameBits);
     }
     return true;
 }
@@ -488,6 +545,20 @@ bool QDicomDecoder::open(QString fileName)
     m_fileName = fileName;
     if (!checkFrameGeometry(fileName))
         return false;
+    // Number of Frames may promise more frames than the data holds: the frames present are used,
+    // and the toolkit is told so, so that it neither fails on the missing ones nor asks for them.
+    const double declaredFrames = numberOf(m_dataSet, DCM_NumberOfFrames);
+    if (m_framesInData == 0)
+        return fail(declaredFrames > 0 ? QStringLiteral("%1: the pixel data holds none of the %2 frames that Number of "
+                                                        "Frames declares").arg(fileName).arg(declaredFrames)
+                                        : QStringLiteral("%1: the pixel data holds no whole frame").arg(fileName));
+    if (m_framesInData != ULONG_MAX && declaredFrames > double(m_framesInData)) {
+        qWarning().noquote() << QStringLiteral("QDicomDecoder: %1 declares %2 frames but holds %3: the %3 are used")
+                                    .arg(fileName)
+                                    .arg(declaredFrames)
+                                    .arg(m_framesInData);
+        m_dataSet->putAndInsertString(DCM_NumberOfFrames, QByteArray::number(qulonglong(m_framesInData)).constData());
+    }
 
     auto frame0 = std::make_unique<DicomImage>(m_fileFormat.get(), EXS_Unknown, CIF_UsePartialAccessToPixelData, 0, 1);
     if (frame0->getStatus() != EIS_Normal)

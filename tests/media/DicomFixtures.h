@@ -13,6 +13,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -121,6 +122,7 @@ inline QVector<std::pair<QString, QStringList>> transferSyntaxConversions()
         {QStringLiteral("JPEG extended"), {"dcmcjpeg", "+ee"}},
         {QStringLiteral("JPEG lossless 14"), {"dcmcjpeg", "+el"}},
         {QStringLiteral("JPEG lossless SV1"), {"dcmcjpeg", "+e1"}},
+        {QStringLiteral("deflated explicit little endian"), {"dcmconv", "+td"}},
     };
 }
 
@@ -178,4 +180,55 @@ inline bool writeJpeg2000(const QString &fileName)
     pixels->putOriginalRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence);
     ds->insert(pixels, true);
     return ff.saveFile(QFile::encodeName(fileName).constData(), EXS_JPEG2000LosslessOnly).good();
+}
+
+// A 640 x 480 RGB file whose pixel data is one made-up fragment of `fragmentBytes` bytes in an
+// encapsulated transfer syntax; `metaUid`, when given, is written as the file's transfer syntax
+// instead (for syntaxes newer than the toolkit).
+inline bool writeEncapsulated(const QString &fileName, int fragmentBytes, const char *metaUid = nullptr)
+{
+    DicomSpec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.pixels = QByteArray(4, 'x');
+    if (!writeDicom(fileName, spec))
+        return false;
+    DcmFileFormat ff;
+    if (ff.loadFile(QFile::encodeName(fileName).constData()).bad() || ff.loadAllDataIntoMemory().bad())
+        return false;
+    auto *pixels = new DcmPixelData(DCM_PixelData);
+    auto *sequence = new DcmPixelSequence(DcmTag(DCM_PixelData, EVR_OB));
+    sequence->insert(new DcmPixelItem(DcmTag(DCM_Item, EVR_OB)));
+    auto *fragment = new DcmPixelItem(DcmTag(DCM_Item, EVR_OB));
+    QByteArray codestream(fragmentBytes & ~1, char(0x5A));
+    codestream.replace(0, 4, QByteArray("\xFF\x4F\xFF\x51", 4));
+    fragment->putUint8Array(reinterpret_cast<const Uint8 *>(codestream.constData()), Uint32(codestream.size()));
+    sequence->insert(fragment);
+    pixels->putOriginalRepresentation(EXS_JPEG2000LosslessOnly, nullptr, sequence);
+    ff.getDataset()->insert(pixels, true);
+    const QByteArray name = QFile::encodeName(fileName);
+    if (ff.saveFile(name.constData(), EXS_JPEG2000LosslessOnly).bad())
+        return false;
+    if (!metaUid)
+        return true;
+    DcmFileFormat again;
+    if (again.loadFile(name.constData()).bad() || again.loadAllDataIntoMemory().bad()
+        || again.getMetaInfo()->putAndInsertString(DCM_TransferSyntaxUID, metaUid).bad())
+        return false;
+    return again.saveFile(name.constData(), EXS_JPEG2000LosslessOnly, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0,
+                          0, EWM_dontUpdateMeta)
+        .good();
+}
+
+// Rewrites a file's Number of Frames, keeping its transfer syntax and pixel data.
+inline bool setNumberOfFrames(const QString &fileName, const QString &frames)
+{
+    DcmFileFormat ff;
+    const QByteArray name = QFile::encodeName(fileName);
+    if (ff.loadFile(name.constData()).bad() || ff.loadAllDataIntoMemory().bad())
+        return false;
+    DcmDataset *ds = ff.getDataset();
+    const E_TransferSyntax xfer = ds->getOriginalXfer();
+    return ds->putAndInsertString(DCM_NumberOfFrames, frames.toLatin1().constData()).good()
+        && ff.saveFile(name.constData(), xfer).good();
 }

@@ -10,6 +10,7 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
 
 #include <cmath>
 
@@ -382,10 +383,19 @@ private slots:
         QTest::newRow("Frame Time inf, Cine Rate 8") << Attrs{{DCM_FrameTime, "inf"}, {DCM_CineRate, "8"}} << 24.0
                                                      << 1u << 3u;
         QTest::newRow("Frame Time 1,000,000 ms") << Attrs{{DCM_FrameTime, "1000000"}} << 17.5 << 1u << 35u;
-        QTest::newRow("Cine Rate 1e300") << Attrs{{DCM_CineRate, "1e300"}} << 35.0 << 1000u << 1u;
-        QTest::newRow("Cine Rate 999999999999") << Attrs{{DCM_CineRate, "999999999999"}} << 35.0 << 1000u << 1u;
-        QTest::newRow("Cine Rate 70000") << Attrs{{DCM_CineRate, "70000"}} << 35.0 << 1000u << 1u;
-        QTest::newRow("Cine Rate 35000") << Attrs{{DCM_CineRate, "35000"}} << 35.0 << 1000u << 1u;
+        // Frame times under 1 ms and rates over 1000 fps count as absent: the loop keeps its frames.
+        QTest::newRow("Cine Rate 1e300") << Attrs{{DCM_CineRate, "1e300"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Cine Rate 999999999999") << Attrs{{DCM_CineRate, "999999999999"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Cine Rate 70000") << Attrs{{DCM_CineRate, "70000"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Cine Rate 35000") << Attrs{{DCM_CineRate, "35000"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Cine Rate 1001") << Attrs{{DCM_CineRate, "1001"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Cine Rate 1000") << Attrs{{DCM_CineRate, "1000"}} << 1000.0 / 29 << 29u << 1u;
+        QTest::newRow("Frame Time 0.1 ms") << Attrs{{DCM_FrameTime, "0.1"}} << 25.0 << 1u << 1u;
+        QTest::newRow("Frame Time 1 ms") << Attrs{{DCM_FrameTime, "1"}} << 1000.0 / 29 << 29u << 1u;
+        QTest::newRow("Frame Time 0.9 ms, Cine Rate 30") << Attrs{{DCM_FrameTime, "0.9"}, {DCM_CineRate, "30"}} << 30.0
+                                                         << 1u << 1u;
+        QTest::newRow("Actual Frame Duration 0.5 ms, Recommended Display Frame Rate 5000")
+            << Attrs{{DCM_ActualFrameDuration, "0.5"}, {DCM_RecommendedDisplayFrameRate, "5000"}} << 25.0 << 1u << 1u;
         QTest::newRow("no timing at all") << Attrs{} << 25.0 << 1u << 1u;
     }
     void pacingBounds()
@@ -500,7 +510,18 @@ private slots:
             << "JPEG 2000" << QStringList{"transfer syntax 1.2.840.10008.1.2.4.90", "JPEG 2000", "not supported"};
         QTest::newRow("truncated") << "truncated" << QStringList{"ends early"};
         QTest::newRow("truncated RLE") << "truncated RLE" << QStringList{"ends early"};
+        QTest::newRow("truncated deflated") << "truncated deflated" << QStringList{"ends early"};
         QTest::newRow("not DICOM") << "text" << QStringList{"is not a DICOM file"};
+        // Syntaxes newer than the toolkit: named from the file's meta header, whatever the frame
+        // size and the pixel data's length say.
+        QTest::newRow("HTJ2K") << "1.2.840.10008.1.2.4.201"
+                               << QStringList{"transfer syntax 1.2.840.10008.1.2.4.201", "High-Throughput JPEG 2000",
+                                              "not supported"};
+        QTest::newRow("Deflated Image Frame Compression")
+            << "1.2.840.10008.1.2.8.1"
+            << QStringList{"transfer syntax 1.2.840.10008.1.2.8.1", "Deflated Image Frame Compression", "not supported"};
+        QTest::newRow("unknown syntax") << "1.2.3.4.5.6"
+                                        << QStringList{"transfer syntax 1.2.3.4.5.6", "unknown", "not supported"};
     }
     void refusalsNameTheCause()
     {
@@ -509,6 +530,8 @@ private slots:
         const QString file = path(uniqueName(QStringLiteral("refused")));
         if (kind == "JPEG 2000") {
             QVERIFY(writeJpeg2000(file));
+        } else if (kind.startsWith("1.")) {
+            QVERIFY(writeEncapsulated(file, 20000, kind.toLatin1().constData()));
         } else if (kind == "text") {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -520,9 +543,11 @@ private slots:
             const QString whole = path(uniqueName(QStringLiteral("whole")));
             QVERIFY(writeDicom(whole, spec));
             QString source = whole;
-            if (kind.contains("RLE")) {
-                source = whole + QStringLiteral(".rle.dcm");
-                const QString error = convertDicom({"dcmcrle"}, whole, source);
+            if (kind.contains("RLE") || kind.contains("deflated")) {
+                source = whole + QStringLiteral(".converted.dcm");
+                const QString error = convertDicom(kind.contains("RLE") ? QStringList{"dcmcrle"}
+                                                                        : QStringList{"dcmconv", "+td"},
+                                                   whole, source);
                 if (!error.isEmpty())
                     QSKIP(qPrintable(error));
             }
@@ -535,6 +560,159 @@ private slots:
         for (const QString &word : words)
             QVERIFY2(decoder.errorString().contains(word), qPrintable(decoder.errorString()));
         QVERIFY(!decoder.errorString().contains(QLatin1String("Missing attribute")));
+        QVERIFY(!decoder.errorString().contains(QLatin1String("cannot fit")));
+        QVERIFY(!decoder.errorString().contains(QLatin1String("longer than the file")));
+    }
+
+    void cutEncapsulatedFilesEndEarly_data()
+    {
+        // JPEG 2000 and HTJ2K files cut where the toolkit still reads a whole data set: right
+        // after the pixel data's header, after the offset table, after the fragment (only the
+        // sequence delimiter missing), and inside the fragment.
+        QTest::addColumn<QString>("syntax");
+        QTest::addColumn<QString>("cut");
+        for (const QString &syntax : {QStringLiteral("JPEG 2000"), QStringLiteral("HTJ2K")})
+            for (const QString &cut : {QStringLiteral("header"), QStringLiteral("offset table"),
+                                       QStringLiteral("delimiter"), QStringLiteral("fragment")})
+                QTest::newRow(qPrintable(syntax + QStringLiteral(", ") + cut)) << syntax << cut;
+    }
+    void cutEncapsulatedFilesEndEarly()
+    {
+        QFETCH(QString, syntax);
+        QFETCH(QString, cut);
+        const QString whole = path(uniqueName(QStringLiteral("j2k_whole")));
+        QVERIFY(writeEncapsulated(whole, 3000, syntax == "HTJ2K" ? "1.2.840.10008.1.2.4.201" : nullptr));
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        // Pixel Data, OB, undefined length.
+        const int header = bytes.indexOf(QByteArray("\xE0\x7F\x10\x00OB\x00\x00\xFF\xFF\xFF\xFF", 12));
+        QVERIFY(header > 0);
+        const QMap<QString, int> length{{"header", header + 12}, {"offset table", header + 20},
+                                        {"fragment", header + 28 + 1000}, {"delimiter", bytes.size() - 8}};
+        const QString file = path(uniqueName(QStringLiteral("j2k_cut")));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes.left(length.value(cut)));
+        out.close();
+
+        QDicomDecoder decoder;
+        QVERIFY(!decoder.open(whole)); // whole, it is refused for its syntax
+        QVERIFY2(decoder.errorString().contains(QLatin1String("not supported")), qPrintable(decoder.errorString()));
+        QVERIFY(!decoder.open(file));
+        QVERIFY2(decoder.errorString().contains(QLatin1String("ends early")), qPrintable(decoder.errorString()));
+    }
+
+    void framesPresentOverNumberOfFrames_data()
+    {
+        QTest::addColumn<QStringList>("tool");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("uncompressed, 40 declared, 10 stored") << QStringList{} << 10 << "40" << true;
+        QTest::newRow("deflated, 40 declared, 10 stored") << QStringList{"dcmconv", "+td"} << 10 << "40" << true;
+        QTest::newRow("RLE, 40 declared, 10 stored") << QStringList{"dcmcrle"} << 10 << "40" << true;
+        QTest::newRow("JPEG lossless, 40 declared, 10 stored") << QStringList{"dcmcjpeg", "+e1"} << 10 << "40" << true;
+        QTest::newRow("JPEG baseline, 999999 declared, 4 stored") << QStringList{"dcmcjpeg", "+eb"} << 4 << "999999"
+                                                                  << false;
+    }
+    void framesPresentOverNumberOfFrames()
+    {
+        // Number of Frames promises more than the file holds: the frames present make the loop,
+        // none of them frozen, and the log says so.
+        QFETCH(QStringList, tool);
+        QFETCH(int, stored);
+        QFETCH(QString, declared);
+        QFETCH(bool, lossless);
+        const int w = 64, h = 48;
+        DicomSpec spec;
+        spec.width = w;
+        spec.height = h;
+        spec.frames = stored;
+        spec.pixels = rgbPattern(w, h, stored);
+        const QString source = path(uniqueName(QStringLiteral("declared_source")));
+        QVERIFY(writeDicom(source, spec));
+        const QString file = path(uniqueName(QStringLiteral("declared")));
+        const QString error = convertDicom(tool, source, file);
+        if (error.contains(QLatin1String("missing")))
+            QSKIP(qPrintable(error));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(setNumberOfFrames(file, declared));
+
+        QDicomDecoder decoder;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("declares %1 frames but holds %2")
+                                                                  .arg(declared).arg(stored)));
+        QVERIFY2(decoder.open(file), qPrintable(decoder.errorString()));
+        QCOMPARE(decoder.outputFrameCount(), unsigned(stored));
+        const QVector<QImage> images = decodeAll(decoder);
+        QCOMPARE(images.size(), stored);
+        QVERIFY(decoder.failedFrames().isEmpty());
+        for (int f = 0; f < stored; ++f) {
+            const Difference d = compare(images[f], expectedRgb(w, h, f));
+            QVERIFY2(lossless ? d.max == 0 : d.mean < 4, qPrintable(QStringLiteral("frame %1: mean %2").arg(f).arg(d.mean)));
+        }
+    }
+
+    void noWholeFrameIsRefused()
+    {
+        // 40 frames declared, 100 bytes of pixels in a file larger than one frame.
+        DicomSpec spec;
+        spec.frames = 40;
+        spec.pixels = QByteArray(100, 'x');
+        spec.attributes = {{DCM_ImageComments, QString(10000, QLatin1Char('c'))}};
+        const QString file = path(uniqueName(QStringLiteral("no_frame")));
+        QVERIFY(writeDicom(file, spec));
+        QDicomDecoder decoder;
+        QVERIFY(!decoder.open(file));
+        QVERIFY2(decoder.errorString().contains(QLatin1String("holds none of the 40 frames")),
+                 qPrintable(decoder.errorString()));
+        QVERIFY(decoder.nextFrame());
+    }
+
+    void patientTagsStoredAsUnknown()
+    {
+        // Patient data some writers store with VR UN reads as it does with its own VRs.
+        const QVector<std::pair<DcmTagKey, QByteArray>> tags{
+            {DCM_PatientName, QStringLiteral("M\u00dcLLER^J\u00d6RG^^DR^").toUtf8()},
+            {DCM_PatientID, "ID-42 "},
+            {DCM_PatientBirthDate, "19700102"},
+            {DCM_PatientSex, "F "}};
+        QMap<QString, QVariant> read[2];
+        for (int unknown = 0; unknown < 2; ++unknown) {
+            DicomSpec spec;
+            spec.width = spec.height = 4;
+            spec.photometric = QStringLiteral("MONOCHROME2");
+            spec.pixels = QByteArray(16, 'x');
+            spec.attributes = {{DCM_SpecificCharacterSet, "ISO_IR 192"}};
+            spec.extra = [&](DcmDataset *ds) {
+                for (const auto &tag : tags) {
+                    QByteArray value = tag.second;
+                    if (value.size() % 2)
+                        value.append(' ');
+                    if (unknown) {
+                        auto *element = new DcmOtherByteOtherWord(DcmTag(tag.first, EVR_UN));
+                        element->putUint8Array(reinterpret_cast<const Uint8 *>(value.constData()), Uint32(value.size()));
+                        ds->insert(element, true);
+                    } else {
+                        ds->putAndInsertString(tag.first, value.constData());
+                    }
+                }
+            };
+            const QString file = path(uniqueName(QStringLiteral("patient_un")));
+            QVERIFY(writeDicom(file, spec));
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(written.readAll().contains(QByteArray("\x10\x00\x10\x00UN", 6)), bool(unknown));
+            QDicomDecoder decoder;
+            read[unknown] = decoder.retrieveDicomInfos(file);
+        }
+        QCOMPARE(read[1], read[0]);
+        QCOMPARE(read[1].value("PatientLastName").toString(), QStringLiteral("M\u00dcLLER"));
+        QCOMPARE(read[1].value("PatientFirstName").toString(), QStringLiteral("J\u00d6RG"));
+        QCOMPARE(read[1].value("PatientPrefix").toString(), QStringLiteral("DR"));
+        QCOMPARE(read[1].value("PatientID").toString(), QStringLiteral("ID-42"));
+        QCOMPARE(read[1].value("PatientBirthDate").toString(), QStringLiteral("1970-01-02"));
+        QCOMPARE(read[1].value("PatientSex").toString(), QStringLiteral("F"));
     }
 
     void patientName_data()
