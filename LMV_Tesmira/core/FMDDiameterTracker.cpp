@@ -77,6 +77,21 @@ bool cutToColumns(FMDLine& line, float lo, float hi)
     return line.p2.x - line.p1.x >= float(fmd::contourPointCount - 1);
 }
 
+// Whether any pixel within `reach` rows of the line's 20 contour points shows echo.
+bool echoAround(const ImageARGB& image, const FMDLine& line, int reach)
+{
+    std::vector<cv::Point> points;
+    FMDDiameterTracker::equispaceRow(points, fmd::contourPointCount, line.p1, line.p2);
+    for (const cv::Point& p : points) {
+        const int c = qBound(0, p.x, image.width - 1);
+        const int from = qBound(0, p.y - reach, image.height - 1), to = qBound(0, p.y + reach, image.height - 1);
+        for (int r = from; r <= to; ++r)
+            if (image.grey(c, r) >= kEchoFloor)
+                return true;
+    }
+    return false;
+}
+
 // Line through points as slope and intercept (y = m x + b).
 template<class Point>
 void fitSlope(const std::vector<Point>& points, int distType, double param, float& m, float& b)
@@ -171,6 +186,12 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         || !cutToColumns(farStart, float(firstFit), float(lastFit))) {
         initBordersPending = true;
         return DiameterNoWalls;
+    }
+    // Walls show as echo around their lines: with none around either line (a black frame, the
+    // probe lifted) there is nothing to measure, whatever the last frame found.
+    if (!echoAround(image, nearStart, guard) || !echoAround(image, farStart, guard)) {
+        initBordersPending = true;
+        return DiameterNoContrast;
     }
     const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
     const float X1f = farStart.p1.x, X2f = farStart.p2.x;

@@ -251,6 +251,30 @@ private slots:
         QCOMPARE(int(tracker.diameterBuffer.size()), 1);
     }
 
+    void blackFramesDuringARun()
+    {
+        // The probe lifted off mid-run: black frames publish nothing, not the predicted lines,
+        // and the walls are found again when they come back.
+        FMDProcessor processor;
+        processor.setDiameterCalibration(10.f);
+        FakeRoiItem item(QPointF(320, 240), 200, 110);
+        processor.setDiameterRoi(makeRoiItemRef(&item));
+        QSignalSpy ready(&processor, &FMDProcessor::diameterReady);
+        const cv::Mat vessel = vesselFrame(640, 480, Vessel());
+        const cv::Mat black = uniformFrame(640, 480, 0);
+        const QVector<bool> shown{true, true, true, false, false, true, true};
+        for (int f = 0; f < shown.size(); ++f) {
+            processor.onFrameReceived(shown[f] ? vessel : black, f, true);
+            const double d = ready.last().at(0).toMap().value("currDiameter").toDouble();
+            if (shown[f])
+                QVERIFY2(std::fabs(d - 4.0) < 0.03, qPrintable(QString("frame %1: %2").arg(f).arg(d)));
+            else
+                QCOMPARE(d, lmv::NullValue);
+        }
+        // The running mean holds the measured frames only.
+        QCOMPARE(int(processor.diameterState().diameterBuffer.size()), 5);
+    }
+
     void rowsTwoWallsAndALumenNeed_data()
     {
         // Twice the refinement window: 46 rows up to 10 px/mm, 62 at 13.5 px/mm; at 100 px/mm
