@@ -263,8 +263,9 @@ private slots:
         QTest::addColumn<AVRational>("rate");
         QTest::newRow("Frame Time 1e300 ms") << "FrameTime" << "1e300" << 4 * 35 << AVRational{35, 2};
         QTest::newRow("Frame Time 1,000,000 ms") << "FrameTime" << "1000000" << 4 * 35 << AVRational{35, 2};
-        QTest::newRow("Cine Rate 1e300") << "CineRate" << "1e300" << 1 << AVRational{35, 1};
-        QTest::newRow("Cine Rate 999999999999") << "CineRate" << "999999999999" << 1 << AVRational{35, 1};
+        // Rates over 1000 fps count as absent: the loop keeps its 4 frames at 25 fps.
+        QTest::newRow("Cine Rate 1e300") << "CineRate" << "1e300" << 4 << AVRational{25, 1};
+        QTest::newRow("Cine Rate 999999999999") << "CineRate" << "999999999999" << 4 << AVRational{25, 1};
     }
     void dicomTimingIsBounded()
     {
