@@ -566,7 +566,6 @@ Item {
                         sourceSize: Qt.size(68, 68)
                     }
                     Text {
-                        textFormat: Text.PlainText
                         anchors.left: tileIcon.right
                         anchors.leftMargin: 4
                         anchors.right: parent.right

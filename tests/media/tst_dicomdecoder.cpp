@@ -4,6 +4,7 @@
 #include "DicomFixtures.h"
 #include "QDicomDecoder.h"
 #include "LMVFolders.h"
+#include "PermissionHook.h"
 #include "SettingsManager.h"
 
 #include <dcmtk/dcmdata/dcsequen.h>
@@ -838,6 +839,18 @@ private slots:
         // The general settings decide whether a region's calibration is taken at all.
         QFETCH(bool, bmode);
         QFETCH(bool, doppler);
+        // Settings are written on behalf of an operator who may edit them.
+        struct SettingsEditor : PermissionHook
+        {
+            bool isLoggedIn() const override { return true; }
+            bool isAdmin() const override { return false; }
+            bool canEditSettings() const override { return true; }
+            bool canReadArchives() const override { return false; }
+            bool canWriteArchives() const override { return false; }
+            int loggedUserId() const override { return 1; }
+        } editor;
+        PermissionHook::install(&editor);
+        const auto uninstall = qScopeGuard([&editor] { PermissionHook::uninstall(&editor); });
         SettingsManager::init(nullptr, nullptr);
         QVERIFY(QDir().mkpath(storage::appDataLocation()));
         QVariantMap settings = settingsManager()->getGeneralSettings();
