@@ -309,7 +309,7 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
             if (!allowedRole(column))
                 continue;
             if (min < 0 && max < 0) {
-                qDebug() << "Invalid range specification";
+                qDebug() << "Invalid range: the limits cannot be read";
             } else if (min < 0) {
                 terms += op + column + QStringLiteral(" > date('now', :age_to)");
                 m_bindings[QStringLiteral(":age_to")] = QString::number(-(max + 1)) + QStringLiteral(" years");
