@@ -15,6 +15,7 @@ Item {
     property var helpModel: []
     property string unsavedText
     property string newSourceTitle
+    property string newSourceText: unsavedText
 
     readonly property alias tagsArea: tagsArea
     readonly property alias presetInterface: presetInterface
@@ -96,7 +97,7 @@ Item {
         parent: overlayLMVDialog
         icon: 2
         title: popups.newSourceTitle
-        text: popups.unsavedText
+        text: popups.newSourceText
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: popups.newSourceConfirmed()
     }

@@ -10,6 +10,9 @@ MediaPanel {
 
     property bool online: false
     property bool newLivePlayer: true
+    // A still image file offline (shown by the image player), and the live player's control bar.
+    property bool stillImage: false
+    property bool liveControlBar: true
     property url source
     property url outputFile
     property rect cropArea: Qt.rect(0, 0, 0, 0)
@@ -35,6 +38,17 @@ MediaPanel {
     }
 
     Component {
+        id: imagePlayer
+        ImagePlayer {
+            plugin: CAR
+            imageAreaLoader.sourceComponent: overlayComponent
+            readonly property url imageUrl: mediaPanel.source
+            onImageUrlChanged: if (imageUrl != "") setFrameFromPath(String(imageUrl))
+            Component.onCompleted: if (imageUrl != "") setFrameFromPath(String(imageUrl))
+        }
+    }
+
+    Component {
         id: cameraPlayer
         LiveVideoPlayer2 {
             zoomable: true
@@ -42,6 +56,7 @@ MediaPanel {
             cropArea: mediaPanel.cropArea
             grabberDevice: mediaPanel.grabberDevice
             outputFile: mediaPanel.outputFile
+            controlBarVisible: mediaPanel.liveControlBar
             videoAreaLoader.sourceComponent: overlayComponent
             Component.onCompleted: mediaController.run()
         }
@@ -61,7 +76,8 @@ MediaPanel {
         id: playerLoader
         objectName: "playerLoader"
         anchors.fill: parent
-        sourceComponent: !mediaPanel.online ? filePlayer : (mediaPanel.newLivePlayer ? cameraPlayer : capturePlayer)
+        sourceComponent: !mediaPanel.online ? (mediaPanel.stillImage ? imagePlayer : filePlayer)
+                                            : (mediaPanel.newLivePlayer ? cameraPlayer : capturePlayer)
         onLoaded: mediaPanel.playerCreated(item)
     }
 }

@@ -48,7 +48,9 @@ Rectangle {
         width: 55; height: 55
         imageSource: "qrc:/LMV_Common/images/next.png"
         tooltipText: qsTr("Next")
-        visible: frame.panel !== null && frame.panel.currentPage < frame.panel.pageCount - 1
+        // A panel whose pages are not all offered says itself when there is a next one.
+        visible: frame.panel !== null && (frame.panel.nextShown !== undefined ? frame.panel.nextShown
+                                                                              : frame.panel.currentPage < frame.panel.pageCount - 1)
         disarmed: frame.panel !== null && !frame.panel.pageValid
         onClicked: frame.panel.next()
         onDisarmedClicked: lockedMessage.visible = true

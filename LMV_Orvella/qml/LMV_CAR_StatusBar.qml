@@ -15,6 +15,7 @@ Rectangle {
     property int documentCount: 0
     property bool newSourceShown: false
     property bool newSourceDisarmed: false
+    property string newSourceTooltip: qsTr("New video")
     property bool reviewShown: true
     property bool analysisControls: true
     property bool recording: false
@@ -22,6 +23,9 @@ Rectangle {
     property bool startDisarmed: false
     property bool saveDisarmed: false
     property bool clearDisarmed: false
+    // The live player's run/freeze (single-image screen): `livePlaying` tells which one it does.
+    property bool runFreezeShown: false
+    property bool livePlaying: false
     readonly property bool setupHovered: setupButton.hovered
 
     signal appIconClicked()
@@ -39,6 +43,7 @@ Rectangle {
     signal clearClicked()
     signal stopClicked()
     signal startClicked()
+    signal runFreezeClicked()
 
     height: 39
     color: "black"
@@ -74,7 +79,7 @@ Rectangle {
             visible: bar.newSourceShown
             disarmed: bar.newSourceDisarmed
             imageSource: "qrc:/LMV_Common/images/add_source.png"
-            tooltipText: qsTr("New video")
+            tooltipText: bar.newSourceTooltip
             onClicked: bar.newSourceClicked()
         }
         ButtonSet02 {
@@ -173,6 +178,14 @@ Rectangle {
             tooltipText: qsTr("Save the document")
             onClicked: bar.saveClicked()
             onDisarmedClicked: bar.saveRefused()
+        }
+        ButtonSet02 {
+            objectName: "runFreezeButton"
+            width: 28; height: 28
+            visible: bar.runFreezeShown
+            imageSource: bar.livePlaying ? "qrc:/LMV_Common/images/freeze.png" : "qrc:/LMV_Common/images/go.png"
+            tooltipText: bar.livePlaying ? qsTr("Freeze") : qsTr("Run")
+            onClicked: bar.runFreezeClicked()
         }
         ButtonSet02 {
             objectName: "clearButton"

@@ -128,6 +128,39 @@ Item {
             ctx.fillStyle = ink
             ctx.fillRect(16, 16, 64, 64)
         },
+        // Trace the vessel borders: two long curves with their knots and a pencil.
+        "borders": function(ctx) {
+            strokeLine(ctx, [6, 22, 26, 16, 50, 20, 74, 14], 7)
+            strokeLine(ctx, [6, 58, 26, 52, 50, 56, 74, 50], 7)
+            circle(ctx, 26, 16, 6, true)
+            circle(ctx, 50, 56, 6, true)
+            pencil(ctx, 56, 88)
+        },
+        // Trace a plaque: a filled bump on the lower border, under the upper one.
+        "plaques": function(ctx) {
+            strokeLine(ctx, [6, 18, 90, 18], 7)
+            strokeLine(ctx, [6, 78, 90, 78], 7)
+            ctx.fillStyle = ink
+            ctx.beginPath()
+            ctx.moveTo(20, 78)
+            ctx.bezierCurveTo(30, 36, 66, 36, 76, 78)
+            ctx.closePath()
+            ctx.fill()
+        },
+        // Freeze the live image: a snowflake.
+        "freeze": function(ctx) {
+            for (var k = 0; k < 3; ++k) {
+                var a = k * Math.PI / 3
+                var dx = 40 * Math.cos(a), dy = 40 * Math.sin(a)
+                strokeLine(ctx, [48 - dx, 48 - dy, 48 + dx, 48 + dy], 8)
+                for (var s = -1; s <= 1; s += 2) {
+                    var ex = 48 + s * 0.6 * dx, ey = 48 + s * 0.6 * dy
+                    var b = a + (s > 0 ? 0 : Math.PI)
+                    strokeLine(ctx, [ex, ey, ex + 14 * Math.cos(b + 0.8), ey + 14 * Math.sin(b + 0.8)], 6)
+                    strokeLine(ctx, [ex, ey, ex + 14 * Math.cos(b - 0.8), ey + 14 * Math.sin(b - 0.8)], 6)
+                }
+            }
+        },
         // Clear the recorded data: a broom's sweep over a baseline.
         "clear": function(ctx) {
             circle(ctx, 48, 48, 38, false, 8)
