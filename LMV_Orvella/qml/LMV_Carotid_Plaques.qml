@@ -100,6 +100,8 @@ Row {
         if (!Logic.plaqueButtonEnabled(hasCenterLine, plaqueCount))
             return
         var plaque = canvas.addConstrainedSpline(canvas.bordo0, canvas.bordo1)
+        // The plaque looks at the others on the canvas (it may not enclose one).
+        plaque.setCanvas(canvas)
         plaque.name = Logic.plaqueName(canvas.numPlacche)
         plaque.scaleFactor = elementScale()
         canvas.numPlacche = canvas.numPlacche + 1

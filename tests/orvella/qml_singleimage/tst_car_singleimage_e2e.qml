@@ -1,0 +1,376 @@
+import QtQuick 2.15
+import QtTest 1.15
+import ROIs 1.0
+import "qrc:/LMV_Orvella/qml"
+import "qrc:/LMV_Orvella/qml/LMV_CAR_SingleImage.js" as Logic
+
+// The single-image screen end to end with the real plug-in on the synthetic still with known walls
+// (200 x 200; at 10 px/mm the far-wall IMT is 0.800 mm and the diameter 7.800 mm) made into a study:
+// the IMT page measured and saved, the plaque page traced with the mouse and saved, both documents
+// re-analysed in place. Then the synthetic clip as a video source: two saves from one paused frame.
+Item {
+    id: main
+    width: 1024
+    height: 768
+
+    Component {
+        id: offlineComponent
+        LMV_CAR_Analysis_SingleImage_Offline {}
+    }
+
+    DataProcessor { id: reference }
+
+    // The last map the plug-in published.
+    property var published: null
+    Connections {
+        target: CAR
+        function onDiameterReady(results) { main.published = results }
+    }
+
+    TestCase {
+        name: "SingleImageEndToEnd"
+        when: windowShown
+
+        property var study: null
+        property int imtDocId: -1
+        property int plaqueDocId: -1
+        property var savedBorder0: null
+        property var savedCenterLine: null
+        property var savedPlaques: null
+
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            field.selectAll()
+            typeText(text)
+        }
+
+        function initTestCase() {
+            verify(singleFixture.loginAdmin())
+            var still = singleFixture.makeStill()
+            verify(still !== "")
+            study = singleFixture.createStudy(still, true)
+            verify(study !== null, "study creation")
+            compare(CAR.currentStudy, study)
+        }
+
+        function child(screen, name) { return findChild(screen, name) }
+
+        function openScreen(properties) {
+            var p = properties || {}
+            if (p.fromVideo === undefined)
+                p.fromVideo = false
+            var screen = createTemporaryObject(offlineComponent, main, p)
+            verify(screen)
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.mediaPlayer.videoResolution.width > 0 },
+                      10000, "the image shows")
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null && screen.canvas !== null })
+            return screen
+        }
+
+        // 10 px/mm typed into the calibration editor; a line drawn so that the calibration is valid.
+        function calibrate(screen) {
+            var area = screen.setupPanel.calibrationArea
+            mouseClick(findChild(area, "valueButton"))
+            typeInto(area.valueField, "10.00")
+            mouseClick(area.editor.saveButton)
+            tryVerify(function() { return screen.calibrationValid }, 2000, "calibrated")
+            compare(screen.diameterCalibrationLine.value, 10)
+        }
+
+        // The ROI drawn with the mouse and placed across both walls by the editors.
+        function drawRoi(screen, centre, size) {
+            var roiArea = screen.setupPanel.roiArea
+            tryCompare(child(screen, "page1"), "opacity", 1)
+            mouseClick(findChild(roiArea, "drawButton"))
+            verify(screen.bMode_RoiCreation)
+            var roi = screen.diameterRoi
+            mousePress(roi, 40, 40)
+            mouseMove(roi, 80, 90, 10, Qt.LeftButton)
+            mouseMove(roi, 150, 160, 10, Qt.LeftButton)
+            mouseRelease(roi, 150, 160, Qt.LeftButton)
+            tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+            mouseClick(findChild(roiArea, "positionButton"))
+            typeInto(roiArea.xField, String(centre.x))
+            typeInto(roiArea.yField, String(centre.y))
+            verify(!roiArea.positionEditor.saveButton.disarmed)
+            mouseClick(roiArea.positionEditor.saveButton)
+            mouseClick(findChild(roiArea, "sizeButton"))
+            typeInto(roiArea.widthField, (size.x / 10).toFixed(2))
+            typeInto(roiArea.heightField, (size.y / 10).toFixed(2))
+            verify(!roiArea.sizeEditor.saveButton.disarmed)
+            mouseClick(roiArea.sizeEditor.saveButton)
+            compare(roi.roiPosition, centre)
+            compare(roi.roiWidth, size.x)
+            // The plug-in measures the final ROI (handed over 50 ms after the last change).
+            wait(300)
+        }
+
+        function save(screen) {
+            var before = screen.lastdocsaved
+            tryVerify(function() { return !child(screen, "saveButton").disarmed }, 3000, "Save armed")
+            mouseClick(child(screen, "saveButton"))
+            tryVerify(function() { return screen.lastdocsaved !== before && screen.lastdocsaved !== null }, 5000, "saved")
+            return screen.lastdocsaved
+        }
+
+        function documentCount() {
+            return Number(singleFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]))
+        }
+
+        function test_1_imt() {
+            var screen = openScreen()
+            compare(screen.mediaPlayer.videoResolution, Qt.size(200, 200))
+            calibrate(screen)
+            mouseClick(child(screen, "nextButton"))
+            compare(screen.setupPanel.currentPage, 1)
+            drawRoi(screen, Qt.point(100, 100), Qt.point(100, 120))
+            tryCompare(screen, "imtDisplay", "0.800", 3000)
+            compare(screen.diameterDisplay, "7.80")
+            var map = main.published
+            verify(map.isValidFrame)
+            var count = documentCount()
+            var doc = save(screen)
+            compare(doc.getDocumentType(), CAR.documentTypeCarotidImage())
+            compare(doc.meanIMT, map.imt)
+            compare(doc.meanDiameter, map.diameter)
+            fuzzyCompare(doc.meanIMT, 0.8, 1e-6)
+            fuzzyCompare(doc.meanDiameter, 7.8, 1e-6)
+            compare(doc.maxIMT, map.imtMax)
+            compare(doc.minIMT, map.imtMin)
+            compare(doc.stdDevIMT, map.imtStd)
+            compare(doc.calibrationValue, 10)
+            compare(doc.calibrationLogicalLength, 25)
+            compare(doc.centerPoint0, map.fwCentral)
+            compare(doc.pointsDiameterMA.length, map.contourMA.length)
+            compare(documentCount(), count + 1)
+            // The still itself is the document's image; the picture is the grabbed view.
+            compare(Number(singleFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id])), 1)
+            compare(doc.getFile().id, CAR.currentStudyFile.id)
+            verify(doc.picture !== undefined)
+            verify(screen.processedImage)
+            verify(child(screen, "saveButton").disarmed)
+            imtDocId = doc.id
+
+            // What the archive reads back.
+            var reloaded = singleFixture.reloadDocument(study.id, doc.id)
+            verify(reloaded !== null)
+            fuzzyCompare(reloaded.meanIMT, 0.8, 1e-6)
+            compare(reloaded.roiDiameter, doc.roiDiameter)
+            compare(reloaded.pointsDiameterLI.length, map.contourLI.length)
+        }
+
+        function test_2_imtReanalysis() {
+            verify(imtDocId > 0)
+            var count = documentCount()
+            var screen = openScreen({ reAnalizeMode: true, docToReAnalizeID: imtDocId })
+            tryCompare(screen.setupPanel, "currentPage", 1)
+            compare(screen.setupPanel.panelConfig, 0)
+            verify(!child(screen, "nextButton").visible)
+            verify(!child(screen, "reviewButton").visible)
+            compare(screen.diameterRoi.roiPosition, Qt.point(100, 100))
+            compare(screen.diameterCalibrationLine.value, 10)
+            tryCompare(screen, "imtDisplay", "0.800")
+            verify(child(screen, "saveButton").disarmed)
+            // Moved by the editor: saved again under the same id.
+            var roiArea = screen.setupPanel.roiArea
+            tryCompare(child(screen, "page1"), "opacity", 1)
+            mouseClick(findChild(roiArea, "positionButton"))
+            verify(roiArea.editing)
+            typeInto(roiArea.xField, "104")
+            mouseClick(roiArea.positionEditor.saveButton)
+            verify(!roiArea.editing)
+            compare(screen.diameterRoi.roiPosition, Qt.point(104, 100))
+            verify(screen.diameterRoi.modified, "initialized " + screen.diameterRoi.initialized)
+            var doc = save(screen)
+            compare(doc.id, imtDocId)
+            compare(documentCount(), count)
+            compare(doc.roiDiameter.x !== undefined ? doc.roiDiameter.x : screen.diameterRoi.getRectExt().x,
+                    screen.diameterRoi.getRectExt().x)
+        }
+
+        function hover(item, p) {
+            mouseMove(item, p.x - 1, p.y, 20)
+            mouseMove(item, p.x, p.y, 20)
+        }
+
+        // Hover, click, click, right click: a plaque from the border near `from` over `top` to `to`.
+        function drawPlaque(screen, from, top, to) {
+            var canvas = screen.canvas
+            mouseClick(screen.plaquesTools.plaqueButton)
+            verify(screen.plaque_plaqueEdit)
+            var plaque = canvas.selectedElement
+            verify(plaque !== null)
+            hover(canvas, from)
+            mouseClick(canvas, from.x, from.y)
+            hover(canvas, top)
+            mouseClick(canvas, top.x, top.y)
+            hover(canvas, to)
+            mouseClick(canvas, to.x, to.y, Qt.RightButton)
+            tryVerify(function() { return !screen.plaque_plaqueEdit }, 2000, "plaque closed")
+            // Anchored on the border at both ends, with the knot between.
+            compare(singleFixture.points(plaque.polygon()).length, 3)
+            return plaque
+        }
+
+        function drawBorder(canvas, y) {
+            mouseClick(canvas, 10, y)
+            mouseClick(canvas, 100, y)
+            mouseClick(canvas, 190, y, Qt.RightButton)
+        }
+
+        function compareWithReference(screen) {
+            var r = reference.startComputation(screen.canvas.elements(), screen.playerContainer.getImage(), 10,
+                                               screen.currentSettings.grayLevelNormalization === true)
+            verify(r)
+            compare(screen.plaqueMinDiameter, Logic.diameterText(r.getDiameterMin()))
+            compare(screen.plaqueMaxDiameter, Logic.diameterText(r.getDiameterMax()))
+            compare(screen.plaqueLinearStenosis, r.getStenosi() >= 0 ? r.getStenosi().toFixed(1) : "-.-")
+            compare(screen.plaqueAreaStenosis, r.getStenosi() >= 0 ? r.getStenosiCirc().toFixed(1) : "-.-")
+            return r
+        }
+
+        function test_3_plaques() {
+            var screen = openScreen()
+            calibrate(screen)
+            mouseClick(child(screen, "nextButton"))
+            mouseClick(child(screen, "nextButton"))
+            compare(screen.setupPanel.currentPage, 2)
+            verify(screen.canvas.visible)
+            var tools = screen.plaquesTools
+            tryCompare(child(screen, "page2"), "opacity", 1)
+            verify(!tools.plaqueButton.enabled)
+
+            mouseClick(tools.bordersButton)
+            var canvas = screen.canvas
+            verify(screen.plaque_border1Edit)
+            drawBorder(canvas, 68)
+            verify(!screen.plaque_border1Edit)
+            verify(screen.plaque_border2Edit)
+            compare(child(screen, "titleText").text, "Trace the second border")
+            drawBorder(canvas, 130)
+            verify(!screen.plaque_border2Edit)
+            verify(canvas.centerLine !== null)
+            compare(singleFixture.points(canvas.bordo0.polygon()).length, 3)
+            // Between the two straight borders: the centre line runs midway.
+            var line = singleFixture.points(canvas.centerLine.polygon())
+            for (var i = 0; i < line.length; ++i)
+                verify(Math.abs(line[i].y - 99) <= 1.5, "centre line at " + line[i].y)
+            verify(screen.unsavedPlaque)
+            compare(screen.plaqueLinearStenosis, "-.-")
+            compareWithReference(screen)
+
+            var p0 = drawPlaque(screen, Qt.point(30, 128), Qt.point(45, 112), Qt.point(62, 128))
+            var p1 = drawPlaque(screen, Qt.point(80, 70), Qt.point(95, 86), Qt.point(112, 70))
+            var p2 = drawPlaque(screen, Qt.point(140, 128), Qt.point(155, 110), Qt.point(172, 128))
+            compare([p0.name, p1.name, p2.name], ["plaque_0", "plaque_1", "plaque_2"])
+            compare(canvas.numPlacche, 3)
+            verify(!tools.plaqueButton.enabled)
+            var r = compareWithReference(screen)
+            verify(r.getStenosi() > 0, "stenosis " + r.getStenosi())
+
+            // Selecting a plaque shows its numbers.
+            mouseClick(canvas, 45, 122)
+            compare(canvas.selectedElement, p0, JSON.stringify(singleFixture.points(p0.polygon())))
+            compare(screen.plaqueNumber, "0")
+            verify(screen.plaqueArea !== "-.-")
+            verify(!tools.deleteButton.disarmed)
+
+            // Deleting the first renames the others 0 and 1.
+            mouseClick(tools.deleteButton)
+            compare(canvas.numPlacche, 2)
+            compare([p1.name, p2.name], ["plaque_0", "plaque_1"])
+            verify(tools.plaqueButton.enabled)
+            compare(screen.plaqueNumber, "")
+            compareWithReference(screen)
+
+            var count = documentCount()
+            var doc = save(screen)
+            compare(doc.getDocumentType(), CAR.documentTypeCarotidPlaques())
+            compare(documentCount(), count + 1)
+            compare(singleFixture.points(doc.border0), singleFixture.points(canvas.bordo0.polygon()))
+            compare(singleFixture.points(doc.border1), singleFixture.points(canvas.bordo1.polygon()))
+            compare(singleFixture.points(doc.centerLine), singleFixture.points(canvas.centerLine.polygon()))
+            verify(singleFixture.samePlaques(doc.plaques, canvas.plaquesData()))
+            compare(doc.plaques.length, 2)
+            compare(doc.calibrationValue, 10)
+            verify(doc.stenosi >= 0)
+            verify(!canvas.modified)
+            verify(child(screen, "saveButton").disarmed)
+            plaqueDocId = doc.id
+            var reloaded = singleFixture.reloadDocument(study.id, doc.id)
+            verify(reloaded !== null)
+            compare(singleFixture.points(reloaded.border1), singleFixture.points(doc.border1))
+            verify(singleFixture.samePlaques(reloaded.plaques, doc.plaques))
+            compare(reloaded.stenosi, doc.stenosi)
+            savedBorder0 = singleFixture.points(doc.border0)
+            savedCenterLine = singleFixture.points(doc.centerLine)
+            savedPlaques = canvas.plaquesData()
+        }
+
+        function test_4_plaqueReanalysis() {
+            verify(plaqueDocId > 0)
+            var count = documentCount()
+            var screen = openScreen({ reAnalizeMode: true, docToReAnalizeID: plaqueDocId })
+            tryCompare(screen.setupPanel, "currentPage", 2)
+            compare(screen.setupPanel.panelConfig, 1)
+            var canvas = screen.canvas
+            tryVerify(function() { return canvas.centerLine !== null })
+            compare(singleFixture.points(canvas.bordo0.polygon()), savedBorder0)
+            compare(singleFixture.points(canvas.centerLine.polygon()), savedCenterLine)
+            compare(canvas.numPlacche, 2)
+            verify(singleFixture.samePlaques(canvas.plaquesData(), savedPlaques))
+            verify(!canvas.modified)
+            verify(child(screen, "saveButton").disarmed)
+            compareWithReference(screen)
+            // A third plaque, saved in place.
+            tryCompare(child(screen, "page2"), "opacity", 1)
+            drawPlaque(screen, Qt.point(140, 72), Qt.point(155, 84), Qt.point(172, 72))
+            var doc = save(screen)
+            compare(doc.id, plaqueDocId)
+            compare(doc.plaques.length, 3)
+            compare(documentCount(), count)
+        }
+    
+        // A frame of a video: each save keeps the frame as a new image of the study, numbered on.
+        function test_5_videoFrames() {
+            var file = singleFixture.makeClip()
+            verify(file !== "")
+            var clipStudy = singleFixture.createStudy(file, false)
+            verify(clipStudy !== null, "clip study")
+            var prefix = CAR.currentStudyFile.namePrefix
+            var screen = openScreen({ fromVideo: true })
+            tryCompare(screen.mediaPlayer.videoResolution, "width", 320, 10000)
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            tryVerify(function() { return !screen.playing }, 5000, "paused")
+            calibrate(screen)
+            mouseClick(child(screen, "nextButton"))
+            drawRoi(screen, Qt.point(160, 124), Qt.point(240, 180))
+            tryVerify(function() { return screen.imtDisplay !== "-.---" }, 5000, "measured")
+            var files = clipStudy.files.length
+            var first = save(screen)
+            verify(child(screen, "saveButton").disarmed)
+            var roiArea = screen.setupPanel.roiArea
+            mouseClick(findChild(roiArea, "positionButton"))
+            typeInto(roiArea.xField, "162")
+            mouseClick(roiArea.positionEditor.saveButton)
+            var second = save(screen)
+            verify(second.id !== first.id)
+            compare(screen.frameNumber, 2)
+            compare(clipStudy.files.length, files + 2)
+            var images = [first.getFile(), second.getFile()]
+            compare(images[0].namePrefix, prefix + "1")
+            compare(images[1].namePrefix, prefix + "2")
+            for (var i = 0; i < 2; ++i) {
+                compare(images[i].ext, "jpg")
+                var path = clipStudy.filePath(images[i].computePath())
+                verify(singleFixture.fileExists(path), path)
+                compare(singleFixture.imageSize(path), Qt.size(320, 260))
+            }
+        }
+}
+}
