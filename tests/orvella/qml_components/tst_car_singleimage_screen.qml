@@ -124,8 +124,9 @@ Item {
             tryCompare(child("exitDialog"), "visible", false)
 
             // A value being edited disarms it.
+            tryCompare(child("page1"), "opacity", 1)
             mouseClick(findChild(screen.setupPanel.roiArea, "positionButton"))
-            verify(screen.inEditing)
+            tryVerify(function() { return screen.inEditing })
             verify(child("saveButton").disarmed)
         }
 
