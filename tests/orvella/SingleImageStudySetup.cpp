@@ -8,6 +8,7 @@
 #include "AuthenticationManager.h"
 #include "Encoder.h"
 #include "FakeArchive.h"
+#include "LiveCamera.h"
 #include "LMVOrvella.h"
 #include "PlaqueData.h"
 #include "SettingsManager.h"
@@ -19,14 +20,58 @@
 #include <QDebug>
 #include <QEventLoop>
 #include <QFile>
+#include <QAbstractVideoSurface>
 #include <QImage>
 #include <QPolygonF>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoSurfaceFormat>
 
 #include <opencv2/core.hpp>
+
+// A camera that shows one still at 25 frames per second, as a camera presents its frames (the
+// live player of the screen opens cameras through LiveCamera).
+class StillCamera : public LiveCamera
+{
+public:
+    explicit StillCamera(const QImage &image) : m_image(image.convertToFormat(QImage::Format_ARGB32))
+    {
+        m_timer.setInterval(40);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { present(); });
+    }
+    void setViewfinder(QAbstractVideoSurface *surface) override { m_surface = surface; }
+    void start() override { m_timer.start(); }
+    void stop() override { m_timer.stop(); }
+    QList<QSize> supportedViewfinderResolutions() const override { return {m_image.size()}; }
+    QList<QCamera::FrameRateRange> supportedViewfinderFrameRateRanges(const QSize &) const override
+    {
+        return {QCamera::FrameRateRange(25, 25)};
+    }
+    QCameraViewfinderSettings viewfinderSettings() const override { return m_settings; }
+    void setViewfinderSettings(const QCameraViewfinderSettings &settings) override { m_settings = settings; }
+
+private:
+    void present()
+    {
+        if (!m_surface)
+            return;
+        const QVideoFrame frame(m_image);
+        const QVideoSurfaceFormat format(frame.size(), frame.pixelFormat());
+        if (m_surface->surfaceFormat() != format) {
+            m_surface->stop();
+            m_surface->start(format);
+        }
+        m_surface->present(frame);
+    }
+
+    QImage m_image;
+    QAbstractVideoSurface *m_surface = nullptr;
+    QCameraViewfinderSettings m_settings;
+    QTimer m_timer;
+};
 
 class SingleImageFixture : public QObject
 {
@@ -70,6 +115,14 @@ public:
         encoder.stopRecording();
         return QFile(file).size() > 0 ? file : QString();
     }
+
+    // Cameras opened from now on show the still; restoreCameras() goes back to the system's.
+    Q_INVOKABLE void useStillCamera(const QString &still)
+    {
+        const QImage image(still);
+        LiveCamera::setFactory([image](const QString &) { return std::make_unique<StillCamera>(image); });
+    }
+    Q_INVOKABLE void restoreCameras() { LiveCamera::setFactory({}); }
 
     // A new carotid single-image study of `file` through the plug-in's study creation; it becomes
     // the plug-in's current study, its file the current study file. Null on failure.

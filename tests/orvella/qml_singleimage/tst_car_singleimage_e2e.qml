@@ -18,6 +18,11 @@ Item {
         LMV_CAR_Analysis_SingleImage_Offline {}
     }
 
+    Component {
+        id: onlineComponent
+        LMV_CAR_Analysis_SingleImage_Online {}
+    }
+
     DataProcessor { id: reference }
 
     // The last map the plug-in published.
@@ -37,6 +42,7 @@ Item {
         property var savedBorder0: null
         property var savedCenterLine: null
         property var savedPlaques: null
+        property string still: ""
 
         function typeText(text) {
             for (var i = 0; i < text.length; ++i)
@@ -51,7 +57,7 @@ Item {
 
         function initTestCase() {
             verify(singleFixture.loginAdmin())
-            var still = singleFixture.makeStill()
+            still = singleFixture.makeStill()
             verify(still !== "")
             study = singleFixture.createStudy(still, true)
             verify(study !== null, "study creation")
@@ -73,13 +79,14 @@ Item {
         }
 
         // 10 px/mm typed into the calibration editor; a line drawn so that the calibration is valid.
-        function calibrate(screen) {
+        function calibrate(screen, value) {
+            var pxPerMm = value || 10
             var area = screen.setupPanel.calibrationArea
             mouseClick(findChild(area, "valueButton"))
-            typeInto(area.valueField, "10.00")
+            typeInto(area.valueField, pxPerMm.toFixed(2))
             mouseClick(area.editor.saveButton)
             tryVerify(function() { return screen.calibrationValid }, 2000, "calibrated")
-            compare(screen.diameterCalibrationLine.value, 10)
+            compare(screen.diameterCalibrationLine.value, Number(pxPerMm.toFixed(2)))
         }
 
         // The ROI drawn with the mouse and placed across both walls by the editors.
@@ -100,12 +107,13 @@ Item {
             verify(!roiArea.positionEditor.saveButton.disarmed)
             mouseClick(roiArea.positionEditor.saveButton)
             mouseClick(findChild(roiArea, "sizeButton"))
-            typeInto(roiArea.widthField, (size.x / 10).toFixed(2))
-            typeInto(roiArea.heightField, (size.y / 10).toFixed(2))
+            var pxPerMm = screen.diameterCalibrationLine.value
+            typeInto(roiArea.widthField, (size.x / pxPerMm).toFixed(2))
+            typeInto(roiArea.heightField, (size.y / pxPerMm).toFixed(2))
             verify(!roiArea.sizeEditor.saveButton.disarmed)
             mouseClick(roiArea.sizeEditor.saveButton)
             compare(roi.roiPosition, centre)
-            compare(roi.roiWidth, size.x)
+            fuzzyCompare(roi.roiWidth, size.x, 1)
             // The plug-in measures the final ROI (handed over 50 ms after the last change).
             wait(300)
         }
@@ -201,6 +209,8 @@ Item {
         // Hover, click, click, right click: a plaque from the border near `from` over `top` to `to`.
         function drawPlaque(screen, from, top, to) {
             var canvas = screen.canvas
+            // The setup frame comes back (fading in) once the previous drawing is done.
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
             mouseClick(screen.plaquesTools.plaqueButton)
             verify(screen.plaque_plaqueEdit)
             var plaque = canvas.selectedElement
@@ -281,6 +291,7 @@ Item {
             verify(!tools.deleteButton.disarmed)
 
             // Deleting the first renames the others 0 and 1.
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
             mouseClick(tools.deleteButton)
             compare(canvas.numPlacche, 2)
             compare([p1.name, p2.name], ["plaque_0", "plaque_1"])
@@ -371,6 +382,49 @@ Item {
                 verify(singleFixture.fileExists(path), path)
                 compare(singleFixture.imageSize(path), Qt.size(320, 260))
             }
+        }
+
+        // A camera showing the still: measured while it runs, saved only frozen, as "grab" + number.
+        function test_6_onlineFreeze() {
+            verify(singleFixture.createStudy(still, true) !== null)
+            singleFixture.useStillCamera(still)
+            var screen = createTemporaryObject(onlineComponent, main)
+            verify(screen)
+            compare(screen.sourceMode, "ONLINE")
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.mediaPlayer.videoResolution.width > 0 },
+                      10000, "live frames")
+            tryVerify(function() { return screen.playing }, 5000, "the live player runs")
+            var runFreeze = child(screen, "runFreezeButton")
+            verify(runFreeze.visible)
+            compare(runFreeze.tooltipText, "Freeze")
+            compare(String(runFreeze.imageSource), "qrc:/LMV_Common/images/freeze.png")
+            // The camera's frames come scaled to the view: calibration and ROI scale with them.
+            var size = screen.mediaPlayer.videoResolution
+            compare(size.width, size.height)
+            var k = Math.round(size.width / 200 * 100) / 100
+            calibrate(screen, 10 * k)
+            mouseClick(child(screen, "nextButton"))
+            drawRoi(screen, Qt.point(Math.round(100 * k), Math.round(100 * k)), Qt.point(100 * k, 120 * k))
+            tryVerify(function() { return Math.abs(screen.imt - 0.8) < 0.05 && Math.abs(screen.instantDiameter - 7.8) < 0.05 },
+                      5000, "measured live: " + screen.imt + " / " + screen.instantDiameter)
+            // Running: nothing to save yet.
+            verify(child(screen, "saveButton").disarmed)
+            mouseClick(runFreeze)
+            tryVerify(function() { return !screen.playing }, 3000, "frozen")
+            compare(runFreeze.tooltipText, "Run")
+            var map = main.published
+            var doc = save(screen)
+            compare(doc.meanIMT, map.imt)
+            compare(doc.meanDiameter, map.diameter)
+            var image = doc.getFile()
+            compare(image.namePrefix, "grab1")
+            compare(image.ext, "jpg")
+            var path = CAR.currentStudy.filePath(image.computePath())
+            compare(singleFixture.imageSize(path), size)
+            mouseClick(runFreeze)
+            tryVerify(function() { return screen.playing }, 3000, "running again")
+            screen.player.stopCamera()
+            singleFixture.restoreCameras()
         }
 }
 }
