@@ -635,7 +635,7 @@ Rectangle {
         helpModel: Logic.helpFor(setupPanel.currentPage, online, { calibration: CineloopHelp.calibrationSection(),
                                                                    roi: CineloopHelp.roiSection(),
                                                                    sensitivity: CineloopHelp.sensitivitySection() })
-        unsavedText: Logic.exitText(unsavedIMT, unsavedPlaque)
+        unsavedText: Logic.dialogText(Logic.exitText(unsavedIMT, unsavedPlaque))
         newSourceTitle: Logic.newSourceTitle()
         newSourceText: Logic.newSourceText()
         onExitConfirmed: carotidAnalysis.leave(destination)

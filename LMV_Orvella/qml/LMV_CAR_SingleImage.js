@@ -161,6 +161,11 @@ function exitText(unsavedImtData, unsavedPlaqueData) {
     return what + "<br>" + qsTr("Are you sure you want to exit Orvella?")
 }
 
+// A question of the screen as the dialogs show it: plain text, "<br>" as a line break.
+function dialogText(text) {
+    return String(text).split("<br>").join("\n")
+}
+
 function newSourceText() { return qsTr("There are unsaved data. Are you sure you want to discard unsaved data?") }
 function newSourceTitle() { return qsTr("Open a new video/image?") }
 

@@ -83,7 +83,7 @@ Rectangle {
         id: roiLabel
         objectName: "roiLabel"
         readonly property var roi: diameterRoi
-        visible: roi !== null && roi.valid && (roi.inEditing || roi.hovered || roi.state === AbstractROI.CREATION)
+        visible: roi !== null && roi.visible && roi.valid && (roi.inEditing || roi.hovered || roi.state === AbstractROI.CREATION)
         color: "white"
         font.pixelSize: 14
         font.weight: Font.DemiBold

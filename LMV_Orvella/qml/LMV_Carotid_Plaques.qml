@@ -221,12 +221,12 @@ Row {
             return
         }
         plaqueNumber = number
-        plaqueArea = Review.valueText(element.area, 1)
-        plaquePerimeter = Review.valueText(element.perimeter, 1)
-        plaqueMean = Review.valueText(element.mean, 1)
-        plaqueStdDev = Review.valueText(element.stddev, 1)
-        plaqueSkewness = Review.valueText(element.skewness, 2)
-        plaqueKurtosis = Review.valueText(element.kurtosis, 2)
+        plaqueArea = Review.valueText(element.area, 1, nullValue)
+        plaquePerimeter = Review.valueText(element.perimeter, 1, nullValue)
+        plaqueMean = Review.valueText(element.mean, 1, nullValue)
+        plaqueStdDev = Review.valueText(element.stddev, 1, nullValue)
+        plaqueSkewness = Review.valueText(element.skewness, 2, nullValue)
+        plaqueKurtosis = Review.valueText(element.kurtosis, 2, nullValue)
     }
 
     DataProcessor { id: processor }
@@ -273,7 +273,7 @@ Row {
         parent: overlayLMVDialog
         icon: 2
         title: qsTr("Delete the borders")
-        text: Logic.bordersQuestion()
+        text: Logic.dialogText(Logic.bordersQuestion())
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: {
             plaques.canvas.deselectAll()

@@ -133,6 +133,10 @@ TestCase {
         compare(Logic.bordersQuestion(),
                 "Redrawing the borders will result in deleting also the plaques.<br>Are you sure you want to proceed?")
         compare(Logic.newSourceTitle(), "Open a new video/image?")
+        // The dialogs show plain text: the line breaks become new lines.
+        compare(Logic.dialogText(Logic.exitText(false, true)),
+                "There are unsaved Plaque analysis data.\nAre you sure you want to exit Orvella?")
+        compare(Logic.dialogText("a.<br>b<br>c"), "a.\nb\nc")
     }
 
     function test_help_data() {

@@ -117,7 +117,7 @@ Item {
             verify(screen.diameterRoi.testValidity())
             tryVerify(function() { return !child("saveButton").disarmed })
             verify(screen.unsavedIMT)
-            compare(screen.popups.unsavedText, "There are unsaved IMT analysis data.<br>Are you sure you want to exit Orvella?")
+            compare(screen.popups.unsavedText, "There are unsaved IMT analysis data.\nAre you sure you want to exit Orvella?")
             mouseClick(child("homeButton"))
             tryCompare(child("exitDialog"), "visible", true)
             child("exitDialog").close()

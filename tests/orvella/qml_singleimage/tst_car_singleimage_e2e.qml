@@ -288,6 +288,11 @@ Item {
             compare(canvas.selectedElement, p0, JSON.stringify(singleFixture.points(p0.polygon())))
             compare(screen.plaqueNumber, "0")
             verify(screen.plaqueArea !== "-.-")
+            compare(screen.plaqueArea, p0.area.toFixed(1))
+            compare(screen.plaqueMean, p0.mean.toFixed(1))
+            // A statistic the computation could not make (the null value) shows its placeholder.
+            for (var t of [screen.plaqueSkewness, screen.plaqueKurtosis])
+                verify(/^(-?\d+\.\d\d|-\.--)$/.test(t), t)
             verify(!tools.deleteButton.disarmed)
 
             // Deleting the first renames the others 0 and 1.

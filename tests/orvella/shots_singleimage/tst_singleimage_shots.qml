@@ -1,0 +1,115 @@
+import QtQuick 2.15
+import QtTest 1.15
+import QtQuick.Window 2.15
+import "qrc:/LMV_Orvella/qml"
+
+// Pictures of the single-image screen on the reference still (scripts/show_singleimage.sh): the
+// three setup pages with the calibration line, the ROI with the wall points and the IMT results,
+// the traced borders, centre line and plaques with the plaque results, and the unsaved-data question.
+Item {
+    id: main
+    width: 1024
+    height: 768
+
+    Component {
+        id: offlineComponent
+        LMV_CAR_Analysis_SingleImage_Offline { fromVideo: false }
+    }
+
+    TestCase {
+        name: "SingleImageShots"
+        when: windowShown
+
+        property bool saved: false
+
+        function shot(name) {
+            saved = false
+            wait(400)
+            main.Window.window.contentItem.grabToImage(function(result) {
+                result.saveToFile(singleFixture.shotFolder() + "/" + name + ".png")
+                saved = true
+            })
+            tryVerify(function() { return saved }, 5000, name)
+        }
+
+        function typeText(text) {
+            for (var i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
+        function typeInto(field, text) {
+            field.forceActiveFocus()
+            field.selectAll()
+            typeText(text)
+        }
+
+        function hover(item, x, y) {
+            mouseMove(item, x - 1, y, 20)
+            mouseMove(item, x, y, 20)
+        }
+
+        function plaque(screen, from, top, to) {
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
+            mouseClick(screen.plaquesTools.plaqueButton)
+            hover(screen.canvas, from.x, from.y)
+            mouseClick(screen.canvas, from.x, from.y)
+            hover(screen.canvas, top.x, top.y)
+            mouseClick(screen.canvas, top.x, top.y)
+            hover(screen.canvas, to.x, to.y)
+            mouseClick(screen.canvas, to.x, to.y, Qt.RightButton)
+            tryVerify(function() { return !screen.plaque_plaqueEdit })
+        }
+
+        function border(canvas, y) {
+            mouseClick(canvas, 10, y)
+            mouseClick(canvas, 100, y + 2)
+            mouseClick(canvas, 190, y, Qt.RightButton)
+        }
+
+        function test_shots() {
+            verify(singleFixture.loginAdmin())
+            verify(singleFixture.createStudy(singleFixture.makeStill(), true) !== null)
+            var screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
+            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 200 }, 10000)
+            verify(screen.setupPanel.setCalibrationLength(10))
+            screen.diameterCalibrationLine.setFromPoints(Qt.point(190, 50), Qt.point(190, 150))
+            tryVerify(function() { return screen.calibrationValid })
+            shot("singleimage_page0")
+
+            mouseClick(findChild(screen, "nextButton"))
+            var roiArea = screen.setupPanel.roiArea
+            tryCompare(findChild(screen, "page1"), "opacity", 1)
+            mouseClick(findChild(roiArea, "drawButton"))
+            var roi = screen.diameterRoi
+            mousePress(roi, 50, 40)
+            mouseMove(roi, 100, 100, 10, Qt.LeftButton)
+            mouseMove(roi, 150, 160, 10, Qt.LeftButton)
+            mouseRelease(roi, 150, 160, Qt.LeftButton)
+            tryCompare(screen, "imtDisplay", "0.800", 5000)
+            mouseMove(roi, 100, 100, 10)
+            shot("singleimage_page1")
+
+            mouseClick(findChild(screen, "homeButton"))
+            shot("singleimage_unsaved_question")
+            findChild(screen, "exitDialog").close()
+
+            mouseClick(findChild(screen, "nextButton"))
+            tryCompare(findChild(screen, "page2"), "opacity", 1)
+            var canvas = screen.canvas
+            mouseClick(screen.plaquesTools.bordersButton)
+            border(canvas, 68)
+            mouseClick(canvas, 10, 130)
+            mouseClick(canvas, 100, 128)
+            shot("singleimage_tracing_border")
+            mouseClick(canvas, 190, 130, Qt.RightButton)
+            plaque(screen, Qt.point(30, 128), Qt.point(48, 110), Qt.point(70, 128))
+            plaque(screen, Qt.point(90, 70), Qt.point(105, 84), Qt.point(122, 70))
+            plaque(screen, Qt.point(140, 128), Qt.point(155, 114), Qt.point(172, 128))
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
+            mouseClick(canvas, 48, 122)
+            verify(screen.plaqueNumber === "0")
+            mouseMove(screen.plaquesTools.plaqueButton, 10, 10, 10)
+            shot("singleimage_page2")
+        }
+    }
+}
