@@ -4,6 +4,9 @@
 // the document-to-file map), the media files under their stored names, "files/<row id>" with the
 // file records and "documents/<row id>" with the document records. Older folders (study version 1)
 // hold one operator, no map, no "files" folder and the media file under its plain name.
+// Beside these, "protocols" holds the study's protocol records and "tags/<document row id>" the tag
+// records of each tagged document (a count, then the records). An import reads them when present;
+// an import that does not know them still reads the rest of the folder.
 #include "LMVPluginInterface.h"
 
 #include "Institute.h"
@@ -12,9 +15,13 @@
 #include "LMVFolders.h"
 #include "LMVStream.h"
 #include "Patient.h"
+#include "Protocol.h"
+#include "ProtocolsQueryFilter.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
+#include "Tag.h"
+#include "TagsQueryFilter.h"
 #include "User.h"
 
 #include <QDateTime>
@@ -31,12 +38,16 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
 const QString kStudyFile = QStringLiteral("study");
 const QString kFilesFolder = QStringLiteral("files");
 const QString kDocumentsFolder = QStringLiteral("documents");
+const QString kProtocolsFile = QStringLiteral("protocols");
+const QString kTagsFolder = QStringLiteral("tags");
 
 // Document-to-file map: document row id -> file row id, one entry per file of a document. Its
 // stream form is that of QMap<int, int> (count, then the entries from the largest key down).
@@ -107,7 +118,8 @@ bool isStudyExportFolder(const QString &path)
             return false;
         if (entry.isFile())
             continue;
-        if (!entry.isDir() || (entry.fileName() != kFilesFolder && entry.fileName() != kDocumentsFolder))
+        if (!entry.isDir()
+            || (entry.fileName() != kFilesFolder && entry.fileName() != kDocumentsFolder && entry.fileName() != kTagsFolder))
             return false;
         const QDir sub(entry.absoluteFilePath());
         for (const QFileInfo &record : sub.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -234,6 +246,115 @@ bool readStudyHeader(QDataStream &stream, StudyEntity &study, unsigned int &vers
     if (stream.status() != QDataStream::Ok) {
         qWarning() << "Study import: the document-to-file map cannot be read; documents get no files";
         map.clear();
+    }
+    return true;
+}
+
+// Writes the protocol or tag records of these row ids, in ascending order: a count, then the records.
+template <typename T>
+bool exportRecordList(const QString &path, QList<int> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    stream << quint32(ids.size());
+    for (int id : qAsConst(ids)) {
+        T record;
+        if (!record.load(id) || !LMVModel::exportObject(stream, &record))
+            return false;
+    }
+    file.close();
+    return stream.status() == QDataStream::Ok && file.error() == QFileDevice::NoError;
+}
+
+QList<int> rowIds(const QVariantList &list)
+{
+    QList<int> ids;
+    for (const QVariant &entry : list)
+        ids << entry.toMap().value(QStringLiteral("id")).toInt();
+    return ids;
+}
+
+// Reads a list written by exportRecordList. These records only add links to the study, so a
+// damaged list gives what it holds before the damage instead of refusing the whole folder.
+template <typename T>
+std::vector<std::unique_ptr<T>> importRecordList(const QString &path)
+{
+    std::vector<std::unique_ptr<T>> records;
+    QFile file(path);
+    if (!storage::isRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        return records;
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    quint32 count = 0;
+    stream >> count;
+    // A record holds at least its class magic and version.
+    if (stream.status() != QDataStream::Ok || count > quint64(file.size()) / 8) {
+        qWarning() << "Study import: an unreadable record list" << path;
+        return records;
+    }
+    for (quint32 i = 0; i < count; ++i) {
+        auto record = std::make_unique<T>();
+        unsigned int magic = 0, version = 0;
+        if (!LMVModel::importObject(stream, record.get(), magic, version)) {
+            qWarning() << "Study import: an unreadable record in" << path;
+            break;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// The row id of the archive's protocol or tag of that name, or of a new row made from the record
+// (names are unique in both tables); false when neither works. System tags (negative row ids, -1
+// among them) are the same in every archive and are found by their row id.
+template <typename T>
+bool importedNamedId(const T &record, const QString &table, int &id)
+{
+    QSqlQuery query(storage::db());
+    if (table == QLatin1String("tags") && record.id() < 0) {
+        query.prepare(QStringLiteral("SELECT id FROM tags WHERE id = :id"));
+        query.bindValue(QStringLiteral(":id"), record.id());
+        if (query.exec() && query.next()) {
+            id = query.value(0).toInt();
+            return true;
+        }
+    }
+    query.prepare(QStringLiteral("SELECT id FROM %1 WHERE name = :name").arg(table));
+    query.bindValue(QStringLiteral(":name"), record.name());
+    if (query.exec() && query.next()) {
+        id = query.value(0).toInt();
+        return true;
+    }
+    if (record.name().trimmed().isEmpty())
+        return false;
+    T fresh;
+    fresh.set_name(record.name());
+    fresh.set_description(record.description());
+    // Identifiers are made from the time: two rows stored within one millisecond would share one.
+    fresh.setIdLmv(LMVModel::getAvailableID(
+        table, QStringLiteral("X") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"))));
+    if (!fresh.save(false)) {
+        qWarning() << "Study import: the" << table << "record" << record.name() << "could not be stored";
+        return false;
+    }
+    id = fresh.id();
+    return true;
+}
+
+// Links one protocol to a study or one tag to a document; an existing link is kept.
+bool link(const QString &table, const QString &column, int id, const QString &ownerColumn, int owner)
+{
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %3) VALUES (:id, :owner)").arg(table, column, ownerColumn));
+    query.bindValue(QStringLiteral(":id"), id);
+    query.bindValue(QStringLiteral(":owner"), owner);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("Study import: link in ") + table, query);
+        return false;
     }
     return true;
 }
@@ -412,6 +533,23 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         if (!LMVModel::exportObject(record, document)) {
             qWarning() << "unable to export one document";
             qWarning() << "Error in absolute path of documents folder";
+            return fail();
+        }
+    }
+
+    // The study's protocols and its documents' tags, by name for the importing archive.
+    const QList<int> protocolIds = rowIds(ProtocolsQueryFilter::associatedProtocols(QString::number(study->id())));
+    if (!protocolIds.isEmpty() && !exportRecordList<Protocol>(dir.filePath(kProtocolsFile), protocolIds)) {
+        qWarning() << "Study export: the protocols cannot be written";
+        return fail();
+    }
+    for (StudyDocument *document : documents) {
+        const QList<int> tagIds = rowIds(TagsQueryFilter::associatedTags(QString::number(document->id())));
+        if (tagIds.isEmpty())
+            continue;
+        if (!dir.mkpath(kTagsFolder)
+            || !exportRecordList<Tag>(dir.filePath(kTagsFolder + QLatin1Char('/') + QString::number(document->id())), tagIds)) {
+            qWarning() << "Study export: the tags of document" << document->id() << "cannot be written";
             return fail();
         }
     }
@@ -646,6 +784,17 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             delete item.document;
         documentsRead.clear();
     }
+    // The study's protocols and its documents' tags, when the folder has them (version 2 only).
+    std::vector<std::unique_ptr<Protocol>> protocolsRead;
+    std::vector<std::pair<StudyDocument *, std::vector<std::unique_ptr<Tag>>>> tagsRead;
+    if (version != 1) {
+        protocolsRead = importRecordList<Protocol>(folder.filePath(kProtocolsFile));
+        for (const ImportedDocument &item : qAsConst(documentsRead)) {
+            auto tags = importRecordList<Tag>(folder.filePath(kTagsFolder + QLatin1Char('/') + QString::number(item.oldId)));
+            if (!tags.empty())
+                tagsRead.emplace_back(item.document, std::move(tags));
+        }
+    }
 
     // Files are synced once, together, before the rows that point at them are committed.
     storage::SyncBatch batch;
@@ -774,6 +923,20 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         if (!document->save(overwrite)) {
             qWarning() << "Study import: document not saved" << document->idLmv();
             return undo();
+        }
+    }
+
+    // Protocols and tags are found by name or stored anew; one that fails is left out, with a warning.
+    for (const auto &protocol : protocolsRead) {
+        int id = 0;
+        if (!importedNamedId(*protocol, QStringLiteral("protocols"), id) || !link(QStringLiteral("studies_protocols"), QStringLiteral("protocol_id"), id, QStringLiteral("study_id"), study.id()))
+            qWarning() << "Study import: protocol" << protocol->name() << "not linked";
+    }
+    for (const auto &documentTags : tagsRead) {
+        for (const auto &tag : documentTags.second) {
+            int id = 0;
+            if (!importedNamedId(*tag, QStringLiteral("tags"), id) || !link(QStringLiteral("documents_tags"), QStringLiteral("tag_id"), id, QStringLiteral("document_id"), documentTags.first->id()))
+                qWarning() << "Study import: tag" << tag->name() << "not linked";
         }
     }
 

@@ -6,6 +6,8 @@
 #include "Institute.h"
 #include "LMVStream.h"
 #include "Patient.h"
+#include "Protocol.h"
+#include "Tag.h"
 #include "User.h"
 
 #include <QDirIterator>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <tuple>
 
 namespace {
 
@@ -243,6 +246,108 @@ private slots:
         if (!overwrite)
             QVERIFY(study->remove());
         QVERIFY(imported.remove());
+    }
+
+    // The study's protocols and its documents' tags travel with the folder as named records: the
+    // importing archive finds them by name (system tags by their row id) or stores them anew.
+    void protocolsAndTags()
+    {
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QList<StudyDocument *> docs = study->documentList();
+        QCOMPARE(docs.size(), 2);
+        auto protocol = [](const QString &idLmv, const QString &name, const QString &description) {
+            Protocol p;
+            p.setIdLmv(idLmv);
+            p.set_name(name);
+            p.set_description(description);
+            p.set_creation_date(kFixed);
+            p.set_modification_date(kFixed);
+            return p.save(true) ? p.id() : -1;
+        };
+        const int kept = protocol("X211105140709001", "Kept", "stays");
+        const int gone = protocol("X211105140709002", "Brachial <b>", "gone");
+        QVERIFY(kept > 0 && gone > kept);
+        Tag userTag;
+        userTag.set_name("Follow-up");
+        userTag.set_description("user tag");
+        QVERIFY(userTag.save(false));
+        const int systemTag = FakeArchive::value("SELECT MAX(id) FROM tags WHERE id < 0").toInt();
+        QVERIFY(systemTag < 0);
+        for (int id : {gone, kept})
+            QVERIFY(FakeArchive::exec("INSERT INTO studies_protocols (protocol_id, study_id) VALUES (?, ?)", {id, study->id()}));
+        for (int id : {userTag.id(), systemTag})
+            QVERIFY(FakeArchive::exec("INSERT INTO documents_tags (tag_id, document_id) VALUES (?, ?)", {id, docs[0]->id()}));
+
+        const QString folder = out.filePath("linked");
+        QVERIFY(exportTo(study.data(), folder));
+        // A count, then the records in the order of their row ids.
+        Bytes protocols;
+        protocols.u32(2);
+        for (const auto &row : {std::make_tuple(kept, "X211105140709001", "Kept", "stays"),
+                                std::make_tuple(gone, "X211105140709002", "Brachial <b>", "gone")}) {
+            protocols.u32(0xEFFBC850).u32(1).vString(QString()).vInt(std::get<0>(row)).vString(std::get<1>(row));
+            protocols.vUtc(kFixed).vUtc(kFixed).vString(std::get<2>(row)).vString(std::get<3>(row));
+        }
+        QCOMPARE(readAll(QDir(folder).filePath("protocols")), protocols.data);
+        Tag system;
+        QVERIFY(system.load(systemTag));
+        Bytes tags;
+        tags.u32(2).bytes(record(&system)).bytes(record(&userTag));
+        QCOMPARE(readAll(QDir(folder).filePath("tags/" + QString::number(docs[0]->id()))), tags.data);
+        QVERIFY(!tree(folder).contains("tags/" + QString::number(docs[1]->id())));
+        // An export with tags is replaced by the next one.
+        QVERIFY(exportTo(study.data(), folder));
+
+        // The importing archive lacks the second protocol and the user tag.
+        const QString taggedDocument = docs[0]->idLmv();
+        QVERIFY(study->remove());
+        QVERIFY(FakeArchive::exec("DELETE FROM protocols WHERE name = 'Brachial <b>'"));
+        QVERIFY(userTag.remove());
+        auto linkedProtocols = [](int studyId) {
+            QStringList list;
+            for (const QVariantList &row : FakeArchive::rows("SELECT protocols.name, protocols.description FROM studies_protocols "
+                                                             "JOIN protocols ON protocols.id = protocol_id WHERE study_id = ? "
+                                                             "ORDER BY protocols.name", {studyId}))
+                list << row.at(0).toString() + "/" + row.at(1).toString();
+            return list.join(", ");
+        };
+        auto linkedTags = [this](int studyId) {
+            StudyEntity imported;
+            if (!imported.loadWithFactory(&module, studyId))
+                return QStringLiteral("study not loaded");
+            QStringList list;
+            for (StudyDocument *doc : imported.documentList()) {
+                for (const QVariantList &row : FakeArchive::rows("SELECT tags.id, tags.name FROM documents_tags JOIN tags ON "
+                                                                 "tags.id = tag_id WHERE document_id = ? ORDER BY tags.id", {doc->id()}))
+                    list << doc->idLmv() + ":" + (row.at(0).toInt() < 0 ? row.at(0).toString() : "user") + " " + row.at(1).toString();
+            }
+            return list.join(", ");
+        };
+        const QString expectedTags = QStringLiteral("%1:%2 %3, %1:user Follow-up").arg(taggedDocument).arg(systemTag).arg(system.name());
+        for (int round = 0; round < 2; ++round) {
+            // The second import replaces the first: nothing is stored twice.
+            const int newId = importFrom(folder, true);
+            QVERIFY2(newId > 0, qPrintable(QString::number(newId)));
+            QCOMPARE(linkedProtocols(newId), QStringLiteral("Brachial <b>/gone, Kept/stays"));
+            QCOMPARE(linkedTags(newId), expectedTags);
+            QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM protocols WHERE name IN ('Kept', 'Brachial <b>')").toInt(), 2);
+            QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM tags WHERE name = 'Follow-up'").toInt(), 1);
+            QCOMPARE(count("studies_protocols"), 2);
+        }
+        StudyEntity imported;
+        QVERIFY(imported.loadWithFactory(&module, FakeArchive::value("SELECT MAX(id) FROM studies").toInt()));
+        QVERIFY(imported.remove());
+
+        // A damaged list brings in what it holds before the damage, and the study still imports.
+        QVERIFY(writeFile(QDir(folder).filePath("protocols"), protocols.data.left(4 + 12)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unreadable record in"));
+        const int damaged = importFrom(folder, false);
+        QVERIFY(damaged > 0);
+        QCOMPARE(linkedProtocols(damaged), QString());
+        QCOMPARE(linkedTags(damaged), expectedTags);
+        StudyEntity second;
+        QVERIFY(second.loadWithFactory(&module, damaged));
+        QVERIFY(second.remove());
     }
 
     // Only an earlier export is replaced; any other folder stays as it is.
