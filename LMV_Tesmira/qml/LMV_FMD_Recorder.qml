@@ -190,6 +190,16 @@ Item {
         doc.calibrationValueDopplerY = computeCalibrationValue(doc, dopplerY_CalibrationLines)
     }
 
+    // A document's per-frame list into the recorder's (the lists' own copy takes no QML argument).
+    function copyList(target, source) {
+        target.clear()
+        for (var i = 0; i < source.listSize(); ++i) {
+            var v = source.at(i)
+            if (v !== undefined && v !== null)
+                target.insert(v, i / target.fps)
+        }
+    }
+
     // Takes a saved document's series back for a re-analysis.
     function load(doc) {
         instantDiameterData.copyFrom(doc.instantDiameter)
@@ -198,13 +208,13 @@ Item {
         shearNegData.copyFrom(doc.shearNegative)
         velocityPosData.copyFrom(doc.velocityPositive)
         velocityNegData.copyFrom(doc.velocityNegative)
-        diameterRects.copyFrom(doc.roisDiameter)
-        diameterPoints.copyFrom(doc.pointsDiameter)
-        dopplerRects.copyFrom(doc.roisDoppler)
-        dopplerPoints.copyFrom(doc.pointsDoppler)
-        diameterCalibrationLines.copyFrom(doc.calibrationLines)
-        dopplerX_CalibrationLines.copyFrom(doc.dopplerX_CalibrationLines)
-        dopplerY_CalibrationLines.copyFrom(doc.dopplerY_CalibrationLines)
+        copyList(diameterRects, doc.roisDiameter)
+        copyList(diameterPoints, doc.pointsDiameter)
+        copyList(dopplerRects, doc.roisDoppler)
+        copyList(dopplerPoints, doc.pointsDoppler)
+        copyList(diameterCalibrationLines, doc.calibrationLines)
+        copyList(dopplerX_CalibrationLines, doc.dopplerX_CalibrationLines)
+        copyList(dopplerY_CalibrationLines, doc.dopplerY_CalibrationLines)
     }
 
     // The entry of a list for the frame of `time`, or the nearest one (see Logic).

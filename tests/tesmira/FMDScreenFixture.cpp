@@ -103,6 +103,12 @@ public:
         return study;
     }
 
+    // A value of the archive (row counts of the saved documents).
+    Q_INVOKABLE QVariant value(const QString& sql, const QVariantList& values = QVariantList()) const
+    {
+        return FakeArchive::value(sql, values);
+    }
+
     // A paced 25 fps device of 640 x 480 test pictures.
     Q_INVOKABLE QObject* lavfiDevice()
     {

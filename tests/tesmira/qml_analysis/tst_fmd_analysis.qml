@@ -5,7 +5,8 @@ import "qrc:/LMV_Tesmira/qml"
 // The FMD analysis screen end to end with the real plug-in: a synthetic brachial clip whose
 // diameter follows a scripted examination is made into a study through study creation, opened
 // offline, set up through the screen's items, analysed to the end and saved; the saved document
-// is compared with the script.
+// is compared with the script. A saved document re-analysed takes back its set-up and is updated in
+// place.
 Item {
     id: page
     width: 1024
@@ -14,12 +15,14 @@ Item {
     Component { id: screenComponent; LMV_FMD_Analysis_FMD_Offline {} }
     Component { id: onlineComponent; LMV_FMD_Analysis_FMD_Online {} }
     SignalSpy { id: created; target: FMD; signalName: "studyCreateComplete" }
+    SignalSpy { id: savedSpy; signalName: "lastdocsavedChanged" }
 
     TestCase {
         name: "FMDAnalysisEndToEnd"
         when: windowShown
 
         readonly property real dilation: 0.10
+        property int gtnDocumentId: -1
 
         // A picture of the window at a step (only when the show script asks for them).
         function shot(name) {
@@ -66,9 +69,11 @@ Item {
             wait(200) // the 50 ms ROI hand-over to the plug-in
         }
 
-        function analyseAndSave(s, pictures) {
-            // The player opens paused on the first frame.
-            tryVerify(function() { return !s.player.isPlaying() && s.player.mediaController.realPosition < 0.1 }, 10000)
+        function analyseAndSave(s, pictures, from) {
+            // The player opens paused on the first frame (a re-analysis: at its time).
+            var start = from || 0
+            tryVerify(function() { return !s.player.isPlaying()
+                                          && Math.abs(s.player.mediaController.realPosition - start) < 0.1 }, 10000)
             wait(300)
             mouseClick(findChild(s.statusBar, "startButton"))
             verify(s.dataRecHasStarted)
@@ -79,8 +84,17 @@ Item {
             tryVerify(function() { return !s.dataRecHasStarted }, 90000, "stopped at the end of the video")
             verify(!s.data_void)
             verify(!findChild(s.statusBar, "saveButton").disarmed)
-            mouseClick(findChild(s.statusBar, "saveButton"))
-            tryVerify(function() { return s.data_saved && s.lastdocsaved !== null }, 10000, "saved")
+            savedSpy.target = s
+            savedSpy.clear()
+            // Hovered first, as a hand does: the window then delivers the click to the button.
+            var saveButton = findChild(s.statusBar, "saveButton")
+            mouseMove(saveButton, saveButton.width / 2, saveButton.height / 2, 10)
+            wait(50)
+            mouseClick(saveButton)
+            verify(s.savingDocument, "Save clicked")
+            // Saving writes the study, the document's data and its picture: slow on a busy machine.
+            savedSpy.wait(120000)
+            verify(s.data_saved)
             verify(!s.savingDocument)
             return s.lastdocsaved
         }
@@ -145,6 +159,37 @@ Item {
             compare(s.intervalHolder.values, [5, 0, 9])
             var doc = analyseAndSave(s)
             checkDocument(doc, "GTN", b, 0, v)
+            gtnDocumentId = doc.id
+        }
+
+        // The saved GTN document read back from its file: timeline, ROIs and calibrations come
+        // back, and saving again updates the same row.
+        function test_3_reanalysis() {
+            verify(gtnDocumentId > 0)
+            var study = FMD.currentStudy
+            var rows = fmdFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id])
+            var s = openScreen({ reAnalizeMode: true, docToReAnalizeID: gtnDocumentId, reAnalizeTime: 1.0 })
+            tryVerify(function() { return s.reAnalizeInitDone }, 20000, "the document is loaded")
+            compare(s.analysisMode, "GTN")
+            verify(s.dopplerEnabled)
+            compare(s.intervalHolder.values, [5, 0, 9])
+            compare(s.diameterRoi.roiPosition, Qt.point(320, 200))
+            compare(s.diameterRoi.roiWidth, 240)
+            compare(s.dopplerRoi.roiPosition, Qt.point(320, 395))
+            compare(s.dopplerRoi.roiWidth, 500)
+            fuzzyCompare(s.diameterCalibrationLine.value, fmdFixture.pxPerMm, 1e-9)
+            fuzzyCompare(s.dopplerXCalibrationLine.value, 100, 1e-9)
+            fuzzyCompare(s.dopplerYCalibrationLine.value, 1, 1e-9)
+            verify(s.recorder.instantDiameterData.length > 0)
+            verify(s.recorder.diameterRects.listSize() > 0)
+            tryVerify(function() { return s.recReady }, 5000, "ready to record")
+            wait(200) // the 50 ms ROI hand-over to the plug-in
+            var doc = analyseAndSave(s, false, 1.0)
+            compare(doc.id, gtnDocumentId)
+            checkDocument(doc, "GTN", 5, 0, 9)
+            compare(fmdFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows)
+            compare(fmdFixture.value("SELECT COUNT(*) FROM documents WHERE id = ?", [doc.id]), 1)
+            compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id]), 1)
         }
     }
 }
