@@ -332,7 +332,11 @@ Rectangle {
     }
 
     Component.onCompleted: {
-        if (CAR.currentStudyFile)
+        // A developer build may open a fixed starting file instead of the study's.
+        if (!online && typeof settingsManager !== "undefined"
+                && settingsManager.getConfigSettingValue("START_CAR_CIN_OFFLINE") === true)
+            studyFileUrl = "file:" + settingsManager.getStartingFile()
+        else if (CAR.currentStudyFile)
             studyFileUrl = CAR.currentStudyFile.fileUrl()
         recorder.start()
     }

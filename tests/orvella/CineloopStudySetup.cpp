@@ -138,6 +138,11 @@ public:
     {
         return FakeArchive::value(sql, values);
     }
+    // A build flag for this test run (an undefined value restores the built-in one).
+    Q_INVOKABLE void setFlag(const QString &key, const QVariant &value)
+    {
+        SettingsManager::overrideConfigSettingForTesting(key, value);
+    }
     Q_INVOKABLE bool fileExists(const QString &path) const { return QFile::exists(path); }
     Q_INVOKABLE int addTag(const QString &name) { return FakeArchive::addTag(name); }
 

@@ -6,7 +6,8 @@ import "qrc:/LMV_Orvella/qml/LMV_CAR_Cineloop.js" as Logic
 // The cine-loop screen end to end with the real plug-in: the synthetic carotid clip (walls of a
 // known geometry, a pulse every second) encoded with the project's encoder and made into a study,
 // measured on the offline screen and saved; the document is compared with what the plug-in
-// published for the same frames. Then the document is re-analysed and saved again in place.
+// published for the same frames and read back from the archive. Then the document is re-analysed
+// and saved again in place.
 Item {
     id: main
     width: 1024
@@ -212,6 +213,29 @@ Item {
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_previews WHERE document_id = ?", [doc.id]), 1)
             verify(doc.picture !== null && doc.picture !== undefined)
             verify(screen.data_saved)
+
+            // Read back from the archive and its data file as a restarted program would.
+            var back = cineloopFixture.reloadDocument(study.id, doc.id)
+            verify(back !== null, "the saved document loads")
+            compare(back.instantDiameter.length, series.length)
+            compare(back.imt.length, imt.length)
+            for (f = first; f < frames; f += 7) {
+                t = series.timeFromFrame(f)
+                compare(back.instantDiameter.valueAt(t), series.valueAt(t))
+                compare(back.imt.valueAt(t), imt.valueAt(t))
+            }
+            compare(back.pulses, doc.pulses)
+            compare(back.meanDiameter, doc.meanDiameter)
+            compare(back.meanImt, doc.meanImt)
+            compare(back.distension, doc.distension)
+            compare(back.calibrationValue, 10)
+            compare(back.systolicPressure, 120)
+            compare(back.diastolicPressure, 80)
+            compare(back.pointsDiameterLI.listSize(), doc.pointsDiameterLI.listSize())
+            var contour = doc.pointsDiameterLI.at(first + 10)
+            verify(contour !== undefined && contour.length > 0, "a contour is stored")
+            compare(back.pointsDiameterLI.at(first + 10), contour)
+            compare(back.roisDiameter.at(first + 10), doc.roisDiameter.at(first + 10))
             verify(child(screen, "saveButton").disarmed)
 
             // A stopped and restarted clip clears the series.
@@ -219,6 +243,18 @@ Item {
             tryCompare(screen.instantDiameterData, "length", 0)
             verify(screen.data_void)
             compare(screen.pulses, [])
+        }
+
+        // A developer build's flag opens the fixed starting file instead of the study's.
+        function test_3_startingFile() {
+            cineloopFixture.setFlag("START_CAR_CIN_OFFLINE", true)
+            var screen = createTemporaryObject(offlineComponent, main)
+            cineloopFixture.setFlag("START_CAR_CIN_OFFLINE", undefined)
+            verify(screen)
+            compare(settingsManager.getStartingFile(), "/Path/file.mp4")
+            compare(String(screen.studyFileUrl), "file:///Path/file.mp4")
+            tryVerify(function() { return screen.mediaPlayer !== null })
+            compare(String(screen.mediaPlayer.source), "file:///Path/file.mp4")
         }
 
         function test_2_reanalysisKeepsTheDocument() {
