@@ -665,7 +665,11 @@ Rectangle {
     }
 
     Component.onCompleted: {
-        if (CAR.currentStudyFile)
+        // A developer build may open a fixed starting video instead of the study's.
+        if (!online && fromVideo && typeof settingsManager !== "undefined"
+                && settingsManager.getConfigSettingValue("START_CAR_SI_OFFLINE") === true)
+            studyFileUrl = "file:" + settingsManager.getStartingFile()
+        else if (CAR.currentStudyFile)
             studyFileUrl = CAR.currentStudyFile.fileUrl()
         start()
     }

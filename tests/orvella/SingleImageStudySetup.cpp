@@ -158,6 +158,12 @@ public:
         return study;
     }
 
+    // A build flag for this test run (an undefined value restores the built-in one).
+    Q_INVOKABLE void setFlag(const QString &key, const QVariant &value)
+    {
+        SettingsManager::overrideConfigSettingForTesting(key, value);
+    }
+
     // Where the screen pictures go (scripts/show_singleimage.sh).
     Q_INVOKABLE QString shotFolder() const { return qEnvironmentVariable("LMV_SHOT_DIR", QStringLiteral(".")); }
 

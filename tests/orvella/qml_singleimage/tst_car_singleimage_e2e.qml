@@ -431,5 +431,19 @@ Item {
             screen.player.stopCamera()
             singleFixture.restoreCameras()
         }
+
+        // A developer build's flag opens the fixed starting video instead of the study's; an image
+        // study keeps its image.
+        function test_7_startingFile() {
+            singleFixture.setFlag("START_CAR_SI_OFFLINE", true)
+            var video = createTemporaryObject(offlineComponent, main, { fromVideo: true })
+            var image = createTemporaryObject(offlineComponent, main, { fromVideo: false })
+            singleFixture.setFlag("START_CAR_SI_OFFLINE", undefined)
+            verify(video && image)
+            compare(String(video.studyFileUrl), "file://" + settingsManager.getStartingFile())
+            tryVerify(function() { return video.mediaPlayer !== null })
+            compare(String(video.mediaPlayer.source), String(video.studyFileUrl))
+            compare(image.studyFileUrl, CAR.currentStudyFile.fileUrl())
+        }
 }
 }
