@@ -445,5 +445,35 @@ Item {
             compare(String(video.mediaPlayer.source), String(video.studyFileUrl))
             compare(image.studyFileUrl, CAR.currentStudyFile.fileUrl())
         }
+
+        // A preset keeps the calibration line, the ROI and the sensitivity, and no recording time.
+        function test_8_presets() {
+            verify(singleFixture.createStudy(still, true) !== null)
+            var screen = openScreen()
+            verify(screen.setupPanel.setCalibrationLength(10))
+            screen.diameterCalibrationLine.setFromPoints(Qt.point(190, 50), Qt.point(190, 150))
+            tryVerify(function() { return screen.calibrationValid })
+            screen.diameterRoi.state = 1
+            screen.diameterRoi.setData(Qt.point(100, 100), Qt.point(100, 120), 0)
+            verify(screen.diameterRoi.testValidity())
+            screen.imtThreshold = 35
+            screen.popups.presets.savePresetByName("single neck")
+            screen.popups.presets.updatePresetsList()
+            var saved = presetManager.getModalityPreset(CAR.modalityCarotidSingleImage(), "single neck")
+            compare(saved.modalityType, CAR.modalityCarotidSingleImage())
+            compare(saved.examDuration, undefined)
+            compare(saved.diameterCalibrationLength, 10)
+            compare(saved.sensivity, 35)
+
+            var other = openScreen()
+            other.popups.presets.loadPresetbyName(CAR.modalityCarotidSingleImage(), "single neck")
+            compare(other.setupPanel.calibrationLengths[other.setupPanel.calibrationIndex], 10)
+            compare(other.diameterCalibrationLine.getEnd(), Qt.point(190, 150))
+            compare(other.diameterCalibrationLine.value, 10)
+            compare(other.diameterRoi.roiPosition, Qt.point(100, 100))
+            compare(other.imtThreshold, 35)
+            verify(presetManager.deletePreset("CAR", CAR.modalityCarotidSingleImage(), "single neck"))
+            other.imtThreshold = 50
+        }
 }
 }
