@@ -2,7 +2,6 @@ import QtQuick 2.15
 import ROIs 1.0
 
 import "LMV_CAR_Cineloop.js" as Logic
-import "LMV_CAR_Areas.js" as Areas
 
 // The recording side of the cine-loop screen: the plug-in's results into the series, the start,
 // stop and clearing of an analysis, the player's seeks and restarts, the ROI and calibration
@@ -309,40 +308,7 @@ Item {
     }
 
     // --- the ROI and the calibration to the plug-in -------------------------------------------
-    function updateRoiLabel() {
-        if (!roi_text || !diameterRoi)
-            return
-        roi_text.text = Areas.roiLabel(diameterRoi.roiWidth, diameterRoi.roiHeight,
-                                       calibrationValid ? diameterCalibrationLine.value : 0,
-                                       diameterRoi.rotationEnabled, diameterRoi.roiRotation)
-        var c = diameterRoi.roiPosition
-        roi_text.x = c.x - roi_text.width / 2
-        roi_text.y = c.y - roi_text.height / 2
-        roi_text.rotation = diameterRoi.roiRotation
-    }
-
-    function autoRoiEnabled() {
-        return typeof settingsManager !== "undefined" && settingsManager.getConfigSettingValue("ENABLE_CAR_AUTO_ROI") === true
-    }
-
-    Timer {
-        id: roiTimer
-        interval: 50
-        onTriggered: {
-            CAR.setDiameterRoi(diameterRoi)
-            recorder.updateRoiLabel()
-            diameterRoi.testValidity()
-        }
-    }
-
-    Timer {
-        id: calibrationTimer
-        interval: 50
-        onTriggered: {
-            recorder.updateRoiLabel()
-            CAR.setDiameterCalibration(diameterCalibrationLine.value)
-        }
-    }
+    LMV_CAR_RoiHandOff { id: roiHandOff }
 
     Timer {
         id: displayTimer
@@ -364,30 +330,6 @@ Item {
     Connections {
         target: CAR
         function onDiameterReady(results) { recorder.onResults(results) }
-    }
-
-    Connections {
-        target: diameterRoi
-        ignoreUnknownSignals: true
-        function onRoiChanged() { roiTimer.restart() }
-        function onRoiCreated(nullRoi) {
-            activeSelector = null
-            if (nullRoi && calibrationValid && recorder.autoRoiEnabled()) {
-                diameterRoi.roiSize = Qt.point(currentSettings.bmodeRoiWidth * diameterCalibrationLine.value,
-                                               currentSettings.bmodeRoiHeight * diameterCalibrationLine.value)
-                CAR.autoSetDiameterROI(diameterRoi)
-            }
-        }
-        function onDoubleClicked() {
-            if (calibrationValid && recorder.autoRoiEnabled())
-                CAR.autoSetDiameterROI(diameterRoi)
-        }
-    }
-
-    Connections {
-        target: diameterCalibrationLine
-        ignoreUnknownSignals: true
-        function onValueChanged() { calibrationTimer.restart() }
     }
 
     Connections {
