@@ -22,7 +22,7 @@
 #include <functional>
 #include <utility>
 
-struct DicomSpec {
+struct DicomFixture {
     int width = 64;
     int height = 48;
     int frames = 1;
@@ -59,40 +59,40 @@ inline QByteArray expectedRgb(int width, int height, int frame)
     return rgbPattern(width, height, frame + 1).right(width * height * 3);
 }
 
-inline bool writeDicom(const QString &fileName, const DicomSpec &spec)
+inline bool writeDicom(const QString &fileName, const DicomFixture &fixture)
 {
     DcmFileFormat file;
     DcmDataset *ds = file.getDataset();
     char uid[100];
-    ds->putAndInsertString(DCM_SOPClassUID, spec.frames > 1 ? UID_UltrasoundMultiframeImageStorage
+    ds->putAndInsertString(DCM_SOPClassUID, fixture.frames > 1 ? UID_UltrasoundMultiframeImageStorage
                                                            : UID_UltrasoundImageStorage);
     ds->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
     ds->putAndInsertString(DCM_StudyInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_STUDY_UID_ROOT));
     ds->putAndInsertString(DCM_SeriesInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_SERIES_UID_ROOT));
     ds->putAndInsertString(DCM_Modality, "US");
-    const int samples = samplesOf(spec.photometric);
+    const int samples = samplesOf(fixture.photometric);
     ds->putAndInsertUint16(DCM_SamplesPerPixel, Uint16(samples));
-    ds->putAndInsertString(DCM_PhotometricInterpretation, spec.photometric.toLatin1().constData());
+    ds->putAndInsertString(DCM_PhotometricInterpretation, fixture.photometric.toLatin1().constData());
     if (samples == 3)
         ds->putAndInsertUint16(DCM_PlanarConfiguration, 0);
-    ds->putAndInsertUint16(DCM_Rows, Uint16(spec.height));
-    ds->putAndInsertUint16(DCM_Columns, Uint16(spec.width));
-    ds->putAndInsertUint16(DCM_BitsAllocated, Uint16(spec.bitsAllocated));
-    ds->putAndInsertUint16(DCM_BitsStored, Uint16(spec.bitsAllocated));
-    ds->putAndInsertUint16(DCM_HighBit, Uint16(spec.bitsAllocated - 1));
+    ds->putAndInsertUint16(DCM_Rows, Uint16(fixture.height));
+    ds->putAndInsertUint16(DCM_Columns, Uint16(fixture.width));
+    ds->putAndInsertUint16(DCM_BitsAllocated, Uint16(fixture.bitsAllocated));
+    ds->putAndInsertUint16(DCM_BitsStored, Uint16(fixture.bitsAllocated));
+    ds->putAndInsertUint16(DCM_HighBit, Uint16(fixture.bitsAllocated - 1));
     ds->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    if (spec.writeNumberOfFrames && spec.frames > 1)
-        ds->putAndInsertString(DCM_NumberOfFrames, QByteArray::number(spec.frames).constData());
-    for (const auto &a : spec.attributes)
+    if (fixture.writeNumberOfFrames && fixture.frames > 1)
+        ds->putAndInsertString(DCM_NumberOfFrames, QByteArray::number(fixture.frames).constData());
+    for (const auto &a : fixture.attributes)
         ds->putAndInsertString(a.first, a.second.toUtf8().constData());
-    if (spec.extra)
-        spec.extra(ds);
-    if (spec.bitsAllocated == 16)
-        ds->putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16 *>(spec.pixels.constData()),
-                                    unsigned(spec.pixels.size() / 2));
+    if (fixture.extra)
+        fixture.extra(ds);
+    if (fixture.bitsAllocated == 16)
+        ds->putAndInsertUint16Array(DCM_PixelData, reinterpret_cast<const Uint16 *>(fixture.pixels.constData()),
+                                    unsigned(fixture.pixels.size() / 2));
     else
-        ds->putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8 *>(spec.pixels.constData()),
-                                   unsigned(spec.pixels.size()));
+        ds->putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8 *>(fixture.pixels.constData()),
+                                   unsigned(fixture.pixels.size()));
     return file.saveFile(QFile::encodeName(fileName).constData(), EXS_LittleEndianExplicit).good();
 }
 
@@ -162,9 +162,9 @@ inline bool damageFrame(const QString &fileName, int frame, const std::function<
 // A file in a transfer syntax no codec here decodes (JPEG 2000), holding one made-up fragment.
 inline bool writeJpeg2000(const QString &fileName)
 {
-    DicomSpec spec;
-    spec.pixels = rgbPattern(spec.width, spec.height, 1);
-    if (!writeDicom(fileName, spec))
+    DicomFixture fixture;
+    fixture.pixels = rgbPattern(fixture.width, fixture.height, 1);
+    if (!writeDicom(fileName, fixture))
         return false;
     DcmFileFormat ff;
     if (ff.loadFile(QFile::encodeName(fileName).constData()).bad())
@@ -187,11 +187,11 @@ inline bool writeJpeg2000(const QString &fileName)
 // instead (for syntaxes newer than the toolkit).
 inline bool writeEncapsulated(const QString &fileName, int fragmentBytes, const char *metaUid = nullptr)
 {
-    DicomSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.pixels = QByteArray(4, 'x');
-    if (!writeDicom(fileName, spec))
+    DicomFixture fixture;
+    fixture.width = 640;
+    fixture.height = 480;
+    fixture.pixels = QByteArray(4, 'x');
+    if (!writeDicom(fileName, fixture))
         return false;
     DcmFileFormat ff;
     if (ff.loadFile(QFile::encodeName(fileName).constData()).bad() || ff.loadAllDataIntoMemory().bad())

@@ -107,12 +107,12 @@ private slots:
         const int w = 64, h = 48, frames = 3;
         const QString source = path(QStringLiteral("rgb_source.dcm"));
         if (!QFile::exists(source)) {
-            DicomSpec spec;
-            spec.width = w;
-            spec.height = h;
-            spec.frames = frames;
-            spec.pixels = rgbPattern(w, h, frames);
-            QVERIFY(writeDicom(source, spec));
+            DicomFixture fixture;
+            fixture.width = w;
+            fixture.height = h;
+            fixture.frames = frames;
+            fixture.pixels = rgbPattern(w, h, frames);
+            QVERIFY(writeDicom(source, fixture));
         }
         const QString file = path(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + QStringLiteral(".dcm"));
         const QString error = convertDicom(tool, source, file);
@@ -211,13 +211,13 @@ private slots:
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, expected);
         QFETCH(int, tolerance);
-        DicomSpec spec;
-        spec.width = 16;
-        spec.height = 1;
-        spec.photometric = photometric;
-        spec.pixels = stored;
+        DicomFixture fixture;
+        fixture.width = 16;
+        fixture.height = 1;
+        fixture.photometric = photometric;
+        fixture.pixels = stored;
         if (photometric == QLatin1String("PALETTE COLOR")) {
-            spec.extra = [](DcmDataset *ds) {
+            fixture.extra = [](DcmDataset *ds) {
                 const Uint16 descriptor[3] = {16, 0, 16};
                 Uint16 red[16], green[16], blue[16];
                 for (int i = 0; i < 16; ++i) {
@@ -234,7 +234,7 @@ private slots:
             };
         }
         const QString file = path(photometric + QStringLiteral(".dcm"));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         QDicomDecoder decoder;
         QVERIFY(decoder.open(file));
         const QVector<QImage> images = decodeAll(decoder);
@@ -261,14 +261,14 @@ private slots:
                 for (int i = 0; i < w * h; ++i)
                     planes.append(rgb.at(3 * i + c));
         }
-        DicomSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.frames = frames;
-        spec.pixels = planes;
-        spec.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_PlanarConfiguration, 1); };
+        DicomFixture fixture;
+        fixture.width = w;
+        fixture.height = h;
+        fixture.frames = frames;
+        fixture.pixels = planes;
+        fixture.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_PlanarConfiguration, 1); };
         const QString source = path(uniqueName(QStringLiteral("planar")));
-        QVERIFY(writeDicom(source, spec));
+        QVERIFY(writeDicom(source, fixture));
         const QString file = source + QStringLiteral(".converted.dcm");
         const QString error = convertDicom(tool, source, file);
         if (error.contains(QLatin1String("missing")))
@@ -290,15 +290,15 @@ private slots:
         for (int f = 0; f < 2; ++f)
             for (int i = 0; i < w * h; ++i)
                 values.append(Uint16(f == 0 ? 1000 + i * 2000 / (w * h - 1) : 2000));
-        DicomSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.frames = 2;
-        spec.photometric = QStringLiteral("MONOCHROME2");
-        spec.bitsAllocated = 16;
-        spec.pixels = QByteArray(reinterpret_cast<const char *>(values.constData()), values.size() * 2);
+        DicomFixture fixture;
+        fixture.width = w;
+        fixture.height = h;
+        fixture.frames = 2;
+        fixture.photometric = QStringLiteral("MONOCHROME2");
+        fixture.bitsAllocated = 16;
+        fixture.pixels = QByteArray(reinterpret_cast<const char *>(values.constData()), values.size() * 2);
         const QString file = path(QStringLiteral("grey16.dcm"));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         QDicomDecoder decoder;
         QVERIFY(decoder.open(file));
         const QVector<QImage> images = decodeAll(decoder);
@@ -341,18 +341,18 @@ private slots:
         QFETCH(unsigned, step);
         QFETCH(unsigned, repeat);
         QFETCH(QVector<int>, sequence);
-        DicomSpec spec;
-        spec.width = 8;
-        spec.height = 8;
-        spec.frames = frames;
-        spec.photometric = QStringLiteral("MONOCHROME2");
-        spec.pixels = numberedGreyFrames(8, 8, frames);
-        spec.attributes = timing;
+        DicomFixture fixture;
+        fixture.width = 8;
+        fixture.height = 8;
+        fixture.frames = frames;
+        fixture.photometric = QStringLiteral("MONOCHROME2");
+        fixture.pixels = numberedGreyFrames(8, 8, frames);
+        fixture.attributes = timing;
         // A fixed window keeps the grey levels as stored.
-        spec.attributes.append({DCM_WindowCenter, "127.5"});
-        spec.attributes.append({DCM_WindowWidth, "256"});
+        fixture.attributes.append({DCM_WindowCenter, "127.5"});
+        fixture.attributes.append({DCM_WindowWidth, "256"});
         const QString file = path(QStringLiteral("pacing_%1.dcm").arg(QTest::currentDataTag()).replace(' ', '_'));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
 
         QDicomDecoder decoder;
         QVERIFY(decoder.open(file));
@@ -406,17 +406,17 @@ private slots:
         QFETCH(unsigned, step);
         QFETCH(unsigned, repeat);
         const int frames = 25; // grey levels 0 ... 240 number them
-        DicomSpec spec;
-        spec.width = 8;
-        spec.height = 8;
-        spec.frames = frames;
-        spec.photometric = QStringLiteral("MONOCHROME2");
-        spec.pixels = numberedGreyFrames(8, 8, frames);
-        spec.attributes = timing;
-        spec.attributes.append({DCM_WindowCenter, "127.5"});
-        spec.attributes.append({DCM_WindowWidth, "256"});
+        DicomFixture fixture;
+        fixture.width = 8;
+        fixture.height = 8;
+        fixture.frames = frames;
+        fixture.photometric = QStringLiteral("MONOCHROME2");
+        fixture.pixels = numberedGreyFrames(8, 8, frames);
+        fixture.attributes = timing;
+        fixture.attributes.append({DCM_WindowCenter, "127.5"});
+        fixture.attributes.append({DCM_WindowWidth, "256"});
         const QString file = path(uniqueName(QStringLiteral("bounds")));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
 
         QDicomDecoder decoder;
         QVERIFY(decoder.open(file));
@@ -446,14 +446,14 @@ private slots:
         QFETCH(QStringList, tool);
         QFETCH(QString, damage);
         const int w = 64, h = 48, frames = 30, bad = 15;
-        DicomSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.frames = frames;
-        spec.pixels = rgbPattern(w, h, frames);
-        spec.attributes = {{DCM_FrameTime, "33.3333"}};
+        DicomFixture fixture;
+        fixture.width = w;
+        fixture.height = h;
+        fixture.frames = frames;
+        fixture.pixels = rgbPattern(w, h, frames);
+        fixture.attributes = {{DCM_FrameTime, "33.3333"}};
         const QString source = path(uniqueName(QStringLiteral("damage_source")));
-        QVERIFY(writeDicom(source, spec));
+        QVERIFY(writeDicom(source, fixture));
         const QString file = path(uniqueName(QStringLiteral("damaged")));
         const QString error = convertDicom(tool, source, file);
         if (error.contains(QLatin1String("missing")))
@@ -486,13 +486,13 @@ private slots:
     void damagedFirstFrameIsRefused()
     {
         const int w = 32, h = 24;
-        DicomSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.frames = 3;
-        spec.pixels = rgbPattern(w, h, 3);
+        DicomFixture fixture;
+        fixture.width = w;
+        fixture.height = h;
+        fixture.frames = 3;
+        fixture.pixels = rgbPattern(w, h, 3);
         const QString source = path(uniqueName(QStringLiteral("first_source")));
-        QVERIFY(writeDicom(source, spec));
+        QVERIFY(writeDicom(source, fixture));
         const QString file = path(uniqueName(QStringLiteral("first_damaged")));
         const QString error = convertDicom({"dcmcrle"}, source, file);
         if (error.contains(QLatin1String("missing")))
@@ -538,11 +538,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("This is not a DICOM file at all.\n").repeated(40));
         } else {
-            DicomSpec spec;
-            spec.frames = 4;
-            spec.pixels = rgbPattern(spec.width, spec.height, 4);
+            DicomFixture fixture;
+            fixture.frames = 4;
+            fixture.pixels = rgbPattern(fixture.width, fixture.height, 4);
             const QString whole = path(uniqueName(QStringLiteral("whole")));
-            QVERIFY(writeDicom(whole, spec));
+            QVERIFY(writeDicom(whole, fixture));
             QString source = whole;
             if (kind.contains("RLE") || kind.contains("deflated")) {
                 source = whole + QStringLiteral(".converted.dcm");
@@ -626,13 +626,13 @@ private slots:
         QFETCH(QString, declared);
         QFETCH(bool, lossless);
         const int w = 64, h = 48;
-        DicomSpec spec;
-        spec.width = w;
-        spec.height = h;
-        spec.frames = stored;
-        spec.pixels = rgbPattern(w, h, stored);
+        DicomFixture fixture;
+        fixture.width = w;
+        fixture.height = h;
+        fixture.frames = stored;
+        fixture.pixels = rgbPattern(w, h, stored);
         const QString source = path(uniqueName(QStringLiteral("declared_source")));
-        QVERIFY(writeDicom(source, spec));
+        QVERIFY(writeDicom(source, fixture));
         const QString file = path(uniqueName(QStringLiteral("declared")));
         const QString error = convertDicom(tool, source, file);
         if (error.contains(QLatin1String("missing")))
@@ -657,12 +657,12 @@ private slots:
     void noWholeFrameIsRefused()
     {
         // 40 frames declared, 100 bytes of pixels in a file larger than one frame.
-        DicomSpec spec;
-        spec.frames = 40;
-        spec.pixels = QByteArray(100, 'x');
-        spec.attributes = {{DCM_ImageComments, QString(10000, QLatin1Char('c'))}};
+        DicomFixture fixture;
+        fixture.frames = 40;
+        fixture.pixels = QByteArray(100, 'x');
+        fixture.attributes = {{DCM_ImageComments, QString(10000, QLatin1Char('c'))}};
         const QString file = path(uniqueName(QStringLiteral("no_frame")));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         QDicomDecoder decoder;
         QVERIFY(!decoder.open(file));
         QVERIFY2(decoder.errorString().contains(QLatin1String("holds none of the 40 frames")),
@@ -680,12 +680,12 @@ private slots:
             {DCM_PatientSex, "F "}};
         QMap<QString, QVariant> read[2];
         for (int unknown = 0; unknown < 2; ++unknown) {
-            DicomSpec spec;
-            spec.width = spec.height = 4;
-            spec.photometric = QStringLiteral("MONOCHROME2");
-            spec.pixels = QByteArray(16, 'x');
-            spec.attributes = {{DCM_SpecificCharacterSet, "ISO_IR 192"}};
-            spec.extra = [&](DcmDataset *ds) {
+            DicomFixture fixture;
+            fixture.width = fixture.height = 4;
+            fixture.photometric = QStringLiteral("MONOCHROME2");
+            fixture.pixels = QByteArray(16, 'x');
+            fixture.attributes = {{DCM_SpecificCharacterSet, "ISO_IR 192"}};
+            fixture.extra = [&](DcmDataset *ds) {
                 for (const auto &tag : tags) {
                     QByteArray value = tag.second;
                     if (value.size() % 2)
@@ -700,7 +700,7 @@ private slots:
                 }
             };
             const QString file = path(uniqueName(QStringLiteral("patient_un")));
-            QVERIFY(writeDicom(file, spec));
+            QVERIFY(writeDicom(file, fixture));
             QFile written(file);
             QVERIFY(written.open(QIODevice::ReadOnly));
             QCOMPARE(written.readAll().contains(QByteArray("\x10\x00\x10\x00UN", 6)), bool(unknown));
@@ -731,14 +731,14 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QStringList, parts);
-        DicomSpec spec;
-        spec.width = spec.height = 4;
-        spec.photometric = QStringLiteral("MONOCHROME2");
-        spec.pixels = QByteArray(16, 'x');
-        spec.attributes = {{DCM_SpecificCharacterSet, "ISO_IR 192"}, {DCM_PatientName, name},
+        DicomFixture fixture;
+        fixture.width = fixture.height = 4;
+        fixture.photometric = QStringLiteral("MONOCHROME2");
+        fixture.pixels = QByteArray(16, 'x');
+        fixture.attributes = {{DCM_SpecificCharacterSet, "ISO_IR 192"}, {DCM_PatientName, name},
                            {DCM_PatientID, "ID-42"}, {DCM_PatientBirthDate, "19700102"}, {DCM_PatientSex, "F"}};
         const QString file = path(uniqueName(QStringLiteral("name")));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         QDicomDecoder decoder;
         const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
         QCOMPARE(infos.value("PatientID").toString(), QString("ID-42"));
@@ -788,11 +788,11 @@ private slots:
         QFETCH(QVector<QVariantMap>, regions);
         QFETCH(QVariantMap, expected);
         QFETCH(QStringList, absent);
-        DicomSpec spec;
-        spec.width = spec.height = 4;
-        spec.photometric = QStringLiteral("MONOCHROME2");
-        spec.pixels = QByteArray(16, 'x');
-        spec.extra = [regions](DcmDataset *ds) {
+        DicomFixture fixture;
+        fixture.width = fixture.height = 4;
+        fixture.photometric = QStringLiteral("MONOCHROME2");
+        fixture.pixels = QByteArray(16, 'x');
+        fixture.extra = [regions](DcmDataset *ds) {
             for (const QVariantMap &r : regions) {
                 DcmItem *item = nullptr;
                 ds->findOrCreateSequenceItem(DCM_SequenceOfUltrasoundRegions, item, -2);
@@ -812,7 +812,7 @@ private slots:
             }
         };
         const QString file = path(uniqueName(QStringLiteral("regions")));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         QDicomDecoder decoder;
         const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
@@ -858,11 +858,11 @@ private slots:
         settings.insert("use_dicom_doppler_calibration", doppler);
         QVERIFY(settingsManager()->setGeneralSettings(settings));
 
-        DicomSpec spec;
-        spec.width = spec.height = 4;
-        spec.photometric = QStringLiteral("MONOCHROME2");
-        spec.pixels = QByteArray(16, 'x');
-        spec.extra = [](DcmDataset *ds) {
+        DicomFixture fixture;
+        fixture.width = fixture.height = 4;
+        fixture.photometric = QStringLiteral("MONOCHROME2");
+        fixture.pixels = QByteArray(16, 'x');
+        fixture.extra = [](DcmDataset *ds) {
             const Uint16 kinds[2][4] = {{1, 1, 3, 3}, {3, 3, 4, 7}};
             for (const auto &k : kinds) {
                 DcmItem *item = nullptr;
@@ -876,7 +876,7 @@ private slots:
             }
         };
         const QString file = path(uniqueName(QStringLiteral("settings")));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         QDicomDecoder decoder;
         const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
         settingsManager()->resetGeneralSettings();
@@ -912,11 +912,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         };
-        DicomSpec spec;
-        spec.width = 64;
-        spec.height = 48;
-        spec.frames = 4;
-        spec.pixels = rgbPattern(64, 48, 4);
+        DicomFixture fixture;
+        fixture.width = 64;
+        fixture.height = 48;
+        fixture.frames = 4;
+        fixture.pixels = rgbPattern(64, 48, 4);
         if (kind == "text") {
             writeBytes(QByteArray("This is not a DICOM file at all.\n").repeated(40));
         } else if (kind == "png") {
@@ -927,7 +927,7 @@ private slots:
             writeBytes(QByteArray());
         } else if (kind.startsWith("truncated")) {
             const QString whole = path(uniqueName(QStringLiteral("whole")));
-            QVERIFY(writeDicom(whole, spec));
+            QVERIFY(writeDicom(whole, fixture));
             QString source = whole;
             if (kind.contains("JPEG")) {
                 source = whole + QStringLiteral(".jpg.dcm");
@@ -940,24 +940,24 @@ private slots:
             writeBytes(f.readAll().left(int(f.size() / 3)));
         } else if (kind == "frame larger than the file") {
             // The header claims 4000 x 4000 RGB frames but the file holds a few bytes of pixels.
-            spec.pixels = QByteArray(300, 'x');
-            spec.extra = [](DcmDataset *ds) {
+            fixture.pixels = QByteArray(300, 'x');
+            fixture.extra = [](DcmDataset *ds) {
                 ds->putAndInsertUint16(DCM_Rows, 4000);
                 ds->putAndInsertUint16(DCM_Columns, 4000);
             };
-            QVERIFY(writeDicom(file, spec));
+            QVERIFY(writeDicom(file, fixture));
         } else if (kind == "over 16384 pixels wide") {
-            spec.frames = 1;
-            spec.pixels = QByteArray(300, 'x');
-            spec.extra = [](DcmDataset *ds) {
+            fixture.frames = 1;
+            fixture.pixels = QByteArray(300, 'x');
+            fixture.extra = [](DcmDataset *ds) {
                 ds->putAndInsertUint16(DCM_Rows, 1);
                 ds->putAndInsertUint16(DCM_Columns, 40000);
             };
-            QVERIFY(writeDicom(file, spec));
+            QVERIFY(writeDicom(file, fixture));
         } else if (kind == "damaged JPEG header" || kind == "JPEG frame without its start marker") {
             // A stand-alone marker followed by zeros where the next marker belongs.
             const QString whole = path(uniqueName(QStringLiteral("whole")));
-            QVERIFY(writeDicom(whole, spec));
+            QVERIFY(writeDicom(whole, fixture));
             const QString error = convertDicom({"dcmcjpeg", "+eb"}, whole, file);
             if (!error.isEmpty())
                 QSKIP(qPrintable(error));
@@ -978,11 +978,11 @@ private slots:
             memcpy(bytes + (kind == "damaged JPEG header" ? 2 : 0), damage, 4);
             QVERIFY(ff.saveFile(file.toLocal8Bit().constData(), EXS_JPEGProcess1).good());
         } else if (kind == "4104 bits allocated") {
-            spec.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_BitsAllocated, 4104); };
-            QVERIFY(writeDicom(file, spec));
+            fixture.extra = [](DcmDataset *ds) { ds->putAndInsertUint16(DCM_BitsAllocated, 4104); };
+            QVERIFY(writeDicom(file, fixture));
         } else if (kind == "no pixel data") {
-            spec.extra = [](DcmDataset *) {};
-            QVERIFY(writeDicom(file, spec));
+            fixture.extra = [](DcmDataset *) {};
+            QVERIFY(writeDicom(file, fixture));
             DcmFileFormat ff;
             QVERIFY(ff.loadFile(file.toLocal8Bit().constData()).good());
             delete ff.getDataset()->remove(DCM_PixelData);
@@ -1011,12 +1011,12 @@ private slots:
 
     void frameToImageNeedsAMatchingImage()
     {
-        DicomSpec spec;
-        spec.width = 8;
-        spec.height = 8;
-        spec.pixels = rgbPattern(8, 8, 1);
+        DicomFixture fixture;
+        fixture.width = 8;
+        fixture.height = 8;
+        fixture.pixels = rgbPattern(8, 8, 1);
         const QString file = path(QStringLiteral("match.dcm"));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         QDicomDecoder decoder;
         QVERIFY(decoder.open(file));
         QVERIFY(!decoder.nextFrame());

@@ -143,18 +143,18 @@ private slots:
             QSKIP(qPrintable(error));
         QVERIFY(QFile::copy(source("clip.avi"), source("clip.part2.avi")));
 
-        DicomSpec cine;
+        DicomFixture cine;
         cine.frames = 10;
         cine.pixels = rgbPattern(cine.width, cine.height, cine.frames);
         cine.attributes = {{DCM_FrameTime, "40"}};
         QVERIFY(writeDicom(source("cine.dcm"), cine));
-        DicomSpec longCine = cine;
+        DicomFixture longCine = cine;
         longCine.frames = 400;
         longCine.pixels = rgbPattern(cine.width, cine.height, longCine.frames);
         QVERIFY(writeDicom(source("long.dcm"), longCine));
 
         QVERIFY(QDir(sources.path()).mkpath("data.set"));
-        DicomSpec single;
+        DicomFixture single;
         single.pixels = rgbPattern(single.width, single.height, 1);
         QVERIFY(writeDicom(source("data.set/IMG0001"), single));
 
@@ -275,12 +275,12 @@ private slots:
         QFETCH(QString, value);
         QFETCH(int, frames);
         QFETCH(AVRational, rate);
-        DicomSpec spec;
-        spec.frames = 4;
-        spec.pixels = rgbPattern(spec.width, spec.height, spec.frames);
-        spec.attributes = {{attribute == "FrameTime" ? DCM_FrameTime : DCM_CineRate, value}};
+        DicomFixture fixture;
+        fixture.frames = 4;
+        fixture.pixels = rgbPattern(fixture.width, fixture.height, fixture.frames);
+        fixture.attributes = {{attribute == "FrameTime" ? DCM_FrameTime : DCM_CineRate, value}};
         const QString file = source(QStringLiteral("timing_%1.dcm").arg(QTest::currentDataTag()).replace(' ', '_'));
-        QVERIFY(writeDicom(file, spec));
+        QVERIFY(writeDicom(file, fixture));
         FakeModule module;
         StudyEntity *study = newStudy();
         const Outcome out = create(module, study, urlOf(file), true, false);
@@ -301,12 +301,12 @@ private slots:
     {
         // Frame 15 of a one-second loop of 30 frames cannot be decoded: the video keeps 30 frames.
         QFETCH(QStringList, tool);
-        DicomSpec spec;
-        spec.frames = 30;
-        spec.pixels = rgbPattern(spec.width, spec.height, spec.frames);
-        spec.attributes = {{DCM_FrameTime, "33.3333"}};
+        DicomFixture fixture;
+        fixture.frames = 30;
+        fixture.pixels = rgbPattern(fixture.width, fixture.height, fixture.frames);
+        fixture.attributes = {{DCM_FrameTime, "33.3333"}};
         const QString whole = source(QStringLiteral("damaged_whole_%1.dcm").arg(QTest::currentDataTag()));
-        QVERIFY(writeDicom(whole, spec));
+        QVERIFY(writeDicom(whole, fixture));
         const QString file = source(QStringLiteral("damaged_%1.dcm").arg(QTest::currentDataTag()));
         const QString error = convertDicom(tool, whole, file);
         if (error.contains(QLatin1String("missing")))
