@@ -245,8 +245,14 @@ void LMVCarotidDocumentStiffnessAndIMT::computeImplicitValues()
                 m_meanDiameter += m_instantDiameter.computeAverage(p.start, p.end, false);
                 ++nDiameter;
             }
-            m_meanSystolicDiameter += m_instantDiameter.valueAt(p.peak);
-            m_meanDiastolicDiameter += m_instantDiameter.valueAt(p.start);
+            // A cycle whose start or peak has no diameter (a frame before the recording began, a
+            // frame cut away) gives no systolic and diastolic pair: the null value would swamp the mean.
+            const double systolic = m_instantDiameter.valueAt(p.peak);
+            const double diastolic = m_instantDiameter.valueAt(p.start);
+            if (!valid(systolic) || !valid(diastolic))
+                continue;
+            m_meanSystolicDiameter += systolic;
+            m_meanDiastolicDiameter += diastolic;
             ++nSysDiast;
         }
         m_meanDiameter = nDiameter > 0 ? m_meanDiameter / nDiameter : null();

@@ -255,6 +255,22 @@ private slots:
         QVERIFY(std::abs(d->meanSystolicDiameter() - 6.3) < 1e-9);
         QVERIFY(std::abs(d->meanDiastolicDiameter() - 6.1) < 1e-9);
 
+        // A cycle starting on a frame without a diameter (recorded from the next frame on) gives no
+        // systolic and diastolic pair; without any pair both are null, and so is the distension.
+        LMVGraphValues gap = d->instantDiameterValue();
+        gap.insert(LMVGraphValues::nullValue(), 1);
+        d->setInstantDiameterValue(gap);
+        d->setPulses({QVariantList{0.1, 0.3, 0.6, true}, QVariantList{0.6, 0.8, 0.9, true}});
+        d->computeImplicitValues();
+        QVERIFY(std::abs(d->meanSystolicDiameter() - 6.8) < 1e-9);
+        QVERIFY(std::abs(d->meanDiastolicDiameter() - 6.6) < 1e-9);
+        d->setPulses({QVariantList{0.1, 0.3, 0.6, true}});
+        d->computeImplicitValues();
+        d->computeResults();
+        QVERIFY(!LMVModel::isValid(d->meanSystolicDiameter()));
+        QVERIFY(!LMVModel::isValid(d->meanDiastolicDiameter()));
+        QVERIFY(!LMVModel::isValid(d->distension()));
+
         QSignalSpy start(d.data(), &LMVCarotidDocumentStiffnessAndIMT::startTimeChanged);
         d->setMaxDuration(0.5);
         QCOMPARE(start.count(), 1);
