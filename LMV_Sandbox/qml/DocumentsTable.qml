@@ -184,10 +184,11 @@ Item {
                     width: 75
                     height: 75
                     color: "#dddddd"
-                    Image {
+                    // The document's picture is an image value, not a URL: drawn by the image item.
+                    ImageDataItem {
+                        objectName: "documentPicture"
                         anchors.fill: parent
-                        fillMode: Image.PreserveAspectFit
-                        source: root.currentDocument && root.currentDocument.picture ? root.currentDocument.picture : ""
+                        image: root.currentDocument ? root.currentDocument.picture : null
                     }
                 }
                 Text {

@@ -2,12 +2,11 @@
 // project's encoder, makes it into a study through the plug-in's study creation, logs the
 // administrator in, records what the plug-in publishes for each frame while the screen runs, and
 // reads the archive back.
-#include "CarotidClip.h"
+#include "CarotidClipFile.h"
 #include "OrvellaScreenSetup.h"
 
 #include "AuthenticationManager.h"
 #include "FakeArchive.h"
-#include "Encoder.h"
 #include "LMVOrvella.h"
 #include "SettingsManager.h"
 #include "StudyEntity.h"
@@ -21,9 +20,6 @@
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <opencv2/core.hpp>
-
 
 class CineloopFixture : public QObject
 {
@@ -56,20 +52,7 @@ public:
     {
         static QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("carotid_clip.mp4"));
-        if (QFile::exists(file))
-            return file;
-        Encoder encoder;
-        encoder.setFrameRate(clip::Fps);
-        encoder.setQuantizer(2);
-        encoder.outputFile().setFileName(file);
-        encoder.startRecording();
-        for (int i = 0; i < clip::Frames; ++i) {
-            QImage image = clip::frameImage(i);
-            cv::Mat mat(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
-            encoder.processCvFrame(mat.clone(), i * 1000.0 / clip::Fps);
-        }
-        encoder.stopRecording();
-        return QFile(file).size() > 0 ? file : QString();
+        return clip::writeMp4(file) ? file : QString();
     }
 
     // A new carotid study of `file` through the plug-in's study creation; it becomes the plug-in's

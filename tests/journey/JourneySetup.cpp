@@ -1,0 +1,163 @@
+// The journey's names besides the library's stand-ins: the shell as the program registers it, a
+// real plug-in manager over the plug-ins the build put beside the program (both modules), the
+// manual's path beside the program, and "journey": the generated carotid clip, the archive read
+// back, the text of a PDF, a document's values, and the import of a study folder into a second
+// fresh archive (journey_reimport, in a data folder of its own).
+#include "CarotidClipFile.h"
+#include "DocumentValues.h"
+
+#include "FakeArchive.h"
+#include "PictureProvider.h"
+#include "PluginManager.h"
+#include "PresetManager.h"
+#include "ShellSupport.h"
+#include "StartupRules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace {
+
+// Reports print with the web engine, which shares OpenGL contexts: set before the application exists.
+const bool sharedContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+class JourneyFixture : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int frames READ frames CONSTANT)
+    Q_PROPERTY(QPointF roiCentre READ roiCentre CONSTANT)
+    Q_PROPERTY(QPointF roiSize READ roiSize CONSTANT)
+    // Where the pictures of the steps go (scripts/show_journey.sh); empty: no pictures.
+    Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
+    Q_PROPERTY(QString manualPath READ manualPath CONSTANT)
+public:
+    using QObject::QObject;
+
+    int frames() const { return clip::Frames; }
+    QPointF roiCentre() const { return {clip::RoiCentreX, clip::RoiCentreY}; }
+    QPointF roiSize() const { return {clip::RoiWidth, clip::RoiHeight}; }
+    QString shotDir() const { return qEnvironmentVariable("LMV_JOURNEY_SHOT_DIR"); }
+    QString manualPath() const { return startup::manualPath(QStringLiteral(LMV_PROGRAM_DIR), QStringLiteral("en")); }
+
+    // A path in the journey's own temporary folder (a file the user would pick in a dialog).
+    Q_INVOKABLE QString path(const QString &name) const { return m_dir.filePath(name); }
+    Q_INVOKABLE QUrl url(const QString &name) const { return QUrl::fromLocalFile(m_dir.filePath(name)); }
+
+    Q_INVOKABLE QString carotidClip() const
+    {
+        const QString file = m_dir.filePath(QStringLiteral("carotid_clip.mp4"));
+        return clip::writeMp4(file) ? QUrl::fromLocalFile(file).toString() : QString();
+    }
+
+    Q_INVOKABLE QVariant value(const QString &sql, const QVariantList &values = QVariantList()) const
+    {
+        return FakeArchive::value(sql, values);
+    }
+    Q_INVOKABLE bool exists(const QString &path) const { return QFileInfo::exists(path); }
+
+    Q_INVOKABLE QString readText(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The text of a PDF (poppler's pdftotext, layout kept); empty when it cannot be read.
+    Q_INVOKABLE QString pdfText(const QString &path) const
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (tool.isEmpty())
+            return QString();
+        QProcess process;
+        process.start(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        process.waitForFinished(60000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    Q_INVOKABLE QString documentValues(QObject *document) const
+    {
+        auto *d = qobject_cast<StudyDocument *>(document);
+        return d ? journey::documentValues(d) : QString();
+    }
+
+    // The study folder imported into a second, fresh archive by journey_reimport: id_lmv of each
+    // document to its values there; an "error" entry when the import failed.
+    Q_INVOKABLE QVariantMap reimport(const QString &folder) const
+    {
+        QTemporaryDir data;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), data.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(LMV_REIMPORT), {QStringLiteral(LMV_PROGRAM_DIR), folder});
+        process.waitForFinished(180000);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVariantMap documents;
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !out.endsWith(QLatin1String("END\n"))) {
+            documents.insert(QStringLiteral("error"), QString::fromUtf8(process.readAllStandardError()));
+            return documents;
+        }
+        // Each document: its id_lmv on a line, then its values up to the closing brace.
+        QStringList lines = out.split(QLatin1Char('\n'));
+        QString id, values;
+        for (const QString &line : lines) {
+            if (id.isEmpty()) {
+                id = line;
+                continue;
+            }
+            values += line + QLatin1Char('\n');
+            if (line == QLatin1String("}")) {
+                documents.insert(id, values);
+                id.clear();
+                values.clear();
+            }
+        }
+        return documents;
+    }
+
+    // Milliseconds since the journey began (the screen changes' timing).
+    Q_INVOKABLE double now() const { return m_clock.nsecsElapsed() / 1e6; }
+
+private:
+    QTemporaryDir m_dir;
+    QElapsedTimer m_clock;
+
+public:
+    void start() { m_clock.start(); }
+};
+
+} // namespace
+
+void lmvQmlTestExtraSetup(QQmlEngine *engine)
+{
+    QQmlContext *context = engine->rootContext();
+    ShellSupport::registerShell(context);
+    context->setContextProperty(QStringLiteral("htmlManual"),
+                                QUrl::fromLocalFile(startup::manualPath(QStringLiteral(LMV_PROGRAM_DIR), QStringLiteral("en"))));
+    auto *manager = new PluginManager(engine, context, QStringLiteral(LMV_PROGRAM_DIR));
+    // The engine takes the provider; the manager stays an engine child until then.
+    manager->setParent(nullptr);
+    engine->addImageProvider(QStringLiteral("plugins"), manager);
+    if (!engine->imageProvider(QStringLiteral("provider")))
+        engine->addImageProvider(QStringLiteral("provider"), PictureProvider::pictureProvider());
+    // As the library's start publishes it.
+    auto *presets = new PresetManager(engine);
+    presets->loadPresets();
+    context->setContextProperty(QStringLiteral("presetManager"), presets);
+    auto *fixture = new JourneyFixture(engine);
+    fixture->start();
+    context->setContextProperty(QStringLiteral("journey"), fixture);
+}
+
+#include "JourneySetup.moc"

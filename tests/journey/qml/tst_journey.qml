@@ -1,0 +1,459 @@
+import QtQuick 2.15
+import QtTest 1.15
+import QtQuick.Window 2.15
+
+// A clinician's whole journey through the program's own screens, in the real main window with both
+// plug-ins of the build and a fresh archive: log in, a patient and a carotid cine-loop study from a
+// clip through the wizard (with a crop), the clip analysed offline to its end with blood pressures,
+// saved; the archive searched, the stiffness review with a heart cycle switched off and saved; the
+// document's results as CSV, its PDF report and the study folder exported, and that folder imported
+// into a second fresh archive. Values are checked at each end, not only that screens opened.
+// The steps run in order and share the archive; each waits on what it needs.
+TestCase {
+    id: test
+    name: "Journey"
+    when: windowShown
+
+    property var window: null
+    property var wizard: null
+    // Carried from step to step.
+    property int studyId: -1
+    property int documentId: -1
+    property string documentIdLmv: ""
+    property var measured: null
+    property var crop: null
+    property string exportFolder: ""
+    // Screen changes: [from, to, milliseconds from the click to the new screen's first frame].
+    property var screenChanges: []
+    property real clickedAt: -1
+    property string changingFrom: ""
+
+    // A picture of the window (or a window of its own) at a step, when the show script asks.
+    function shot(name, item) {
+        if (journey.shotDir === "")
+            return
+        var target = item || window.contentItem
+        waitForRendering(target)
+        verify(grabImage(target).save(journey.shotDir + "/journey_" + name + ".png"), "picture " + name)
+    }
+
+    function loader() { return findChild(window.contentItem, "mainLoader") }
+    function screen() { return loader().item }
+
+    function child(item, name) {
+        var c = findChild(item, name)
+        verify(c, "no item " + name)
+        return c
+    }
+
+    // A click that changes the main window's screen; timed from the click to the new screen's
+    // first frame (the main window notes that frame: screenPending goes back to false).
+    function clickToScreen(item, name, timeout) {
+        startScreenChange()
+        mouseClick(item)
+        return waitForScreen(name, timeout)
+    }
+
+    property real shownAt: -1
+    function noteShown() {
+        if (!window.screenPending && shownAt < 0)
+            shownAt = journey.now()
+    }
+    function startScreenChange() {
+        changingFrom = screen() ? (screen().objectName || String(loader().source)) : ""
+        shownAt = -1
+        clickedAt = journey.now()
+    }
+
+    function waitForScreen(name, timeout) {
+        // A screen by its object name, or a module's screen by its file.
+        tryVerify(function() {
+            return screen() && loader().status === Loader.Ready
+                    && (screen().objectName === name || String(loader().source).indexOf(name) >= 0)
+        }, timeout || 10000, "screen " + name)
+        if (clickedAt >= 0) {
+            tryVerify(function() { return shownAt >= 0 }, 10000, "a frame of " + name)
+            var list = screenChanges.slice()
+            list.push([changingFrom, name, shownAt - clickedAt])
+            screenChanges = list
+            clickedAt = -1
+        }
+        return screen()
+    }
+
+    // The wizard's page once its transition has ended (a page in transition takes no clicks).
+    function wizardPage(name) {
+        tryVerify(function() { return wizard.currentPageName() === name && !wizard.stack.busy }, 10000,
+                  "wizard page " + name + " (at " + wizard.currentPageName() + ")")
+        return wizard.stack.currentItem
+    }
+
+    function typeText(text) {
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    // Keys go to the active window: the field's window is made active first.
+    function typeInto(field, text) {
+        var w = field.Window.window
+        if (!w.active) {
+            w.requestActivate()
+            tryVerify(function() { return w.active }, 5000, "the window takes the keys")
+        }
+        field.forceActiveFocus()
+        if (field.selectAll)
+            field.selectAll()
+        typeText(text)
+    }
+
+    // The steps build on each other: a step whose predecessor failed is skipped (the run fails).
+    property int stepsDone: 0
+    function step(n) {
+        if (stepsDone !== n - 1)
+            skip("an earlier step failed")
+        stepsDone = n - 1
+        pendingStep = n
+    }
+    property int pendingStep: 0
+    function cleanup() {
+        if (pendingStep > 0 && stepsDone === pendingStep - 1 && stepReached === pendingStep)
+            stepsDone = pendingStep
+    }
+    // Set by each step as its last line.
+    property int stepReached: 0
+    function stepDone() { stepReached = pendingStep }
+
+    function initTestCase() {
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window)
+        window.enableClose = false
+        window.screenPendingChanged.connect(noteShown)
+        waitForRendering(window.contentItem)
+        compare(pluginManager.plugins.length, 2)
+    }
+
+    function cleanupTestCase() {
+        if (window) {
+            window.enableClose = true
+            window.destroy()
+        }
+        var lines = []
+        for (var i = 0; i < screenChanges.length; ++i)
+            lines.push(screenChanges[i][0] + " -> " + screenChanges[i][1] + ": " + screenChanges[i][2].toFixed(1) + " ms")
+        console.info("Screen changes:\n" + lines.join("\n"))
+    }
+
+    function test_01_login() {
+        step(1)
+        var login = waitForScreen("loginScreen")
+        shot("01_login")
+        typeInto(child(login, "userField").contentItem, "doziv")
+        login.userName = "doziv"
+        typeInto(child(login, "passwordField"), "lumevia")
+        compare(login.password, "lumevia")
+        // Return in the password field logs in, as the Login button does.
+        startScreenChange()
+        keyClick(Qt.Key_Return)
+        waitForScreen("dashboard")
+        verify(authenticationManager.isLoggedIn())
+        compare(child(screen(), "tileRepeater").count, 2)
+        shot("02_dashboard")
+        stepDone()
+    }
+
+    // The manual the dashboard's button and the Help menu open is beside the program.
+    function test_02_manualIsThere() {
+        step(2)
+        verify(String(htmlManual).indexOf("/manual/en/index.html") > 0, htmlManual)
+        verify(journey.exists(journey.manualPath), journey.manualPath)
+        stepDone()
+    }
+
+    function test_03_wizardWithPatientAndCrop() {
+        step(3)
+        var dashboard = screen()
+        var tile = child(dashboard, "tile0")
+        compare(tile.plugin.getPluginType(), "Orvella")
+        mouseClick(tile)
+        tryVerify(function() { return dashboard.newStudyWindow !== null }, 5000, "the wizard opens")
+        wizard = dashboard.newStudyWindow
+        tryVerify(function() { return wizard.active || wizard.visible })
+        wizardPage("type")
+        shot("03_wizard_modality", wizard.contentItem)
+        mouseClick(child(wizard.contentItem, "modality_Cineloop"))
+        wizardPage("source")
+        // The source page's file dialog gives the clip.
+        var clip = journey.carotidClip()
+        verify(clip !== "")
+        verify(wizard.chooseFile(clip))
+        wizardPage("patient")
+
+        // A new patient through the wizard's own form.
+        mouseClick(child(wizard.stack.currentItem, "addNewButton"))
+        wizardPage("patientNew")
+        var form = wizard.stack.currentItem
+        typeInto(child(form, "field_id_lmv"), "JOURNEY-001")
+        typeInto(child(form, "field_first_name"), "Anna")
+        typeInto(child(form, "field_last_name"), "Journeyman")
+        var date = child(form, "field_birthdate")
+        date.applyBoxes(15, 6, 1960)
+        shot("04_wizard_new_patient", wizard.contentItem)
+        mouseClick(child(form, "saveButton"))
+        wizardPage("patient")
+        var patient = journey.value("SELECT id FROM patients WHERE id_lmv = ?", ["JOURNEY-001"])
+        verify(patient > 0)
+        compare(journey.value("SELECT last_name FROM patients WHERE id = ?", [patient]), "Journeyman")
+        var next = child(wizard.stack.currentItem, "nextButton")
+        tryVerify(function() { return next.enabled })
+        mouseClick(next)
+
+        // A new institute, then the review page.
+        wizardPage("institute")
+        mouseClick(child(wizard.stack.currentItem, "addNewButton"))
+        wizardPage("instituteNew")
+        typeInto(child(wizard.stack.currentItem, "field_name"), "Vascular Lab")
+        mouseClick(child(wizard.stack.currentItem, "saveButton"))
+        wizardPage("institute")
+        next = child(wizard.stack.currentItem, "nextButton")
+        tryVerify(function() { return next.enabled })
+        mouseClick(next)
+        wizardPage("review")
+        compare(wizard.study.patient_id, patient)
+
+        // Converted with a crop drawn on the crop page.
+        var review = wizard.stack.currentItem
+        if (!wizard.transcode)
+            mouseClick(child(review, "convertVideo"))
+        verify(wizard.transcode)
+        mouseClick(child(review, "cropButton"))
+        wizardPage("crop")
+        var cropPage = child(wizard.stack.currentItem, "cropDialog")
+        tryVerify(function() { return cropPage.overlay !== null && cropPage.mediaSize.width === 320 }, 10000, "the clip in the crop page")
+        var o = cropPage.overlay
+        mousePress(o, o.width * 0.05, o.height * 0.05)
+        mouseMove(o, o.width * 0.5, o.height * 0.5, 10)
+        mouseMove(o, o.width * 0.95, o.height * 0.95, 10)
+        mouseRelease(o, o.width * 0.95, o.height * 0.95)
+        verify(cropPage.bCropDefined)
+        shot("05_wizard_crop", wizard.contentItem)
+        mouseClick(child(cropPage, "selectButton"))
+        wizardPage("review")
+        // A plain copy: the wizard goes when the study starts.
+        crop = { "x": wizard.cropRect.x, "y": wizard.cropRect.y, "width": wizard.cropRect.width,
+                 "height": wizard.cropRect.height }
+        verify(crop.width > 250 && crop.width < 320 && crop.height > 200 && crop.height < 260, "crop " + JSON.stringify(crop))
+        shot("06_wizard_review", wizard.contentItem)
+
+        // Start: the study is made and the cine-loop analysis screen replaces the dashboard.
+        startScreenChange()
+        mouseClick(child(wizard.stack.currentItem, "startButton"))
+        var analysis = waitForScreen("LMV_CAR_Analysis_Cineloop_Offline.qml", 120000)
+        verify(analysis)
+        studyId = CAR.currentStudy.id
+        verify(studyId > 0)
+        compare(journey.value("SELECT patient_id FROM studies WHERE id = ?", [studyId]), patient)
+        stepDone()
+    }
+
+    // Calibration typed, the ROI drawn and placed across both walls (moved by the crop), the
+    // pressures typed, the clip analysed from its first frame to its end, saved.
+    function test_04_cineloopAnalysis() {
+        step(4)
+        var s = screen()
+        tryVerify(function() { return s.mediaPlayer !== null && s.mediaPlayer.videoResolution.width > 0 }, 20000, "the clip plays")
+        // The converted clip has the crop's size.
+        compare(s.mediaPlayer.videoResolution.width, crop.width)
+        compare(s.mediaPlayer.videoResolution.height, crop.height)
+        tryVerify(function() { return s.diameterRoi !== null && s.diameterCalibrationLine !== null })
+
+        var area = s.setupPanel.calibrationArea
+        mouseClick(child(area, "valueButton"))
+        typeInto(area.valueField, "10.00")
+        mouseClick(area.editor.saveButton)
+        verify(s.calibrationValid, "calibration " + area.valueField.text)
+
+        var roiArea = s.setupPanel.roiArea
+        mouseClick(child(roiArea, "drawButton"))
+        var roi = s.diameterRoi
+        mousePress(roi, 60, 50)
+        mouseMove(roi, 150, 120, 10, Qt.LeftButton)
+        mouseMove(roi, 250, 200, 10, Qt.LeftButton)
+        mouseRelease(roi, 250, 200, Qt.LeftButton)
+        tryVerify(function() { return !s.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+        mouseClick(child(roiArea, "sizeButton"))
+        typeInto(roiArea.widthField, (journey.roiSize.x / 10).toFixed(2))
+        typeInto(roiArea.heightField, (journey.roiSize.y / 10).toFixed(2))
+        mouseClick(roiArea.sizeEditor.saveButton)
+        mouseClick(child(roiArea, "positionButton"))
+        var centre = Qt.point(journey.roiCentre.x - crop.x, journey.roiCentre.y - crop.y)
+        typeInto(roiArea.xField, String(Math.round(centre.x)))
+        typeInto(roiArea.yField, String(Math.round(centre.y)))
+        mouseClick(roiArea.positionEditor.saveButton)
+        tryVerify(function() { return s.recReady }, 5000, "ready to record")
+
+        s.systolicPressure = 125
+        s.diastolicPressure = 78
+        shot("07_cineloop_setup")
+
+        mouseClick(child(s.mediaPlayer, "stopButton"))
+        wait(200)
+        if (s.player.isPlaying())
+            mouseClick(child(s.mediaPlayer, "playButton"))
+        tryVerify(function() { return !s.player.isPlaying() }, 5000, "paused at the start")
+        mouseClick(child(s, "startButton"))
+        verify(s.dataRecHasStarted)
+        tryVerify(function() { return !s.dataRecHasStarted }, 60000, "the clip ends")
+        verify(!s.data_void)
+        shot("08_cineloop_analysed")
+        var save = child(s, "saveButton")
+        verify(!save.disarmed)
+        mouseClick(save)
+        var doc = s.lastdocsaved
+        verify(doc !== null && doc.id > 0, "the document is saved")
+        verify(s.data_saved)
+        documentId = doc.id
+        documentIdLmv = doc.id_lmv
+        // The walls are 108 px apart at rest: a diameter near 10.8 mm.
+        verify(doc.meanDiameter > 10 && doc.meanDiameter < 11.5, "mean diameter " + doc.meanDiameter)
+        verify(doc.meanImt > 0.5 && doc.meanImt < 1.2, "mean IMT " + doc.meanImt)
+        verify(doc.pulses.length >= 3, "cycles " + doc.pulses.length)
+        compare(doc.systolicPressure, 125)
+        compare(doc.diastolicPressure, 78)
+        // A pulse of about 4 px on walls 108 px apart.
+        verify(doc.distension > 0.2 && doc.distension < 0.6, "distension " + doc.distension)
+        measured = { "meanDiameter": doc.meanDiameter, "meanImt": doc.meanImt, "distension": doc.distension,
+                     "pulses": doc.pulses.length, "values": journey.documentValues(doc) }
+        compare(journey.value("SELECT COUNT(*) FROM documents WHERE id = ? AND study_id = ?", [documentId, studyId]), 1)
+        shot("09_cineloop_saved")
+        stepDone()
+    }
+
+    // Home, the archive from the dashboard, the study found by the patient's name.
+    function test_05_archiveSearch() {
+        step(5)
+        clickToScreen(child(screen(), "homeButton"), "dashboard")
+        var archive = clickToScreen(child(screen(), "archiveButton"), "archive")
+        var panel = archive.studiesPanel
+        tryVerify(function() { return panel !== null && panel.fullyLoaded }, 10000)
+        var search = child(panel, "archiveSearch")
+        typeInto(child(search, "searchText"), "Journeyman")
+        tryVerify(function() { return studyFilter.count === 1 && studyFilter.get(0).study_id === studyId }, 5000,
+                  "the search finds the study")
+        shot("10_archive_search")
+        stepDone()
+    }
+
+    // The stiffness review from the documents view: a heart cycle switched off in Cut mode, saved.
+    function test_06_stiffnessReview() {
+        step(6)
+        var panel = screen().studiesPanel
+        mouseClick(child(panel, "documentsSwitch"))
+        tryVerify(function() { return panel.showingDocuments })
+        var table = child(panel, "documentsTable")
+        tryVerify(function() { return documentFilter.count === 1 }, 5000, "the study's document")
+        table.table.selectOnly(0)
+        var buttons = child(panel, "documentsButtons")
+        var reviewWindow = buttons.openCurrentDocumentReview()
+        verify(reviewWindow, "the review opens")
+        tryCompare(reviewWindow.reviewLoader, "status", Loader.Ready, 10000)
+        var review = reviewWindow.reviewLoader.item
+        tryVerify(function() { return review.bLoadedDocument }, 10000)
+        compare(review.title, "Stiffness and IMT - Review")
+        var before = review.pulses.filter(function(p) { return p[3] }).length
+        compare(before, measured.pulses)
+        shot("11_review", reviewWindow.contentItem)
+        mouseClick(child(review, "cutButton"))
+        var graph = review.diameterGraph
+        var p = review.pulses[1]
+        mouseClick(child(review, "cycleArea"), graph.timeToPx((p[0] + p[1]) / 2), graph.height / 2)
+        compare(review.pulses[1][3], false)
+        verify(review.modifiedDocument)
+        var shownDistension = review.currentDocument.distension
+        shot("12_review_cycle_off", reviewWindow.contentItem)
+        mouseClick(child(review, "saveButton"))
+        tryVerify(function() { return !review.modifiedDocument }, 5000, "saved")
+        // Stored: the cycle stays off after a reload, with the results the review showed.
+        var stored = journey.value("SELECT modification_date FROM documents WHERE id = ?", [documentId])
+        verify(stored)
+        reviewWindow.close()
+        tryVerify(function() { return !reviewWindow || !reviewWindow.visible })
+        table.table.selectOnly(0)
+        var doc = buttons.getCurrentDocument()
+        verify(doc)
+        compare(doc.pulses.filter(function(q) { return q[3] }).length, before - 1)
+        compare(doc.distension, shownDistension)
+        // The selected row shows the document's picture.
+        tryVerify(function() { return child(table, "documentPicture").resolution.width > 0 }, 5000, "the document's picture")
+        measured.values = journey.documentValues(doc)
+        stepDone()
+    }
+
+    // Results as CSV and the PDF report of the document; then the study folder.
+    function test_07_exports() {
+        step(7)
+        var panel = screen().studiesPanel
+        var buttons = child(panel, "documentsButtons")
+        var table = child(panel, "documentsTable")
+        table.table.selectOnly(0)
+        var doc = buttons.getCurrentDocument()
+        // The file dialogs' answers.
+        buttons.pendingType = "CSV"
+        buttons.pendingExport = doc
+        var dialog = child(buttons, "exportCompletedDialog")
+        buttons.runSingleExport(journey.url("results.csv"))
+        tryVerify(function() { return dialog.opened }, 10000, "the export says it is done")
+        compare(dialog.text, "Export successfully completed!")
+        dialog.close()
+        tryVerify(function() { return !dialog.opened })
+        var csv = journey.readText(journey.path("results.csv"))
+        verify(csv.length > 0, "the CSV is written")
+        verify(csv.indexOf(documentIdLmv) >= 0, csv)
+        verify(csv.indexOf("Journeyman") >= 0, csv)
+
+        buttons.pendingType = "PDF"
+        buttons.pendingExport = doc
+        buttons.runSinglePdf(journey.url("report.pdf"))
+        tryVerify(function() { return dialog.opened }, 90000, "the report is printed")
+        compare(dialog.text, "Export successfully completed!")
+        var text = journey.pdfText(journey.path("report.pdf"))
+        verify(text.indexOf("Journeyman") >= 0, text)
+        verify(text.indexOf("125") >= 0 && text.indexOf("78") >= 0, "pressures in the report:\n" + text)
+        verify(text.indexOf(doc.meanDiameter.toFixed(2)) >= 0 || text.indexOf(doc.meanDiameter.toFixed(3)) >= 0,
+               "mean diameter " + doc.meanDiameter + " in\n" + text)
+        dialog.close()
+
+        // The study folder, from the study's own window.
+        mouseClick(child(panel, "studiesSwitch"))
+        tryVerify(function() { return !panel.showingDocuments })
+        tryVerify(function() { return studyFilter.count >= 1 })
+        var studyWindow = panel.openStudy(0)
+        verify(studyWindow)
+        var view = studyWindow.studyView
+        tryVerify(function() { return view.study !== null && view.study.id === studyId }, 10000)
+        shot("13_study", studyWindow.contentItem)
+        exportFolder = journey.path("exported/" + view.study.id_lmv)
+        view.runExport(journey.url("exported/" + view.study.id_lmv))
+        tryVerify(function() { return findChild(view, "exportCompleted").opened }, 60000, "the study is exported")
+        verify(journey.exists(exportFolder + "/study"))
+        studyWindow.close()
+        stepDone()
+    }
+
+    // The exported folder in a second fresh archive: the same document with the same values.
+    function test_08_reimport() {
+        step(8)
+        var documents = journey.reimport(exportFolder)
+        verify(documents.error === undefined, documents.error)
+        compare(Object.keys(documents), [documentIdLmv])
+        // Key by key, so that a difference names its value.
+        var there = JSON.parse(documents[documentIdLmv])
+        var here = JSON.parse(measured.values)
+        compare(Object.keys(there).sort(), Object.keys(here).sort())
+        verify(Object.keys(here).length > 20, "values compared: " + Object.keys(here))
+        for (var key in here)
+            compare(JSON.stringify(there[key]), JSON.stringify(here[key]), key)
+        stepDone()
+    }
+}
