@@ -253,8 +253,10 @@ Item {
     }
 
     // The free-text search of the visible view.
+    // The same text again asks nothing: switching views clears the field (and the search) itself,
+    // and the field's delayed signal must not read the list again and drop the selection.
     function applySearch(text) {
-        if (!fullyLoaded)
+        if (!fullyLoaded || text === searchText)
             return
         searchText = text
         var list = showingDocuments ? "document" : "study"

@@ -1,9 +1,10 @@
 // The journey's names besides the library's stand-ins: the shell as the program registers it, a
 // real plug-in manager over the plug-ins the build put beside the program (both modules), the
-// manual's path beside the program, and "journey": the generated carotid clip, the archive read
+// manual's path beside the program, and "journey": the generated carotid and brachial clips, the archive read
 // back, the text of a PDF, a document's values, and the import of a study folder into a second
 // fresh archive (journey_reimport, in a data folder of its own).
 #include "CarotidClipFile.h"
+#include "FMDClipFile.h"
 #include "DocumentValues.h"
 
 #include "FakeArchive.h"
@@ -59,6 +60,14 @@ public:
         const QString file = m_dir.filePath(QStringLiteral("carotid_clip.mp4"));
         return clip::writeMp4(file) ? QUrl::fromLocalFile(file).toString() : QString();
     }
+
+    // A brachial examination of phases b, i (and the rest up to `seconds`), dilating by `dilation`.
+    Q_INVOKABLE QString fmdClip(const QString &name, double seconds, double b, double i, double dilation) const
+    {
+        const QString file = m_dir.filePath(name);
+        return fmdclip::writeMp4(file, seconds, b, i, dilation) ? QUrl::fromLocalFile(file).toString() : QString();
+    }
+    Q_INVOKABLE double fmdPxPerMm() const { return fmdclip::PxPerMm; }
 
     Q_INVOKABLE QVariant value(const QString &sql, const QVariantList &values = QVariantList()) const
     {
@@ -124,6 +133,15 @@ public:
             }
         }
         return documents;
+    }
+
+    // The screen changes' timings, for the ui benchmark (LMV_JOURNEY_TIMES names the file).
+    Q_INVOKABLE void writeTimes(const QString &text) const
+    {
+        const QString path = qEnvironmentVariable("LMV_JOURNEY_TIMES");
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text.toUtf8());
     }
 
     // Milliseconds since the journey began (the screen changes' timing).

@@ -2,8 +2,7 @@
 // with the rows a study needs, the permission of a logged operator, and "fmdFixture", which encodes
 // a synthetic brachial clip whose diameter follows a scripted baseline / ischemia / vasodilation
 // curve and starts the study creation of the plug-in on it.
-#include "Encoder.h"
-#include "FMDSynthetic.h"
+#include "FMDClipFile.h"
 #include "FakeArchive.h"
 #include "GrabberDevice.h"
 #include "LMVTesmira.h"
@@ -16,11 +15,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int Width = 640;
-constexpr int Height = 480;
-constexpr double PxPerMm = 10.0;
-constexpr double BaselinePx = 40.0;
 
 // A capture device of libavdevice's lavfi input, paced like a camera.
 class LavfiDevice : public GrabberDevice
@@ -52,19 +46,9 @@ class FMDScreenFixture : public QObject
 public:
     explicit FMDScreenFixture(LMVTesmira* plugin, QObject* parent) : QObject(parent), m_plugin(plugin) {}
 
-    double fps() const { return 25.0; }
-    double pxPerMm() const { return PxPerMm; }
+    double fps() const { return fmdclip::Fps; }
+    double pxPerMm() const { return fmdclip::PxPerMm; }
     QString shotDir() const { return qEnvironmentVariable("LMV_FMD_SHOT_DIR"); }
-
-    // Diameter (pixels) at time t of an examination with phases b, i, v seconds: constant through
-    // baseline and ischemia, then up by `dilation` over 2 s and held.
-    static double scripted(double t, double b, double i, double dilation)
-    {
-        const double s = t - b - i;
-        if (s <= 0)
-            return BaselinePx;
-        return BaselinePx * (1.0 + dilation * std::min(1.0, s / 2.0));
-    }
 
     // Encodes `seconds` of clip and starts the plug-in's study creation on it; the test waits for
     // its studyCreateComplete. Returns the new study (owned by the plug-in once current), or null.
@@ -80,17 +64,8 @@ public:
             FakeArchive::registerPlugin(m_plugin->getPluginUUID().toString(), m_plugin->getPluginName());
         }
         const QString file = m_dir.filePath(QStringLiteral("brachial_%1.mp4").arg(++m_count));
-        {
-            Encoder encoder;
-            encoder.setFrameRate(fps());
-            encoder.setQuantizer(2);
-            encoder.outputFile().setFileName(file);
-            encoder.startRecording();
-            const int frames = int(std::lround(seconds * fps()));
-            for (int k = 0; k < frames; ++k)
-                encoder.processCvFrame(frame(scripted(k / fps(), b, i, dilation), k), k * 1000.0 / fps());
-            encoder.stopRecording();
-        }
+        if (!fmdclip::writeMp4(file, seconds, b, i, dilation))
+            return nullptr;
         auto* study = new StudyEntity;
         study->setPluginUUID(m_plugin->getPluginUUID().toString());
         study->setPatientId(m_patient);
@@ -118,25 +93,6 @@ public:
     }
 
 private:
-    // A B-mode artery of the given lumen above a Doppler strip whose spectrum pulses.
-    static cv::Mat frame(double diameterPx, int k)
-    {
-        cv::Mat img = fmdtest::uniformFrame(Width, Height, 10);
-        fmdtest::Vessel v;
-        v.centreX = 320;
-        v.centreY = 200;
-        v.diameter = diameterPx;
-        v.wallThickness = 14;
-        cv::Mat top = img.rowRange(0, 320);
-        fmdtest::drawVessel(top, v);
-        const int zeroRow = 400;
-        for (int c = 0; c < Width; ++c)
-            fmdtest::setGrey(img, c, zeroRow, 255);
-        for (int c = 80; c < 560; ++c)
-            fmdtest::drawSpectrumColumn(img, c, zeroRow, 20 + int(20 * std::fabs(std::sin((c + k * 8) * 0.03))), 8, 180);
-        return img;
-    }
-
     LMVTesmira* m_plugin;
     FakeArchive* m_archive = nullptr;
     QTemporaryDir m_dir;

@@ -130,10 +130,13 @@ TestCase {
         verify(window)
         window.enableClose = false
         window.screenPendingChanged.connect(noteShown)
+        CAR.studyCreateComplete.connect(studyMade)
+        FMD.studyCreateComplete.connect(studyMade)
         waitForRendering(window.contentItem)
         compare(pluginManager.plugins.length, 2)
     }
 
+    // The screen changes' timings: logged, and written for the ui benchmark when it asks.
     function cleanupTestCase() {
         if (window) {
             window.enableClose = true
@@ -141,8 +144,18 @@ TestCase {
         }
         var lines = []
         for (var i = 0; i < screenChanges.length; ++i)
-            lines.push(screenChanges[i][0] + " -> " + screenChanges[i][1] + ": " + screenChanges[i][2].toFixed(1) + " ms")
-        console.info("Screen changes:\n" + lines.join("\n"))
+            lines.push(screenChanges[i][0] + "\t" + screenChanges[i][1] + "\t" + screenChanges[i][2].toFixed(1))
+        console.info("Screen changes (from, to, ms):\n" + lines.join("\n"))
+        journey.writeTimes(lines.join("\n") + "\n")
+    }
+
+    // After a study's creation the clock of its screen change starts when the study is made: the
+    // creation (conversion, copy) has its own progress window.
+    function studyMade() {
+        if (clickedAt >= 0) {
+            changingFrom = "study made"
+            clickedAt = journey.now()
+        }
     }
 
     function test_01_login() {
@@ -163,11 +176,15 @@ TestCase {
         stepDone()
     }
 
-    // The manual the dashboard's button and the Help menu open is beside the program.
-    function test_02_manualIsThere() {
+    // The manual the dashboard's button and the Help menu open is beside the program; the settings
+    // screen and back.
+    function test_02_manualAndSettings() {
         step(2)
         verify(String(htmlManual).indexOf("/manual/en/index.html") > 0, htmlManual)
         verify(journey.exists(journey.manualPath), journey.manualPath)
+        var settings = clickToScreen(child(screen(), "settingsButton"), "settingsScreen")
+        shot("02b_settings")
+        clickToScreen(child(settings, "homeButton"), "dashboard")
         stepDone()
     }
 
@@ -354,6 +371,8 @@ TestCase {
         var table = child(panel, "documentsTable")
         tryVerify(function() { return documentFilter.count === 1 }, 5000, "the study's document")
         table.table.selectOnly(0)
+        table.loadCurrentDocument()
+        shot("10b_archive_documents")
         var buttons = child(panel, "documentsButtons")
         var reviewWindow = buttons.openCurrentDocumentReview()
         verify(reviewWindow, "the review opens")
@@ -361,8 +380,10 @@ TestCase {
         var review = reviewWindow.reviewLoader.item
         tryVerify(function() { return review.bLoadedDocument }, 10000)
         compare(review.title, "Stiffness and IMT - Review")
-        var before = review.pulses.filter(function(p) { return p[3] }).length
-        compare(before, measured.pulses)
+        var enabledCycles = function() { return review.pulses.filter(function(p) { return p[3] }).length }
+        tryVerify(function() { return enabledCycles() === measured.pulses }, 10000,
+                  "the document's cycles on screen: " + JSON.stringify(review.pulses))
+        var before = enabledCycles()
         shot("11_review", reviewWindow.contentItem)
         mouseClick(child(review, "cutButton"))
         var graph = review.diameterGraph
@@ -454,6 +475,162 @@ TestCase {
         verify(Object.keys(here).length > 20, "values compared: " + Object.keys(here))
         for (var key in here)
             compare(JSON.stringify(there[key]), JSON.stringify(here[key]), key)
+        stepDone()
+    }
+
+    // --- FMD ---
+
+    // A brachial study of the patient through the wizard (one modality: straight to the source).
+    function newFmdStudy(clipName, seconds, b, i) {
+        var dashboard = screen()
+        var tile = child(dashboard, "tile1")
+        compare(tile.plugin.getPluginType(), "Tesmira")
+        mouseClick(tile)
+        tryVerify(function() { return dashboard.newStudyWindow !== null }, 5000, "the wizard opens")
+        wizard = dashboard.newStudyWindow
+        wizardPage("source")
+        var clip = journey.fmdClip(clipName, seconds, b, i, fmdDilation)
+        verify(clip !== "")
+        verify(wizard.chooseFile(clip))
+        var page = wizardPage("patient")
+        var table = page.table
+        var row = -1
+        tryVerify(function() {
+            for (var r = 0; r < table.rowCount; ++r)
+                if (table.record(r).id_lmv === "JOURNEY-001")
+                    row = r
+            return row >= 0
+        }, 5000, "the patient in the wizard's table")
+        table.select(row)
+        var next = child(page, "nextButton")
+        tryVerify(function() { return next.enabled })
+        mouseClick(next)
+        // The institute chosen last time is remembered: straight to the review.
+        var review = wizardPage("review")
+        compare(wizard.study.institute_id, journey.value("SELECT id FROM institutes WHERE name = ?", ["Vascular Lab"]))
+        startScreenChange()
+        mouseClick(child(review, "startButton"))
+        var s = waitForScreen("LMV_FMD_Analysis_FMD_Offline.qml", 120000)
+        tryVerify(function() { return !!s.player && !!s.diameterRoi && s.videoDuration > 0
+                                      && s.player.videoResolution.width > 0 && s.diameterRoi.width > 0 }, 20000, "the clip opens")
+        return s
+    }
+
+    readonly property real fmdDilation: 0.10
+
+    // Phases, calibrations and both regions, analysed to the end of the clip and saved.
+    function analyseFmd(s, b, i, v, name) {
+        s.intervalHolder.updateValueFromPro(0, b)
+        s.intervalHolder.updateValueFromPro(1, i)
+        s.intervalHolder.updateValueFromPro(2, v)
+        s.diameterCalibrationLine.value = journey.fmdPxPerMm()
+        s.diameterRoi.setData(Qt.point(320, 200), Qt.point(240, 110), 0)
+        s.diameterRoi.visible = true
+        s.diameterRoi.testValidity()
+        s.dopplerEnabled = true
+        s.dopplerXCalibrationLine.value = 100
+        s.dopplerYCalibrationLine.value = 1
+        s.dopplerRoi.setData(Qt.point(320, 395), Qt.point(500, 120), 0)
+        s.dopplerRoi.visible = true
+        s.dopplerRoi.testValidity()
+        tryVerify(function() { return s.recReady }, 10000, "ready to record")
+        wait(200) // the ROI's hand-over to the plug-in
+        shot(name + "_setup")
+        tryVerify(function() { return !s.player.isPlaying() && s.player.mediaController.realPosition < 0.1 }, 10000)
+        wait(300)
+        mouseClick(child(s.statusBar, "startButton"))
+        verify(s.dataRecHasStarted)
+        wait(8000)
+        shot(name + "_recording")
+        tryVerify(function() { return !s.dataRecHasStarted }, 120000, "the clip ends")
+        verify(!s.data_void)
+        var save = child(s.statusBar, "saveButton")
+        tryVerify(function() { return !save.disarmed }, 5000, "Save is armed")
+        // Under load a click right after the clip's end is sometimes not taken (the player is still
+        // settling at the end): the state is logged and the click given again, as a user would.
+        for (var attempt = 0; attempt < 3; ++attempt) {
+            mouseClick(save)
+            for (var k = 0; k < 50 && !s.savingDocument && !s.data_saved; ++k)
+                wait(100)
+            if (s.savingDocument || s.data_saved)
+                break
+            console.info("Save did not start: disarmed " + save.disarmed + " enabled " + save.enabled
+                         + " visible " + save.visible + " busy " + s.statusBar.busy)
+        }
+        tryVerify(function() { return s.data_saved && s.lastdocsaved !== null }, 60000, "saved")
+        var doc = s.lastdocsaved
+        verify(doc.id > 0)
+        verify(Math.abs(doc.fmd - fmdDilation) < 0.005, "fmd " + doc.fmd)
+        compare(doc.baselineDuration, b)
+        compare(doc.vasodilationDuration, v)
+        verify(doc.maximumTimeDiameter > b + i && doc.maximumTimeDiameter <= b + i + v, "maximum at " + doc.maximumTimeDiameter)
+        compare(journey.value("SELECT document_type FROM documents WHERE id = ?", [doc.id]), doc.getDocumentType())
+        shot(name + "_saved")
+        return doc
+    }
+
+    property int fmdDocumentId: -1
+    property real fmdValue: 0
+
+    function test_09_fmdStudy() {
+        step(9)
+        clickToScreen(child(screen(), "homeButton"), "dashboard")
+        var s = newFmdStudy("brachial_fmd.mp4", 15.6, 5, 2)
+        compare(s.analysisMode, "FMD")
+        var doc = analyseFmd(s, 5, 2, 8, "14_fmd")
+        compare(doc.getDocumentType(), "FMD")
+        compare(doc.ischemiaDuration, 2)
+        fmdDocumentId = doc.id
+        fmdValue = doc.fmd
+        stepDone()
+    }
+
+    // The nitroglycerine examination: the same path with the Vasodilation type chosen on the timeline.
+    function test_10_gtnStudy() {
+        step(10)
+        clickToScreen(child(screen().statusBar, "homeButton"), "dashboard")
+        var s = newFmdStudy("brachial_gtn.mp4", 14.6, 5, 0)
+        var combo = s.setupPanel.analysisModeSelectionCombo
+        combo.currentIndex = 1
+        combo.activated(1)
+        compare(s.analysisMode, "GTN")
+        var doc = analyseFmd(s, 5, 0, 9, "15_gtn")
+        compare(doc.getDocumentType(), "Vasodilation")
+        stepDone()
+    }
+
+    // The FMD document's PDF report from the archive's documents view.
+    function test_11_fmdReport() {
+        step(11)
+        clickToScreen(child(screen().statusBar, "homeButton"), "dashboard")
+        var archive = clickToScreen(child(screen(), "archiveButton"), "archive")
+        var panel = archive.studiesPanel
+        tryVerify(function() { return panel !== null && panel.fullyLoaded }, 10000)
+        mouseClick(child(panel, "documentsSwitch"))
+        tryVerify(function() { return panel.showingDocuments })
+        var table = child(panel, "documentsTable")
+        var row = -1
+        tryVerify(function() {
+            for (var r = 0; r < documentFilter.count; ++r)
+                if (documentFilter.get(r).document_id === fmdDocumentId)
+                    row = r
+            return row >= 0
+        }, 5000, "the FMD document in the archive")
+        table.table.selectOnly(row)
+        var buttons = child(panel, "documentsButtons")
+        var doc = buttons.getCurrentDocument()
+        compare(doc.id, fmdDocumentId)
+        var dialog = child(buttons, "exportCompletedDialog")
+        buttons.pendingType = "PDF"
+        buttons.pendingExport = doc
+        buttons.runSinglePdf(journey.url("fmd_report.pdf"))
+        tryVerify(function() { return dialog.opened }, 90000, "the report is printed")
+        compare(dialog.text, "Export successfully completed!")
+        var text = journey.pdfText(journey.path("fmd_report.pdf"))
+        verify(text.indexOf("Journeyman") >= 0, text)
+        verify(text.indexOf((fmdValue * 100).toFixed(1)) >= 0 || text.indexOf((fmdValue * 100).toFixed(2)) >= 0,
+               "FMD " + fmdValue + " in\n" + text)
+        dialog.close()
         stepDone()
     }
 }

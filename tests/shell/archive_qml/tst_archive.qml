@@ -247,6 +247,26 @@ TestCase {
         compare(qmlWarnings.count, 0)
     }
 
+    // Switching views clears the search field without a new search: the field's delayed signal
+    // must not read the list again a second later, which would drop the row just selected (and
+    // unload the document a review window is showing).
+    function test_clearedSearchLeavesTheSelection() {
+        var panel = openArchive()
+        var field = findChild(panel, "archiveSearch")
+        field.text = "lee"
+        field.changed()
+        panel.showDocuments()
+        compare(field.text, "")
+        var table = findChild(panel, "documentsTable")
+        tryVerify(function() { return table.rowCount > 0 })
+        table.table.selectOnly(0)
+        var selected = table.currentDocumentID
+        verify(selected >= 0)
+        field.changed()
+        compare(table.currentDocumentID, selected)
+        compare(table.table.selectedCount, 1)
+    }
+
     function test_searchGoesToTheVisibleView() {
         var panel = openArchive()
         panel.showDocuments()
