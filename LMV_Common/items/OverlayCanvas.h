@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QTransform>
 #include <QVariant>
 #include <QVector>
@@ -52,6 +52,12 @@ public:
     Q_INVOKABLE void lineTo(qreal x, qreal y);
     Q_INVOKABLE void rect(qreal x, qreal y, qreal w, qreal h);
     Q_INVOKABLE void ellipse(qreal x, qreal y, qreal w, qreal h);
+    // ellipse(p.x - radius, p.y - radius, 2 * radius, 2 * radius) for every point p of `points`,
+    // in one call instead of one per point. False, adding nothing, when an element is not a
+    // point (Qt.point or an object with numbers x and y).
+    Q_INVOKABLE bool circles(const QVariantList &points, qreal radius);
+    // The same with every centre at height y.
+    Q_INVOKABLE bool circlesAtHeight(const QVariantList &points, qreal radius, qreal y);
     Q_INVOKABLE void arc(qreal x, qreal y, qreal radius, qreal startAngle, qreal endAngle, bool anticlockwise = false);
     Q_INVOKABLE void fill();
     Q_INVOKABLE void stroke();
@@ -60,17 +66,6 @@ public:
     Q_INVOKABLE void fillRect(qreal x, qreal y, qreal w, qreal h);
     Q_INVOKABLE void strokeRect(qreal x, qreal y, qreal w, qreal h);
 
-    // Draws what was recorded since the last full clear.
-    void replay(QPainter *painter);
-
-private:
-    struct State {
-        QTransform transform;
-        QColor fill = Qt::black;
-        QColor stroke = Qt::black;
-        qreal lineWidth = 1;
-        qreal alpha = 1;
-    };
     // A dot: a circle in item pixels, stamped from a cached pre-rendered dot.
     struct Dot {
         QPointF centre;
@@ -84,10 +79,21 @@ private:
         qreal width = 0;
         QRectF rect;
     };
+    // What was drawn since the last full clear, in item pixels.
+    const QVector<Command> &commands() const { return m_commands; }
+
+private:
+    struct State {
+        QTransform transform;
+        QColor fill = Qt::black;
+        QColor stroke = Qt::black;
+        qreal lineWidth = 1;
+        qreal alpha = 1;
+    };
     QPainterPath pathWithDots() const;
     void addDotsTo(QPainterPath &path) const;
-    void stampDots(QPainter *painter, const QVector<Dot> &dots, const QColor &color);
     static bool toColor(const QVariant &style, QColor *color);
+    bool addCircles(const QVariantList &points, qreal radius, const qreal *y);
 
     OverlayCanvas *m_canvas;
     State m_state;
@@ -95,13 +101,15 @@ private:
     QPainterPath m_path; // the current path apart from its dots
     QVector<Dot> m_dots; // the current path's circles
     QVector<Command> m_commands;
-    QHash<quint64, QImage> m_sprites;
 };
 
 // The surface of the measurement overlays (OverlayDrawing): paints on request like a Canvas
-// (requestPaint() -> the paint signal, whose handler draws through `context` -> the item shows it)
-// without copying a frame-sized image at each paint, and stamps small dots from pre-rendered ones.
-class LMV_COMMON_EXPORT OverlayCanvas : public QQuickPaintedItem
+// (requestPaint() -> the paint signal, whose handler draws through `context` -> the item shows it).
+// No frame-sized image is filled, copied and uploaded at each paint, so overlays keep up with the
+// video: the software scene graph draws the recorded calls straight onto the window, small dots
+// stamped from pre-rendered ones; a hardware one shows each small dot as a node sharing one cached
+// texture per dot style, and the rest in images only as large as what they cover.
+class LMV_COMMON_EXPORT OverlayCanvas : public QQuickItem
 {
     Q_OBJECT
     Q_PROPERTY(QString contextType READ contextType WRITE setContextType NOTIFY contextTypeChanged)
@@ -119,8 +127,6 @@ public:
     Q_INVOKABLE QObject *getContext(const QString &type);
     Q_INVOKABLE void requestPaint();
 
-    void paint(QPainter *painter) override;
-
 signals:
     void contextTypeChanged();
     void contextChanged();
@@ -128,6 +134,7 @@ signals:
     void paint(const QRect &region);
 
 protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *) override;
     void updatePolish() override;
     void geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 

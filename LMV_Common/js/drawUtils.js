@@ -1,6 +1,8 @@
 .pragma library
 
-// Dots and polylines of the measurement overlays, drawn into a Canvas 2D context.
+// Dots and polylines of the measurement overlays, drawn into a Canvas 2D context. A context that
+// takes all the dots of a path in one call (an OverlayCanvas's) is handed them at once: a call per
+// dot from script was most of an overlay's time per video frame.
 
 function drawPoints(context, radius, drawLines, points) {
     if (!context || !points || points.length === 0)
@@ -15,8 +17,10 @@ function drawPoints(context, radius, drawLines, points) {
         context.closePath()
     }
     context.beginPath()
-    for (i = 0; i < points.length; ++i)
-        context.ellipse(points[i].x - radius, points[i].y - radius, 2 * radius, 2 * radius)
+    if (!(typeof context.circles === "function" && context.circles(points, radius))) {
+        for (i = 0; i < points.length; ++i)
+            context.ellipse(points[i].x - radius, points[i].y - radius, 2 * radius, 2 * radius)
+    }
     context.fill()
     context.closePath()
 }
@@ -30,8 +34,10 @@ function drawPointsClamped(context, radius, points, clampY, y_value) {
     if (!context || !points || points.length === 0)
         return
     context.beginPath()
-    for (var i = 0; i < points.length; ++i)
-        context.ellipse(points[i].x - radius, y_value - radius, 2 * radius, 2 * radius)
+    if (!(typeof context.circlesAtHeight === "function" && context.circlesAtHeight(points, radius, y_value))) {
+        for (var i = 0; i < points.length; ++i)
+            context.ellipse(points[i].x - radius, y_value - radius, 2 * radius, 2 * radius)
+    }
     context.fill()
     context.closePath()
 }

@@ -23,8 +23,10 @@
 
 namespace {
 
-constexpr int kRounds = 25;
-constexpr double kTargetMs = 20.0; // half a frame at 25 fps
+constexpr int kRounds = 60;
+// Rounds not counted: a screen showing a video has drawn for a while (its scripts are compiled).
+constexpr int kWarmupRounds = 10;
+constexpr double kTargetMs = 3.0; // what a video frame can spare for its marks
 
 // Each overlay counts its paints.
 const char *kScene = R"(
@@ -122,7 +124,11 @@ LMV_UI_BENCH(30, "overlays")
         o->setProperty("paints", 0);
 
     QList<double> baseline, overlaid;
-    for (int round = 1; round <= kRounds; ++round) {
+    for (int round = 1; round <= kWarmupRounds + kRounds; ++round) {
+        if (round == kWarmupRounds + 1) {
+            baseline.clear();
+            overlaid.clear();
+        }
         baseline << frameAfter(window, {}, 0, [&] { marker->setProperty("x", round % 50); });
         overlaid << frameAfter(window, overlays, round, [&] {
             const double phase = round * 4.0;
