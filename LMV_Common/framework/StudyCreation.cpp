@@ -148,10 +148,19 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     int error = 0;
     QString cause;
     switch (data.kind) {
-    case 1:
-        if (!QFile::copy(data.fileName, target()))
+    case 1: {
+        // A copied video is played as it is: one the decoder cannot open or show a frame of would
+        // make a study nothing can be measured in.
+        QString why;
+        if (!Encoder::probeVideo(data.fileName, &why)) {
+            qWarning().noquote() << "Study creation:" << data.fileName << "cannot be played:" << why;
             error = 40;
+            cause = why;
+        } else if (!QFile::copy(data.fileName, target())) {
+            error = 40;
+        }
         break;
+    }
     case 2: {
         QDicomDecoder decoder;
         Encoder encoder;
@@ -234,7 +243,9 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         connect(&encoder, &Encoder::encoderProgress, this, &LMVPluginInterface::studyProgress, Qt::DirectConnection);
         if (!encoder.remuxVideo(data.fileName, &m_aborted)) {
             error = isAborted() ? 45 : 44;
-            if (error == 44 && !encoder.outputComplete())
+            if (error == 44 && !encoder.inputError().isEmpty())
+                cause = encoder.inputError();
+            else if (error == 44 && !encoder.outputComplete())
                 cause = tr("the video could not be written");
         }
         break;

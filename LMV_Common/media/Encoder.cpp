@@ -102,6 +102,53 @@ struct PacketFree {
     void operator()(AVPacket *p) const { av_packet_free(&p); }
 };
 
+// The video stream of a file, opened for decoding.
+struct VideoInput
+{
+    std::unique_ptr<AVFormatContext, InputCloser> format;
+    std::unique_ptr<AVCodecContext, DecoderCloser> decoder;
+    const AVCodec *codec = nullptr;
+    int streamIndex = -1;
+};
+
+// Opens the best video stream of a file and its decoder; the reason (without the file's path,
+// which the caller knows) when that fails.
+bool openVideoInput(const QString &file, VideoInput &in, QString &why)
+{
+    const QByteArray path = QFile::encodeName(file);
+    AVFormatContext *raw = nullptr;
+    int ret = avformat_open_input(&raw, path.constData(), nullptr, nullptr);
+    if (ret < 0) {
+        why = QStringLiteral("the file cannot be opened as a video (%1)").arg(avError(ret));
+        return false;
+    }
+    in.format.reset(raw);
+    if ((ret = avformat_find_stream_info(in.format.get(), nullptr)) < 0) {
+        why = QStringLiteral("the streams of the file cannot be read (%1)").arg(avError(ret));
+        return false;
+    }
+    in.streamIndex = av_find_best_stream(in.format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &in.codec, 0);
+    if (in.streamIndex < 0) {
+        why = QStringLiteral("the file holds no video stream");
+        return false;
+    }
+    if (!in.codec) {
+        why = QStringLiteral("no decoder for the video stream");
+        return false;
+    }
+    in.decoder.reset(avcodec_alloc_context3(in.codec));
+    if (!in.decoder || avcodec_parameters_to_context(in.decoder.get(), in.format->streams[in.streamIndex]->codecpar) < 0) {
+        why = QStringLiteral("the decoder of the video stream cannot be set up");
+        return false;
+    }
+    in.decoder->thread_count = 0; // the decoder takes the machine's cores
+    if ((ret = avcodec_open2(in.decoder.get(), in.codec, nullptr)) < 0) {
+        why = QStringLiteral("the decoder of the video stream cannot be opened (%1)").arg(avError(ret));
+        return false;
+    }
+    return true;
+}
+
 // Encodes and writes the pictures of a transcoding on a thread of its own, so that decoding the
 // next pictures overlaps encoding this one. Holds a few pictures at most (the decoder waits).
 class EncodeQueue
@@ -510,32 +557,16 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
         qWarning() << "Encoder::remuxVideo -> an output is already open";
         return false;
     }
-    const QByteArray path = inputFile.toLocal8Bit();
-    AVFormatContext *rawInput = nullptr;
-    if (avformat_open_input(&rawInput, path.constData(), nullptr, nullptr) < 0) {
-        qWarning() << "Cannot open input file" << inputFile;
+    m_inputError.clear();
+    VideoInput in;
+    if (!openVideoInput(inputFile, in, m_inputError)) {
+        qWarning().noquote() << "Encoder::remuxVideo ->" << inputFile << ":" << m_inputError;
         return false;
     }
-    std::unique_ptr<AVFormatContext, InputCloser> input(rawInput);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0) {
-        qWarning() << "Unable to retrieve input stream information";
-        return false;
-    }
-    const AVCodec *decoderCodec = nullptr;
-    const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoderCodec, 0);
-    if (streamIndex < 0) {
-        qWarning() << "Unable to find a valid video stream";
-        return false;
-    }
+    const std::unique_ptr<AVFormatContext, InputCloser> input = std::move(in.format);
+    const std::unique_ptr<AVCodecContext, DecoderCloser> decoder = std::move(in.decoder);
+    const int streamIndex = in.streamIndex;
     AVStream *inStream = input->streams[streamIndex];
-    std::unique_ptr<AVCodecContext, DecoderCloser> decoder(decoderCodec ? avcodec_alloc_context3(decoderCodec) : nullptr);
-    if (decoder)
-        decoder->thread_count = 0; // the decoder takes the machine's cores
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), inStream->codecpar) < 0
-        || avcodec_open2(decoder.get(), decoderCodec, nullptr) < 0) {
-        qWarning() << "Unable to find a valid decoder for the video stream";
-        return false;
-    }
 
     const int inWidth = decoder->width;
     const int inHeight = decoder->height;
@@ -729,6 +760,7 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
                 return;
             if (ret < 0) {
                 qWarning().noquote() << "Error decoding" << avError(ret);
+                m_inputError = QStringLiteral("the video cannot be decoded (%1)").arg(avError(ret));
                 failed = true;
                 return;
             }
@@ -754,6 +786,7 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
         av_packet_unref(packet.get());
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             qWarning().noquote() << "Error decoding packet" << avError(sent);
+            m_inputError = QStringLiteral("the video cannot be decoded (%1)").arg(avError(sent));
             failed = true;
             break;
         }
@@ -767,5 +800,68 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
     qDebug() << "Video Transcoding Processed Frames -  Input:" << decoded << "of" << total
              << "    Output:" << written;
     const bool complete = closeOutputFile();
+    // A file without one decodable frame is no video, even when reading it raised no error.
+    if (!aborted && !failed && written == 0) {
+        m_inputError = QStringLiteral("no frame of the video can be decoded");
+        qWarning().noquote() << "Encoder::remuxVideo ->" << inputFile << ":" << m_inputError;
+        failed = true;
+    }
     return complete && !aborted && !failed && !abortRequested();
+}
+
+bool Encoder::probeVideo(const QString &file, QString *why)
+{
+    QString reason;
+    auto refuse = [&]() {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    VideoInput in;
+    if (!openVideoInput(file, in, reason))
+        return refuse();
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    if (!packet || !frame) {
+        reason = QStringLiteral("out of memory");
+        return refuse();
+    }
+    // A playable video shows its first frame within a few packets; a stream that gives none in
+    // this many is not read to its end.
+    constexpr int kPacketLimit = 500;
+    int sentPackets = 0;
+    bool flushed = false;
+    for (;;) {
+        int ret = avcodec_receive_frame(in.decoder.get(), frame.get());
+        if (ret >= 0)
+            return true;
+        if (ret == AVERROR_EOF)
+            break;
+        if (ret != AVERROR(EAGAIN)) {
+            reason = QStringLiteral("the video cannot be decoded (%1)").arg(avError(ret));
+            return refuse();
+        }
+        if (flushed)
+            break;
+        ret = sentPackets < kPacketLimit ? av_read_frame(in.format.get(), packet.get()) : AVERROR_EOF;
+        if (ret < 0) {
+            // End of the file: frames still held by the decoder come out now.
+            flushed = true;
+            avcodec_send_packet(in.decoder.get(), nullptr);
+            continue;
+        }
+        if (packet->stream_index != in.streamIndex) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        ret = avcodec_send_packet(in.decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        ++sentPackets;
+        if (ret < 0 && ret != AVERROR(EAGAIN)) {
+            reason = QStringLiteral("the video cannot be decoded (%1)").arg(avError(ret));
+            return refuse();
+        }
+    }
+    reason = QStringLiteral("no frame of the video can be decoded");
+    return refuse();
 }

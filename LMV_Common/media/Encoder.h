@@ -54,6 +54,13 @@ public:
     // The same with an atomic abort flag (the study operations' flag).
     bool remuxVideo(const QString &inputFile, std::atomic<bool> *abort);
 
+    // Why the input of the last remuxVideo could not be decoded (as probeVideo says it); empty
+    // when it could.
+    QString inputError() const { return m_inputError; }
+    // Opens a video file and decodes its first frame, as remuxVideo does: a file that passes can
+    // be played. Otherwise false, with the decoder's reason in *why.
+    static bool probeVideo(const QString &file, QString *why);
+
     // Frames encoded since the output was opened.
     qint64 encodedFrameCount() const { return m_frameCount; }
     bool isOpened() const { return m_opened; }
@@ -97,6 +104,7 @@ private:
     bool m_opened = false;
     // Written by the encoding thread of a transcoding, read after it has finished.
     std::atomic<bool> m_writeFailed{false};
+    QString m_inputError;
     qint64 m_startTime = 0;
     qint64 m_frameCount = 0;
     QFile m_outputFile;

@@ -33,6 +33,12 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 int countRows(const QString &table, const QString &where, const QVariantList &values)
 {
     return FakeArchive::value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where), values).toInt();
@@ -169,6 +175,16 @@ private slots:
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write(QByteArray("not a video\n").repeated(100));
         text.close();
+        // A video cut short: its index (at the end) is missing, the decoder cannot open it.
+        const QString whole = source("whole.mp4");
+        const QString made = makeClip(clip + QStringList{whole});
+        QVERIFY2(made.isEmpty(), qPrintable(made));
+        QVERIFY(writeBytes(source("cut.mp4"), readAll(whole).left(10 * 1024)));
+        // A video whose frames are damaged: the container opens, no frame decodes.
+        QByteArray garbled = readAll(source("clip.avi"));
+        for (int i = 4096; i < garbled.size(); ++i)
+            garbled[i] = char((i * 7919) & 0xFF);
+        QVERIFY(writeBytes(source("garbled.avi"), garbled));
         QVERIFY(QFile::copy(source("notvideo.avi"), source("broken.png")));
         QVERIFY(QFile::copy(source("notvideo.avi"), source("broken.dcm")));
     }
@@ -566,7 +582,19 @@ private slots:
         QTest::newRow("42 single DICOM image for a cine modality")
             << "data.set/IMG0001" << false << false << kCine << 42
             << "This DICOM file is one image only. A video sequence is expected";
-        QTest::newRow("44 not a video") << "notvideo.avi" << false << true << kCine << 44 << "Video conversion error";
+        // A video that is copied is played as it is: one that cannot be is refused, with the
+        // decoder's reason, as a conversion refuses it.
+        const QString unopened = QStringLiteral(": the file cannot be opened as a video (Invalid data found when processing input)");
+        QTest::newRow("44 not a video") << "notvideo.avi" << false << true << kCine << 44
+                                        << "Video conversion error" + unopened;
+        QTest::newRow("40 not a video, copied") << "notvideo.avi" << false << false << kCine << 40
+                                                << "Error in video file copy" + unopened;
+        QTest::newRow("40 video cut short, copied") << "cut.mp4" << false << false << kCine << 40
+                                                    << "Error in video file copy" + unopened;
+        QTest::newRow("40 damaged frames, copied") << "garbled.avi" << false << false << kCine << 40
+                                                   << "Error in video file copy: no frame of the video can be decoded";
+        QTest::newRow("44 damaged frames") << "garbled.avi" << false << true << kCine << 44
+                                           << "Video conversion error: no frame of the video can be decoded";
     }
     void failuresCleanUp()
     {

@@ -55,11 +55,11 @@ public:
     StudyDocument *createPluginStudyDocument(uint) const override { return nullptr; }
     // Scripted by the file name: "refused" fails at once (error 20), "broken" fails when the
     // conversion ends, anything else succeeds; the end comes from the event loop, as a real one.
-    // DICOM files take the framework's own creation.
+    // DICOM files and files named "real_..." take the framework's own creation.
     bool createStudy(StudyEntity *study, const QString &fileName, bool newStudy, bool isImage, bool transcode,
                      const QRect &crop, const QString &modality) override
     {
-        if (fileName.endsWith(QLatin1String(".dcm")))
+        if (fileName.endsWith(QLatin1String(".dcm")) || fileName.contains(QLatin1String("/real_")))
             return createStudyOfPluginType(study, fileName, newStudy, isImage, transcode, crop, modality);
         if (fileName.contains(QLatin1String("refused"))) {
             setStudyCreationError(20);

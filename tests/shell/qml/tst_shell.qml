@@ -343,6 +343,26 @@ TestCase {
         wait(20)
     }
 
+    // A video copied without conversion is opened and its first frame decoded first: one that
+    // cannot be played is refused with the decoder's reason.
+    function test_copiedVideoThatCannotPlay() {
+        var d = loggedDashboard()
+        var clip = buildFlags.textFile("real_cut.avi", "not a video\n")
+        var wizard = clickTile(d, "tile0")
+        wizard.chooseModality(wizard.modalities[0])
+        verify(wizard.chooseFile(clip))
+        wizard.transcode = false
+        wizard.pushPage("review")
+        verify(wizard.startStudy(), wizard.errorCreating.text)
+        var error = findChild(wizard.contentItem, "errorCreating")
+        tryVerify(function() { return error.visible }, 5000)
+        compare(error.text, "ERROR 40: Error in video file copy: the file cannot be opened as a video "
+                + "(Invalid data found when processing input)")
+        error.close()
+        wizard.close()
+        tryVerify(function() { return d.newStudyWindow === null })
+    }
+
     // A screen that is not part of the build is said on screen with the module that asked for it;
     // the dashboard shows (and stays when it is already shown).
     function test_missingScreen() {
