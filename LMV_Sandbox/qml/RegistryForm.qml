@@ -34,6 +34,8 @@ Rectangle {
     property bool activeState: true
     property var editors: ({})
     property int revision: 0
+    // Narrow enough for the birth date's editor (boxes and calendar button) to fit beside it.
+    readonly property int labelWidth: 118
 
     signal saveEvent()
     signal deleteEvent()
@@ -309,7 +311,11 @@ Rectangle {
         })
     }
 
-    RegistryDialog { id: dialog }
+    // Centred on the window (the form is narrower than the dialog).
+    RegistryDialog {
+        id: dialog
+        parent: typeof overlayLMVDialog !== "undefined" && overlayLMVDialog ? overlayLMVDialog : form
+    }
 
     ButtonSet02 {
         id: backLeft
@@ -336,9 +342,11 @@ Rectangle {
 
     Rectangle {
         id: sheet
+        objectName: "formSheet"
         anchors.fill: parent
         anchors.topMargin: form.mode === "new2" ? 60 : 0
-        anchors.bottomMargin: 50
+        // Room for the date's message above the buttons, which stay where they are.
+        anchors.bottomMargin: 50 + (form.dateRefused ? dateMessage.implicitHeight + 8 : 0)
         anchors.margins: form.mode === "new2" ? 10 : 0
         color: form.mode === "new2" ? "#3300FF00" : "white"
         border.color: form.mode === "new2" ? "#dddddd" : "#c6c6c6"
@@ -377,7 +385,7 @@ Rectangle {
                             objectName: "label_" + modelData.role
                             Layout.row: index
                             Layout.column: 0
-                            Layout.preferredWidth: 135
+                            Layout.preferredWidth: form.labelWidth
                             required: modelData.required
                             valid: form.revision >= 0 && !!form.editors[modelData.role]
                                    && (modelData.rule === "sex" || modelData.rule === "date"
@@ -405,7 +413,7 @@ Rectangle {
                     }
 
                     // Operators: class, active state, passwords.
-                    SheetLabel { visible: form.isOperator; Layout.row: 20; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Class:") }
+                    SheetLabel { visible: form.isOperator; Layout.row: 20; Layout.column: 0; Layout.preferredWidth: form.labelWidth; text: qsTr("Class:") }
                     Item {
                         visible: form.isOperator
                         Layout.row: 20
@@ -431,7 +439,7 @@ Rectangle {
                             text: Logic.operatorClasses[form.classIndex]
                         }
                     }
-                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 21; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Status:") }
+                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 21; Layout.column: 0; Layout.preferredWidth: form.labelWidth; text: qsTr("Status:") }
                     Row {
                         visible: form.isOperator && !form.creating
                         Layout.row: 21
@@ -449,7 +457,7 @@ Rectangle {
                             }
                         }
                     }
-                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 22; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Password:") }
+                    SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 22; Layout.column: 0; Layout.preferredWidth: form.labelWidth; text: qsTr("Password:") }
                     Button {
                         visible: form.isOperator && !form.creating
                         Layout.row: 22
@@ -460,7 +468,7 @@ Rectangle {
                         onClicked: form.openPasswordWindow()
                     }
                     SheetLabel {
-                        visible: form.isOperator && form.creating; Layout.row: 23; Layout.column: 0; Layout.preferredWidth: 135
+                        visible: form.isOperator && form.creating; Layout.row: 23; Layout.column: 0; Layout.preferredWidth: form.labelWidth
                         required: true; valid: Logic.acceptable("password", password.text); text: qsTr("Password:")
                     }
                     ValueTextField {
@@ -473,7 +481,7 @@ Rectangle {
                         onActiveFocusChanged: form.showError = false
                     }
                     SheetLabel {
-                        visible: form.isOperator && form.creating; Layout.row: 24; Layout.column: 0; Layout.preferredWidth: 135
+                        visible: form.isOperator && form.creating; Layout.row: 24; Layout.column: 0; Layout.preferredWidth: form.labelWidth
                         required: true; valid: repeated.text === password.text && Logic.acceptable("password", repeated.text)
                         text: qsTr("Repeat password:")
                     }
@@ -486,7 +494,7 @@ Rectangle {
                         onTextChanged: if (activeFocus) form.modified = true
                         onActiveFocusChanged: form.showError = false
                     }
-                    SheetLabel { visible: form.isOperator && form.creating; Layout.row: 25; Layout.column: 0; Layout.preferredWidth: 135; text: qsTr("Password hint:") }
+                    SheetLabel { visible: form.isOperator && form.creating; Layout.row: 25; Layout.column: 0; Layout.preferredWidth: form.labelWidth; text: qsTr("Password hint:") }
                     ValueTextField {
                         id: hint
                         objectName: "hint"
@@ -536,13 +544,13 @@ Rectangle {
     readonly property bool dateRefused: revision >= 0 && !!editors["birthdate"] && editors["birthdate"].entryDate
                                         && !editors["birthdate"].validDate
     Text {
+        id: dateMessage
         objectName: "dateMessage"
         visible: form.dateRefused
-        anchors.left: parent.left
-        anchors.leftMargin: 10
-        anchors.right: buttons.left
-        anchors.rightMargin: 10
-        anchors.verticalCenter: buttons.verticalCenter
+        anchors.left: sheet.left
+        anchors.right: sheet.right
+        anchors.top: sheet.bottom
+        anchors.topMargin: 4
         wrapMode: Text.WordWrap
         textFormat: Text.PlainText
         color: lmvGlobalStyle.textWrongColor

@@ -88,7 +88,11 @@ Rectangle {
         })
     }
 
-    RegistryDialog { id: dialog }
+    // Centred on the window (the sheet is narrower than the dialog).
+    RegistryDialog {
+        id: dialog
+        parent: typeof overlayLMVDialog !== "undefined" && overlayLMVDialog ? overlayLMVDialog : view
+    }
 
     Item {
         objectName: "sheet"

@@ -289,9 +289,19 @@ TestCase {
         verify(!findChild(form, "saveButton").enabled)
         verify(message.visible)
         verify(message.text.indexOf("birth date") >= 0)
+        // The editor fits beside its label; the message reads whole between the sheet and the
+        // buttons, over neither.
+        verify(date.mapToItem(form, date.width, 0).x <= form.width, date.width)
+        var sheet = findChild(form, "formSheet")
+        verify(message.y >= sheet.y + sheet.height, message.y + " " + (sheet.y + sheet.height))
+        verify(message.y + message.height <= findChild(form, "saveButton").mapToItem(form, 0, 0).y)
+        verify(message.lineCount <= 2, message.lineCount)
         form.back()
         var discard = dialogOf(form)
         tryCompare(discard, "opened", true)
+        // The question is centred on the window, not cut by its edge.
+        verify(discard.x >= 0 && discard.x + discard.width <= discard.parent.width, discard.x)
+        compare(discard.parent, overlayLMVDialog)
         discard.yes()
         discard.close()
         p.openNew()
