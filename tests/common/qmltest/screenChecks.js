@@ -29,25 +29,32 @@ function contrastRatio(foreground, background) {
 
 // Every visible text item below `root` (Text, Label, TextField, text edits, and the contentItem of
 // controls) whose text holds `marker` and is not shown as plain text: a list of descriptions.
+// Pop-ups declared below `root` (tool tips, dialogs) are not among its children: their content is
+// checked too, shown or not, since it shows the same text once they open.
 function markupShown(root, marker) {
     var found = []
     var seen = []
-    function visit(item) {
+    function visit(item, inPopup) {
         if (!item || seen.indexOf(item) >= 0)
             return
         seen.push(item)
         if (item.text !== undefined && item.textFormat !== undefined && String(item.text).indexOf(marker) >= 0) {
             // Text.PlainText is 0; editors (TextField, TextInput) never interpret markup.
             var editor = item.textFormat === undefined || item.echoMode !== undefined
-            if (!editor && item.textFormat !== 0 && item.visible)
+            if (!editor && item.textFormat !== 0 && (item.visible || inPopup))
                 found.push((item.objectName || String(item)) + " shows \"" + item.text + "\" with format " + item.textFormat)
         }
         var children = item.children || []
         for (var i = 0; i < children.length; ++i)
-            visit(children[i])
+            visit(children[i], inPopup)
         if (item.contentItem && item.contentItem !== item)
-            visit(item.contentItem)
+            visit(item.contentItem, inPopup)
+        var data = item.data || []
+        for (var j = 0; j < data.length; ++j) {
+            if (data[j] && data[j].opened !== undefined && data[j].contentItem)
+                visit(data[j].contentItem, true)
+        }
     }
-    visit(root)
+    visit(root, false)
     return found
 }

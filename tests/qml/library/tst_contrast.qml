@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 import LMVCommon 1.0
 import "qrc:/qmltest/screenChecks.js" as Checks
@@ -44,6 +45,26 @@ Item {
         function test_stylePairs(data) {
             var ratio = Checks.contrastRatio(data.fg, data.bg)
             verify(ratio >= 4.5, data.fg + " on " + data.bg + ": " + ratio.toFixed(2))
+        }
+    }
+
+    // The screens' markup check reaches the tool tips declared in a screen, shown or not.
+    Item {
+        id: tipped
+        TextButton { objectName: "libraryTip"; tooltipText: "<b>lib</b>" }
+        Item {
+            ToolTip { objectName: "styleTip"; text: "<b>raw</b>" }
+        }
+        Text { visible: false; text: "<b>hidden</b>" }
+    }
+
+    TestCase {
+        name: "ScreenChecks"
+
+        function test_toolTipsAreReached() {
+            var found = Checks.markupShown(tipped, "<b>")
+            compare(found.length, 1, found.join("; "))
+            verify(found[0].indexOf("<b>raw</b>") >= 0, found[0])
         }
     }
 }
