@@ -2,7 +2,8 @@
 # Starts lumevia4 on a virtual 1024x768 X display with a fresh data folder holding 50 sample studies
 # of the carotid module (scripts/archive_fixture_sql.sh), each with a media file in its folder and
 # one whose file is gone; the start reports the lost files in the log. Opens a study and pictures
-# its window (the lost file's tile says it is missing), then the message of a click on that tile:
+# its window (the lost file's tile says it is missing, an unfinished recording's says incomplete),
+# then the message of a click on the incomplete one:
 #   scripts/show_missing_file.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs xdotool, sqlite3 and ffmpeg's x11grab, and LMV_Orvella.so built beside the program. The
 # administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
@@ -30,8 +31,13 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
       sleep 3
       xdotool mousemove 679 272 click 1
       sleep 1
-      xdotool type --delay 40 "doziv"
-      xdotool key Tab
+      # The second start remembers the operator and waits in the password field.
+      if [ "${2:-}" = again ]; then
+        xdotool mousemove 511 424 click 1
+      else
+        xdotool type --delay 40 "doziv"
+        xdotool key Tab
+      fi
       xdotool type --delay 40 "$PASSWORD"
       xdotool key Return
       sleep 2
@@ -45,13 +51,16 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     sqlite3 "$DATA/lmv4.db" "INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date)
       SELECT '\''211105140709123'\'', '\''clip'\'', '\''mp4'\'', id, creation_date, creation_date FROM studies;
       INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date)
-      SELECT '\''211105140709124'\'', '\''lost'\'', '\''mp4'\'', id, creation_date, creation_date FROM studies;"
+      SELECT '\''211105140709124'\'', '\''lost'\'', '\''mp4'\'', id, creation_date, creation_date FROM studies;
+      INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date)
+      SELECT '\''211105140709125'\'', '\''rec'\'', '\''mp4'\'', id, creation_date, creation_date FROM studies;"
     ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 -t 1 "$DATA/clip.mp4"
     for id in $(sqlite3 "$DATA/lmv4.db" "SELECT id FROM studies"); do
       mkdir -p "$DATA/storage/$id"
       cp "$DATA/clip.mp4" "$DATA/storage/$id/clip211105140709123.mp4"
+      head -c 20000 "$DATA/clip.mp4" > "$DATA/storage/$id/rec211105140709125.incomplete.mp4"
     done
-    start lumevia4_missing.log
+    start lumevia4_missing.log again
     xdotool mousemove 339 552 click 1
     sleep 2
     xdotool mousemove 300 262 click 1
@@ -59,6 +68,9 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     xdotool mousemove 300 262 click --repeat 2 --delay 80 1
     sleep 2
     shot study_missing_file.png
+    xdotool mousemove 586 430 click 1
+    sleep 1
+    shot study_missing_file_message.png
     stop
   '
 grep -c "Study file missing" "$out/lumevia4_missing.log" || true

@@ -2,6 +2,7 @@
 
 #include "Institute.h"
 #include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "LMVStream.h"
 #include "LMVPluginInterface.h"
@@ -910,7 +911,12 @@ int StudyEntity::checkStoredFiles()
             continue;
         }
         ++missing;
-        qWarning().noquote() << "Study file missing:" << path << "(study" << studyId << ")";
+        const QString kept = storage::incompleteFileName(path);
+        if (QFileInfo::exists(kept))
+            qWarning().noquote() << "Study file missing:" << path << "(study" << studyId
+                                 << "); its recording could not be finished, what was recorded is kept as" << kept;
+        else
+            qWarning().noquote() << "Study file missing:" << path << "(study" << studyId << ")";
     }
     query.finish();
 

@@ -1,6 +1,7 @@
 #include "StudyFile.h"
 
 #include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "PermissionHook.h"
 #include "StudyEntity.h"
@@ -118,6 +119,15 @@ bool StudyFile::isMissing()
         return false;
     const QString path = storage::storageDir().absoluteFilePath(QStringLiteral("%1/%2").arg(m_studyId).arg(computePath()));
     return !QFileInfo::exists(path);
+}
+
+QString StudyFile::keptIncomplete()
+{
+    if (m_id == -1)
+        return QString();
+    const QString kept = storage::incompleteFileName(
+        storage::storageDir().absoluteFilePath(QStringLiteral("%1/%2").arg(m_studyId).arg(computePath())));
+    return QFileInfo::exists(kept) ? QFileInfo(kept).fileName() : QString();
 }
 
 QString StudyFile::computePath()

@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE QString computePath();
     // True when the stored file is not in the study's folder (lost, or never completed).
     Q_INVOKABLE bool isMissing();
+    // The name of what was kept of this file when its recording could not be finished (it lies
+    // beside where the file should be), or an empty text when there is none.
+    Q_INVOKABLE QString keptIncomplete();
     Q_INVOKABLE bool exportTo(QUrl srcUrl, QUrl dstUrl);
     Q_INVOKABLE QUrl fileUrl();
 

@@ -29,6 +29,8 @@ CameraProcessor::~CameraProcessor()
         m_camera->stop();
     disconnect(m_encoderConnection);
     disconnect(m_encoderErrorConnection);
+    for (const auto &connection : qAsConst(m_failureConnections))
+        disconnect(connection);
     m_armed = false;
     // Frames already queued are written, then the file is closed, before the thread quits.
     m_recorder.finish();
@@ -69,6 +71,7 @@ void CameraProcessor::componentComplete()
     m_recorder.start();
     m_encoderErrorConnection =
         connect(&m_recorder.encoder(), &Encoder::encoderError, this, &CameraProcessor::onEncoderError);
+    m_failureConnections = m_recorder.connectFailures(this, [this](const QString &message) { emit recordingFailed(message); });
 
     m_worker.moveToThread(&m_workerThread);
     m_analyzeConnection = connect(this, &CameraProcessor::analyzeFrame, &m_worker, &ComputationWorker::analyzeFrame);

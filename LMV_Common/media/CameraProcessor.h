@@ -146,6 +146,8 @@ signals:
     void recordingChanged(bool value);
     void kbitRateChanged(uint kbitRate);
     void encoderQuantizerChanged(uint kbitRate);
+    // A recording could not be started or finished (the file stays as the message says).
+    void recordingFailed(const QString &message);
 
 public slots:
     void onEncoderError();
@@ -191,6 +193,7 @@ private:
     EncoderThread m_recorder;
     QMetaObject::Connection m_encoderConnection;
     QMetaObject::Connection m_encoderErrorConnection;
+    QList<QMetaObject::Connection> m_failureConnections;
     std::atomic<bool> m_armed{false}; // m_encoderConnection is connected
     QThread m_workerThread;
     ComputationWorker m_worker;

@@ -1,5 +1,7 @@
 #include "Encoder.h"
 
+#include "LMVFileCopy.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -285,6 +287,22 @@ void Encoder::stopRecording()
     closeOutputFile();
 }
 
+void Encoder::finishRecording()
+{
+    const bool wasOpen = m_opened;
+    stopRecording();
+    if (!wasOpen || outputComplete())
+        return;
+    const QString file = m_outputFile.fileName();
+    const QString kept = storage::keepAsIncomplete(file);
+    if (kept.isEmpty())
+        qWarning().noquote() << "The recording could not be finished and could not be set aside:" << file;
+    else
+        qWarning().noquote() << "The recording could not be finished:" << file << "is not a complete video;"
+                             << "what was written is kept as" << kept;
+    emit recordingIncomplete(file, kept);
+}
+
 bool Encoder::openOutputFile(const cv::Mat &frame)
 {
     if (!openOutputFile(frame.cols, frame.rows))
@@ -462,6 +480,9 @@ bool Encoder::convertFrameFormat(AVFrame *frame)
 bool Encoder::processFFMpegFrame(AVFrame *frame)
 {
     ++m_frameCount;
+    // After a failed write (a full disk) the rest would only fail again, once per frame.
+    if (m_writeFailed.load())
+        return false;
     if (Encode(m_codecContext, m_videoStream, m_formatContext, frame))
         return true;
     m_writeFailed = true;

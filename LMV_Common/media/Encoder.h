@@ -73,6 +73,9 @@ public:
 
 signals:
     void encoderError();
+    // A live recording could not be finished: `file` is no playable video, what was written
+    // is kept as `keptAs` (empty when even that failed).
+    void recordingIncomplete(const QString &file, const QString &keptAs);
     void encoderProgress(int progress, int estimation);
 
 public slots:
@@ -82,6 +85,9 @@ public slots:
     void processDicomFrame(QtAV::VideoFrame frame);
     void startRecording();
     void stopRecording();
+    // Closes a live recording. One that cannot be finished is the only copy of what was
+    // recorded: it is kept under an incomplete name (not deleted), logged, and reported.
+    void finishRecording();
 
 public:
     // One picture at the next constant-rate slot (frame count x period), whatever its own time.

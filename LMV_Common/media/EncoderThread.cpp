@@ -1,6 +1,8 @@
 #include "EncoderThread.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 EncoderThread::EncoderThread()
 {
@@ -66,8 +68,26 @@ void EncoderThread::stopRecording()
 {
     run([this] {
         m_acceptFrames = false;
-        m_encoder.stopRecording();
+        m_encoder.finishRecording();
     });
+}
+
+QList<QMetaObject::Connection> EncoderThread::connectFailures(QObject *context,
+                                                              std::function<void(const QString &)> report)
+{
+    QList<QMetaObject::Connection> connections;
+    connections << QObject::connect(&m_encoder, &Encoder::encoderError, context, [report] {
+        report(QCoreApplication::translate("EncoderThread", "The recording could not be started: the video file could not be written."));
+    });
+    connections << QObject::connect(&m_encoder, &Encoder::recordingIncomplete, context,
+                                    [report](const QString &, const QString &keptAs) {
+        if (keptAs.isEmpty())
+            report(QCoreApplication::translate("EncoderThread", "The recording could not be finished: the video file could not be written completely and cannot be played."));
+        else
+            report(QCoreApplication::translate("EncoderThread", "The recording could not be finished: the video file could not be written completely (is the disk full?). What was recorded is kept as %1.")
+                       .arg(QFileInfo(keptAs).fileName()));
+    });
+    return connections;
 }
 
 void EncoderThread::finish()
@@ -75,7 +95,7 @@ void EncoderThread::finish()
     run([this] {
         m_acceptFrames = false;
         if (m_encoder.isOpened())
-            m_encoder.stopRecording();
+            m_encoder.finishRecording();
     }, true);
     if (!m_thread.isRunning())
         return;

@@ -50,6 +50,9 @@ public:
     }
     void startRecording();
     void stopRecording();
+    // A recording that could not be started or finished, as a sentence for the operator, to
+    // `report` on the context's thread. The caller keeps the connections.
+    QList<QMetaObject::Connection> connectFailures(QObject *context, std::function<void(const QString &)> report);
     // Blocking stop, then the thread quits (killed after 3 s).
     void finish();
 

@@ -13,6 +13,8 @@ LiveProcessor::~LiveProcessor()
     setPlayer(nullptr);
     disconnect(m_encoderConnection);
     disconnect(m_encoderErrorConnection);
+    for (const auto &connection : qAsConst(m_failureConnections))
+        disconnect(connection);
     m_armed = false;
     m_recorder.finish();
 }
@@ -24,6 +26,7 @@ void LiveProcessor::componentComplete()
     m_recorder.start();
     m_encoderErrorConnection =
         connect(&m_recorder.encoder(), &Encoder::encoderError, this, &LiveProcessor::onEncoderError);
+    m_failureConnections = m_recorder.connectFailures(this, [this](const QString &message) { emit recordingFailed(message); });
 }
 
 void LiveProcessor::setFrameRate(double fps)

@@ -52,6 +52,8 @@ signals:
     void encodingChanged(bool value);
     // A frame to record, for the encoder (the name processFrame is the hand-off operation).
     void recordFrame(QtAV::VideoFrame frame);
+    // A recording could not be started or finished (the file stays as the message says).
+    void recordingFailed(const QString &message);
 
 public slots:
     void onEncoderError();
@@ -67,5 +69,6 @@ private:
     EncoderThread m_recorder;
     QMetaObject::Connection m_encoderConnection;
     QMetaObject::Connection m_encoderErrorConnection;
+    QList<QMetaObject::Connection> m_failureConnections;
     std::atomic<bool> m_armed{false}; // m_encoderConnection is connected
 };

@@ -144,6 +144,10 @@ Rectangle {
         Loader {
             id: videoAreaLoader
         }
+        RecordingFailedMessage {
+            anchors.fill: parent
+            recorder: processor
+        }
     }
 
     Item {

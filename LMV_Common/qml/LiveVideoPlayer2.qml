@@ -161,6 +161,10 @@ CustomMediaPlayer {
         Loader {
             id: videoAreaLoader
         }
+        RecordingFailedMessage {
+            anchors.fill: parent
+            recorder: cameraProcessor
+        }
     }
 
     Item {

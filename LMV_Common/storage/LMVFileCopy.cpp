@@ -1,5 +1,6 @@
 #include "LMVFileCopy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +20,27 @@ bool isRegularFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && !info.isSymLink();
+}
+
+QString incompleteFileName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString name = base + QStringLiteral(".incomplete") + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return info.dir().filePath(name);
+}
+
+QString keepAsIncomplete(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return QString();
+    QString kept = incompleteFileName(path);
+    const QFileInfo info(kept);
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+        kept = info.dir().filePath(info.completeBaseName() + QLatin1Char('-') + QString::number(n) + QLatin1Char('.')
+                                   + info.suffix());
+    return QFile::rename(path, kept) ? kept : QString();
 }
 
 namespace {

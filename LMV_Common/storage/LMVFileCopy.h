@@ -16,6 +16,14 @@ LMV_COMMON_EXPORT bool copyRegularFile(const QString &source, const QString &tar
 // True when `path` is a regular file and not a link.
 LMV_COMMON_EXPORT bool isRegularFile(const QString &path);
 
+// The name a file that could not be finished (a recording whose last writes failed) is kept
+// under beside its own: "data12.mp4" -> "data12.incomplete.mp4".
+LMV_COMMON_EXPORT QString incompleteFileName(const QString &path);
+
+// Renames such a file to its incomplete name (numbered when that is taken, so nothing is
+// overwritten). Returns the new path, or an empty text when the file could not be renamed.
+LMV_COMMON_EXPORT QString keepAsIncomplete(const QString &path);
+
 // Many new files written in a row on one thread (an import's documents): while a batch is open
 // they are not synced one by one; sync() brings all of them to the disk at once, before the rows
 // that point at them are committed.

@@ -177,7 +177,11 @@ Item {
     }
 
     function showMissingFile(file) {
-        missingFileDialog.text = qsTr("The file %1 is missing from the study's folder.").arg(file.computePath())
+        var kept = file.keptIncomplete()
+        missingFileDialog.text = kept === ""
+                ? qsTr("The file %1 is missing from the study's folder.").arg(file.computePath())
+                : qsTr("The recording %1 could not be finished. What was recorded is kept as %2 in the study's folder.")
+                  .arg(file.computePath()).arg(kept)
         missingFileDialog.open()
     }
 
@@ -551,6 +555,7 @@ Item {
                     objectName: "mediaTile"
                     // A file lost from the study's folder is shown as such, not opened.
                     readonly property bool missing: modelData.isMissing()
+                    readonly property bool incomplete: missing && modelData.keptIncomplete() !== ""
                     width: 150
                     height: 46
                     radius: 4
@@ -562,20 +567,35 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 34
                         height: 34
-                        source: Logic.mediaKind(modelData.computePath()) === "video" ? "qrc:/images/icon_video.png" : "qrc:/images/icon_image.png"
+                        source: missing ? "qrc:/LMV_Common/images/warning.png"
+                              : Logic.mediaKind(modelData.computePath()) === "video" ? "qrc:/images/icon_video.png" : "qrc:/images/icon_image.png"
                         sourceSize: Qt.size(68, 68)
                     }
-                    Text {
+                    Column {
                         anchors.left: tileIcon.right
                         anchors.leftMargin: 4
                         anchors.right: parent.right
                         anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        text: missing ? qsTr("Missing: %1").arg(modelData.computePath()) : modelData.computePath()
-                        textFormat: Text.PlainText
-                        color: missing ? "#b71c1c" : "black"
-                        elide: Text.ElideMiddle
-                        font.pixelSize: 11
+                        Text {
+                            objectName: "mediaTileState"
+                            visible: missing
+                            width: parent.width
+                            text: incomplete ? qsTr("Incomplete") : qsTr("Missing")
+                            textFormat: Text.PlainText
+                            color: "#b71c1c"
+                            font.pixelSize: 11
+                            font.bold: true
+                        }
+                        Text {
+                            objectName: "mediaTileName"
+                            width: parent.width
+                            text: modelData.computePath()
+                            textFormat: Text.PlainText
+                            color: missing ? "#b71c1c" : "black"
+                            elide: Text.ElideMiddle
+                            font.pixelSize: 11
+                        }
                     }
                     MouseArea {
                         id: tileMouse
@@ -718,7 +738,7 @@ Item {
         id: missingFileDialog
         objectName: "missingFileDialog"
         title: qsTr("Missing file")
-        icon: 3
+        icon: 2
     }
     LMVDialog {
         id: confirmStudyDeleteDialog

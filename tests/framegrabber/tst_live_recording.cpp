@@ -13,6 +13,7 @@
 #include "QmlPlayerItem.h"
 #include "GrabberDevice.h"
 #include "CameraProcessor.h"
+#include "Encoder.h"
 #include "LMVRegistration.h"
 #include "LivePlayer.h"
 #include "LiveProcessor.h"
@@ -102,6 +103,8 @@ private slots:
     void controllerWithoutDeviceOrPlayer();
     void lavfiThroughControllerIsRecorded();
     void destroyedWhileRecordingLeavesPlayableFile();
+    void unfinishedRecordingIsKept_data();
+    void unfinishedRecordingIsKept();
     void livePlayerState();
     void qmlTypes();
 
@@ -332,6 +335,72 @@ void TestLiveRecording::destroyedWhileRecordingLeavesPlayableFile()
     QVERIFY(probe.ok);
     QCOMPARE(probe.frames, recorded);
     controller.stop();
+}
+
+void TestLiveRecording::unfinishedRecordingIsKept_data()
+{
+    QTest::addColumn<int>("failAfter");     // packets written before the disk is full, -1: never
+    QTest::addColumn<bool>("nameTaken");    // an earlier unfinished recording holds the incomplete name
+    QTest::addColumn<QString>("keptAs");    // empty: the recording is complete under its own name
+    QTest::newRow("complete") << -1 << false << QString();
+    QTest::newRow("disk full while recording") << 5 << false << QStringLiteral("rec.incomplete.mp4");
+    QTest::newRow("disk full at the index") << 1000 << false << QStringLiteral("rec.incomplete.mp4");
+    QTest::newRow("incomplete name taken") << 5 << true << QStringLiteral("rec.incomplete-2.mp4");
+}
+
+void TestLiveRecording::unfinishedRecordingIsKept()
+{
+    QFETCH(int, failAfter);
+    QFETCH(bool, nameTaken);
+    QFETCH(QString, keptAs);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("rec.mp4");
+    if (nameTaken) {
+        QFile earlier(dir.filePath("rec.incomplete.mp4"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+
+    LiveProcessor proc;
+    proc.componentComplete();
+    proc.setFrameRate(25);
+    proc.setOutput(QUrl::fromLocalFile(file));
+    QSignalSpy failed(&proc, &LiveProcessor::recordingFailed);
+    Encoder::setWriteFaultForTesting(failAfter);
+    proc.startRecording();
+    proc.setEncoding(true);
+    for (int i = 0; i < 20; ++i)
+        proc.receive(testFrame());
+    if (!keptAs.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^The recording could not be finished: .*/rec\\.mp4 "
+                                                                             "is not a complete video; what was written is kept as .*/")
+                                                              + QRegularExpression::escape(keptAs) + QLatin1Char('$')));
+    proc.stopRecording();
+
+    if (keptAs.isEmpty()) {
+        VideoProbe probe;
+        QTRY_VERIFY_WITH_TIMEOUT((probe = probeVideo(file)).ok, 10000);
+        QCOMPARE(probe.frames, 20);
+        QTest::qWait(100);
+        QCOMPARE(failed.count(), 0);
+        QVERIFY(!QFile::exists(dir.filePath("rec.incomplete.mp4")));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+        Encoder::setWriteFaultForTesting(-1);
+        QCOMPARE(failed.at(0).at(0).toString(),
+                 QStringLiteral("The recording could not be finished: the video file could not be written completely "
+                                "(is the disk full?). What was recorded is kept as %1.").arg(keptAs));
+        // What was written is not deleted: it is there under the name that says what it is.
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(QFileInfo(dir.filePath(keptAs)).size() > 0);
+        if (nameTaken) {
+            QFile earlier(dir.filePath("rec.incomplete.mp4"));
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("earlier"));
+        }
+    }
+    Encoder::setWriteFaultForTesting(-1);
 }
 
 void TestLiveRecording::livePlayerState()

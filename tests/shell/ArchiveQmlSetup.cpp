@@ -4,6 +4,7 @@
 // directly (patients, institutes, protocols, tags, studies, documents) and empties them again.
 #include "FakeModule.h"
 #include "LMVDatabase.h"
+#include "LMVFolders.h"
 #include "PasswordHash.h"
 #include "PictureProvider.h"
 #include "PluginManager.h"
@@ -11,6 +12,8 @@
 #include "ShellSupport.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSqlError>
@@ -80,6 +83,21 @@ public:
     {
         return insert(QStringLiteral("INSERT INTO documents_tags (document_id, tag_id) VALUES (?, ?)"), {documentId, tagId}) >= 0;
     }
+    // A media file row of a study; `stored` names what is put in the study's folder (nothing when
+    // empty), so a test makes a file present, lost, or kept under another name.
+    Q_INVOKABLE int addFile(int studyId, const QString &prefix, const QString &idLmv, const QString &ext,
+                            const QString &stored)
+    {
+        if (!stored.isEmpty()) {
+            QDir dir = storage::studyDir(studyId);
+            QFile file(dir.filePath(stored));
+            if (!dir.mkpath(QStringLiteral(".")) || !file.open(QIODevice::WriteOnly) || file.write("media") != 5)
+                return -1;
+        }
+        return insert(QStringLiteral("INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date) "
+                                     "VALUES (?, ?, ?, ?, ?, ?)"),
+                      {idLmv, prefix, ext, studyId, stamp(), stamp()});
+    }
     Q_INVOKABLE int count(const QString &table)
     {
         QSqlQuery query(storage::db());
@@ -90,7 +108,7 @@ public:
     // Empties every table the fixture writes (system tags, with negative ids, stay).
     Q_INVOKABLE void clear()
     {
-        for (const char *sql : {"DELETE FROM documents_tags", "DELETE FROM documents", "DELETE FROM studies_protocols",
+        for (const char *sql : {"DELETE FROM documents_tags", "DELETE FROM documents_files", "DELETE FROM files", "DELETE FROM documents", "DELETE FROM studies_protocols",
                                 "DELETE FROM studies", "DELETE FROM patients", "DELETE FROM protocols",
                                 "DELETE FROM institutes", "DELETE FROM tags WHERE id > 0"}) {
             QSqlQuery query(storage::db());

@@ -3,10 +3,12 @@
 // (liveDevices), which CI has in place of a camera.
 
 #include "../../av/AvTestFiles.h"
+#include "Encoder.h"
 #include "FakeModule.h"
 #include "GrabberDevice.h"
 
 #include <QColor>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QQmlContext>
@@ -139,6 +141,13 @@ public:
     {
         static QTemporaryDir dir;
         return QUrl::fromLocalFile(dir.filePath(name)).toString();
+    }
+    // Every encoder write from the given packet on fails as on a full disk (-1: off).
+    Q_INVOKABLE void failWritesAfter(int packets) { Encoder::setWriteFaultForTesting(packets); }
+    Q_INVOKABLE qint64 fileSize(const QString &url) const
+    {
+        const QFileInfo info(QUrl(url).toLocalFile());
+        return info.exists() ? info.size() : -1;
     }
 };
 

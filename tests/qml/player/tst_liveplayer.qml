@@ -88,5 +88,30 @@ Item {
             compare(live.mediaController.realPosition, t)
             live.mediaController.stopRecording()
         }
+
+        // A disk that fills during the recording: the player says so over the picture and what
+        // was written stays under an incomplete name; a click puts the message away.
+        function test_unfinishedRecordingIsSaid() {
+            var device = liveDevices.lavfi("testsrc2=size=320x240:rate=25,realtime", 25)
+            var file = liveDevices.tempFile("full.mp4")
+            var live = createTemporaryObject(liveComponent, screen, { grabberDevice: device, outputFile: file })
+            verify(live)
+            var message = findChild(live, "recordingFailedMessage")
+            verify(message)
+            verify(!message.visible)
+            tryCompare(live.mediaController, "fpsSource", "framerate", 5000)
+            liveDevices.failWritesAfter(10)
+            live.recording = true
+            tryVerify(function() { return live.mediaController.realPosition > 1 }, 5000, "frames are recorded")
+            live.mediaController.stopRecording()
+            tryVerify(function() { return message.visible }, 5000, "the failure is shown")
+            liveDevices.failWritesAfter(-1)
+            compare(message.failure, "The recording could not be finished: the video file could not be written "
+                    + "completely (is the disk full?). What was recorded is kept as full.incomplete.mp4.")
+            compare(liveDevices.fileSize(file), -1)
+            verify(liveDevices.fileSize(liveDevices.tempFile("full.incomplete.mp4")) > 0)
+            mouseClick(message)
+            verify(!message.visible)
+        }
     }
 }

@@ -109,6 +109,52 @@ TestCase {
         compare(sheet.study.notes.length, 250)
     }
 
+    function mediaTiles(item, found) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.objectName === "mediaTile")
+                found.push(child)
+            mediaTiles(child, found)
+        }
+        return found
+    }
+
+    // Files lost from the study's folder show as such (an unfinished recording as incomplete),
+    // and a click says what became of them instead of opening them.
+    function test_lostFilesAreShown() {
+        var p = archiveFixture.addPatient("PL", "Lia", "Lo", "F", "1950-01-01")
+        var s = archiveFixture.addStudy("S20210101000009", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2021-01-01T10:00:00.000Z", "FakeType")
+        verify(archiveFixture.addFile(s, "clip", "211105140709123", "mp4", "clip211105140709123.mp4") > 0)
+        verify(archiveFixture.addFile(s, "lost", "211105140709124", "mp4", "") > 0)
+        verify(archiveFixture.addFile(s, "data", "211105140709125", "mp4", "data211105140709125.incomplete.mp4") > 0)
+        var loader = createTemporaryObject(sheetComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        var sheet = loader.item
+        sheet.currentPlugin = archiveFixture.fakeModule
+        sheet.fillEntity({ "study_id": s, "plugin_uuid": archiveFixture.fakeModuleUuid })
+        var tiles
+        tryVerify(function() { tiles = mediaTiles(sheet, []); return tiles.length === 3 })
+        var expected = [["", "clip211105140709123.mp4"], ["Missing", "lost211105140709124.mp4"],
+                        ["Incomplete", "data211105140709125.mp4"]]
+        var dialog = findChild(sheet, "missingFileDialog")
+        for (var i = 0; i < 3; ++i) {
+            var state = findChild(tiles[i], "mediaTileState")
+            compare(state.visible ? state.text : "", expected[i][0])
+            compare(findChild(tiles[i], "mediaTileName").text, expected[i][1])
+        }
+        mouseClick(tiles[1])
+        tryCompare(dialog, "opened", true)
+        compare(dialog.text, "The file lost211105140709124.mp4 is missing from the study's folder.")
+        dialog.close()
+        tryCompare(dialog, "opened", false)
+        mouseClick(tiles[2])
+        tryCompare(dialog, "opened", true)
+        compare(dialog.text, "The recording data211105140709125.mp4 could not be finished. What was recorded is kept "
+                + "as data211105140709125.incomplete.mp4 in the study's folder.")
+        dialog.close()
+    }
+
     Component {
         id: sheetComponent
         Loader { width: 900; height: 700; source: "qrc:/qml/StudyView.qml" }
