@@ -2,7 +2,8 @@
 # Plays a generated clip (640 x 480, 25 fps) in the video player inside a media panel, in the
 # program's real window under Xvfb, and saves two pictures: playing, and zoomed with the settings
 # panel open (build/screens/player_video_plain.png, build/screens/player_video_zoom.png); and the
-# crop page of the study-creation wizard on a still image (build/screens/player_crop_page.png).
+# crop page of the study-creation wizard on a still image (build/screens/player_crop_page.png); and
+# the live player saying its recording could not be finished (build/screens/player_recording_failed.png).
 # Needs build/bin/lmv_qmlshot (cmake --build build --target lmv_qmlshot) and ffmpeg. Not run by CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,3 +27,7 @@ XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
   xvfb-run -a -s "-screen 0 1024x768x24" \
   build/bin/lmv_qmlshot tests/ui/player/CropPageShot.qml "$out/player_crop_page.png" --wait 1500 --arg "$image"
 echo "crop page: $out/player_crop_page.png"
+XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
+  xvfb-run -a -s "-screen 0 1024x768x24" \
+  build/bin/lmv_qmlshot tests/ui/player/RecordingFailedShot.qml "$out/player_recording_failed.png" --wait 1500
+echo "recording failed: $out/player_recording_failed.png"
