@@ -119,8 +119,8 @@ ApplicationWindow {
     GlobalStyle { id: lmvGlobalStyle }
 
     RegExpValidator { id: passwordValidator; regExp: /.{8,}/ }
-    RegExpValidator { id: notEmptyValidator; regExp: /^[\S]+.*$/ }
-    RegExpValidator { id: noSpacesValidator; regExp: /[\S]+/ }
+    RegExpValidator { id: notEmptyValidator; regExp: /^[^\s\x00-\x08\x0b\x0c\x0e-\x1f]+[^\n\r\x00-\x08\x0b\x0c\x0e-\x1f]*$/ }
+    RegExpValidator { id: noSpacesValidator; regExp: /[^\s\x00-\x08\x0b\x0c\x0e-\x1f]+/ }
     RegExpValidator { id: phoneNumberValidator; regExp: /^[\d()\+]+[\d\(\)\+\s]*$/ }
     RegExpValidator { id: emailValidator; regExp: /^\S+@\S+\.\S+$/ }
 

@@ -6,10 +6,11 @@
 // entity, which check stops a save, the deletion texts, operator classes and the picture to store.
 // Nothing here touches an item, so tests call it directly.
 
-// The validators of the forms (the same patterns as the main window's).
+// The validators of the forms (the same patterns as the main window's). Names and IDs take no
+// control characters (U+0000-U+0008, U+000B, U+000C, U+000E-U+001F): they would break reports.
 var patterns = {
-    "notEmpty": /^[\S]+.*$/,
-    "noSpaces": /[\S]+/,
+    "notEmpty": /^[^\s\x00-\x08\x0b\x0c\x0e-\x1f]+[^\n\r\x00-\x08\x0b\x0c\x0e-\x1f]*$/,
+    "noSpaces": /[^\s\x00-\x08\x0b\x0c\x0e-\x1f]+/,
     "phone": /^[\d()\+]+[\d\(\)\+\s]*$/,
     "email": /^\S+@\S+\.\S+$/,
     "password": /.{8,}/

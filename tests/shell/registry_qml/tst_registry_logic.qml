@@ -14,6 +14,13 @@ TestCase {
             { tag: "ID leading blank", rule: "acceptable", validator: "notEmpty", text: " P1", commits: false },
             { tag: "name with inner blank", rule: "acceptable", validator: "notEmpty", text: "Anna Maria", commits: true },
             { tag: "username with blank", rule: "acceptable", validator: "noSpaces", text: "a b", commits: false },
+            { tag: "name with U+0001", rule: "acceptable", validator: "notEmpty", text: "Anna\u0001", commits: false },
+            { tag: "ID starting with U+001F", rule: "acceptable", validator: "notEmpty", text: "\u001fP1", commits: false },
+            { tag: "name with U+000B", rule: "acceptable", validator: "notEmpty", text: "Anna\u000bMaria", commits: false },
+            { tag: "name with a tab", rule: "acceptable", validator: "notEmpty", text: "Anna\tMaria", commits: true },
+            { tag: "name with accents", rule: "acceptable", validator: "notEmpty", text: "Zoë Lòpez", commits: true },
+            { tag: "username with U+0000", rule: "acceptable", validator: "noSpaces", text: "ann\u0000", commits: false },
+            { tag: "username with U+007F", rule: "acceptable", validator: "noSpaces", text: "ann\u007f", commits: true },
             { tag: "phone digits", rule: "optional", validator: "phone", text: "+39 (02) 123", commits: true },
             { tag: "phone letters", rule: "optional", validator: "phone", text: "12ab", commits: false },
             { tag: "phone emptied", rule: "optional", validator: "phone", text: "", commits: true },
@@ -25,6 +32,24 @@ TestCase {
     }
     function test_commit(data) {
         compare(Logic.commits(data.rule, data.validator, data.text), data.commits)
+    }
+
+    // The form fields use the same patterns as validators of their text inputs (a QRegExp each).
+    function test_inputValidatorsRefuseControlCharacters_data() {
+        return [
+            { tag: "name", validator: "notEmpty", text: "Anna Maria", acceptable: true },
+            { tag: "name with U+0001", validator: "notEmpty", text: "Anna\u0001", acceptable: false },
+            { tag: "name with U+001B", validator: "notEmpty", text: "An\u001bna", acceptable: false },
+            { tag: "username", validator: "noSpaces", text: "ann", acceptable: true },
+            { tag: "username with U+0008", validator: "noSpaces", text: "an\u0008n", acceptable: false }
+        ]
+    }
+    function test_inputValidatorsRefuseControlCharacters(data) {
+        var input = Qt.createQmlObject("import QtQuick 2.15; TextInput { validator: RegExpValidator {} }", this)
+        input.validator.regExp = Logic.patterns[data.validator]
+        input.text = data.text
+        compare(input.acceptableInput, data.acceptable)
+        input.destroy()
     }
 
     function test_patientFieldsFollowTheirRules() {
