@@ -189,6 +189,9 @@ Item {
                         objectName: "documentPicture"
                         anchors.fill: parent
                         image: root.currentDocument ? root.currentDocument.picture : null
+                        // The whole picture, letter-boxed: centred, at the scale that fits it.
+                        zoomCenter: Qt.point(resolution.width / 2, resolution.height / 2)
+                        scaleFactor: resolution.width > 0 ? Math.min(width / resolution.width, height / resolution.height) : 1
                     }
                 }
                 Text {

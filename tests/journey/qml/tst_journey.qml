@@ -34,7 +34,11 @@ TestCase {
             return
         var target = item || window.contentItem
         waitForRendering(target)
-        verify(grabImage(target).save(journey.shotDir + "/journey_" + name + ".png"), "picture " + name)
+        var image = grabImage(target)
+        verify(image.width > 0, "picture " + name + ": nothing drawn (" + image.width + " x " + image.height + ")")
+        var file = journey.shotDir + "/journey_" + name + ".png"
+        image.save(file)
+        verify(journey.exists(file), "picture " + name + " saved")
     }
 
     function loader() { return findChild(window.contentItem, "mainLoader") }
@@ -372,6 +376,8 @@ TestCase {
         tryVerify(function() { return documentFilter.count === 1 }, 5000, "the study's document")
         table.table.selectOnly(0)
         table.loadCurrentDocument()
+        // The selected row shows the document's picture.
+        tryVerify(function() { return child(table, "documentPicture").resolution.width > 0 }, 5000, "the document's picture")
         shot("10b_archive_documents")
         var buttons = child(panel, "documentsButtons")
         var reviewWindow = buttons.openCurrentDocumentReview()
