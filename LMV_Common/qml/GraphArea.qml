@@ -12,7 +12,8 @@ Item {
     property var highlightInterval: [0, graph ? graph.width / 2 : 0]
     property int graphBaseline: 20
     property int lineSpace: 1
-    property int lineNumber: graph && lineSpace > 0 ? graph.width / lineSpace : 0
+    // A graph not laid out yet may be narrower than nothing.
+    property int lineNumber: graph && lineSpace > 0 ? Math.max(0, Math.floor(graph.width / lineSpace)) : 0
     property color positiveColor: "green"
     property real posAlpha: 0.4
     property color posColor: Qt.rgba(positiveColor.r, positiveColor.g, positiveColor.b, posAlpha)

@@ -213,6 +213,72 @@ void computeResults(FMDDocumentData& d, Protocol protocol)
             : kNull;
 }
 
+QVariantMap computeWorkingCopy(const FMDDocumentData& d, Protocol protocol, const QVariantMap& working, bool recompute)
+{
+    FMDDocumentData w = d;
+    struct Field
+    {
+        const char* name;
+        double FMDDocumentData::*member;
+    };
+    static const Field fields[] = {{"baselineDuration", &FMDDocumentData::baselineDuration},
+                                   {"ischemiaDuration", &FMDDocumentData::ischemiaDuration},
+                                   {"vasodilationDuration", &FMDDocumentData::vasodilationDuration},
+                                   {"baselineDiameter", &FMDDocumentData::baselineDiameter},
+                                   {"maximumDiameter", &FMDDocumentData::maximumDiameter},
+                                   {"recoveryDiameter", &FMDDocumentData::recoveryDiameter},
+                                   {"maximumTimeDiameter", &FMDDocumentData::maximumTimeDiameter},
+                                   {"baselineShear", &FMDDocumentData::baselineShear},
+                                   {"maximumShear", &FMDDocumentData::maximumShear},
+                                   {"baselineVelocity", &FMDDocumentData::baselineVelocity},
+                                   {"maximumVelocity", &FMDDocumentData::maximumVelocity}};
+    for (const Field& f : fields) {
+        const QVariant v = working.value(QLatin1String(f.name));
+        bool ok = false;
+        const double value = v.toDouble(&ok);
+        // A value QML could not give as a number (undefined, NaN) stays the document's.
+        if (v.isValid() && ok && !std::isnan(value))
+            w.*f.member = value;
+    }
+    if (protocol == Protocol::GTN)
+        w.ischemiaDuration = 0.0;
+    if (working.contains(QStringLiteral("meanDiameterEditing")))
+        w.meanDiameterEditing = working.value(QStringLiteral("meanDiameterEditing")).toList();
+    if (recompute) {
+        computeAlerts(w, protocol);
+        computeImplicitValues(w, protocol);
+    }
+    computeResults(w, protocol);
+
+    const PhaseTimes t = phaseTimes(w, protocol);
+    const bool fmd = protocol == Protocol::FMD;
+    QVariantMap out;
+    for (const Field& f : fields)
+        out.insert(QLatin1String(f.name), w.*f.member);
+    if (!fmd)
+        out.insert(QStringLiteral("recoveryDiameter"), kNull);
+    out.insert(QStringLiteral("fmd"), w.fmd);
+    out.insert(QStringLiteral("fmdr"), fmd ? w.fmdr : kNull);
+    out.insert(QStringLiteral("areaVasodilationShear"), w.areaVasodilationShear);
+    out.insert(QStringLiteral("areaVasodilationToMaxShear"), w.areaVasodilationToMaxShear);
+    out.insert(QStringLiteral("areaVasodilationVelocity"), w.areaVasodilationVelocity);
+    out.insert(QStringLiteral("areaVasodilationToMaxVelocity"), w.areaVasodilationToMaxVelocity);
+    out.insert(QStringLiteral("baselineAlert"), w.baselineAlert);
+    out.insert(QStringLiteral("baselineFault"), w.baselineFault);
+    out.insert(QStringLiteral("maximumFault"), w.maximumFault);
+    out.insert(QStringLiteral("videoDurationFault"), w.videoDurationFault);
+    // GTN has no recovery: never an alert, always a fault (no recovery value at all).
+    out.insert(QStringLiteral("recoveryAlert"), fmd && w.recoveryAlert);
+    out.insert(QStringLiteral("recoveryFault"), !fmd || w.recoveryFault);
+    out.insert(QStringLiteral("meanDiameterEditing"), w.meanDiameterEditing);
+    out.insert(QStringLiteral("vasodilationStart"), t.S);
+    out.insert(QStringLiteral("totalTime"), t.T);
+    out.insert(QStringLiteral("maximumFrom"), t.maxFrom);
+    out.insert(QStringLiteral("maximumTo"), t.maxTo);
+    out.insert(QStringLiteral("recoveryFrom"), t.recoveryFrom);
+    return out;
+}
+
 // --- formatting -------------------------------------------------------------------------------
 
 QString csvNumber(double value, int decimals, const QString& missing)

@@ -111,6 +111,12 @@ void computeAlerts(FMDDocumentData& d, Protocol protocol);
 void computeImplicitValues(FMDDocumentData& d, Protocol protocol);
 void computeResults(FMDDocumentData& d, Protocol protocol);
 
+// The review screen's values before anything is written into the document: a copy of the
+// document's values takes the given durations, deletions ("meanDiameterEditing") and working
+// values; with `recompute` the flags and implicit values are computed again, then the results.
+// Returns the copy's values, its flags and the phase windows of the guides.
+QVariantMap computeWorkingCopy(const FMDDocumentData& d, Protocol protocol, const QVariantMap& working, bool recompute);
+
 // --- formatting -----------------------------------------------------------------------------
 // Exports: the process's default locale without digit grouping; the missing text for null.
 QString csvNumber(double value, int decimals, const QString& missing);

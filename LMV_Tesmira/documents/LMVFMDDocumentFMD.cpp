@@ -41,6 +41,11 @@ void LMVFMDDocumentFMD::computeResults()
     fmddoc::computeResults(d, fmddoc::Protocol::FMD);
 }
 
+QVariantMap LMVFMDDocumentFMD::computeWorkingCopy(const QVariantMap& working, bool recompute) const
+{
+    return fmddoc::computeWorkingCopy(d, fmddoc::Protocol::FMD, working, recompute);
+}
+
 QString LMVFMDDocumentFMD::getReportImgLocation()
 {
     return fmddoc::reportImgLocation(fmddoc::Protocol::FMD);

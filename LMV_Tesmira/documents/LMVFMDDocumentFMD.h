@@ -89,6 +89,9 @@ public:
     Q_INVOKABLE void computeAlerts();
     Q_INVOKABLE void computeImplicitValues();
     Q_INVOKABLE void computeResults();
+    // The values the review screen shows for its unsaved durations, deletions and guides,
+    // computed on a copy (fmddoc::computeWorkingCopy); the document is left as it is.
+    Q_INVOKABLE QVariantMap computeWorkingCopy(const QVariantMap& working, bool recompute) const;
 
     unsigned int getClassMagic() const override { return ClassMagic; }
     unsigned int getClassVersion() const override { return ClassVersion; }

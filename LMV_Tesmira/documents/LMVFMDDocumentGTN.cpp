@@ -39,6 +39,11 @@ void LMVFMDDocumentGTN::computeResults()
     fmddoc::computeResults(d, fmddoc::Protocol::GTN);
 }
 
+QVariantMap LMVFMDDocumentGTN::computeWorkingCopy(const QVariantMap& working, bool recompute) const
+{
+    return fmddoc::computeWorkingCopy(d, fmddoc::Protocol::GTN, working, recompute);
+}
+
 // --- properties ---------------------------------------------------------------------------------
 
 void LMVFMDDocumentGTN::setDiastolicPressure(int value)

@@ -16,6 +16,9 @@ Repeater {
     // Snap position of every grip; undefined leaves the guide's own.
     property var snapX
 
+    // A grip was let go (the review recomputes its values then).
+    signal gripReleased(int index)
+
     model: [qsTr("END BASELINE"), qsTr("END ISCHEMIA"), qsTr("END VASODILATION")]
 
     GraphVerticalLineAd {
@@ -28,5 +31,6 @@ Repeater {
         enabled: grips.gripsEnabled && (index !== 1 || grips.analysisMode === "FMD")
                  && (index !== 2 || grips.vasodilationGripEnable)
         snapX: grips.snapX !== undefined ? grips.snapX : 0
+        onReleased: grips.gripReleased(index)
     }
 }

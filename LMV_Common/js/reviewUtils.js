@@ -1,0 +1,69 @@
+.pragma library
+
+// Decisions the review screens of every module share, with no item in sight: value texts, what
+// the operator may do, export names and typed blood pressures.
+
+// The placeholder of a missing value of a given precision.
+function placeholder(decimals) {
+    if (decimals <= 0)
+        return "---"
+    return "-." + "-".repeat(decimals)
+}
+
+// A number with its decimals, or the placeholder when the document marks it missing (nullValue)
+// or it is no number at all.
+function valueText(value, decimals, nullValue) {
+    if (value === undefined || value === null || isNaN(value) || value === nullValue)
+        return placeholder(decimals)
+    return Number(value).toFixed(decimals)
+}
+
+// Save: something changed and the operator may write archives.
+function canSave(modified, canWrite) { return modified === true && canWrite === true }
+
+// Re-analyse and "Set this image as preview" both write the document into the archive: offered
+// only for a document opened from the archive, to an operator who may write archives.
+function canWriteBack(fromArchive, canWrite) { return fromArchive === true && canWrite === true }
+
+// Suggested names of the export dialogs: "results", "data", anything else the id alone.
+function exportName(idDate, kind) {
+    if (kind === "results")
+        return idDate + "_results"
+    if (kind === "data")
+        return idDate + "_data"
+    return idDate
+}
+
+// --- blood pressures -----------------------------------------------------------------------------
+
+// A pressure as shown: "---" when not given (0).
+function pressureText(mmHg) {
+    return !mmHg ? "---" : String(mmHg)
+}
+
+// What the pressure fields accept while typing: two or three digits.
+var pressurePattern = /^\d{2,3}$/
+
+// Validity of a pair against limits {systolicMin, systolicMax, diastolicMin, diastolicMax}
+// (inclusive); logical when the systolic is above the diastolic.
+function pressureValidity(systolic, diastolic, limits) {
+    var sysValid = systolic >= limits.systolicMin && systolic <= limits.systolicMax
+    var diaValid = diastolic >= limits.diastolicMin && diastolic <= limits.diastolicMax
+    var logical = systolic > diastolic
+    return { "sysValid": sysValid, "diaValid": diaValid, "bpValidValues": sysValid && diaValid,
+             "bpLogical": logical, "bpValid": sysValid && diaValid && logical }
+}
+
+// The warning of a pair: "" (none), "illogical" (both valid, diastolic not below systolic) or
+// "missing" (a value out of its range or not given).
+function pressureAlert(validity) {
+    if (validity.bpValid)
+        return ""
+    return validity.bpValidValues ? "illogical" : "missing"
+}
+
+// A typed pressure: its whole part, 0 when nothing usable was typed.
+function typedPressure(text) {
+    var n = parseInt(String(text), 10)
+    return isNaN(n) ? 0 : n
+}
