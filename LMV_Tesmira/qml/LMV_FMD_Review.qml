@@ -173,8 +173,10 @@ ReviewFrame {
         var editing = doc.meanDiameterEditing
         for (var i = 0; i < editing.length; ++i)
             graphs.meanGraph.deleteInterval([editing[i][0], editing[i][1]])
+        graphs.resetRange()
         bLoadedDocument = true
         computeAlerts()
+        video.showFrame(player.realPosition)
     }
 
     // Flags (and, with `implicit`, the values they allow) for the current durations and cuts.

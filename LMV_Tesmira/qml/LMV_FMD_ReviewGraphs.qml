@@ -52,8 +52,6 @@ ColumnLayout {
         meanGraph.max = r.max
     }
 
-    Component.onCompleted: resetRange()
-
     // --- mean diameter ----------------------------------------------------------------------------
 
     LMV_FMD_GraphPanel {

@@ -96,6 +96,9 @@ Item {
             fuzzyCompare(stored.fmd, 0.3 / 4.0, 1e-3)
             compare(screen.maximumTimeDiameter, 100)
             checkAgainstClass(screen, fmdIds, {}, "loaded")
+            // The range runs from the first valid value to 15 % above it.
+            compare(screen.graphs.meanGraph.min, 4)
+            fuzzyCompare(screen.graphs.meanGraph.max, 4.6, 1e-12)
             compare(child(screen.dataPanel, "fmdText").text, "7.50 %")
             compare(rowValue(screen, "baselineRow"), "4.000")
             compare(rowValue(screen, "maximumRow"), "4.300")
@@ -138,6 +141,251 @@ Item {
             // The maximum guide spans the whole vasodilation.
             compare(graphs.maximumGuide.visualizeIntervals, [30, 210])
             compare(child(screen.dataPanel, "fmdText").text, "7.50 %")
+        }
+
+        // END VASODILATION dragged back to about 90 s: on release the recovery turns red (less
+        // than 120 s of vasodilation) and FMDr shows "-.--".
+        function test_3_shortVasodilation() {
+            var screen = openReview(fmdIds)
+            compare(rowIcon(screen, "recoveryRow").visible, false)
+            child(screen, "timelineButton").clicked()
+            verify(screen.showIntervalsGuides)
+            var graph = screen.graphs.meanGraph
+            var grip = findChild(graph, "phaseGrip2")
+            verify(grip.enabled)
+            var line = findChild(grip, "guideLine")
+            var perSecond = graph.width / graph.interval
+            var x0 = line.width / 2
+            mousePress(line, x0, 10)
+            mouseMove(line, x0 - 90 * perSecond, 10, 10)
+            mouseRelease(line, x0 - 90 * perSecond, 10)
+            var V = screen.intervalHolder.values[2]
+            verify(Math.abs(V - 90) < 3, "vasodilation " + V)
+            compare(screen.intervalHolder.values[0], 30)
+            verify(screen.recoveryFault)
+            compare(screen.fmdr, screen.nullValue)
+            compare(rowValue(screen, "fmdrRow"), "-.--")
+            compare(rowValue(screen, "recoveryRow"), "-.---")
+            var icon = rowIcon(screen, "recoveryRow")
+            verify(icon.visible)
+            verify(Qt.colorEqual(icon.tint, "red"))
+            compare(icon.message, "WARNING: Recovery doesn't have enough data")
+            compare(icon.content, "A recovery measurement of at least 120 sec is required to compute a recovery diameter value. The FMDr value will not be computed.")
+            verify(screen.modifiedDocument)
+            checkAgainstClass(screen, fmdIds, {}, "V = " + V)
+            // Restore brings the first-saved split back.
+            child(screen.graphs, "restoreButton").clicked()
+            compare(screen.intervalHolder.values, [30, 30, 180])
+            compare(screen.recoveryFault, false)
+            checkAgainstClass(screen, fmdIds, {}, "restored")
+        }
+
+        function cut(screen, from, to) {
+            var graph = screen.graphs.meanGraph
+            var y = graph.height / 2
+            mousePress(graph, graph.timeToPx(from), y)
+            mouseMove(graph, graph.timeToPx((from + to) / 2), y, 10, Qt.LeftButton)
+            mouseMove(graph, graph.timeToPx(to), y, 10, Qt.LeftButton)
+            mouseRelease(graph, graph.timeToPx(to), y, Qt.LeftButton)
+        }
+
+        // Cutting the stretch that holds the maximum changes maximum, time and FMD at once; Undo
+        // brings them back, Redo again; the saved document lists the deletion.
+        function test_4_cutTheMaximum() {
+            var ids = reviewFixture.make("FMD", true, false)
+            var screen = openReview(ids)
+            var fmd0 = screen.fmd
+            cut(screen, 95, 105)
+            compare(screen.appliedEditing.length, 0, "nothing is cut without the Cut tool")
+            child(screen.graphs, "cutButton").clicked()
+            verify(screen.editAction)
+            cut(screen, 95, 105)
+            compare(screen.appliedEditing.length, 1)
+            var cutFrom = screen.appliedEditing[0][0], cutTo = screen.appliedEditing[0][1]
+            verify(Math.abs(cutFrom - 95) < 0.5 && Math.abs(cutTo - 105) < 0.5, cutFrom + " " + cutTo)
+            verify(screen.maximumDiameter < 4.3)
+            verify(screen.maximumTimeDiameter < cutFrom || screen.maximumTimeDiameter > cutTo)
+            verify(screen.fmd < fmd0)
+            compare(child(screen.dataPanel, "fmdText").text, (screen.fmd * 100).toFixed(2) + " %")
+            checkAgainstClass(screen, ids, {}, "cut")
+            child(screen.graphs, "undoButton").clicked()
+            compare(screen.appliedEditing.length, 0)
+            compare(screen.maximumDiameter, 4.3)
+            compare(screen.maximumTimeDiameter, 100)
+            fuzzyCompare(screen.fmd, fmd0, 1e-12)
+            child(screen.graphs, "redoButton").clicked()
+            compare(screen.appliedEditing.length, 1)
+            checkAgainstClass(screen, ids, {}, "redo")
+            var shown = screen.fmd
+            verify(child(screen, "saveButton").enabled)
+            verify(screen.saveClicked())
+            compare(screen.modifiedDocument, false)
+            var stored = reviewFixture.stored(ids.documentId)
+            compare(stored.meanDiameterEditing.length, 1)
+            fuzzyCompare(stored.meanDiameterEditing[0][0], cutFrom, 1e-9)
+            fuzzyCompare(stored.meanDiameterEditing[0][1], cutTo, 1e-9)
+            fuzzyCompare(stored.fmd, shown, 1e-12)
+            fuzzyCompare(stored.maximumDiameter, screen.maximumDiameter, 1e-12)
+            // Opened again, the cut is applied to the curve and can be undone.
+            var again = openReview(ids)
+            compare(again.appliedEditing.length, 1)
+            compare(again.meanDiameterData.valueAt(100), again.nullValue)
+            verify(child(again.graphs, "undoButton").enabled)
+            fuzzyCompare(again.fmd, shown, 1e-12)
+            compare(again.modifiedDocument, false)
+        }
+
+        // MAXIMUM DIAMETER TIME dragged to 200 s with the vasodilation from 60 s: the time stops
+        // at 180 s (120 s of vasodilation) and the maximum diameter follows the curve there.
+        function test_5_maximumTimeClamped() {
+            var screen = openReview(fmdIds)
+            var guide = screen.graphs.maximumTimeDiameterLine
+            verify(guide.visible && guide.enabled)
+            var graph = screen.graphs.meanGraph
+            var line = findChild(guide, "guideLine")
+            var x0 = line.width / 2
+            var dx = graph.timeToPx(200) - graph.timeToPx(100)
+            mousePress(line, x0, 20)
+            mouseMove(line, x0 + dx, 20, 10)
+            mouseRelease(line, x0 + dx, 20)
+            compare(screen.maximumTimeDiameter, 180)
+            fuzzyCompare(screen.maximumDiameter, screen.meanDiameterData.valueAt(180), 1e-12)
+            fuzzyCompare(screen.maximumDiameter, 4.14, 1e-9)
+            verify(screen.modified_shearRateGraph)
+            compare(rowValue(screen, "maximumTimeRow"), "180.0")
+            checkAgainstClass(screen, fmdIds, { "maximumTimeDiameter": 180, "maximumDiameter": screen.maximumDiameter },
+                              "maximum time dragged")
+        }
+
+        // Without Doppler: "Doppler disabled" instead of the lower graph and "-.-" in every
+        // shear row; a document saved before the first split was kept takes its current one.
+        function test_6_dopplerDisabled() {
+            var screen = openReview(noDopplerIds)
+            verify(child(screen.graphs, "dopplerDisabledText").visible)
+            compare(screen.graphs.lowerPanel.visible, false)
+            compare(screen.graphs.maximumTimeDiameterLine.visible, false)
+            var rows = ["dopplerBaselineRow", "dopplerMaximumRow", "dopplerAreaRow", "dopplerAreaToMaxRow"]
+            for (var i = 0; i < rows.length; ++i)
+                compare(rowValue(screen, rows[i]), "-.-", rows[i])
+            compare(rowIcon(screen, "dopplerXCalibrationRow").visible, false)
+            compare(screen.intervalHolder.originalValues, [30, 30, 180])
+            compare(screen.currentDocument.originalIschemiaDuration, 30)
+            checkAgainstClass(screen, noDopplerIds, {}, "no Doppler")
+        }
+
+        // Pressures 120 / 130: the diastolic is above the systolic (and its range); Save is
+        // disabled; Cancel puts back 120 / 80.
+        function test_7_pressures() {
+            reviewFixture.setFlag("TESMIRA_PRESSURE_IN_FMD", true)
+            var screen = openReview(fmdIds)
+            var panel = screen.dataPanel.pressurePanel
+            verify(panel.visible)
+            mouseClick(child(panel, "systolicValue"))
+            verify(panel.editing)
+            var sys = child(panel, "systolicField"), dia = child(panel, "diastolicField")
+            // The first key the new window gets only activates it: Backspace clears the field.
+            mouseClick(sys)
+            sys.selectAll()
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backspace)
+            keyClick("1"); keyClick("2"); keyClick("0")
+            mouseClick(dia)
+            dia.selectAll()
+            keyClick("1"); keyClick("3"); keyClick("0")
+            compare(screen.currentDocument.systolicPressure, 120)
+            compare(screen.currentDocument.diastolicPressure, 130)
+            compare(child(panel, "savePressureButton").enabled, false)
+            verify(child(panel, "bpAlert").visible)
+            mouseClick(child(panel, "cancelButton"))
+            compare(panel.editing, false)
+            compare(screen.currentDocument.systolicPressure, 120)
+            compare(screen.currentDocument.diastolicPressure, 80)
+            compare(screen.modified_pressure, false)
+        }
+
+        // A results export after a dragged guide writes the dragged value and what the class
+        // computes from it; the archive keeps the stored document.
+        function test_8_exportAfterDraggedGuide() {
+            var screen = openReview(fmdIds)
+            var stored = reviewFixture.stored(fmdIds.documentId)
+            var guide = screen.graphs.baselineGuide
+            var line = findChild(guide, "guideLine")
+            // The baseline lies on the lower edge of the graph: taken just above it.
+            mousePress(line, line.width / 2, -2)
+            mouseMove(line, line.width / 2, -40, 10)
+            mouseRelease(line, line.width / 2, -40)
+            var dragged = screen.baselineDiameter
+            verify(dragged > stored.baselineDiameter + 0.01, "dragged to " + dragged)
+            verify(screen.modified_meanDiameterGraph)
+            var want = checkAgainstClass(screen, fmdIds, { "baselineDiameter": dragged }, "baseline dragged")
+            compare(rowValue(screen, "baselineRow"), dragged.toFixed(3))
+            var file = reviewFixture.tempFile("dragged_results.csv")
+            reviewFixture.answerFileDialog(file)
+            screen.startExport("csv")
+            tryVerify(function() { return reviewFixture.readFile(file) !== "" })
+            var text = reviewFixture.readFile(file)
+            var line1 = reviewFixture.resultsLine(fmdIds.documentId, want)
+            verify(line1.length > 20)
+            verify(text.indexOf(line1) > 0, text + "\n--- wants ---\n" + line1)
+            fuzzyCompare(reviewFixture.stored(fmdIds.documentId).baselineDiameter, stored.baselineDiameter, 1e-12)
+            verify(screen.modifiedDocument)
+        }
+
+        // Writes to the archive ("Set this image as preview", Re-analyse, Save, Delete) are for
+        // operators who may write archives; exports stay.
+        function test_9_rights_data() {
+            return [
+                { tag: "writer", permissions: 4 | 8, writes: true },
+                { tag: "reader", permissions: 4, writes: false }
+            ]
+        }
+        function test_9_rights(data) {
+            var ids = reviewFixture.make("GTN", true, false)
+            reviewFixture.setFlag("ENABLE_REANALYSIS", true)
+            verify(reviewFixture.loginOperator("fmd_" + data.tag, data.permissions))
+            var screen = openReview(ids)
+            compare(child(screen, "reanalyseButton").visible, data.writes)
+            compare(child(screen, "deleteButton").visible, data.writes)
+            compare(child(screen, "saveButton").visible, data.writes)
+            verify(child(screen, "exportButton").visible)
+            compare(screen.reAnalyse(), data.writes)
+            compare(screen.deleteDocument(), data.writes)
+            var w = windows[windows.length - 1]
+            if (data.writes) {
+                var d = child(w, "confirmDocumentReAnalize")
+                compare(d.plugin, FMD)
+                compare(d.fromVideo, true)
+                compare(d.study_modality, FMD.modalityTypeFMD())
+                compare(d.document, screen.currentDocument)
+                d.close()
+                child(w, "confirmDocumentDeletionFromReview").close()
+            }
+            var before = reviewFixture.storedPictureSize(ids.documentId)
+            tryVerify(function() { return screen.video.videoPlayer.videoResolution.width > 0 }, 10000)
+            compare(screen.setPreview(), data.writes)
+            var after = reviewFixture.storedPictureSize(ids.documentId)
+            if (data.writes)
+                verify(after.width > 0 && (after.width !== before.width || after.height !== before.height), after)
+            else
+                compare(after, before)
+        }
+
+        // The clip's frame shows what the analysis stored for it.
+        function test_10_overlays() {
+            var screen = openReview(fmdIds)
+            var video = screen.video
+            tryCompare(video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
+            tryVerify(function() { return video.workArea !== null && video.guiDiameterRoi !== null && video.guiDiameterRoi.visible }, 10000)
+            compare(video.guiDiameterRoi.objectName, "roiRectangle")
+            verify(video.workArea.diameterOverlay.pointList.length > 0)
+            verify(video.workArea.diameterCalibrationLine.visible)
+            compare(video.workArea.diameterCalibrationLine.value, 10)
+            verify(video.workArea.dopplerRoi.visible)
+            verify(video.workArea.dopplerOverlay.posPoints.length > 0)
+            compare(video.workArea.dopplerOverlay.zeroLine.length, 2)
+            verify(video.workArea.dopplerXCalibrationLine.visible)
+            compare(video.workArea.dopplerYCalibrationLine.value, 2.5)
+            compare(screen.modifiedDocument, false)
         }
     }
 }
