@@ -387,5 +387,53 @@ Item {
             compare(video.workArea.dopplerYCalibrationLine.value, 2.5)
             compare(screen.modifiedDocument, false)
         }
+
+        // The pictures of scripts/show_fmd_reviews.sh.
+        function test_zz_pictures() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_fmd_reviews.sh")
+            var folder = reviewFixture.shotFolder
+            reviewFixture.setFlag("TESMIRA_PRESSURE_IN_FMD", true)
+            var screen = openReview(reviewFixture.make("FMD", true, false))
+            tryCompare(screen.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
+            screen.player.seekTo(100)
+            wait(1500)
+            grabImage(screen).save(folder + "/fmd_review.png")
+            // A cut through the maximum with the Cut tool on.
+            child(screen.graphs, "cutButton").clicked()
+            cut(screen, 95, 105)
+            wait(300)
+            grabImage(screen).save(folder + "/fmd_review_cut.png")
+            child(screen.graphs, "cutButton").clicked()
+            // The maximum time dragged later, still held: its label, the red copy and the area up to it.
+            var guide = screen.graphs.maximumTimeDiameterLine
+            var line = findChild(guide, "guideLine")
+            var graph = screen.graphs.meanGraph
+            mousePress(line, line.width / 2, 20)
+            mouseMove(line, line.width / 2 + graph.timeToPx(140) - graph.timeToPx(screen.maximumTimeDiameter), 20, 10)
+            wait(300)
+            grabImage(screen).save(folder + "/fmd_review_guide.png")
+            mouseRelease(line, line.width / 2, 20)
+            // The pressure editor refusing 120 / 130.
+            var panel = screen.dataPanel.pressurePanel
+            mouseClick(child(panel, "diastolicValue"))
+            var dia = child(panel, "diastolicField")
+            mouseClick(dia)
+            dia.selectAll()
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backspace)
+            keyClick("1"); keyClick("3"); keyClick("0")
+            wait(300)
+            grabImage(screen).save(folder + "/fmd_review_pressure.png")
+            var gtn = openReview(reviewFixture.make("GTN", true, false))
+            tryCompare(gtn.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
+            child(gtn.graphs, "timelineButton").clicked()
+            wait(1500)
+            grabImage(gtn).save(folder + "/gtn_review.png")
+            var off = openReview(noDopplerIds)
+            tryCompare(off.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
+            wait(1000)
+            grabImage(off).save(folder + "/fmd_review_nodoppler.png")
+        }
     }
 }
