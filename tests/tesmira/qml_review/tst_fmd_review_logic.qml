@@ -1,0 +1,111 @@
+import QtQuick 2.15
+import QtTest 1.15
+import LMVCommon 1.0
+import "qrc:/LMV_Tesmira/qml/LMV_FMD_Review.js" as Logic
+
+// The decisions of the FMD review screens, by tables.
+TestCase {
+    name: "FMDReviewLogic"
+
+    readonly property real nullValue: 3.4028234663852886e+38
+
+    function test_texts_data() {
+        return [
+            { tag: "fmd", got: Logic.percentText(0.07503, nullValue), want: "7.50 %" },
+            { tag: "fmd missing", got: Logic.percentText(nullValue, nullValue), want: "-.--" },
+            { tag: "diameter", got: Logic.diameterText(4.1, 3, nullValue), want: "4.100" },
+            { tag: "diameter missing", got: Logic.diameterText(nullValue, 3, nullValue), want: "-.---" },
+            { tag: "time missing", got: Logic.diameterText(nullValue, 1, nullValue), want: "-.---" },
+            { tag: "shear", got: Logic.dopplerText(100, 2, nullValue, true), want: "100.00" },
+            { tag: "shear, Doppler off", got: Logic.dopplerText(100, 2, nullValue, false), want: "-.-" },
+            { tag: "area missing", got: Logic.dopplerText(nullValue, 1, nullValue, true), want: "-.-" },
+            { tag: "calibration 0", got: Logic.calibrationText(0, 2, nullValue), want: "-.---" },
+            { tag: "calibration Y", got: Logic.calibrationText(2.5, 3, nullValue), want: "2.500" }
+        ]
+    }
+    function test_texts(data) {
+        compare(data.got, data.want)
+    }
+
+    function test_icons_data() {
+        var none = { baselineAlert: false, baselineFault: false, maximumFault: false, recoveryAlert: false,
+                     recoveryFault: false, videoDurationFault: false }
+        function flags(changes) {
+            var f = JSON.parse(JSON.stringify(none))
+            for (var k in changes)
+                f[k] = changes[k]
+            return f
+        }
+        return [
+            { tag: "clean", f: none, mode: "FMD", want: { baseline: "", maximum: "", recovery: "", video: false } },
+            { tag: "baseline few", f: flags({ baselineAlert: true }), mode: "FMD", want: { baseline: "yellow", maximum: "", recovery: "", video: false } },
+            { tag: "baseline fault", f: flags({ baselineAlert: true, baselineFault: true }), mode: "FMD", want: { baseline: "red", maximum: "", recovery: "", video: false } },
+            { tag: "recovery few", f: flags({ recoveryAlert: true }), mode: "FMD", want: { baseline: "", maximum: "", recovery: "yellow", video: false } },
+            { tag: "recovery fault", f: flags({ recoveryAlert: true, recoveryFault: true }), mode: "FMD", want: { baseline: "", maximum: "", recovery: "red", video: false } },
+            { tag: "GTN: no recovery", f: flags({ recoveryFault: true, maximumFault: true }), mode: "GTN", want: { baseline: "", maximum: "red", recovery: "", video: false } },
+            // A video too short: only its own icon, the phases' red ones stay off.
+            { tag: "short video", f: { baselineAlert: true, baselineFault: true, maximumFault: true, recoveryAlert: true,
+                                       recoveryFault: true, videoDurationFault: true }, mode: "FMD",
+              want: { baseline: "", maximum: "", recovery: "", video: true } }
+        ]
+    }
+    function test_icons(data) {
+        compare(Logic.icons(data.f, data.mode), data.want)
+    }
+
+    function test_warnings() {
+        var h = { baselineTimeAlert: 20, baselineTimeMin: 5, vasodilationTimeAlert: 120, minimumTotal: 10 }
+        var t = { baselineFew: "few", baselineFewContent: "at least %1", baselineFault: "fault",
+                  baselineFaultContentFMD: "fmd %1", baselineFaultContentGTN: "gtn %1", maximumFault: "max",
+                  maximumFaultContentFMD: "max fmd %1", maximumFaultContentGTN: "max gtn %1", recoveryFew: "rec few",
+                  recoveryFewContent: "rec %1", recoveryFault: "rec fault", recoveryFaultContent: "rec fault %1",
+                  recoveryFaultFMDr: "no FMDr", calibration: "cal", calibrationContent: "cal content",
+                  video: "shorter than %1", videoContent: "video content" }
+        compare(Logic.warning("baseline", "yellow", "FMD", h, t), { message: "few", content: "at least 20" })
+        compare(Logic.warning("baseline", "red", "GTN", h, t), { message: "fault", content: "gtn 5" })
+        compare(Logic.warning("maximum", "red", "FMD", h, t), { message: "max", content: "max fmd 120" })
+        compare(Logic.warning("recovery", "red", "FMD", h, t), { message: "rec fault", content: "rec fault 120 no FMDr" })
+        compare(Logic.warning("video", "red", "FMD", h, t), { message: "shorter than 10", content: "video content" })
+    }
+
+    function test_phases() {
+        compare(Logic.timings([30, 30, 180]), [30, 60, 240])
+        compare(Logic.timings([30, 0, 180]), [30, 30, 210])
+        compare(Logic.clampMaximumTime(200, 60, 180, nullValue), 180)
+        compare(Logic.clampMaximumTime(20, 60, 180, nullValue), 60)
+        compare(Logic.clampMaximumTime(nullValue, 60, 180, nullValue), nullValue)
+        var old = { baselineDuration: 60, ischemiaDuration: 300, vasodilationDuration: 240,
+                    originalBaselineDuration: 0, originalIschemiaDuration: 0, originalVasodilationDuration: 0 }
+        compare(Logic.documentDurations(old, "FMD"), { values: [60, 300, 240], originalValues: [60, 300, 240], filled: true })
+        var gtn = { baselineDuration: 60, ischemiaDuration: 7, vasodilationDuration: 240,
+                    originalBaselineDuration: 50, originalIschemiaDuration: 0, originalVasodilationDuration: 250 }
+        compare(Logic.documentDurations(gtn, "GTN"), { values: [60, 0, 240], originalValues: [50, 0, 250], filled: false })
+    }
+
+    function test_tools() {
+        var off = { editAction: false, eyeAction: false, showIntervalsGuides: false }
+        var cut = Logic.tools(off, "editAction", true)
+        compare(cut, { editAction: true, eyeAction: false, showIntervalsGuides: false })
+        compare(Logic.tools(cut, "showIntervalsGuides", true), { editAction: false, eyeAction: false, showIntervalsGuides: true })
+        compare(Logic.tools(cut, "editAction", false), off)
+        compare(Logic.shiftRange(4, 4.8, true), { min: 4.1, max: 4.9 })
+    }
+
+    // The shared review decisions: rights and pressures.
+    function test_reviewUtils() {
+        compare(ReviewUtils.canWriteBack(true, true), true)
+        compare(ReviewUtils.canWriteBack(true, false), false)
+        compare(ReviewUtils.canWriteBack(false, true), false)
+        compare(ReviewUtils.canSave(true, false), false)
+        compare(ReviewUtils.exportName("D2101", "results"), "D2101_results")
+        compare(ReviewUtils.exportName("D2101", "pdf"), "D2101")
+        var limits = { systolicMin: 50, systolicMax: 250, diastolicMin: 30, diastolicMax: 120 }
+        var v = ReviewUtils.pressureValidity(120, 130, limits)
+        compare(v.bpValid, false)
+        compare(ReviewUtils.pressureAlert(v), "missing")
+        compare(ReviewUtils.pressureAlert(ReviewUtils.pressureValidity(100, 110, limits)), "illogical")
+        compare(ReviewUtils.pressureAlert(ReviewUtils.pressureValidity(120, 80, limits)), "")
+        compare(ReviewUtils.typedPressure("12"), 12)
+        compare(ReviewUtils.typedPressure(""), 0)
+    }
+}
