@@ -108,13 +108,15 @@ LMV_CAR_ReviewFrame {
         var number = element ? Logic.plaqueNumber(element.name) : null
         if (number === null)
             return
+        // A statistic the computation could not make is stored as the null value.
+        var n = currentDocument ? currentDocument.nullValue() : undefined
         plaqueNumber = number
-        plaqueArea = Logic.valueText(element.area, 1)
-        plaquePerimeter = Logic.valueText(element.perimeter, 1)
-        plaqueMean = Logic.valueText(element.mean, 1)
-        plaqueStdDev = Logic.valueText(element.stddev, 1)
-        plaqueSkewness = Logic.valueText(element.skewness, 2)
-        plaqueKurtosis = Logic.valueText(element.kurtosis, 2)
+        plaqueArea = Logic.valueText(element.area, 1, n)
+        plaquePerimeter = Logic.valueText(element.perimeter, 1, n)
+        plaqueMean = Logic.valueText(element.mean, 1, n)
+        plaqueStdDev = Logic.valueText(element.stddev, 1, n)
+        plaqueSkewness = Logic.valueText(element.skewness, 2, n)
+        plaqueKurtosis = Logic.valueText(element.kurtosis, 2, n)
     }
 
     function pageReady() {

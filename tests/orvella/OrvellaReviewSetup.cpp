@@ -138,7 +138,8 @@ public:
     }
 
     // A plaque document over a still twice the clip's size: two borders, the centre line and two
-    // plaques; `stenosis` is its linear stenosis, `nullDiameters` leaves both diameters null.
+    // plaques; `stenosis` is its linear stenosis, `nullDiameters` leaves both diameters (and the
+    // second plaque's skewness and kurtosis) null.
     Q_INVOKABLE QVariantMap makePlaque(double stenosis, bool nullDiameters)
     {
         StudyEntity *study = newStudy(QStringLiteral("plaque.png"));
@@ -156,7 +157,9 @@ public:
         ConstrainedSpline *second = plaquefixture::addPlaque(canvas, border0, border1, border0, QStringLiteral("plaque_1"),
                                                              plaquefixture::poly({QPointF(420, 159), QPointF(470, 185), QPointF(520, 161)}));
         first->setStatistics(31.25, 24.5, 87.5, 12.25, 0.375, 2.625);
-        second->setStatistics(9.5, 12.75, 140.25, 20.5, -0.125, 3.25);
+        // Without diameters the second plaque's shape statistics are not computed either.
+        second->setStatistics(9.5, 12.75, 140.25, 20.5, nullDiameters ? LMVModel::nullValue() : -0.125,
+                              nullDiameters ? LMVModel::nullValue() : 3.25);
         auto *doc = new LMVCarotidDocumentPlaque;
         doc->setCalibrationLogicalLength(10);
         doc->setCalibrationLine(QPointF(620, 60), QPointF(620, 260));

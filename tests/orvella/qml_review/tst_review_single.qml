@@ -137,6 +137,9 @@ Item {
             compare(screen.plaqueAreaStenosis, "-.-")
             compare(screen.plaqueMinDiameter, "-.--")
             compare(screen.plaqueMaxDiameter, "-.--")
+            screen.canvas.selectedElement = screen.canvas.elements()[4]
+            compare(screen.plaqueStdDev, "20.5")
+            compare([screen.plaqueSkewness, screen.plaqueKurtosis], ["-.--", "-.--"])
         }
 
         // Re-analysis and "set as preview" write to the archive: a read-only operator is not
