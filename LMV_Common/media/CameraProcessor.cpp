@@ -145,6 +145,10 @@ void CameraProcessor::_initFrameRate()
                                  << min << ", max=" << max << ")";
         // A camera of one fixed rate gives it as both; a rate never set would stop the clock.
         fps = max;
+        // A camera left in its own mode reports no rate: the device's rate, else the encoder
+        // could not open and the recording would stay empty.
+        if (fps < 1)
+            fps = m_grabberFrameRate;
     }
     if (std::fabs(fps - m_recorder.frameRate()) > 1e-5)
         m_recorder.setFrameRate(fps);

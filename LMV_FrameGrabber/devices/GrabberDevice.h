@@ -18,7 +18,7 @@ class LMV_FRAMEGRABBER_EXPORT GrabberDevice : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString id READ id WRITE setId)
+    Q_PROPERTY(QString id READ id WRITE setId NOTIFY idChanged)
     Q_PROPERTY(QString source READ source CONSTANT)
     Q_PROPERTY(double frameRate READ frameRate WRITE setFrameRate NOTIFY frameRateChanged)
     Q_PROPERTY(QSize frameSize READ frameSize WRITE setFrameSize NOTIFY frameSizeChanged)
@@ -46,7 +46,13 @@ public:
     double frameRate() const { return m_frameRate; }
     void setFrameRate(double rate);
     QString id() const { return m_id; }
-    void setId(const QString &id) { m_id = id; }
+    void setId(const QString &id)
+    {
+        if (id == m_id)
+            return;
+        m_id = id;
+        emit idChanged();
+    }
 
     Q_INVOKABLE bool keepAspectRatio() const { return m_keepAspectRatio; }
     void setKeepAspectRatio(bool keep) { m_keepAspectRatio = keep; }
@@ -55,6 +61,7 @@ public:
     Q_INVOKABLE void setForcedFrameSize(QSize size) { m_forcedFrameSize = size; }
 
 signals:
+    void idChanged();
     void frameRateChanged();
     void frameSizeChanged();
 

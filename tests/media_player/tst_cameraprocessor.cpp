@@ -277,6 +277,12 @@ void TestCameraProcessor::firstFrameSetsRate()
     });
     QVERIFY(fixed.push(uniform(800, 600, 10)));
     QCOMPARE(fixed.proc->frameRate(), 25.0);
+
+    // A device of unknown size leaves the camera in its own mode, which reports no rate: the
+    // device's rate is recorded.
+    Rig ownMode([](CameraProcessor &p, FakeCamera &) { p.setGrabberFrameRate(25); });
+    QVERIFY(ownMode.push(uniform(640, 480, 10)));
+    QCOMPARE(ownMode.proc->frameRate(), 25.0);
 }
 
 void TestCameraProcessor::crop_data()

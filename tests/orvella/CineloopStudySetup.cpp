@@ -7,6 +7,7 @@
 
 #include "AuthenticationManager.h"
 #include "FakeArchive.h"
+#include "GrabberDevice.h"
 #include "LMVOrvella.h"
 #include "SettingsManager.h"
 #include "StudyEntity.h"
@@ -16,10 +17,35 @@
 #include <QDate>
 #include <QDebug>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// A capture device of libavdevice's lavfi input: the stand-in for a camera that CI has.
+class LavfiDevice : public GrabberDevice
+{
+    Q_OBJECT
+    Q_INTERFACES(GrabberDevice)
+public:
+    LavfiDevice(QString source, QObject *parent) : GrabberDevice(parent), m_source(std::move(source)) {}
+    QString name() const override { return QStringLiteral("lavfi"); }
+    QString source() const override { return m_source; }
+    void setOptionsForDevice(QVariantHash &options) override
+    {
+        if (frameRate() > 0)
+            options[QStringLiteral("framerate")] = QString::number(frameRate(), 'g', 6);
+    }
+
+private:
+    QString m_source;
+};
+
+} // namespace
 
 class CineloopFixture : public QObject
 {
@@ -125,6 +151,20 @@ public:
     Q_INVOKABLE void setFlag(const QString &key, const QVariant &value)
     {
         SettingsManager::overrideConfigSettingForTesting(key, value);
+    }
+    // A device that plays `file` over and over, paced at the clip's rate like a camera.
+    Q_INVOKABLE QObject *lavfiDevice(const QString &file)
+    {
+        auto *device = new LavfiDevice(
+            QStringLiteral("avdevice:lavfi:movie=%1:loop=0,setpts=N/%2/TB,realtime").arg(file).arg(clip::Fps), this);
+        device->setFrameRate(clip::Fps);
+        return device;
+    }
+    // Bytes of the file of a URL, -1 when there is none.
+    Q_INVOKABLE qint64 fileSize(const QUrl &url) const
+    {
+        const QFileInfo info(url.toLocalFile());
+        return info.exists() ? info.size() : -1;
     }
     Q_INVOKABLE bool fileExists(const QString &path) const { return QFile::exists(path); }
     Q_INVOKABLE int addTag(const QString &name) { return FakeArchive::addTag(name); }

@@ -6,33 +6,74 @@
 #include "FakeArchive.h"
 #include "GrabberDevice.h"
 #include "LMVTesmira.h"
+#include "LiveCamera.h"
 #include "StudyEntity.h"
 
+#include <QAbstractVideoSurface>
+#include <QFileInfo>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSurfaceFormat>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
-// A capture device of libavdevice's lavfi input, paced like a camera.
-class LavfiDevice : public GrabberDevice
+// The device the shell hands to the online screen; the camera player opens it by its id.
+class TestCameraDevice : public GrabberDevice
 {
     Q_OBJECT
     Q_INTERFACES(GrabberDevice)
 public:
-    LavfiDevice(QString source, QObject* parent) : GrabberDevice(parent), m_source(std::move(source)) {}
-    QString name() const override { return QStringLiteral("lavfi"); }
-    QString source() const override { return m_source; }
-    void setOptionsForDevice(QVariantHash& options) override
+    using GrabberDevice::GrabberDevice;
+    QString name() const override { return QStringLiteral("Test camera"); }
+    QString source() const override { return QString(); }
+};
+
+// A camera of the platform's list as the camera player sees it: the synthetic brachial clip at
+// 25 frames per second, looping, from a timer.
+class BrachialCamera : public LiveCamera
+{
+public:
+    explicit BrachialCamera(std::function<cv::Mat(int)> frame) : m_frame(std::move(frame))
     {
-        if (frameRate() > 0)
-            options[QStringLiteral("framerate")] = QString::number(frameRate(), 'g', 6);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { presentNext(); });
     }
+    void setViewfinder(QAbstractVideoSurface* s) override { m_surface = s; }
+    void start() override { m_timer.start(40); }
+    void stop() override { m_timer.stop(); }
+    QList<QSize> supportedViewfinderResolutions() const override { return {QSize(fmdclip::Width, fmdclip::Height)}; }
+    QList<QCamera::FrameRateRange> supportedViewfinderFrameRateRanges(const QSize&) const override { return {{25, 25}}; }
+    QCameraViewfinderSettings viewfinderSettings() const override { return m_settings; }
+    void setViewfinderSettings(const QCameraViewfinderSettings& s) override { m_settings = s; }
 
 private:
-    QString m_source;
+    void presentNext()
+    {
+        if (!m_surface)
+            return;
+        const cv::Mat bgra = m_frame(m_count++);
+        const QVideoFrame video(QImage(bgra.data, bgra.cols, bgra.rows, int(bgra.step), QImage::Format_ARGB32).copy());
+        const QVideoSurfaceFormat format(video.size(), video.pixelFormat());
+        if (m_surface->surfaceFormat() != format) {
+            m_surface->stop();
+            m_surface->start(format);
+        }
+        m_surface->present(video);
+    }
+
+    std::function<cv::Mat(int)> m_frame;
+    QAbstractVideoSurface* m_surface = nullptr;
+    QCameraViewfinderSettings m_settings;
+    QTimer m_timer;
+    int m_count = 0;
 };
 
 class FMDScreenFixture : public QObject
@@ -84,12 +125,27 @@ public:
         return FakeArchive::value(sql, values);
     }
 
-    // A paced 25 fps device of 640 x 480 test pictures.
-    Q_INVOKABLE QObject* lavfiDevice()
+    // Cameras open as the synthetic brachial artery at rest, 25 frames per second, until
+    // removeCamera(); the device to hand to the online screen.
+    Q_INVOKABLE void installCamera()
     {
-        auto* d = new LavfiDevice(QStringLiteral("avdevice:lavfi:testsrc2=size=640x480:rate=25,realtime"), this);
+        LiveCamera::setFactory([](const QString&) {
+            return std::make_unique<BrachialCamera>([](int k) { return fmdclip::frame(fmdclip::BaselinePx, k); });
+        });
+    }
+    Q_INVOKABLE void removeCamera() { LiveCamera::setFactory({}); }
+    Q_INVOKABLE QObject* cameraDevice()
+    {
+        auto* d = new TestCameraDevice(this);
+        d->setId(QStringLiteral("test-camera"));
         d->setFrameRate(25);
         return d;
+    }
+    // Bytes of the file of a URL, -1 when there is none.
+    Q_INVOKABLE qint64 fileSize(const QUrl& url) const
+    {
+        const QFileInfo info(url.toLocalFile());
+        return info.exists() ? info.size() : -1;
     }
 
 private:

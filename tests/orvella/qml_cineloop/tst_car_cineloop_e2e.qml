@@ -17,6 +17,10 @@ Item {
         id: offlineComponent
         LMV_CAR_Analysis_Cineloop_Offline {}
     }
+    Component {
+        id: onlineComponent
+        LMV_CAR_Analysis_Cineloop_Online {}
+    }
 
     TestCase {
         name: "CineloopEndToEnd"
@@ -275,6 +279,35 @@ Item {
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE id = ?", [savedId]), 1)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [savedId]), 1)
+        }
+
+        // Online on a paced lavfi device that plays the clip: Start records "data_0.mp4" into the
+        // study, Stop closes it, Save stores a document linked to it.
+        function test_4_online() {
+            var device = cineloopFixture.lavfiDevice(cineloopFixture.makeClip())
+            var screen = createTemporaryObject(onlineComponent, main, { player_type: "OLD", grabberDevice: device })
+            verify(screen)
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.player !== null
+                                          && screen.player.videoResolution.width === 320 }, 20000, "the device plays")
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            setUp(screen)
+            var files = study.files.length
+            mouseClick(child(screen.statusBar, "startButton"))
+            verify(screen.dataRecHasStarted)
+            compare(study.files.length, files + 1)
+            var file = CAR.currentStudyFile
+            compare(file.namePrefix, "data_0")
+            compare(file.ext, "mp4")
+            tryVerify(function() { return screen.instantDiameterData.length > 2 }, 30000, "frames are recorded")
+            mouseClick(child(screen.statusBar, "stopButton"))
+            verify(!screen.dataRecHasStarted)
+            verify(!screen.data_void)
+            mouseClick(child(screen.statusBar, "saveButton"))
+            var doc = screen.lastdocsaved
+            verify(doc !== null && doc.id > 0)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?",
+                                          [doc.id, file.id]), 1)
+            tryVerify(function() { return cineloopFixture.fileSize(file.fileUrl()) > 0 }, 10000, "the recording is written")
         }
     }
 }

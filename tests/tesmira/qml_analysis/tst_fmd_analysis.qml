@@ -24,6 +24,8 @@ Item {
         readonly property real dilation: 0.10
         property int gtnDocumentId: -1
 
+        function cleanup() { fmdFixture.removeCamera() }
+
         // A picture of the window at a step (only when the show script asks for them).
         function shot(name) {
             if (fmdFixture.shotDir !== "")
@@ -50,23 +52,42 @@ Item {
             return s
         }
 
-        function setUp(s, b, i, v) {
+        // The clip's geometry; `scale` for a picture shown larger than the clip (the camera player).
+        function setUp(s, b, i, v, scale) {
+            var k = scale || 1
             s.intervalHolder.updateValueFromPro(0, b)
             s.intervalHolder.updateValueFromPro(1, i)
             s.intervalHolder.updateValueFromPro(2, v)
-            s.diameterCalibrationLine.value = fmdFixture.pxPerMm
-            s.diameterRoi.setData(Qt.point(320, 200), Qt.point(240, 110), 0)
+            s.diameterCalibrationLine.value = fmdFixture.pxPerMm * k
+            s.diameterRoi.setData(Qt.point(320 * k, 200 * k), Qt.point(240 * k, 110 * k), 0)
             s.diameterRoi.visible = true
             s.diameterRoi.testValidity()
             s.dopplerEnabled = true
             s.dopplerXCalibrationLine.value = 100
             s.dopplerYCalibrationLine.value = 1
-            s.dopplerRoi.setData(Qt.point(320, 395), Qt.point(500, 120), 0)
+            s.dopplerRoi.setData(Qt.point(320 * k, 395 * k), Qt.point(500 * k, 120 * k), 0)
             s.dopplerRoi.visible = true
             s.dopplerRoi.testValidity()
             tryVerify(function() { return s.recReady }, 5000, "ready to record: timeline " + s.timelineValid + " b-mode "
                       + s.bmodeValid + " doppler " + s.dopplerValid + " editing " + s.setupPanel.inEditing)
             wait(200) // the 50 ms ROI hand-over to the plug-in
+        }
+
+        // Save clicked as a hand does (hovered first); waits for the saved document.
+        function clickSave(s) {
+            verify(!findChild(s.statusBar, "saveButton").disarmed)
+            savedSpy.target = s
+            savedSpy.clear()
+            var saveButton = findChild(s.statusBar, "saveButton")
+            mouseMove(saveButton, saveButton.width / 2, saveButton.height / 2, 10)
+            wait(50)
+            mouseClick(saveButton)
+            verify(s.savingDocument, "Save clicked")
+            // Saving writes the study, the document's data and its picture: slow on a busy machine.
+            savedSpy.wait(120000)
+            verify(s.data_saved)
+            verify(!s.savingDocument)
+            return s.lastdocsaved
         }
 
         function analyseAndSave(s, pictures, from) {
@@ -83,20 +104,7 @@ Item {
             }
             tryVerify(function() { return !s.dataRecHasStarted }, 90000, "stopped at the end of the video")
             verify(!s.data_void)
-            verify(!findChild(s.statusBar, "saveButton").disarmed)
-            savedSpy.target = s
-            savedSpy.clear()
-            // Hovered first, as a hand does: the window then delivers the click to the button.
-            var saveButton = findChild(s.statusBar, "saveButton")
-            mouseMove(saveButton, saveButton.width / 2, saveButton.height / 2, 10)
-            wait(50)
-            mouseClick(saveButton)
-            verify(s.savingDocument, "Save clicked")
-            // Saving writes the study, the document's data and its picture: slow on a busy machine.
-            savedSpy.wait(120000)
-            verify(s.data_saved)
-            verify(!s.savingDocument)
-            return s.lastdocsaved
+            return clickSave(s)
         }
 
         function checkDocument(doc, mode, b, i, v) {
@@ -190,6 +198,45 @@ Item {
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents WHERE id = ?", [doc.id]), 1)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id]), 1)
+        }
+
+        // Online on the paced camera: the screen records, stops by itself at the end of a short
+        // timeline with the alert beeps and the end beep, saves into the study's "data.mp4" and
+        // makes a new "data.mp4" the player's output.
+        function test_4_online() {
+            var study = FMD.currentStudy
+            verify(study)
+            var first = study.addStudyFile("data.mp4")
+            first.ext = "mp4"
+            FMD.currentStudyFile = first
+            fmdFixture.installCamera()
+            var s = createTemporaryObject(onlineComponent, page, { analysisMode: "FMD", grabberDevice: fmdFixture.cameraDevice() })
+            verify(s)
+            tryVerify(function() { return !!s.player && !!s.diameterRoi && s.player.videoResolution.width > 0
+                                          && s.diameterRoi.width > 0 }, 20000, "the camera shows")
+            var scale = s.player.videoResolution.width / 640
+            setUp(s, 5, 2, 8, scale)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(s.dataRecHasStarted)
+            verify(s.player.mediaController.recording)
+            tryVerify(function() { return !s.dataRecHasStarted }, 60000, "the recording ends with the timeline")
+            verify(!s.player.mediaController.recording)
+            compare(s.beepCount, 3)
+            verify(!s.data_void)
+            var doc = clickSave(s)
+            verify(doc.id > 0)
+            compare(doc.baselineDuration, 5)
+            compare(doc.ischemiaDuration, 2)
+            compare(doc.vasodilationDuration, 8)
+            compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?", [doc.id, first.id]), 1)
+            verify(fmdFixture.fileSize(first.fileUrl()) > 0, "the first recording is written")
+            // A new file takes the next recording.
+            var second = FMD.currentStudyFile
+            verify(second !== first)
+            compare(second.ext, "mp4")
+            verify(String(second.fileUrl()) !== String(first.fileUrl()))
+            compare(String(s.player.outputFile), String(second.fileUrl()))
+            verify(s.data_void)
         }
     }
 }
