@@ -25,7 +25,7 @@ Item {
 
     // Read by the strokes so that they follow edits of the series and of the scale.
     readonly property real seriesLength: hasGraph ? graph.values.length : 0
-    readonly property real scaleKey: hasGraph ? graph.min + graph.max + graph.translation + graph.interval : 0
+    readonly property real scaleKey: hasGraph ? graph.min + graph.max + graph.translation + graph.interval + graph.height : 0
 
     anchors.fill: parent
 

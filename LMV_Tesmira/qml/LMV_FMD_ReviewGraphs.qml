@@ -304,7 +304,7 @@ ColumnLayout {
         // The graph the guides are drawn over: they must be its own children.
         readonly property var graph: parent
         readonly property bool shown: guides.review.dopplerEnabled && !guides.review.videoDurationFault
-        readonly property real key: graph ? graph.min + graph.max + graph.translation + graph.interval + graph.width : 0
+        readonly property real key: graph ? graph.min + graph.max + graph.translation + graph.interval + graph.width + graph.height : 0
         readonly property alias baselineGuide: baseline
         readonly property alias maximumGuide: maximum
         anchors.fill: parent

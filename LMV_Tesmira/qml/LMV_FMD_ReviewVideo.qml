@@ -117,6 +117,9 @@ MediaPanel {
                 panel.showFrame(videoPlayer.mediaController.realPosition)
             }
 
+            // The stored regions and lines are in video pixels: shown again at each new scale.
+            onScaleFactorChanged: panel.showFrame(videoPlayer.mediaController.realPosition)
+
             ROI_Rectangle { id: roiRectangle; objectName: "roiRectangle"; anchors.fill: parent; visible: false; enabled: false
                 scaleFactor: area.scaleFactor; defaultColor: fmdGlobalStyle.diameterROIstillColor }
             ROI_Ellipse { id: roiEllipse; objectName: "roiEllipse"; anchors.fill: parent; visible: false; enabled: false
