@@ -15,6 +15,14 @@ Item {
         LMV_CAR_Analysis_SingleImage_Offline { fromVideo: false }
     }
 
+    // The screen hands the calibration to the plug-in after a short delay; the plug-in then
+    // publishes a (here empty) measurement, which must not land on top of a test's own results.
+    SignalSpy {
+        id: measurements
+        target: CAR
+        signalName: "diameterReady"
+    }
+
     TestCase {
         name: "SingleImageScreen"
         when: windowShown
@@ -33,11 +41,12 @@ Item {
         function child(name) { return findChild(screen, name) }
 
         function calibrate() {
+            measurements.clear()
             screen.diameterCalibrationLine.setFromPoints(Qt.point(600, 100), Qt.point(600, 350))
             screen.diameterCalibrationLine.setValue(10)
             tryVerify(function() { return screen.calibrationValid })
             // The plug-in re-measures (nothing here) when it gets the calibration.
-            wait(100)
+            tryVerify(function() { return measurements.count > 0 }, 10000)
         }
 
         function test_startsOnTheCalibrationPage() {
