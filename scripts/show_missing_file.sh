@@ -7,16 +7,7 @@
 #   scripts/show_missing_file.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs xdotool, sqlite3 and ffmpeg's x11grab, and LMV_Orvella.so built beside the program. The
 # administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build}"
-out="${2:-$build/screens}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-program="$(cd "$build/bin" && pwd)/lumevia4"
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
-password="${LMV_ADMIN_PASSWORD:?set LMV_ADMIN_PASSWORD to the default administrator password (README: First login)}"
+source "$(dirname "$0")/window_setup.sh"
 
 XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PROGRAM="$program" OUT="$out" \
   PASSWORD="$password" FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DATA="$data/lumevia4" \

@@ -13,16 +13,7 @@
 # wizard_started.png; the study's converted file is checked for the crop's size.
 # Needs xdotool, sqlite3 and ffmpeg (clip and x11grab), and LMV_Orvella.so built beside the program.
 # The administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build}"
-out="${2:-$build/screens}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-program="$(cd "$build/bin" && pwd)/lumevia4"
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
-password="${LMV_ADMIN_PASSWORD:?set LMV_ADMIN_PASSWORD to the default administrator password (README: First login)}"
+source "$(dirname "$0")/window_setup.sh"
 # The dashboard centres its module buttons: the carotid module is the first of one or two.
 carotid_x=512
 if [ -f "$build/bin/LMV_Tesmira.so" ]; then carotid_x=430; fi
