@@ -169,6 +169,13 @@ const char *const kListIndexes[][2] = {
     {"studies_patient_id_index", "CREATE INDEX IF NOT EXISTS studies_patient_id_index ON studies (patient_id)"},
     {"studies_protocols_protocol_id_index",
      "CREATE INDEX IF NOT EXISTS studies_protocols_protocol_id_index ON studies_protocols (protocol_id)"},
+    // Look-ups by identifier (free numbers for imports, a document by its number), the import's
+    // collision check by creation date, and the document list read in creation order.
+    {"documents_id_lmv_index", "CREATE INDEX IF NOT EXISTS documents_id_lmv_index ON documents (id_lmv)"},
+    {"studies_id_lmv_index", "CREATE INDEX IF NOT EXISTS studies_id_lmv_index ON studies (id_lmv)"},
+    {"studies_creation_date_index", "CREATE INDEX IF NOT EXISTS studies_creation_date_index ON studies (creation_date)"},
+    {"documents_creation_date_index",
+     "CREATE INDEX IF NOT EXISTS documents_creation_date_index ON documents (creation_date)"},
 };
 
 // Creates the list indexes an archive lacks, inside the caller's transaction. A sound archive that

@@ -231,6 +231,14 @@ CREATE INDEX studies_patient_id_index ON studies (patient_id);
 
 CREATE INDEX studies_protocols_protocol_id_index ON studies_protocols (protocol_id);
 
+CREATE INDEX documents_id_lmv_index ON documents (id_lmv);
+
+CREATE INDEX studies_id_lmv_index ON studies (id_lmv);
+
+CREATE INDEX studies_creation_date_index ON studies (creation_date);
+
+CREATE INDEX documents_creation_date_index ON documents (creation_date);
+
 -- The default administrator
 INSERT INTO operators (id_lmv, username, password, first_name, middle_name, last_name, permissions, password_hint, creation_date, modification_date)
 VALUES ("X1234", 'doziv', :password, 'Admin', NULL, 'Admin', 15, 'doziv', datetime('now'), datetime('now'));

@@ -111,7 +111,9 @@ void makeArchive(const QString &path, const QString &marker = QStringLiteral("ma
 }
 
 const QStringList listIndexes{"documents_study_id_index", "documents_tags_tag_id_index", "documents_files_file_id_index",
-                              "files_study_id_index", "studies_patient_id_index", "studies_protocols_protocol_id_index"};
+                              "files_study_id_index", "studies_patient_id_index", "studies_protocols_protocol_id_index",
+                              "documents_id_lmv_index", "studies_id_lmv_index", "studies_creation_date_index",
+                              "documents_creation_date_index"};
 
 QStringList dropListIndexes()
 {
@@ -348,10 +350,58 @@ private slots:
 
         MessageCapture capture;
         QVERIFY(storage::initDatabase());
-        QVERIFY2(capturedMessages.contains("Database indexes added: 6"), qPrintable(capturedMessages.join('\n')));
+        QVERIFY2(capturedMessages.contains("Database indexes added: 10"), qPrintable(capturedMessages.join('\n')));
         QCOMPARE(userVersion(path), 402);
         QCOMPARE(schemaSnapshot(path), schemaSnapshot(fresh.filePath("fresh.db")));
         QCOMPARE(patientMarker(path), QString("marker"));
+    }
+
+    void upgradeKeepsEveryRowAndServesTheLookups()
+    {
+        // An archive of the last version, before the look-up indexes, with studies and documents.
+        const QString path = storage::databasePath();
+        makeArchive(path);
+        QStringList rows = dropListIndexes();
+        rows << "BEGIN";
+        for (int s = 1; s <= 300; ++s) {
+            rows << QStringLiteral("INSERT INTO studies (id, id_lmv, plugin_uuid, study_type, creation_date, modification_date) "
+                                   "VALUES (%1, 'S%2', 'u', 't', '2021-01-01 10:%3:00', '2021-01-01')")
+                        .arg(s).arg(211105140709000 + s).arg(s % 60, 2, 10, QLatin1Char('0'));
+            for (int d = 0; d < 4; ++d)
+                rows << QStringLiteral("INSERT INTO documents (id_lmv, study_id, document_type, creation_date, modification_date) "
+                                       "VALUES ('D%1', %2, 'IMT', '2021-02-01 %3', '2021-02-01')")
+                            .arg(211105140709000 + s * 4 + d).arg(s).arg(s * 4 + d);
+        }
+        rows << "COMMIT";
+        exec(path, rows);
+        const QVariantList studiesBefore = query(path, "SELECT * FROM studies ORDER BY id");
+        const QVariantList documentsBefore = query(path, "SELECT * FROM documents ORDER BY id");
+        QCOMPARE(documentsBefore.size(), 1200);
+
+        QVERIFY(storage::initDatabase());
+        QCOMPARE(userVersion(path), 402);
+        QCOMPARE(query(path, "SELECT * FROM studies ORDER BY id"), studiesBefore);
+        QCOMPARE(query(path, "SELECT * FROM documents ORDER BY id"), documentsBefore);
+        QCOMPARE(query(path, "PRAGMA integrity_check").value(0).toString(), QString("ok"));
+
+        // The look-ups that grow with the archive are served by an index, not a scan of the table.
+        const QList<QPair<QString, QString>> lookups{
+            {"SELECT id_lmv FROM documents WHERE id_lmv BETWEEN 'D211105140709100' AND 'D211105140709200'",
+             "documents_id_lmv_index"},
+            {"SELECT id FROM documents WHERE id_lmv = 'D211105140709101'", "documents_id_lmv_index"},
+            {"SELECT id_lmv FROM studies WHERE id_lmv BETWEEN 'S211105140709100' AND 'S211105140709200'",
+             "studies_id_lmv_index"},
+            {"SELECT id FROM studies WHERE plugin_uuid = 'u' AND study_type = 't' AND creation_date = '2021-01-01 10:05:00'",
+             "studies_creation_date_index"},
+            {"SELECT id FROM documents ORDER BY creation_date DESC, id DESC LIMIT 50", "documents_creation_date_index"},
+        };
+        for (const auto &lookup : lookups) {
+            QString plan;
+            for (const QVariant &row : query(path, "EXPLAIN QUERY PLAN " + lookup.first))
+                plan += row.toList().last().toString() + '\n';
+            QVERIFY2(plan.contains(lookup.second) && !plan.contains("TEMP B-TREE"),
+                     qPrintable(lookup.first + " -> " + plan));
+        }
     }
 
     void listIndexesThatCannotBeMadeLeaveTheArchiveAlone()
