@@ -13,11 +13,15 @@
 #include "PresetManager.h"
 #include "ShellSupport.h"
 #include "StartupRules.h"
+#include "StudyDocument.h"
+#include "StudyEntity.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -68,6 +72,42 @@ public:
         return fmdclip::writeMp4(file, seconds, b, i, dilation) ? QUrl::fromLocalFile(file).toString() : QString();
     }
     Q_INVOKABLE double fmdPxPerMm() const { return fmdclip::PxPerMm; }
+
+    // The carotid still with known walls (200 x 200; rows 60, 68, 130, 138: at 10 px/mm the
+    // far-wall IMT is 0.800 mm and the diameter 7.800 mm) as the PNG a user would pick.
+    Q_INVOKABLE QString carotidStill() const
+    {
+        const QString file = m_dir.filePath(QStringLiteral("carotid_still.png"));
+        BModeWalls walls;
+        std::vector<uint32_t> pixels = makeBMode(walls);
+        QImage image(reinterpret_cast<const uchar *>(pixels.data()), walls.width, walls.height, walls.width * 4,
+                     QImage::Format_ARGB32);
+        return image.copy().save(file) ? QUrl::fromLocalFile(file).toString() : QString();
+    }
+
+    // A document as the archive holds it, read afresh through its plug-in; with `recompute` its
+    // class computes its results again from its stored values first. Numbers and flags by name;
+    // empty when it cannot be read.
+    Q_INVOKABLE QVariantMap storedDocument(QObject *plugin, int studyId, int documentId, bool recompute) const
+    {
+        StudyEntity study;
+        if (!study.loadWithFactory(plugin, studyId))
+            return {};
+        StudyDocument *doc = study.getDocumentFromId(documentId);
+        if (!doc || !doc->load(documentId))
+            return {};
+        if (recompute && !QMetaObject::invokeMethod(doc, "computeResults"))
+            return {};
+        QVariantMap values;
+        const QMetaObject *meta = doc->metaObject();
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+            const QVariant v = meta->property(i).read(doc);
+            const int type = v.userType();
+            if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::Bool || type == QMetaType::Float)
+                values.insert(QString::fromLatin1(meta->property(i).name()), v);
+        }
+        return values;
+    }
 
     Q_INVOKABLE QVariant value(const QString &sql, const QVariantList &values = QVariantList()) const
     {

@@ -1,13 +1,16 @@
 import QtQuick 2.15
 import QtTest 1.15
 import QtQuick.Window 2.15
+import ROIs 1.0
 
 // A clinician's whole journey through the program's own screens, in the real main window with both
 // plug-ins of the build and a fresh archive: log in, a patient and a carotid cine-loop study from a
 // clip through the wizard (with a crop), the clip analysed offline to its end with blood pressures,
 // saved; the archive searched, the stiffness review with a heart cycle switched off and saved; the
-// document's results as CSV, its PDF report and the study folder exported, and that folder imported
-// into a second fresh archive. Values are checked at each end, not only that screens opened.
+// document's results as CSV, its PDF report, the study's report and the study folder exported, and
+// that folder imported into a second fresh archive; a single-image study of a still with the IMT and
+// a plaque saved; FMD and GTN studies analysed, reported and reviewed with a guide dragged. Values
+// are checked at each end, not only that screens opened.
 // The steps run in order and share the archive; each waits on what it needs.
 TestCase {
     id: test
@@ -23,6 +26,7 @@ TestCase {
     property var measured: null
     property var crop: null
     property string exportFolder: ""
+    property string tagName: ""
     // Screen changes: [from, to, milliseconds from the click to the new screen's first frame].
     property var screenChanges: []
     property real clickedAt: -1
@@ -398,12 +402,25 @@ TestCase {
         compare(review.pulses[1][3], false)
         verify(review.modifiedDocument)
         var shownDistension = review.currentDocument.distension
+        // A system tag, so that the study's report reports the document.
+        mouseClick(child(review, "tagsButton"))
+        var tags = review.tagsArea
+        tryVerify(function() { return tags.opened }, 5000, "the tag area opens")
+        var systemList = child(tags.contentItem, "systemList")
+        tryVerify(function() { return systemList.count > 0 && !!systemList.itemAtIndex(0) }, 5000, "the system tags")
+        mouseClick(systemList.itemAtIndex(0))
+        compare(tags.selectedTags.length, 1)
+        tagName = tags.selectedTags[0].name
+        verify(Number(tags.selectedTags[0].id) < 0, "a system tag")
+        tags.close()
+        tryVerify(function() { return !tags.visible })
         shot("12_review_cycle_off", reviewWindow.contentItem)
         mouseClick(child(review, "saveButton"))
         tryVerify(function() { return !review.modifiedDocument }, 5000, "saved")
         // Stored: the cycle stays off after a reload, with the results the review showed.
         var stored = journey.value("SELECT modification_date FROM documents WHERE id = ?", [documentId])
         verify(stored)
+        compare(journey.value("SELECT COUNT(*) FROM documents_tags WHERE document_id = ?", [documentId]), 1)
         reviewWindow.close()
         tryVerify(function() { return !reviewWindow || !reviewWindow.visible })
         table.table.selectOnly(0)
@@ -460,6 +477,19 @@ TestCase {
         var view = studyWindow.studyView
         tryVerify(function() { return view.study !== null && view.study.id === studyId }, 10000)
         shot("13_study", studyWindow.contentItem)
+        // The study's report: the tagged document's IMT and distensibility under its tag.
+        verify(child(view, "reportButton").enabled)
+        studyReportSpy.clear()
+        view.runReport(journey.url("study_report.pdf"))
+        studyReportSpy.wait(90000)
+        compare(studyReportSpy.signalArguments[0][0], true, "the study report is printed")
+        verify(!child(view, "fileExportCompleted").opened || child(view, "fileExportCompleted").text === "Export successfully completed!")
+        var report = journey.pdfText(journey.path("study_report.pdf"))
+        verify(report.indexOf("Journeyman") >= 0, report)
+        verify(report.indexOf(doc.meanImt.toFixed(3)) >= 0, "cIMT " + doc.meanImt + " in\n" + report)
+        verify(report.indexOf(doc.distensibility.toFixed(2)) >= 0, "distensibility " + doc.distensibility + " in\n" + report)
+        verify(report.indexOf(stringsManager.getFriendlyName(tagName)) >= 0 || report.indexOf(tagName) >= 0,
+               "the tag " + tagName + " in\n" + report)
         exportFolder = journey.path("exported/" + view.study.id_lmv)
         view.runExport(journey.url("exported/" + view.study.id_lmv))
         tryVerify(function() { return findChild(view, "exportCompleted").opened }, 60000, "the study is exported")
@@ -484,6 +514,146 @@ TestCase {
         stepDone()
     }
 
+    SignalSpy { id: studyReportSpy; target: CAR; signalName: "exportStudyReportComplete" }
+
+    // --- single image ---
+
+    DataProcessor { id: plaqueReference }
+
+    // The existing patient chosen in the wizard's table, then Next.
+    function choosePatient(page) {
+        var table = page.table
+        var row = -1
+        tryVerify(function() {
+            for (var r = 0; r < table.rowCount; ++r)
+                if (table.record(r).id_lmv === "JOURNEY-001")
+                    row = r
+            return row >= 0
+        }, 5000, "the patient in the wizard's table")
+        table.select(row)
+        var next = child(page, "nextButton")
+        tryVerify(function() { return next.enabled })
+        mouseClick(next)
+    }
+
+    // A single-image study of a still with known walls: the IMT page measured and saved, then one
+    // plaque traced between two borders on the plaque page and saved.
+    function test_09_singleImage() {
+        step(9)
+        clickToScreen(child(screen(), "homeButton"), "dashboard")
+        var dashboard = screen()
+        mouseClick(child(dashboard, "tile0"))
+        tryVerify(function() { return dashboard.newStudyWindow !== null }, 5000, "the wizard opens")
+        wizard = dashboard.newStudyWindow
+        wizardPage("type")
+        mouseClick(child(wizard.contentItem, "modality_SingleImage"))
+        wizardPage("source")
+        var still = journey.carotidStill()
+        verify(still !== "")
+        verify(wizard.chooseFile(still))
+        choosePatient(wizardPage("patient"))
+        var review = wizardPage("review")
+        startScreenChange()
+        mouseClick(child(review, "startButton"))
+        var s = waitForScreen("LMV_CAR_Analysis_SingleImage_Offline.qml", 60000)
+        var study = CAR.currentStudy.id
+        verify(study > 0 && study !== studyId)
+        tryVerify(function() { return s.mediaPlayer !== null && s.mediaPlayer.videoResolution.width > 0 }, 10000, "the image shows")
+        compare(s.mediaPlayer.videoResolution, Qt.size(200, 200))
+        tryVerify(function() { return s.diameterRoi !== null && s.diameterCalibrationLine !== null && s.canvas !== null })
+
+        // 10 px/mm typed; the ROI drawn and placed across both walls.
+        var area = s.setupPanel.calibrationArea
+        mouseClick(child(area, "valueButton"))
+        typeInto(area.valueField, "10.00")
+        mouseClick(area.editor.saveButton)
+        tryVerify(function() { return s.calibrationValid }, 2000, "calibrated")
+        mouseClick(child(s, "nextButton"))
+        compare(s.setupPanel.currentPage, 1)
+        var roiArea = s.setupPanel.roiArea
+        tryCompare(child(s, "page1"), "opacity", 1)
+        mouseClick(child(roiArea, "drawButton"))
+        var roi = s.diameterRoi
+        mousePress(roi, 40, 40)
+        mouseMove(roi, 80, 90, 10, Qt.LeftButton)
+        mouseMove(roi, 150, 160, 10, Qt.LeftButton)
+        mouseRelease(roi, 150, 160, Qt.LeftButton)
+        tryVerify(function() { return !s.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+        mouseClick(child(roiArea, "positionButton"))
+        typeInto(roiArea.xField, "100")
+        typeInto(roiArea.yField, "100")
+        mouseClick(roiArea.positionEditor.saveButton)
+        mouseClick(child(roiArea, "sizeButton"))
+        typeInto(roiArea.widthField, "10.00")
+        typeInto(roiArea.heightField, "12.00")
+        mouseClick(roiArea.sizeEditor.saveButton)
+        compare(roi.roiPosition, Qt.point(100, 100))
+        tryCompare(s, "imtDisplay", "0.800", 5000)
+        compare(s.diameterDisplay, "7.80")
+        shot("16_single_imt", window.contentItem)
+        var imtDoc = saveSingle(s)
+        compare(imtDoc.getDocumentType(), CAR.documentTypeCarotidImage())
+        var stored = journey.storedDocument(CAR, study, imtDoc.id, false)
+        fuzzyCompare(stored.meanIMT, 0.8, 1e-6)
+        fuzzyCompare(stored.meanDiameter, 7.8, 1e-6)
+        compare(stored.calibrationValue, 10)
+
+        // The plaque page: two borders along the lumen's edges, one plaque on the far one.
+        mouseClick(child(s, "nextButton"))
+        compare(s.setupPanel.currentPage, 2)
+        tryCompare(child(s, "page2"), "opacity", 1)
+        var tools = s.plaquesTools
+        var canvas = s.canvas
+        mouseClick(tools.bordersButton)
+        verify(s.plaque_border1Edit)
+        drawBorder(canvas, 68)
+        drawBorder(canvas, 130)
+        tryVerify(function() { return canvas.centerLine !== null }, 2000, "the centre line")
+        tryCompare(child(s, "setupFrame"), "opacity", 1)
+        mouseClick(tools.plaqueButton)
+        verify(s.plaque_plaqueEdit)
+        var points = [Qt.point(30, 128), Qt.point(45, 112), Qt.point(62, 128)]
+        for (var i = 0; i < points.length; ++i) {
+            mouseMove(canvas, points[i].x - 1, points[i].y, 20)
+            mouseMove(canvas, points[i].x, points[i].y, 20)
+            mouseClick(canvas, points[i].x, points[i].y, i === points.length - 1 ? Qt.RightButton : Qt.LeftButton)
+        }
+        tryVerify(function() { return !s.plaque_plaqueEdit }, 2000, "the plaque is closed")
+        compare(canvas.numPlacche, 1)
+        var r = plaqueReference.startComputation(canvas.elements(), s.playerContainer.getImage(), 10,
+                                                 s.currentSettings.grayLevelNormalization === true)
+        verify(r.getStenosi() > 0, "stenosis " + r.getStenosi())
+        compare(s.plaqueLinearStenosis, r.getStenosi().toFixed(1))
+        shot("17_single_plaque", window.contentItem)
+        var plaqueDoc = saveSingle(s)
+        compare(plaqueDoc.getDocumentType(), CAR.documentTypeCarotidPlaques())
+        compare(plaqueDoc.plaques.length, 1)
+        stored = journey.storedDocument(CAR, study, plaqueDoc.id, false)
+        fuzzyCompare(stored.stenosi, r.getStenosi(), 1e-6)
+        fuzzyCompare(stored.stenosiCirc, r.getStenosiCirc(), 1e-6)
+        compare(journey.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study]), 2)
+        verify(!s.unsavedIMT && !s.unsavedPlaque, "nothing left unsaved")
+        stepDone()
+    }
+
+    function drawBorder(canvas, y) {
+        mouseClick(canvas, 10, y)
+        mouseClick(canvas, 100, y)
+        mouseClick(canvas, 190, y, Qt.RightButton)
+    }
+
+    function saveSingle(s) {
+        var before = s.lastdocsaved
+        var save = child(s, "saveButton")
+        tryVerify(function() { return !save.disarmed }, 3000, "Save is armed")
+        mouseClick(save)
+        tryVerify(function() { return s.lastdocsaved !== before && s.lastdocsaved !== null }, 5000, "saved")
+        var doc = s.lastdocsaved
+        verify(doc.id > 0)
+        verify(save.disarmed)
+        return doc
+    }
+
     // --- FMD ---
 
     // A brachial study of the patient through the wizard (one modality: straight to the source).
@@ -498,19 +668,7 @@ TestCase {
         var clip = journey.fmdClip(clipName, seconds, b, i, fmdDilation)
         verify(clip !== "")
         verify(wizard.chooseFile(clip))
-        var page = wizardPage("patient")
-        var table = page.table
-        var row = -1
-        tryVerify(function() {
-            for (var r = 0; r < table.rowCount; ++r)
-                if (table.record(r).id_lmv === "JOURNEY-001")
-                    row = r
-            return row >= 0
-        }, 5000, "the patient in the wizard's table")
-        table.select(row)
-        var next = child(page, "nextButton")
-        tryVerify(function() { return next.enabled })
-        mouseClick(next)
+        choosePatient(wizardPage("patient"))
         // The institute chosen last time is remembered: straight to the review.
         var review = wizardPage("review")
         compare(wizard.study.institute_id, journey.value("SELECT id FROM institutes WHERE name = ?", ["Vascular Lab"]))
@@ -576,10 +734,13 @@ TestCase {
     }
 
     property int fmdDocumentId: -1
+    property int fmdStudyId: -1
+    property int gtnDocumentId: -1
+    property int gtnStudyId: -1
     property real fmdValue: 0
 
-    function test_09_fmdStudy() {
-        step(9)
+    function test_10_fmdStudy() {
+        step(10)
         clickToScreen(child(screen(), "homeButton"), "dashboard")
         var s = newFmdStudy("brachial_fmd.mp4", 15.6, 5, 2)
         compare(s.analysisMode, "FMD")
@@ -587,13 +748,14 @@ TestCase {
         compare(doc.getDocumentType(), "FMD")
         compare(doc.ischemiaDuration, 2)
         fmdDocumentId = doc.id
+        fmdStudyId = FMD.currentStudy.id
         fmdValue = doc.fmd
         stepDone()
     }
 
     // The nitroglycerine examination: the same path with the Vasodilation type chosen on the timeline.
-    function test_10_gtnStudy() {
-        step(10)
+    function test_11_gtnStudy() {
+        step(11)
         clickToScreen(child(screen().statusBar, "homeButton"), "dashboard")
         var s = newFmdStudy("brachial_gtn.mp4", 14.6, 5, 0)
         var combo = s.setupPanel.analysisModeSelectionCombo
@@ -602,41 +764,151 @@ TestCase {
         compare(s.analysisMode, "GTN")
         var doc = analyseFmd(s, 5, 0, 9, "15_gtn")
         compare(doc.getDocumentType(), "Vasodilation")
+        gtnDocumentId = doc.id
+        gtnStudyId = FMD.currentStudy.id
         stepDone()
     }
 
-    // The FMD document's PDF report from the archive's documents view.
-    function test_11_fmdReport() {
-        step(11)
+    // The documents view of the archive with the row of a document selected.
+    function selectDocument(documentId) {
+        var panel = screen().studiesPanel
+        if (!panel.showingDocuments) {
+            mouseClick(child(panel, "documentsSwitch"))
+            tryVerify(function() { return panel.showingDocuments })
+        }
+        var row = -1
+        tryVerify(function() {
+            for (var r = 0; r < documentFilter.count; ++r)
+                if (documentFilter.get(r).document_id === documentId)
+                    row = r
+            return row >= 0
+        }, 5000, "document " + documentId + " in the archive")
+        child(panel, "documentsTable").table.selectOnly(row)
+        var buttons = child(panel, "documentsButtons")
+        var doc = buttons.getCurrentDocument()
+        compare(doc.id, documentId)
+        return doc
+    }
+
+    // A document's PDF report from the archive; its text.
+    function documentReport(documentId, file) {
+        var doc = selectDocument(documentId)
+        var buttons = child(screen().studiesPanel, "documentsButtons")
+        var dialog = child(buttons, "exportCompletedDialog")
+        buttons.pendingType = "PDF"
+        buttons.pendingExport = doc
+        buttons.runSinglePdf(journey.url(file))
+        tryVerify(function() { return dialog.opened }, 90000, "the report is printed")
+        compare(dialog.text, "Export successfully completed!")
+        dialog.close()
+        tryVerify(function() { return !dialog.opened })
+        var text = journey.pdfText(journey.path(file))
+        verify(text.indexOf("Journeyman") >= 0 && text.indexOf("JOURNEY-001") >= 0, text)
+        return { "doc": doc, "text": text }
+    }
+
+    // The FMD and GTN documents' PDF reports from the archive's documents view: the patient and
+    // the values the documents hold.
+    function test_12_fmdReports() {
+        step(12)
         clickToScreen(child(screen().statusBar, "homeButton"), "dashboard")
         var archive = clickToScreen(child(screen(), "archiveButton"), "archive")
         var panel = archive.studiesPanel
         tryVerify(function() { return panel !== null && panel.fullyLoaded }, 10000)
-        mouseClick(child(panel, "documentsSwitch"))
-        tryVerify(function() { return panel.showingDocuments })
-        var table = child(panel, "documentsTable")
-        var row = -1
-        tryVerify(function() {
-            for (var r = 0; r < documentFilter.count; ++r)
-                if (documentFilter.get(r).document_id === fmdDocumentId)
-                    row = r
-            return row >= 0
-        }, 5000, "the FMD document in the archive")
-        table.table.selectOnly(row)
-        var buttons = child(panel, "documentsButtons")
-        var doc = buttons.getCurrentDocument()
-        compare(doc.id, fmdDocumentId)
-        var dialog = child(buttons, "exportCompletedDialog")
-        buttons.pendingType = "PDF"
-        buttons.pendingExport = doc
-        buttons.runSinglePdf(journey.url("fmd_report.pdf"))
-        tryVerify(function() { return dialog.opened }, 90000, "the report is printed")
-        compare(dialog.text, "Export successfully completed!")
-        var text = journey.pdfText(journey.path("fmd_report.pdf"))
-        verify(text.indexOf("Journeyman") >= 0, text)
-        verify(text.indexOf((fmdValue * 100).toFixed(1)) >= 0 || text.indexOf((fmdValue * 100).toFixed(2)) >= 0,
-               "FMD " + fmdValue + " in\n" + text)
-        dialog.close()
+        var fmd = documentReport(fmdDocumentId, "fmd_report.pdf")
+        verify(fmd.text.indexOf("FMD") >= 0, fmd.text)
+        verify(fmd.text.indexOf((fmdValue * 100).toFixed(2)) >= 0, "FMD " + fmdValue + " in\n" + fmd.text)
+        var gtn = documentReport(gtnDocumentId, "gtn_report.pdf")
+        var values = [[gtn.doc.fmd * 100, 2], [gtn.doc.baselineDiameter, 3], [gtn.doc.maximumDiameter, 3],
+                      [gtn.doc.maximumTimeDiameter, 1]]
+        verify(gtn.text.indexOf("Vasodilation") >= 0, gtn.text)
+        verify(gtn.doc.fmd > 0.05, "vasodilation " + gtn.doc.fmd)
+        for (var i = 0; i < values.length; ++i)
+            verify(gtn.text.indexOf(values[i][0].toFixed(values[i][1])) >= 0, values[i][0] + " in\n" + gtn.text)
+        stepDone()
+    }
+
+    // A document's review opened from the archive's documents view.
+    function openReview(documentId, title) {
+        selectDocument(documentId)
+        var w = child(screen().studiesPanel, "documentsButtons").openCurrentDocumentReview()
+        verify(w, "the review opens")
+        tryCompare(w.reviewLoader, "status", Loader.Ready, 10000)
+        var review = w.reviewLoader.item
+        tryVerify(function() { return review.bLoadedDocument }, 10000)
+        compare(review.title, title)
+        tryVerify(function() { return !review.modifiedDocument }, 10000, "loaded unmodified")
+        return w
+    }
+
+    // A guide dragged by `dy` pixels down and `dx` right from the middle of its line.
+    function dragGuide(guide, dx, dy) {
+        verify(guide.visible && guide.enabled, guide.objectName)
+        var line = child(guide, "guideLine")
+        var x = line.width / 2, y = line.height / 2
+        mousePress(line, x, y)
+        mouseMove(line, x + dx / 2, y + dy / 2, 10)
+        mouseMove(line, x + dx, y + dy, 10)
+        mouseRelease(line, x + dx, y + dy)
+    }
+
+    // The review's values after a guide was dragged, saved: what the archive holds is what the
+    // screen showed, and the document class computes the same results from it.
+    function saveReview(w, studyId, documentId, names) {
+        var review = w.reviewLoader.item
+        verify(review.modifiedDocument)
+        var shown = {}
+        for (var i = 0; i < names.length; ++i)
+            shown[names[i]] = review[names[i]]
+        compare(child(review.dataPanel, "fmdText").text, (review.fmd * 100).toFixed(2) + " %")
+        mouseClick(child(review, "saveButton"))
+        tryVerify(function() { return !review.modifiedDocument }, 5000, "saved")
+        var stored = journey.storedDocument(FMD, studyId, documentId, false)
+        var computed = journey.storedDocument(FMD, studyId, documentId, true)
+        for (i = 0; i < names.length; ++i) {
+            fuzzyCompare(stored[names[i]], shown[names[i]], 1e-9, "stored " + names[i])
+            fuzzyCompare(computed[names[i]], shown[names[i]], 1e-9, "as the class computes " + names[i])
+        }
+        w.close()
+        tryVerify(function() { return !w || !w.visible })
+        return stored
+    }
+
+    // The FMD review: the maximum diameter's time dragged back; the maximum follows the curve
+    // there and FMD follows the maximum.
+    function test_13_fmdReview() {
+        step(13)
+        var w = openReview(fmdDocumentId, "FMD - Review")
+        var review = w.reviewLoader.item
+        fuzzyCompare(review.fmd, fmdValue, 1e-9)
+        var t0 = review.maximumTimeDiameter, max0 = review.maximumDiameter
+        var graph = review.graphs.meanGraph
+        shot("18_fmd_review", w.contentItem)
+        dragGuide(review.graphs.maximumTimeDiameterLine, graph.timeToPx(t0 - 3) - graph.timeToPx(t0), 20)
+        verify(review.maximumTimeDiameter < t0 - 1 && review.maximumTimeDiameter >= review.timings[1],
+               "maximum time " + t0 + " -> " + review.maximumTimeDiameter)
+        fuzzyCompare(review.maximumDiameter, review.meanDiameterData.valueAt(review.maximumTimeDiameter), 1e-12)
+        verify(review.maximumDiameter < max0, "maximum " + max0 + " -> " + review.maximumDiameter)
+        verify(review.fmd < fmdValue, "FMD " + fmdValue + " -> " + review.fmd)
+        compare(child(child(review.dataPanel, "maximumTimeRow"), "value").text, review.maximumTimeDiameter.toFixed(1))
+        shot("19_fmd_review_guide", w.contentItem)
+        saveReview(w, fmdStudyId, fmdDocumentId, ["maximumTimeDiameter", "maximumDiameter", "baselineDiameter", "fmd", "fmdr",
+                                                  "areaVasodilationToMaxShear"])
+        stepDone()
+    }
+
+    // The GTN review: the MAXIMUM guide dragged down; the vasodilation follows.
+    function test_14_gtnReview() {
+        step(14)
+        var w = openReview(gtnDocumentId, "Vasodilation - Review")
+        var review = w.reviewLoader.item
+        var fmd0 = review.fmd, max0 = review.maximumDiameter
+        dragGuide(review.graphs.maximumGuide, 0, 15)
+        verify(review.maximumDiameter < max0 - 0.005, "maximum " + max0 + " -> " + review.maximumDiameter)
+        verify(review.fmd < fmd0, "vasodilation " + fmd0 + " -> " + review.fmd)
+        fuzzyCompare(review.fmd, review.maximumDiameter / review.baselineDiameter - 1, 1e-9)
+        shot("20_gtn_review_guide", w.contentItem)
+        saveReview(w, gtnStudyId, gtnDocumentId, ["maximumDiameter", "baselineDiameter", "fmd"])
         stepDone()
     }
 }
