@@ -53,6 +53,8 @@ LMV_CAR_ReviewFrame {
             return
         if (!(player.width > 0 && player.height > 0 && player.videoResolution.width > 0 && player.videoResolution.height > 0))
             return
+        if (!(workArea.width > 0 && workArea.height > 0))
+            return
         bLoadedDocument = true
         loadFromDocument(currentDocument)
     }
@@ -95,6 +97,9 @@ LMV_CAR_ReviewFrame {
                     carotidReview.workArea = area
                     carotidReview.pageReady()
                 }
+                // The overlays need the area's size (the picture's): placed once it has one.
+                onWidthChanged: carotidReview.pageReady()
+                onHeightChanged: carotidReview.pageReady()
 
                 ROI_Rectangle {
                     id: roiRectangle

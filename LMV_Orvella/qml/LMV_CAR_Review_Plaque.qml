@@ -124,6 +124,8 @@ LMV_CAR_ReviewFrame {
             return
         if (!(player.width > 0 && player.height > 0 && player.videoResolution.width > 0 && player.videoResolution.height > 0))
             return
+        if (!(workArea.width > 0 && workArea.height > 0))
+            return
         bLoadedDocument = true
         loadFromDocument(currentDocument)
         showResults(currentDocument)
@@ -170,6 +172,9 @@ LMV_CAR_ReviewFrame {
                     carotidReview.workArea = area
                     carotidReview.pageReady()
                 }
+                // The overlays need the area's size (the picture's): placed once it has one.
+                onWidthChanged: carotidReview.pageReady()
+                onHeightChanged: carotidReview.pageReady()
 
                 // Under the canvas: the canvas takes the clicks, so the line stays where it was.
                 CalibrationLine {

@@ -465,6 +465,12 @@ LMV_CAR_ReviewFrame {
                             carotidReview.workArea = area
                             carotidReview.showFrame(videoPlayer.mediaController.realPosition)
                         }
+                        // No size until the first frame gives the video's: the region refuses a
+                        // place outside the area and the line stays where it was, so the frame's
+                        // overlays are set again once the size is known (a first frame at 0 s
+                        // brings no position change).
+                        onWidthChanged: carotidReview.showFrame(videoPlayer.mediaController.realPosition)
+                        onHeightChanged: carotidReview.showFrame(videoPlayer.mediaController.realPosition)
 
                         ROI_Rectangle { id: roiRectangle; objectName: "roiRectangle"; anchors.fill: parent; visible: false; enabled: false; scaleFactor: area.scaleFactor }
                         ROI_Ellipse { id: roiEllipse; objectName: "roiEllipse"; anchors.fill: parent; visible: false; enabled: false; scaleFactor: area.scaleFactor }

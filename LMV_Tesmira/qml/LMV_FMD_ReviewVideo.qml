@@ -117,8 +117,11 @@ MediaPanel {
                 panel.showFrame(videoPlayer.mediaController.realPosition)
             }
 
-            // The stored regions and lines are in video pixels: shown again at each new scale.
-            onScaleFactorChanged: panel.showFrame(videoPlayer.mediaController.realPosition)
+            // The area has no size until the first frame gives the video's: the regions refuse a
+            // place outside it and the lines stay where they were, so the first frame's overlays
+            // are set again once the size is known (a frame at 0 s brings no position change).
+            onWidthChanged: panel.showFrame(videoPlayer.mediaController.realPosition)
+            onHeightChanged: panel.showFrame(videoPlayer.mediaController.realPosition)
 
             ROI_Rectangle { id: roiRectangle; objectName: "roiRectangle"; anchors.fill: parent; visible: false; enabled: false
                 scaleFactor: area.scaleFactor; defaultColor: fmdGlobalStyle.diameterROIstillColor }

@@ -300,6 +300,18 @@ public:
         return store(study, doc);
     }
 
+    // Moves the study's clip aside (away) or back: a review opened meanwhile gets its first frame
+    // only when the test opens the clip again, after the window is laid out.
+    Q_INVOKABLE bool moveClip(int studyId, bool away)
+    {
+        StudyEntity study;
+        if (!study.loadWithFactory(m_plugin, studyId) || study.fileList().isEmpty())
+            return false;
+        const QString path = mediaPath(&study);
+        const QString aside = path + QStringLiteral(".aside");
+        return away ? QFile::rename(path, aside) : QFile::rename(aside, path);
+    }
+
     // The next file dialog answers at once: accepted with this file, or cancelled (empty URL).
     Q_INVOKABLE void answerFileDialog(const QUrl &file)
     {

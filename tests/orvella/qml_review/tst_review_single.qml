@@ -71,6 +71,8 @@ Item {
             compare([area.roi.roiWidth, area.roi.roiHeight], [240, 180])
             compare(area.calibrationLine.value, 10)
             verify(area.calibrationLine.visible)
+            compare(Qt.point(area.calibrationLine.x1, area.calibrationLine.y1), Qt.point(300, 30))
+            compare(Qt.point(area.calibrationLine.x2, area.calibrationLine.y2), Qt.point(300, 130))
             compare(screen.modifiedDocument, false)
         }
 

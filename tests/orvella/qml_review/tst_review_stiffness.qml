@@ -292,6 +292,38 @@ Item {
             compare(reader.setPreview(), false)
         }
 
+        // Opened at its start, with no seek: the region and calibration line of the first frame
+        // sit where the document stored them, also when that frame comes after the window is
+        // laid out (the clip is opened late) and only the work area's own size tells when.
+        function test_7_overlaysAtStart() {
+            verify(reviewFixture.moveClip(ids.studyId, true))
+            var screen = openReview(ids)
+            var player = screen.videoPlayer
+            tryVerify(function() { return player.width > 0 && screen.workArea !== null }, 5000)
+            wait(300)
+            verify(!(player.videoResolution.width > 0))
+            verify(reviewFixture.moveClip(ids.studyId, false))
+            // From the clip's first frame, as for a window that starts at 0 s: no seek moves the
+            // position there.
+            player.startAt = 0
+            player.source = ""
+            player.source = screen.currentDocument.fileUrl()
+            tryCompare(player, "videoResolution", Qt.size(320, 260), 10000)
+            tryVerify(function() { return screen.workArea.width === 320 && screen.workArea.height === 260 }, 10000)
+            wait(200)
+            var t = player.mediaController.realPosition
+            compare(t, 0)
+            var rect = screen.diameterRects.at(screen.diameterRects.frameFromTime(t))
+            verify(screen.guiDiameterRoi && screen.guiDiameterRoi.visible)
+            compare(screen.guiDiameterRoi.roiPosition, rect.position)
+            compare(screen.guiDiameterRoi.roiSize, rect.size)
+            var line = screen.diameterCalibrationLines.at(screen.diameterCalibrationLines.frameFromTime(t))
+            var shown = screen.workArea.calibrationLine
+            verify(shown.visible)
+            compare(Qt.point(shown.x1, shown.y1), line.p0)
+            compare(Qt.point(shown.x2, shown.y2), line.p1)
+        }
+
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
                 skip("pictures only for scripts/show_carotid_reviews.sh")

@@ -388,6 +388,44 @@ Item {
             compare(screen.modifiedDocument, false)
         }
 
+        // Opened at 0 s, with no seek: the regions and calibration lines of the first frame sit
+        // where the document stored them. The work area has no size until the first frame; here
+        // that frame comes after the window is laid out (the clip is opened late), the order in
+        // which nothing but the area's own size tells when it can be placed.
+        function test_11_overlaysAtStart() {
+            var ids = reviewFixture.make("FMD", true, false)
+            verify(reviewFixture.moveClip(ids.studyId, true))
+            var screen = openReview(ids)
+            var video = screen.video
+            tryVerify(function() { return video.width > 0 && video.workArea !== null }, 5000)
+            wait(300)
+            verify(!(video.videoPlayer.videoResolution.width > 0))
+            verify(reviewFixture.moveClip(ids.studyId, false))
+            video.open("")
+            video.open(screen.currentDocument.fileUrl())
+            tryCompare(video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
+            tryVerify(function() { return video.workArea.width === 400 && video.workArea.height === 300 }, 10000)
+            wait(200)
+            compare(video.player.realPosition, 0)
+            var area = video.workArea
+            var rois = [[video.guiDiameterRoi, screen.diameterRects.at(0)], [area.dopplerRoi, screen.dopplerRects.at(0)]]
+            for (var i = 0; i < rois.length; ++i) {
+                var item = rois[i][0], stored = rois[i][1]
+                verify(item && item.visible, "region " + i)
+                compare(item.roiPosition, stored.position, "region " + i)
+                compare(item.roiSize, stored.size, "region " + i)
+            }
+            var lines = [[area.diameterCalibrationLine, screen.diameterCalibrationLines.at(0)],
+                         [area.dopplerXCalibrationLine, screen.dopplerX_CalibrationLines.at(0)],
+                         [area.dopplerYCalibrationLine, screen.dopplerY_CalibrationLines.at(0)]]
+            for (var j = 0; j < lines.length; ++j) {
+                var line = lines[j][0], want = lines[j][1]
+                verify(line.visible, line.objectName)
+                compare(Qt.point(line.x1, line.y1), want.p0, line.objectName)
+                compare(Qt.point(line.x2, line.y2), want.p1, line.objectName)
+            }
+        }
+
         // The pictures of scripts/show_fmd_reviews.sh.
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
