@@ -15,6 +15,11 @@ Repeater {
     property bool areaOn: false
     // Snap position of every grip; undefined leaves the guide's own.
     property var snapX
+    // The grip under the pointer or dragged (-1 none), and the grip shown in the hover colour
+    // without a pointer: a screen with several graphs of the same phases lights the copies of the
+    // one being handled.
+    property int activeIndex: -1
+    property int highlightIndex: -1
 
     // A grip was let go (the review recomputes its values then).
     signal gripReleased(int index)
@@ -31,6 +36,13 @@ Repeater {
         enabled: grips.gripsEnabled && (index !== 1 || grips.analysisMode === "FMD")
                  && (index !== 2 || grips.vasodilationGripEnable)
         snapX: grips.snapX !== undefined ? grips.snapX : 0
+        dummyHovering: grips.highlightIndex === index
+        onLineActiveChanged: {
+            if (lineActive)
+                grips.activeIndex = index
+            else if (grips.activeIndex === index)
+                grips.activeIndex = -1
+        }
         onReleased: grips.gripReleased(index)
     }
 }

@@ -27,6 +27,11 @@ ColumnLayout {
     readonly property alias recoveryGuide: recoveryGuide
     readonly property var shearGraph: lowerPanel.shearGraph
     readonly property var velocityGraph: lowerPanel.velocityGraph
+    // The phase grip handled on any of the three graphs (-1 none): its copies on the other two
+    // light up with it.
+    readonly property int activeGrip: meanGrips.activeIndex >= 0 ? meanGrips.activeIndex
+                                      : (shearGraph.grips.activeIndex >= 0 ? shearGraph.grips.activeIndex
+                                                                           : velocityGraph.grips.activeIndex)
 
     spacing: 4
 
@@ -111,6 +116,7 @@ ColumnLayout {
                 analysisMode: review.analysisMode
                 gripsEnabled: review.showIntervalsGuides
                 areaOn: true
+                highlightIndex: column.activeGrip
                 onGripReleased: review.phaseGripReleased()
             }
 
@@ -280,6 +286,8 @@ ColumnLayout {
             }
         }
 
+        Binding { target: lowerPanel.shearGraph.grips; property: "highlightIndex"; value: column.activeGrip }
+        Binding { target: lowerPanel.velocityGraph.grips; property: "highlightIndex"; value: column.activeGrip }
         Connections {
             target: lowerPanel.shearGraph.grips
             function onGripReleased() { review.phaseGripReleased() }

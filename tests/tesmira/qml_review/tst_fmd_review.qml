@@ -426,6 +426,64 @@ Item {
             }
         }
 
+        // A phase grip handled on one of the three graphs lights its copies on the other two; the
+        // maximum-time guide and the shear baseline show their red copies while handled.
+        function test_12_copiesHighlightTogether() {
+            var screen = openReview(fmdIds)
+            var graphs = screen.graphs
+            var owners = [graphs.meanGraph, graphs.shearGraph, graphs.velocityGraph]
+            function gripLine(graph, i) { return findChild(findChild(graph, "phaseGrip" + i), "guideLine") }
+            function checkLit(lit, what) {
+                for (var g = 0; g < owners.length; ++g)
+                    for (var i = 0; i < 3; ++i) {
+                        var red = Qt.colorEqual(gripLine(owners[g], i).color, "red")
+                        compare(red, i === lit, what + ": graph " + owners[g].objectName + " grip " + i)
+                    }
+            }
+            function handle(guide) { return findChild(guide, "guideLine") }
+
+            // Guides first (enabled while no tool is on).
+            var timeCopy = findChild(graphs.shearGraph, "maximumTimeCopy")
+            compare(timeCopy.visible, false)
+            var timeLine = handle(graphs.maximumTimeDiameterLine)
+            mouseMove(timeLine, timeLine.width / 2, 20)
+            tryVerify(function() { return graphs.maximumTimeDiameterLine.hovered })
+            verify(timeCopy.visible)
+            mouseMove(graphs.meanGraph, 2, 2)
+            tryVerify(function() { return !timeCopy.visible })
+            var shearGuides = findChild(graphs.shearGraph, "shearGuides")
+            var baseline = shearGuides.baselineGuide
+            var copy = findChild(graphs.shearGraph, "baseline2Guide")
+            compare(copy.visible, false)
+            mouseMove(handle(baseline), handle(baseline).width / 2, -2)
+            tryVerify(function() { return baseline.hovered })
+            verify(copy.visible)
+            compare(copy.visualizeIntervals, [screen.timings[1], screen.timings[2]])
+            mouseMove(graphs.meanGraph, 2, 2)
+
+            child(screen, "timelineButton").clicked()
+            checkLit(-1, "none handled")
+            var line = gripLine(graphs.meanGraph, 1)
+            mouseMove(line, line.width / 2, 20)
+            tryVerify(function() { return graphs.activeGrip === 1 })
+            checkLit(1, "END ISCHEMIA hovered on the diameter graph")
+            mouseMove(graphs.meanGraph, 2, 2)
+            tryVerify(function() { return graphs.activeGrip === -1 })
+            checkLit(-1, "left")
+            // Held on the shear graph: the diameter and velocity copies light.
+            line = gripLine(graphs.shearGraph, 2)
+            mousePress(line, line.width / 2, 20)
+            verify(findChild(graphs.shearGraph, "phaseGrip2").pressed)
+            checkLit(2, "END VASODILATION held on the shear graph")
+            mouseRelease(line, line.width / 2, 20)
+            // (A move over the line after the release puts it back in the window's hover list.)
+            mouseMove(line, line.width / 2, 25)
+            mouseMove(graphs.meanGraph, 2, 2)
+            tryVerify(function() { return graphs.activeGrip === -1 })
+            checkLit(-1, "released")
+            compare(screen.intervalHolder.values, [30, 30, 180])
+        }
+
         // The pictures of scripts/show_fmd_reviews.sh.
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
