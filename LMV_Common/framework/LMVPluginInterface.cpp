@@ -1,5 +1,6 @@
 #include "LMVPluginInterface.h"
 #include "NewStudyData.h"
+#include "PermissionHook.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
@@ -28,6 +29,15 @@ bool LMVPluginInterface::setPluginSettings(const QVariantMap &)
 
 void LMVPluginInterface::resetPluginSettings()
 {
+}
+
+bool LMVPluginInterface::mayChangeSettings(const char *action) const
+{
+    if (guards::canEditSettings())
+        return true;
+    qWarning().noquote() << QStringLiteral("Settings of %1 not %2: the logged operator may not edit settings")
+                                .arg(getPluginName(), QLatin1String(action));
+    return false;
 }
 
 void LMVPluginInterface::registerProperties(QQmlContext *)

@@ -160,6 +160,10 @@ protected:
 
     void manageReportComplete(bool result);
 
+    // A module's settings are changed (saved or reset) only by an operator who may edit settings,
+    // whatever a screen asks; a refusal is logged naming the action ("saved", "reset").
+    bool mayChangeSettings(const char *action) const;
+
     // A module's createStudy: the study becomes one of the module's type (getPluginType()) and,
     // once creation has started, the module's current study.
     bool createStudyOfPluginType(StudyEntity *study, const QString &fileName, bool bNewStudy, bool isImageFile,

@@ -163,12 +163,13 @@ QVariantMap LMVOrvella::getPluginSettings() const
 
 bool LMVOrvella::setPluginSettings(const QVariantMap& settings)
 {
-    return orvella::writeSettings(kCode, settings);
+    return mayChangeSettings("saved") && orvella::writeSettings(kCode, settings);
 }
 
 void LMVOrvella::resetPluginSettings()
 {
-    orvella::removeSettings(kCode);
+    if (mayChangeSettings("reset"))
+        orvella::removeSettings(kCode);
 }
 
 // --- registration, documents, studies ----------------------------------------------------------

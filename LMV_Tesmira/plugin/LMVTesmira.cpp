@@ -130,8 +130,16 @@ QString LMVTesmira::documentTypeGTN() const { return kDocumentGTN; }
 // --- settings ----------------------------------------------------------------------------------
 
 QVariantMap LMVTesmira::getPluginSettings() const { return tesmira::readSettings(); }
-bool LMVTesmira::setPluginSettings(const QVariantMap& settings) { return tesmira::writeSettings(settings); }
-void LMVTesmira::resetPluginSettings() { tesmira::removeSettings(); }
+bool LMVTesmira::setPluginSettings(const QVariantMap& settings)
+{
+    return mayChangeSettings("saved") && tesmira::writeSettings(settings);
+}
+
+void LMVTesmira::resetPluginSettings()
+{
+    if (mayChangeSettings("reset"))
+        tesmira::removeSettings();
+}
 
 // --- registration, documents, studies ----------------------------------------------------------
 

@@ -28,12 +28,10 @@ int insert(const QString &sql, const QVariantList &values)
 FakeArchive::FakeArchive()
 {
     m_ok = storage::initFolders() && storage::initDatabase();
-    PermissionHook::install(this);
 }
 
 FakeArchive::~FakeArchive()
 {
-    PermissionHook::uninstall(this);
     storage::closeDatabase();
 }
 

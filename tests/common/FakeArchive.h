@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PermissionHook.h"
+#include "LoggedOperator.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -11,27 +11,13 @@
 // A fresh archive in the test's own data folder (folders, database from the schema script),
 // with an operator "logged in" through the permission hook; each permission can be withdrawn.
 // Tests that use it also link lmv_program_resources (the schema scripts).
-class FakeArchive : public PermissionHook
+class FakeArchive : public LoggedOperator
 {
 public:
     FakeArchive();
     ~FakeArchive() override;
 
     bool ok() const { return m_ok; }
-
-    bool loggedIn = true;
-    bool admin = true;
-    bool editSettings = true;
-    bool readArchives = true;
-    bool writeArchives = true;
-    int userId = 1; // the administrator made by the schema script
-
-    bool isLoggedIn() const override { return loggedIn; }
-    bool isAdmin() const override { return loggedIn && admin; }
-    bool canEditSettings() const override { return loggedIn && editSettings; }
-    bool canReadArchives() const override { return loggedIn && readArchives; }
-    bool canWriteArchives() const override { return loggedIn && writeArchives; }
-    int loggedUserId() const override { return loggedIn ? userId : -1; }
 
     // Fixture rows; each returns the new row id (-1 on failure).
     static int addOperator(const QString &username, const QString &first, const QString &last,

@@ -2,9 +2,12 @@
 
 // The set-up of a module's settings page test in Qt Quick Test: the real plug-in object under its
 // context name, the shared library's "LMVCommon" components, the plug-in manager's image provider
-// "plugins" and whatever stand-ins the test adds; any QML warning fails the run. Each test program
+// "plugins" and whatever stand-ins the test adds, with an operator logged in who may edit settings;
+// any QML warning fails the run. Each test program
 // defines the two functions below and ends with
 //   QUICK_TEST_MAIN_WITH_SETUP(<name>, PluginSettingsQmlSetup)
+
+#include "LoggedOperator.h"
 
 #include <QObject>
 
@@ -29,5 +32,6 @@ public slots:
     void cleanupTestCase();
 
 private:
+    LoggedOperator m_login;
     LMVPluginInterface* m_plugin = nullptr;
 };

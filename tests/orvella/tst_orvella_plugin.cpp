@@ -5,6 +5,7 @@
 #include "CarotidDocumentTypes.h"
 #include "LMVFolders.h"
 #include "LMVOrvella.h"
+#include "LoggedOperator.h"
 #include "OrvellaSettings.h"
 #include "ROI_Rectangle.h"
 #include "StudyDocument.h"
@@ -39,6 +40,8 @@ Q_DECLARE_METATYPE(std::vector<ExpectedPair>)
 class TestOrvellaPlugin : public QObject {
     Q_OBJECT
 
+    LoggedOperator m_login; // may edit settings, unless a case withdraws it
+
 private slots:
     void initTestCase();
     void identity();
@@ -52,6 +55,7 @@ private slots:
     void factory();
     void settingsFile();
     void damagedSettingsFile();
+    void settingsNeedTheRight();
     void thresholdClamp_data();
     void thresholdClamp();
     void windowLengths_data();
@@ -259,6 +263,38 @@ void TestOrvellaPlugin::damagedSettingsFile()
     QCOMPARE(plugin.getPluginSettings(), orvella::defaultSettings(plugin.getPluginCode()));
     QVERIFY(QFile::exists(path)); // left as found
     plugin.resetPluginSettings();
+}
+
+// An operator without the right to edit settings (a reader) changes none, whatever the page asks.
+void TestOrvellaPlugin::settingsNeedTheRight()
+{
+    LMVOrvella plugin;
+    const QString path = orvella::settingsFilePath(plugin.getPluginCode());
+    QVERIFY(plugin.setPluginSettings({{"bmodeRoiWidth", 12}}));
+    const QByteArray before = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+
+    m_login.editSettings = false;
+    const QString saved = QStringLiteral("Settings of %1 not saved: the logged operator may not edit settings")
+                              .arg(plugin.getPluginName());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(saved));
+    QVERIFY(!plugin.setPluginSettings({{"bmodeRoiWidth", 15}}));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QString(saved).replace(" saved:", " reset:")));
+    plugin.resetPluginSettings();
+    m_login.loggedIn = false;
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(saved));
+    QVERIFY(!plugin.setPluginSettings({{"bmodeRoiWidth", 15}}));
+    m_login.loggedIn = m_login.editSettings = true;
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(plugin.getPluginSettings().value("bmodeRoiWidth").toInt(), 12);
+    plugin.resetPluginSettings();
+    QVERIFY(!QFile::exists(path));
 }
 
 void TestOrvellaPlugin::thresholdClamp_data()

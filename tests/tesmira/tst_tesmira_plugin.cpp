@@ -7,6 +7,7 @@
 #include "LMVFMDDocumentGTN.h"
 #include "LMVFolders.h"
 #include "LMVTesmira.h"
+#include "LoggedOperator.h"
 #include "ProfilingManager.h"
 #include "SettingsManager.h"
 #include "ROI_Rectangle.h"
@@ -58,6 +59,8 @@ void placeRoi(ROI_Rectangle& roi, QPointF centre, double w, double h)
 class TestTesmiraPlugin : public QObject
 {
     Q_OBJECT
+
+    LoggedOperator m_login; // may edit settings, unless a case withdraws it
 
 private slots:
     void initTestCase() { QDir().mkpath(storage::appDataLocation()); }
@@ -163,6 +166,31 @@ private slots:
         plugin.resetPluginSettings();
         QVERIFY(!QFile::exists(tesmira::settingsFilePath()));
         QCOMPARE(plugin.getPluginSettings(), defaults);
+    }
+
+    // An operator without the right to edit settings (a reader) changes none, whatever the page asks.
+    void settingsNeedTheRight()
+    {
+        LMVTesmira plugin;
+        QVariantMap settings = plugin.getPluginSettings();
+        settings.insert("bmodeRoiWidth", 12);
+        QVERIFY(plugin.setPluginSettings(settings));
+        const QByteArray before = readAll(tesmira::settingsFilePath());
+        QVERIFY(!before.isEmpty());
+
+        m_login.editSettings = false;
+        const QString saved = QStringLiteral("Settings of %1 not saved: the logged operator may not edit settings")
+                                  .arg(plugin.getPluginName());
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(saved));
+        settings.insert("bmodeRoiWidth", 15);
+        QVERIFY(!plugin.setPluginSettings(settings));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QString(saved).replace(" saved:", " reset:")));
+        plugin.resetPluginSettings();
+        m_login.editSettings = true;
+
+        QCOMPARE(readAll(tesmira::settingsFilePath()), before);
+        plugin.resetPluginSettings();
+        QVERIFY(!QFile::exists(tesmira::settingsFilePath()));
     }
 
     void invalidFrameStillPublishes()
