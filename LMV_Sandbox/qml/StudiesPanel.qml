@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import QtQuick.Window 2.15
 import LMVCommon 1.0
 import Brivane 1.0
 import "archiveLogic.js" as Logic
@@ -320,6 +321,13 @@ Item {
         return out
     }
 
+    // The free part of the screen the archive is shown on.
+    function screenArea() {
+        return { "x": Screen.virtualX, "y": Screen.virtualY,
+                 "width": Math.min(Screen.width, Screen.desktopAvailableWidth),
+                 "height": Math.min(Screen.height, Screen.desktopAvailableHeight) }
+    }
+
     function openStudy(row) {
         var record = studyFilter.get(row)
         var plugin = pluginManager.getPlugin(String(record.plugin_uuid))
@@ -331,12 +339,17 @@ Item {
         var parentWindow = typeof mainItem !== "undefined" ? mainItem : panel
         var window = component.createObject(parentWindow, {
             "studies_model": studyFilter, "study_idx": row, "currentPlugin": plugin,
-            "currentStudyId": record.study_id, "currentStudy": record, "archivePanel": panel,
-            "x": (parentWindow.x || 0) + 50, "y": (parentWindow.y || 0) + 50 })
+            "currentStudyId": record.study_id, "currentStudy": record, "archivePanel": panel })
         if (!window) {
             console.info("single study window error")
             return null
         }
+        // 50 pixels right of and below the main window, but never past the screen's edge: on a
+        // 1024 x 768 screen the window is as large as the screen.
+        var place = Logic.windowPlace(parentWindow.x || 0, parentWindow.y || 0, window.width, window.height, 50,
+                                      screenArea())
+        window.x = place.x
+        window.y = place.y
         singleStudyWindow = window
         window.show()
         return window

@@ -207,6 +207,17 @@ function stepIndex(index, delta, count) {
     return Math.max(0, Math.min(count - 1, index + delta))
 }
 
+// Where a window opened from another goes: `offset` right of and below it, moved back as far as
+// needed for the whole window to lie in `area` (the screen's free part, {x, y, width, height}); a
+// window larger than the area starts at its top left corner.
+function windowPlace(parentX, parentY, width, height, offset, area) {
+    function fit(wanted, size, start, length) {
+        return Math.max(start, Math.min(wanted, start + length - size))
+    }
+    return { "x": fit(parentX + offset, width, area.x, area.width),
+             "y": fit(parentY + offset, height, area.y, area.height) }
+}
+
 // After a study is deleted from its sheet: close when it was the last row, else stay at the index.
 function afterStudyDeleted(index, countBefore) {
     return index >= countBefore - 1 ? { "close": true, "index": -1 } : { "close": false, "index": index }

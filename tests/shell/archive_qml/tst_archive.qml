@@ -512,6 +512,12 @@ TestCase {
         var panel = openArchive()
         var w = panel.openStudy(1)
         verify(w)
+        // Whole on the screen (or, larger than it, from its top left corner); the platform may add
+        // its window frame (2 pixels offscreen).
+        var area = panel.screenArea()
+        var slack = 4
+        verify(w.x >= area.x && w.x <= area.x + Math.max(0, area.width - w.width) + slack, w.x + " " + JSON.stringify(area))
+        verify(w.y >= area.y && w.y <= area.y + Math.max(0, area.height - w.height) + slack, w.y + " " + JSON.stringify(area))
         tryVerify(function() { return w.studyView.study !== null })
         compare(w.currentStudyId, studyFilter.get(1).study_id)
         var id = w.currentStudyId

@@ -162,6 +162,27 @@ TestCase {
         compare(Logic.afterStudyDeleted(2, 5).index, 2)
     }
 
+    // A window opened 50 pixels right of and below its parent stays whole on the screen.
+    function test_windowPlace_data() {
+        var screen = { "x": 0, "y": 0, "width": 1024, "height": 768 }
+        var large = { "x": 0, "y": 0, "width": 1920, "height": 1080 }
+        var right = { "x": 1920, "y": 0, "width": 1280, "height": 1024 }
+        return [
+            { tag: "1024 screen", px: 0, py: 0, w: 1024, h: 768, area: screen, x: 0, y: 0 },
+            { tag: "low-res height", px: 0, py: 0, w: 1024, h: 686, area: screen, x: 0, y: 50 },
+            { tag: "room to spare", px: 100, py: 80, w: 1024, h: 768, area: large, x: 150, y: 130 },
+            { tag: "near the edge", px: 850, py: 300, w: 1024, h: 768, area: large, x: 896, y: 312 },
+            { tag: "second screen", px: 1920, py: 0, w: 1024, h: 768, area: right, x: 1970, y: 50 },
+            { tag: "larger than the screen", px: 0, py: 0, w: 1100, h: 800, area: screen, x: 0, y: 0 }
+        ]
+    }
+
+    function test_windowPlace(data) {
+        var place = Logic.windowPlace(data.px, data.py, data.w, data.h, 50, data.area)
+        compare(place.x, data.x)
+        compare(place.y, data.y)
+    }
+
     function test_mediaKind_data() {
         return [
             { tag: "avi", name: "F1.avi", kind: "video" },
