@@ -569,10 +569,8 @@ void CameraProcessor::initializeEncoder()
 {
     if (m_armed.load())
         return;
-    {
-        QMutexLocker lock(&frameMutex());
-        m_clock.reset();
-    }
+    // The frame clock runs on: a reset would make it jump back to the wall clock at the next
+    // frame, and a recording started before that frame would begin at that jump, not at 0.
     m_recorder.startRecording();
     m_encoderConnection = m_recorder.connectFrames(this, &CameraProcessor::processFrame);
     m_armed = true;
@@ -585,8 +583,10 @@ void CameraProcessor::stopRecording()
         QMutexLocker lock(&frameMutex());
         m_recordingOffset = 0;
     }
-    if (m_armed.exchange(false))
-        disconnect(m_encoderConnection);
+    // A stop after a stop (a screen saving, then arming the next file) has nothing to close.
+    if (!m_armed.exchange(false))
+        return;
+    disconnect(m_encoderConnection);
     m_recorder.stopRecording();
 }
 

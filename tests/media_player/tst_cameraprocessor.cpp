@@ -524,10 +524,23 @@ void TestCameraProcessor::recordedTimeAndFile()
     QCOMPARE(times(1), (QList<double>{0}));
     QCOMPARE(toEncoder.count(), 5);
 
+    // The next recording goes into a new file (a screen saves and arms the next one; its second
+    // stop has nothing to close).
+    const QString second = m_dir.filePath("camera2.mp4");
+    rig.proc->setOutput(QUrl::fromLocalFile(second));
+    rig.proc->stopRecording();
+    rig.proc->initializeEncoder();
+    rig.proc->setRecording(true);
+    QCOMPARE(times(3), (QList<double>{0.04, 0.08, 0.12}));
+    rig.proc->stopRecording();
+    QCOMPARE(toEncoder.count(), 8);
+
     VideoProbe probe;
     QTRY_VERIFY_WITH_TIMEOUT((probe = probeVideo(file)).ok, 10000);
     QCOMPARE(probe.frames, 5);
     QCOMPARE(QSize(probe.width, probe.height), QSize(400, 300));
+    QTRY_VERIFY_WITH_TIMEOUT((probe = probeVideo(second)).ok, 10000);
+    QCOMPARE(probe.frames, 3);
 }
 
 void TestCameraProcessor::destroyedWhileRecordingLeavesPlayableFile()

@@ -3,6 +3,7 @@
 // administrator in, records what the plug-in publishes for each frame while the screen runs, and
 // reads the archive back.
 #include "CarotidClipFile.h"
+#include "../media/MediaProbe.h"
 #include "OrvellaScreenSetup.h"
 
 #include "AuthenticationManager.h"
@@ -165,6 +166,12 @@ public:
     {
         const QFileInfo info(url.toLocalFile());
         return info.exists() ? info.size() : -1;
+    }
+    // Decoded frames of a recorded video, -1 when it cannot be read.
+    Q_INVOKABLE int frameCount(const QUrl &url) const
+    {
+        const VideoProbe probe = probeVideo(url.toLocalFile());
+        return probe.ok ? probe.frames : -1;
     }
     Q_INVOKABLE bool fileExists(const QString &path) const { return QFile::exists(path); }
     Q_INVOKABLE int addTag(const QString &name) { return FakeArchive::addTag(name); }

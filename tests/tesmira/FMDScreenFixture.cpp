@@ -8,6 +8,7 @@
 #include "LMVTesmira.h"
 #include "LiveCamera.h"
 #include "StudyEntity.h"
+#include "../media/MediaProbe.h"
 
 #include <QAbstractVideoSurface>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <QVideoFrame>
 #include <QVideoSurfaceFormat>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -81,6 +83,7 @@ class FMDScreenFixture : public QObject
     Q_OBJECT
     Q_PROPERTY(double fps READ fps CONSTANT)
     Q_PROPERTY(double pxPerMm READ pxPerMm CONSTANT)
+    Q_PROPERTY(double baselinePx READ baselinePx CONSTANT)
     // Where the screen's pictures go (scripts/show_fmd_analysis.sh); empty: no pictures.
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
 
@@ -89,6 +92,7 @@ public:
 
     double fps() const { return fmdclip::Fps; }
     double pxPerMm() const { return fmdclip::PxPerMm; }
+    double baselinePx() const { return fmdclip::BaselinePx; }
     QString shotDir() const { return qEnvironmentVariable("LMV_FMD_SHOT_DIR"); }
 
     // Encodes `seconds` of clip and starts the plug-in's study creation on it; the test waits for
@@ -126,12 +130,44 @@ public:
     }
 
     // Cameras open as the synthetic brachial artery at rest, 25 frames per second, until
-    // removeCamera(); the device to hand to the online screen.
+    // removeCamera(); the device to hand to the online screen. setCameraDiameter() widens the
+    // artery of the running camera, so two recordings can be told apart.
     Q_INVOKABLE void installCamera()
     {
-        LiveCamera::setFactory([](const QString&) {
-            return std::make_unique<BrachialCamera>([](int k) { return fmdclip::frame(fmdclip::BaselinePx, k); });
+        const std::shared_ptr<std::atomic<double>> diameter = m_cameraDiameter;
+        diameter->store(fmdclip::BaselinePx);
+        LiveCamera::setFactory([diameter](const QString&) {
+            return std::make_unique<BrachialCamera>([diameter](int k) { return fmdclip::frame(diameter->load(), k); });
         });
+    }
+    Q_INVOKABLE void setCameraDiameter(double px)
+    {
+        m_cameraDiameter->store(px);
+    }
+    // Decoded frames of a recorded video, -1 when it cannot be read.
+    Q_INVOKABLE int frameCount(const QUrl& url) const
+    {
+        const VideoProbe probe = probeVideo(url.toLocalFile());
+        return probe.ok ? probe.frames : -1;
+    }
+    // The lumen of the artery in the first frame of a recorded video, in the camera's pixels: the
+    // dark rows of the middle column between the walls (the recording may be scaled).
+    Q_INVOKABLE double recordedLumen(const QUrl& url) const
+    {
+        const VideoProbe probe = probeVideo(url.toLocalFile(), 1);
+        if (!probe.ok || probe.lumaOfFrame.isEmpty() || probe.height < 1)
+            return -1;
+        const QByteArray& luma = probe.lumaOfFrame.first();
+        // Halfway between the lumen (grey 15) and the walls (grey 200).
+        const int threshold = 108;
+        const int rows = probe.height * 320 / fmdclip::Height;
+        const int centre = probe.height * 200 / fmdclip::Height;
+        int dark = 0;
+        for (int r = centre; r >= 0 && uchar(luma[r * probe.width + probe.width / 2]) < threshold; --r)
+            ++dark;
+        for (int r = centre + 1; r < rows && uchar(luma[r * probe.width + probe.width / 2]) < threshold; ++r)
+            ++dark;
+        return dark * double(fmdclip::Height) / probe.height;
     }
     Q_INVOKABLE void removeCamera() { LiveCamera::setFactory({}); }
     Q_INVOKABLE QObject* cameraDevice()
@@ -156,6 +192,7 @@ private:
     int m_patient = -1;
     int m_institute = -1;
     int m_creator = -1;
+    std::shared_ptr<std::atomic<double>> m_cameraDiameter = std::make_shared<std::atomic<double>>(fmdclip::BaselinePx);
 };
 
 } // namespace

@@ -282,23 +282,18 @@ Item {
         }
 
         // Online on a paced lavfi device that plays the clip: Start records "data_0.mp4" into the
-        // study, Stop closes it, Save stores a document linked to it.
-        function test_4_online() {
-            var device = cineloopFixture.lavfiDevice(cineloopFixture.makeClip())
-            var screen = createTemporaryObject(onlineComponent, main, { player_type: "OLD", grabberDevice: device })
-            verify(screen)
-            tryVerify(function() { return screen.mediaPlayer !== null && screen.player !== null
-                                          && screen.player.videoResolution.width === 320 }, 20000, "the device plays")
-            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
-            setUp(screen)
+        // study, Stop closes it, Save stores a document linked to it; the next Start records
+        // "data_1.mp4", which holds only the second recording.
+        function recordOnline(screen, seconds, name) {
             var files = study.files.length
             mouseClick(child(screen.statusBar, "startButton"))
             verify(screen.dataRecHasStarted)
             compare(study.files.length, files + 1)
             var file = CAR.currentStudyFile
-            compare(file.namePrefix, "data_0")
+            compare(file.namePrefix, name)
             compare(file.ext, "mp4")
-            tryVerify(function() { return screen.instantDiameterData.length > 2 }, 30000, "frames are recorded")
+            compare(screen.instantDiameterData.length, 0, "a new recording starts empty")
+            tryVerify(function() { return screen.instantDiameterData.length > seconds }, 30000, "frames are recorded")
             mouseClick(child(screen.statusBar, "stopButton"))
             verify(!screen.dataRecHasStarted)
             verify(!screen.data_void)
@@ -307,7 +302,34 @@ Item {
             verify(doc !== null && doc.id > 0)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?",
                                           [doc.id, file.id]), 1)
-            tryVerify(function() { return cineloopFixture.fileSize(file.fileUrl()) > 0 }, 10000, "the recording is written")
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id]), 1)
+            tryVerify(function() { return cineloopFixture.frameCount(file.fileUrl()) > 0 }, 10000, "the recording is written")
+            return { doc: doc, file: file, seconds: doc.instantDiameter.length }
+        }
+
+        function test_4_online() {
+            var device = cineloopFixture.lavfiDevice(cineloopFixture.makeClip())
+            var screen = createTemporaryObject(onlineComponent, main, { player_type: "OLD", grabberDevice: device })
+            verify(screen)
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.player !== null
+                                          && screen.player.videoResolution.width === 320 }, 20000, "the device plays")
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            setUp(screen)
+            var first = recordOnline(screen, 2, "data_0")
+            var firstSize = cineloopFixture.fileSize(first.file.fileUrl())
+            wait(500)
+            var second = recordOnline(screen, 4, "data_1")
+            verify(second.doc.id !== first.doc.id)
+            // Each file plays its own recording, as long as its document's series; the first one is
+            // untouched by the second.
+            compare(cineloopFixture.fileSize(first.file.fileUrl()), firstSize)
+            var recordings = [first, second]
+            for (var k = 0; k < 2; ++k) {
+                var frames = cineloopFixture.frameCount(recordings[k].file.fileUrl())
+                verify(Math.abs(frames / 25 - recordings[k].seconds) < 0.5,
+                       "recording " + (k + 1) + ": " + frames + " frames, " + recordings[k].seconds + " s of series")
+            }
+            verify(second.seconds > first.seconds + 1)
         }
     }
 }

@@ -202,7 +202,23 @@ Item {
 
         // Online on the paced camera: the screen records, stops by itself at the end of a short
         // timeline with the alert beeps and the end beep, saves into the study's "data.mp4" and
-        // makes a new "data.mp4" the player's output.
+        // records the next examination into a new "data.mp4", which holds that examination only.
+        function recordOnline(s) {
+            verify(s.canStart, "Start is armed at " + s.player.mediaController.realPosition)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(s.dataRecHasStarted)
+            verify(s.player.mediaController.recording)
+            tryVerify(function() { return !s.dataRecHasStarted }, 60000, "the recording ends with the timeline")
+            verify(!s.player.mediaController.recording)
+            verify(!s.data_void)
+            var doc = clickSave(s)
+            verify(doc.id > 0)
+            compare(doc.baselineDuration, 5)
+            compare(doc.ischemiaDuration, 2)
+            compare(doc.vasodilationDuration, 8)
+            return doc
+        }
+
         function test_4_online() {
             var study = FMD.currentStudy
             verify(study)
@@ -216,20 +232,11 @@ Item {
                                           && s.diameterRoi.width > 0 }, 20000, "the camera shows")
             var scale = s.player.videoResolution.width / 640
             setUp(s, 5, 2, 8, scale)
-            mouseClick(findChild(s.statusBar, "startButton"))
-            verify(s.dataRecHasStarted)
-            verify(s.player.mediaController.recording)
-            tryVerify(function() { return !s.dataRecHasStarted }, 60000, "the recording ends with the timeline")
-            verify(!s.player.mediaController.recording)
+            var doc = recordOnline(s)
             compare(s.beepCount, 3)
-            verify(!s.data_void)
-            var doc = clickSave(s)
-            verify(doc.id > 0)
-            compare(doc.baselineDuration, 5)
-            compare(doc.ischemiaDuration, 2)
-            compare(doc.vasodilationDuration, 8)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?", [doc.id, first.id]), 1)
-            verify(fmdFixture.fileSize(first.fileUrl()) > 0, "the first recording is written")
+            var firstSize = fmdFixture.fileSize(first.fileUrl())
+            verify(firstSize > 0, "the first recording is written")
             // A new file takes the next recording.
             var second = FMD.currentStudyFile
             verify(second !== first)
@@ -237,6 +244,33 @@ Item {
             verify(String(second.fileUrl()) !== String(first.fileUrl()))
             compare(String(s.player.outputFile), String(second.fileUrl()))
             verify(s.data_void)
+
+            // The second examination, on a wider artery.
+            var wider = fmdFixture.baselinePx * 1.2
+            fmdFixture.setCameraDiameter(wider)
+            wait(300)
+            var doc2 = recordOnline(s)
+            compare(s.beepCount, 6)
+            verify(doc2.id !== doc.id)
+            compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?", [doc2.id, second.id]), 1)
+            compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc2.id]), 1)
+            verify(Math.abs(doc2.instantDiameter.valueAt(3) - wider / fmdFixture.pxPerMm) < 0.1,
+                   "second diameter " + doc2.instantDiameter.valueAt(3))
+            verify(Math.abs(doc.instantDiameter.valueAt(3) - fmdFixture.baselinePx / fmdFixture.pxPerMm) < 0.1,
+                   "first diameter " + doc.instantDiameter.valueAt(3))
+            // Each file plays its own examination, the first one untouched by the second: 15 s at
+            // 25 frames per second at most (the test camera's timer runs late on a busy machine
+            // and the frames it skips are not in the file).
+            compare(fmdFixture.fileSize(first.fileUrl()), firstSize)
+            var frames = [fmdFixture.frameCount(first.fileUrl()), fmdFixture.frameCount(second.fileUrl())]
+            for (var k = 0; k < 2; ++k)
+                verify(frames[k] >= 0.5 * 15 * fmdFixture.fps && frames[k] <= 15 * fmdFixture.fps + 3,
+                       "frames of recording " + (k + 1) + ": " + frames[k])
+            verify(Math.abs(fmdFixture.recordedLumen(first.fileUrl()) - fmdFixture.baselinePx) <= 2,
+                   "first lumen " + fmdFixture.recordedLumen(first.fileUrl()))
+            verify(Math.abs(fmdFixture.recordedLumen(second.fileUrl()) - wider) <= 2,
+                   "second lumen " + fmdFixture.recordedLumen(second.fileUrl()))
+            verify(FMD.currentStudyFile !== second)
         }
     }
 }
