@@ -168,20 +168,28 @@ Rectangle {
             disarmed: bar.busy || !bar.screen || bar.screen.data_void
             onClicked: bar.screen.askCancel()
         }
-        BarButton {
-            objectName: "pauseButton"
-            visible: bar.rec
-            imageSource: "qrc:/LMV_Common/images/player-pause.png"
-            tooltipText: bar.online ? qsTr("Pause recording") : qsTr("Pause the analysis")
-            onClicked: bar.screen.pauseRecording()
-        }
-        BarButton {
-            objectName: "startButton"
-            visible: !bar.rec
-            imageSource: bar.online ? "qrc:/LMV_Common/images/player-rec.png" : "qrc:/LMV_Common/images/player-play.png"
-            tooltipText: bar.online ? qsTr("Start recording") : qsTr("Start the analysis")
-            disarmed: !bar.screen || !bar.screen.canStart
-            onClicked: bar.screen.startRecording()
+        // Pause and start share one slot: a button the row hid keeps its old place until the row
+        // is laid out again, so start coming back at the end of a recording (after the elapsed
+        // time appeared) would lie over Save for a frame and take its click.
+        Item {
+            width: 33
+            height: 33
+            anchors.verticalCenter: parent.verticalCenter
+            BarButton {
+                objectName: "pauseButton"
+                visible: bar.rec
+                imageSource: "qrc:/LMV_Common/images/player-pause.png"
+                tooltipText: bar.online ? qsTr("Pause recording") : qsTr("Pause the analysis")
+                onClicked: bar.screen.pauseRecording()
+            }
+            BarButton {
+                objectName: "startButton"
+                visible: !bar.rec
+                imageSource: bar.online ? "qrc:/LMV_Common/images/player-rec.png" : "qrc:/LMV_Common/images/player-play.png"
+                tooltipText: bar.online ? qsTr("Start recording") : qsTr("Start the analysis")
+                disarmed: !bar.screen || !bar.screen.canStart
+                onClicked: bar.screen.startRecording()
+            }
         }
     }
 }

@@ -710,17 +710,8 @@ TestCase {
         verify(!s.data_void)
         var save = child(s.statusBar, "saveButton")
         tryVerify(function() { return !save.disarmed }, 5000, "Save is armed")
-        // Under load a click right after the clip's end is sometimes not taken (the player is still
-        // settling at the end): the state is logged and the click given again, as a user would.
-        for (var attempt = 0; attempt < 3; ++attempt) {
-            mouseClick(save)
-            for (var k = 0; k < 50 && !s.savingDocument && !s.data_saved; ++k)
-                wait(100)
-            if (s.savingDocument || s.data_saved)
-                break
-            console.info("Save did not start: disarmed " + save.disarmed + " enabled " + save.enabled
-                         + " visible " + save.visible + " busy " + s.statusBar.busy)
-        }
+        mouseClick(save)
+        verify(s.savingDocument || s.data_saved, "Save takes the click")
         tryVerify(function() { return s.data_saved && s.lastdocsaved !== null }, 60000, "saved")
         var doc = s.lastdocsaved
         verify(doc.id > 0)

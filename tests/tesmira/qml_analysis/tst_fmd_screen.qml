@@ -11,6 +11,7 @@ Item {
     height: 768
 
     Component { id: screenComponent; LMV_FMD_Analysis_FMD_Offline {} }
+    Component { id: spyComponent; SignalSpy {} }
 
     TestCase {
         name: "FMDAnalysisScreen"
@@ -41,6 +42,28 @@ Item {
             verify(findChild(s.statusBar, "startButton").disarmed)
             verify(findChild(s.statusBar, "saveButton").disarmed, "no data")
             verify(findChild(s.statusBar, "cancelButton").disarmed, "no data")
+        }
+
+        // The end of a recording brings Start back while the elapsed time, shown since the first
+        // measurement, still widens the bar: a click on Save before the next frame is Save's.
+        function test_save_clicked_right_after_the_end() {
+            var s = open()
+            var save = findChild(s.statusBar, "saveButton")
+            var start = findChild(s.statusBar, "startButton")
+            s.dataRecHasStarted = true
+            s.data_void = false
+            waitForRendering(s)
+            s.dataRecHasStarted = false
+            // No frame between the end and the click: Save disarmed (saved) reports the click itself.
+            s.data_saved = true
+            var startSpy = createTemporaryObject(spyComponent, page, { target: start, signalName: "disarmedClicked" })
+            var saveSpy = createTemporaryObject(spyComponent, page, { target: save, signalName: "disarmedClicked" })
+            var centre = save.mapToItem(start, save.width / 2, save.height / 2)
+            verify(!start.contains(centre), "Start lies over Save at " + JSON.stringify(centre))
+            mouseClick(save)
+            compare(saveSpy.count, 1)
+            compare(startSpy.count, 0)
+            s.data_void = true
         }
 
         function test_tracing_hint_and_cancel() {
