@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole journey (the test tst_journey_qml: login, a carotid cine-loop study through the
-# wizard, its analysis, the archive, the stiffness review, exports, the study folder in a second
-# archive) in a real 1024x768 window under Xvfb with a fresh data folder, and saves a picture of
+# wizard, its analysis, the archive, the stiffness review, exports and reports, the study folder in
+# a second archive, a single-image study with IMT and a plaque, FMD and GTN studies, their reports
+# and reviews) in a real 1024x768 window under Xvfb with a fresh data folder, and saves a picture of
 # every step as build/screens/journey_*.png (the user manual's pictures come from here).
 # Needs build/tests/bin/tst_journey_qml (and the plug-ins it loads from build/bin).
 # Usage: scripts/show_journey.sh [<output folder>]   (default build/screens)
