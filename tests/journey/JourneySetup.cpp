@@ -22,14 +22,87 @@
 #include <QFile>
 #include <QImage>
 #include <QMetaProperty>
-#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <vector>
+
 namespace {
+
+struct ChildResult
+{
+    bool ok = false; // ran and exited with 0
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a child program to its end, its output and errors through files. posix_spawn starts it
+// without copying the parent's address space: after a fork every page of this big process stays
+// copy-on-write, and the next screen change, which writes to many of them, pays a fault per page
+// (seconds under load), which would be timed as the screen's own.
+ChildResult runChild(const QString &program, const QStringList &arguments, const QStringList &environment,
+                     int timeoutMs)
+{
+    ChildResult result;
+    QTemporaryDir dir;
+    const QByteArray outPath = QFile::encodeName(dir.filePath(QStringLiteral("out")));
+    const QByteArray errPath = QFile::encodeName(dir.filePath(QStringLiteral("err")));
+    QList<QByteArray> argBytes{QFile::encodeName(program)};
+    for (const QString &a : arguments)
+        argBytes << a.toLocal8Bit();
+    QList<QByteArray> envBytes;
+    for (const QString &e : environment)
+        envBytes << e.toLocal8Bit();
+    std::vector<char *> argv, envp;
+    for (QByteArray &a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray &e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 || clock.elapsed() > timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return result;
+        }
+        QThread::msleep(10);
+    }
+    QFile out(dir.filePath(QStringLiteral("out"))), err(dir.filePath(QStringLiteral("err")));
+    if (out.open(QIODevice::ReadOnly))
+        result.out = out.readAll();
+    if (err.open(QIODevice::ReadOnly))
+        result.err = err.readAll();
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result;
+}
 
 // Reports print with the web engine, which shares OpenGL contexts: set before the application exists.
 const bool sharedContexts = [] {
@@ -127,10 +200,8 @@ public:
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
         if (tool.isEmpty())
             return QString();
-        QProcess process;
-        process.start(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")});
-        process.waitForFinished(60000);
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return QString::fromUtf8(runChild(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")},
+                                          QProcessEnvironment::systemEnvironment().toStringList(), 60000).out);
     }
 
     Q_INVOKABLE QString documentValues(QObject *document) const
@@ -144,17 +215,15 @@ public:
     Q_INVOKABLE QVariantMap reimport(const QString &folder) const
     {
         QTemporaryDir data;
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), data.filePath(QStringLiteral("config")));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(LMV_REIMPORT), {QStringLiteral(LMV_PROGRAM_DIR), folder});
-        process.waitForFinished(180000);
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const ChildResult child = runChild(QStringLiteral(LMV_REIMPORT), {QStringLiteral(LMV_PROGRAM_DIR), folder},
+                                           env.toStringList(), 180000);
+        const QString out = QString::fromUtf8(child.out);
         QVariantMap documents;
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !out.endsWith(QLatin1String("END\n"))) {
-            documents.insert(QStringLiteral("error"), QString::fromUtf8(process.readAllStandardError()));
+        if (!child.ok || !out.endsWith(QLatin1String("END\n"))) {
+            documents.insert(QStringLiteral("error"), QString::fromUtf8(child.err));
             return documents;
         }
         // Each document: its id_lmv on a line, then its values up to the closing brace.
