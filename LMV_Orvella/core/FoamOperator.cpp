@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace orvella {
 
@@ -117,72 +119,72 @@ bool FoamSampler::covers(int x, int y) const
            && y + m_half < m_y0 + m_h;
 }
 
-template <bool Contiguous>
-void FoamSampler::computeGroup(const int* base, float* out) const
+namespace {
+
+// Four samples side by side in one vector register; a group of Lanes samples is Lanes / 4 such
+// values. Each lane keeps its own order of additions.
+typedef float Quad __attribute__((vector_size(16)));
+typedef int32_t QuadBits __attribute__((vector_size(16)));
+constexpr int QuadLanes = 4;
+constexpr int Quads = Lanes / QuadLanes;
+
+inline Quad loadQuad(const float* p)
 {
-    const float* plane = m_plane.data();
-    float mean[Lanes] = {};
-    for (const Tap& t : m_meanTaps) {
-        if (Contiguous) {
-            const float* p = plane + base[0] + t.offset;
-            for (int s = 0; s < Lanes; ++s)
-                mean[s] += t.weight * p[s];
-        } else {
-            for (int s = 0; s < Lanes; ++s)
-                mean[s] += t.weight * plane[base[s] + t.offset];
-        }
-    }
-    float foam[Lanes] = {};
-    for (const Tap& t : m_momentTaps) {
-        if (Contiguous) {
-            const float* p = plane + base[0] + t.offset;
-            for (int s = 0; s < Lanes; ++s)
-                foam[s] += t.weight * std::fabs(p[s] - mean[s]);
-        } else {
-            for (int s = 0; s < Lanes; ++s)
-                foam[s] += t.weight * std::fabs(plane[base[s] + t.offset] - mean[s]);
-        }
-    }
-    std::copy(foam, foam + Lanes, out);
+    Quad v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Quad absQuad(Quad v)
+{
+    return Quad(QuadBits(v) & 0x7fffffff);
+}
+
+} // namespace
+
+void FoamSampler::computeGroup(const QuadRun* quads, float* out) const
+{
+    const float* at[Quads];
+    for (int q = 0; q < Quads; ++q)
+        at[q] = m_plane.data() + quads[q].base;
+    Quad mean[Quads] = {};
+    for (const Tap& t : m_meanTaps)
+        for (int q = 0; q < Quads; ++q)
+            mean[q] += t.weight * loadQuad(at[q] + t.offset);
+    Quad foam[Quads] = {};
+    for (const Tap& t : m_momentTaps)
+        for (int q = 0; q < Quads; ++q)
+            foam[q] += t.weight * absQuad(loadQuad(at[q] + t.offset) - mean[q]);
+    std::memcpy(out, foam, sizeof foam);
 }
 
 void FoamSampler::compute(const cv::Point* points, int count, float* foam)
 {
-    m_bases.resize(size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i)
-        m_bases[size_t(i)] = (points[i].x - m_half - m_x0) * m_h + (points[i].y - m_half - m_y0);
-
-    // Runs of samples straight down a column are summed from consecutive memory; what is left
-    // of short runs (slanted scan lines) is gathered sample by sample.
-    m_scattered.clear();
-    float out[Lanes];
+    // Samples straight down a column have windows one plane element apart, so four of them are
+    // read with one load per tap. Each run of such samples is cut into quads (the last one of a
+    // run may use fewer lanes; the others read the plane's slack or the next column, dropped).
+    m_quads.clear();
     int i = 0;
     while (i < count) {
-        int end = i + 1;
-        while (end < count && m_bases[size_t(end)] == m_bases[size_t(end) - 1] + 1)
-            ++end;
-        int k = i;
-        for (; end - k >= Lanes; k += Lanes)
-            computeGroup<true>(&m_bases[size_t(k)], foam + k);
-        if (end - k >= Lanes / 2) {
-            // The lanes past the run read the plane's slack or the next column; dropped.
-            computeGroup<true>(&m_bases[size_t(k)], out);
-            std::copy(out, out + (end - k), foam + k);
-        } else {
-            for (; k < end; ++k)
-                m_scattered.push_back(k);
-        }
-        i = end;
+        const int base = (points[i].x - m_half - m_x0) * m_h + (points[i].y - m_half - m_y0);
+        int n = 1;
+        while (n < QuadLanes && i + n < count && points[i + n].x == points[i].x
+               && points[i + n].y == points[i].y + n)
+            ++n;
+        m_quads.push_back({base, i, n});
+        i += n;
     }
-    int base[Lanes];
-    const int scattered = int(m_scattered.size());
-    for (int first = 0; first < scattered; first += Lanes) {
-        const int n = std::min(Lanes, scattered - first);
-        for (int s = 0; s < Lanes; ++s) // lanes past the end repeat the last sample
-            base[s] = m_bases[size_t(m_scattered[size_t(first + std::min(s, n - 1))])];
-        computeGroup<false>(base, out);
-        for (int s = 0; s < n; ++s)
-            foam[m_scattered[size_t(first + s)]] = out[s];
+    float out[Lanes];
+    const int quads = int(m_quads.size());
+    for (int first = 0; first < quads; first += Quads) {
+        const int n = std::min(Quads, quads - first);
+        while (int(m_quads.size()) < first + Quads) // a short last group repeats its last quad
+            m_quads.push_back(m_quads[size_t(first + n - 1)]);
+        computeGroup(&m_quads[size_t(first)], out);
+        for (int q = 0; q < n; ++q) {
+            const QuadRun& run = m_quads[size_t(first + q)];
+            std::copy(out + QuadLanes * q, out + QuadLanes * q + run.count, foam + run.first);
+        }
     }
 }
 

@@ -19,8 +19,8 @@ float computeFoam(const ImageARGB& image, int x, int y, const std::vector<float>
                   const std::vector<float>& momentKernel, int kernelSize);
 
 // FOAM at many pixels of one frame. The grey levels of the scanned band are converted once into
-// a column-major float plane, so a run of samples down one column reads consecutive memory and
-// several samples are summed side by side; each sample keeps its own summation order, so the
+// a column-major float plane, so four samples down one column are read with one vector load per
+// kernel tap, and sixteen samples are summed side by side; each sample keeps its own summation order, so the
 // values are bit-identical to `computeFoam`. Kernel taps of weight 0 are skipped: adding +0 to a
 // sum of non-negative terms changes nothing.
 class FoamSampler {
@@ -45,16 +45,18 @@ private:
         float weight;
     };
     void placeTaps(std::vector<Tap>& taps) const;
-    // Sums Lanes samples side by side: from consecutive windows (Contiguous, base[0] only) or
-    // from the windows at base[0..Lanes).
-    template <bool Contiguous>
-    void computeGroup(const int* base, float* out) const;
+    // Up to four consecutive samples of one column: plane index of the first one's window, its
+    // index among the samples, how many.
+    struct QuadRun {
+        int base, first, count;
+    };
+    // Sums the samples of Lanes / 4 quads side by side.
+    void computeGroup(const QuadRun* quads, float* out) const;
 
     std::vector<Tap> m_meanTaps;
     std::vector<Tap> m_momentTaps;
     std::vector<float> m_plane; // column-major
-    std::vector<int> m_bases;     // plane index of each sample's window
-    std::vector<int> m_scattered; // samples summed one by one
+    std::vector<QuadRun> m_quads;
     int m_half = 0;
     int m_x0 = 0, m_y0 = 0, m_w = 0, m_h = 0;
 };
