@@ -266,21 +266,32 @@ void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line,
     std::vector<cv::Point> pts;
     equispaceRow(pts, fmd::contourPointCount, line.p1, line.p2);
     fit.points.resize(pts.size());
+    // Once the line settles, a pass mostly lands on the points of the pass before: with the same
+    // masks their shifts are the ones already computed.
+    std::vector<cv::Point> previous;
+    std::vector<cv::Point2f> shifts(pts.size());
     for (int pass = 1; pass <= 5; ++pass) {
         const bool large = pass <= 3;
         const std::vector<float>& meanMask = large ? maskMeanLarge : maskMeanSmall;
         const std::vector<float>& weightMask = large ? maskWeightLarge : maskWeightSmall;
         const int size = large ? kernelSizeLarge : kernelSizeSmall;
+        const bool sameMasks = pass != 1 && pass != 4;
         for (size_t i = 0; i < pts.size(); ++i) {
             const cv::Point p = pts[i];
+            if (sameMasks && i < previous.size() && previous[i] == p) {
+                fit.points[i] = cv::Point2f(float(p.x) + shifts[i].x, float(p.y) + shifts[i].y);
+                continue;
+            }
             cv::Point2f shift(0.f, 0.f);
             // Points near (or beyond) the image border keep their place: their window would not fit.
             const bool outside = p.x < guard || p.y < guard || image.height - p.y <= guard || image.width - p.x <= guard;
             if (!outside)
                 computeBaricenter(image.pixels, unsigned(image.stride), p, meanMask, weightMask,
                                   static_cast<unsigned short>(size), shift, polarity);
+            shifts[i] = shift;
             fit.points[i] = cv::Point2f(float(p.x) + shift.x, float(p.y) + shift.y);
         }
+        previous = pts;
         fitSlope(fit.points, cv::DIST_L2, 0, fit.m, fit.b);
         fit.y1 = X1 * fit.m + fit.b;
         fit.y2 = X2 * fit.m + fit.b;

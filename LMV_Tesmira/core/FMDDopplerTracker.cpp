@@ -36,6 +36,31 @@ FMDDopplerTracker::FMDDopplerTracker()
     dopplerBufferClear();
 }
 
+namespace {
+
+// For each of `columns` columns (every Step-th pixel from `column`), the first ROI row k from
+// `from` towards `to` whose grey level exceeds `threshold`; `hit` must hold -1 on entry and keeps
+// it for a column without one. Row by row, without branches in the inner loop, so it runs on
+// contiguous memory and vectorises; stops once every column has its row.
+template<int Step>
+void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, int threshold, int from, int to,
+                     int direction, int* hit)
+{
+    int left = columns;
+    for (int k = from; left > 0 && (direction > 0 ? k <= to : k >= to); k += direction) {
+        const quint32* row = image.pixels + size_t(roiY + k) * size_t(image.stride) + size_t(column);
+        int found = 0;
+        for (int j = 0; j < columns; ++j) {
+            const bool take = (hit[j] < 0) & (int((row[j * Step] >> 8) & 0xFFu) > threshold);
+            hit[j] = take ? k : hit[j];
+            found += take;
+        }
+        left -= found;
+    }
+}
+
+} // namespace
+
 AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::vector<cv::Point>& contourPos,
                                                    std::vector<cv::Point>& contourNeg, float& meanVelPos,
                                                    float& meanVelNeg)
@@ -58,40 +83,31 @@ AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::
         // starts one row under the ROI when the image has that row.
         const int firstRow = qMax(0, -roi.y);
         const int lastRow = int(qMin<qint64>(roi.height, qint64(image.height) - 1 - roi.y));
-        for (int i = 0; i < roi.width; i += step) {
-            const int c = roi.x + i;
-            if (c < 0 || c >= image.width)
-                continue;
-            bool hasPos = false, hasNeg = false;
-            int hp = 0, hn = 0, kp = 0, kn = 0;
-            // Down the column by offsets into the pixel words; the row limits are whole rows (row
-            // k lies above the line when k <= floor(z - 2), below it when k >= ceil(z + 2)).
-            const quint32* column = image.pixels + size_t(c);
-            const size_t stride = size_t(image.stride);
-            if (z - 2.f >= 0.f) {
-                const int last = float(lastRow) <= z - 2.f ? lastRow : int(std::floor(z - 2.f));
-                size_t offset = size_t(roi.y + firstRow) * stride;
-                for (int k = firstRow; k <= last; ++k, offset += stride) {
-                    if (int((column[offset] >> 8) & 0xFFu) > T) {
-                        hasPos = true;
-                        kp = k;
-                        hp = int(z - float(k));
-                        break;
-                    }
-                }
-            }
-            if (float(roi.height) >= z + 2.f) {
-                const int first = float(firstRow) >= z + 2.f ? firstRow : int(std::ceil(z + 2.f));
-                size_t offset = size_t(roi.y + lastRow) * stride;
-                for (int k = lastRow; k >= first; --k, offset -= stride) {
-                    if (int((column[offset] >> 8) & 0xFFu) > T) {
-                        hasNeg = true;
-                        kn = k;
-                        hn = int(float(k) - z);
-                        break;
-                    }
-                }
-            }
+        // The scanned columns inside the image.
+        const int firstColumn = roi.x >= 0 ? 0 : (-roi.x + step - 1) / step * step;
+        const int columnEnd = int(qMin<qint64>(roi.width, qint64(image.width) - roi.x));
+        const int columns = columnEnd > firstColumn ? (columnEnd - firstColumn + step - 1) / step : 0;
+        // The first bright row of every column, from the top down to the zero line and from the
+        // bottom up to it, found row by row: a row is contiguous memory, a column is not. Row k
+        // lies above the line when k <= floor(z - 2), below it when k >= ceil(z + 2); -1: none.
+        m_topHit.assign(size_t(columns), -1);
+        m_bottomHit.assign(size_t(columns), -1);
+        auto scan = [&](std::vector<int>& hit, int from, int to, int direction) {
+            if (step == 1)
+                firstBrightRows<1>(image, roi.y, roi.x + firstColumn, columns, T, from, to, direction, hit.data());
+            else
+                firstBrightRows<2>(image, roi.y, roi.x + firstColumn, columns, T, from, to, direction, hit.data());
+        };
+        if (z - 2.f >= 0.f)
+            scan(m_topHit, firstRow, float(lastRow) <= z - 2.f ? lastRow : int(std::floor(z - 2.f)), 1);
+        if (float(roi.height) >= z + 2.f)
+            scan(m_bottomHit, lastRow, float(firstRow) >= z + 2.f ? firstRow : int(std::ceil(z + 2.f)), -1);
+        for (int j = 0; j < columns; ++j) {
+            const int c = roi.x + firstColumn + j * step;
+            const int kp = m_topHit[size_t(j)], kn = m_bottomHit[size_t(j)];
+            bool hasPos = kp >= 0, hasNeg = kn >= 0;
+            const int hp = hasPos ? int(z - float(kp)) : 0;
+            const int hn = hasNeg ? int(float(kn) - z) : 0;
             if (hasPos && hasNeg) {
                 if (hp < hn)
                     hasPos = false;

@@ -41,6 +41,7 @@ public:
     float zeroLineRow = -1.f;
     std::vector<float> posVelocityBuffer;
     std::vector<float> negVelocityBuffer;
+    std::vector<int> m_topHit, m_bottomHit; // per-frame scan buffers
     int dopplerThreshold = fmd::dopplerThresholdDefault;
     bool enableDoppler = false;
 };
