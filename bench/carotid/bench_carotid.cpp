@@ -201,10 +201,12 @@ int main()
     const PlaqueFigures plaque = measurePlaqueComputation(60);
 
     std::printf("wall_detection_10pxmm_median: %.3f ms\n", f10.medianMs);
+    std::printf("wall_detection_10pxmm_median_target: 0.75 ms\n");
     std::printf("wall_detection_10pxmm_max: %.3f ms\n", f10.maxMs);
     std::printf("wall_detection_10pxmm_cpu_median: %.3f ms\n", f10.cpuMedianMs);
     std::printf("wall_detection_10pxmm_ratio_to_25fps_period: %.4f\n", f10.medianMs / FramePeriodMs);
     std::printf("wall_detection_60pxmm_median: %.3f ms\n", f60.medianMs);
+    std::printf("wall_detection_60pxmm_median_target: 5 ms\n");
     std::printf("wall_detection_60pxmm_max: %.3f ms\n", f60.maxMs);
     std::printf("wall_detection_60pxmm_cpu_median: %.3f ms\n", f60.cpuMedianMs);
     std::printf("wall_detection_60pxmm_ratio_to_25fps_period: %.4f\n", f60.medianMs / FramePeriodMs);
@@ -227,10 +229,10 @@ int main()
     std::string missed;
     if (!(plugin10.medianMs < 2.5) || plugin10.maps != 300)
         missed += " plugin_frame_10pxmm<2.5ms";
-    if (!(f10.medianMs < 2.0))
-        missed += " median_10pxmm<2ms";
-    if (!(f60.medianMs < 40.0))
-        missed += " median_60pxmm<40ms";
+    if (!(f10.medianMs < 0.75))
+        missed += " median_10pxmm<0.75ms";
+    if (!(f60.medianMs < 5.0))
+        missed += " median_60pxmm<5ms";
     if (!(plaque.medianMs < 20.0))
         missed += " plaque_computation_median<20ms";
     if (missed.empty())
