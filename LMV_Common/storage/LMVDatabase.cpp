@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSet>
 #include <QThread>
+#include <QThreadStorage>
 #include <cstdlib>
 
 namespace storage {
@@ -47,6 +48,9 @@ QAtomicInt connectionGeneration{0};
 QAtomicInt sharedOpen{0};
 QAtomicInt threadConnectionCounter{0};
 
+// A worker thread's own connection. Qt deletes it when the thread finishes, before QThread::wait()
+// returns (a thread_local would only go after that), so the pool threads the application's end
+// waits for close their connections while QtSql's registry of connections is still there.
 struct ThreadConnection {
     QSqlDatabase connection;
     QString name;
@@ -60,20 +64,10 @@ struct ThreadConnection {
         connection = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    ~ThreadConnection()
-    {
-        // Pool threads also end at process exit, after the application and QtSql's registry of
-        // connections are gone: the connection is then left to the operating system.
-        if (!QCoreApplication::instance()) {
-            if (connection.isValid())
-                new QSqlDatabase(connection); // keeps the driver alive past QtSql's teardown
-            return;
-        }
-        drop();
-    }
+    ~ThreadConnection() { drop(); }
 };
 
-thread_local ThreadConnection threadConnection;
+QThreadStorage<ThreadConnection *> threadConnections;
 
 bool onGuiThread()
 {
@@ -83,7 +77,9 @@ bool onGuiThread()
 
 QSqlDatabase &threadDb()
 {
-    ThreadConnection &tc = threadConnection;
+    if (!threadConnections.hasLocalData())
+        threadConnections.setLocalData(new ThreadConnection);
+    ThreadConnection &tc = *threadConnections.localData();
     const int generation = connectionGeneration.loadAcquire();
     if (tc.generation == generation && tc.connection.isValid())
         return tc.connection;

@@ -42,6 +42,19 @@ InputCommandRunner::InputCommandRunner(QObject *parent)
 {
 }
 
+InputCommandRunner::~InputCommandRunner()
+{
+    deleteReleasedStudy();
+}
+
+// A module holds the study it was given as its child and lets go of it when given the next one
+// (or none): a study made here that no one holds any more is this runner's to delete.
+void InputCommandRunner::deleteReleasedStudy()
+{
+    if (m_study && !m_study->parent())
+        delete m_study.data();
+}
+
 const QStringList &InputCommandRunner::dicomExtensions()
 {
     static const QStringList list{QStringLiteral("dcm")};
@@ -200,6 +213,7 @@ bool InputCommandRunner::prepareAnalysis(const QVariantMap &command)
     study->setPatientId(patient.id());
     study->setInstituteId(instituteId);
     study->setCreatorId(guards::loggedUserId());
+    deleteReleasedStudy();
     m_plugin = plugin;
     m_study = study;
     emit changed();

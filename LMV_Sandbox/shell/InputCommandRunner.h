@@ -38,6 +38,7 @@ public:
     Q_ENUM(SourceKind)
 
     explicit InputCommandRunner(QObject *parent = nullptr);
+    ~InputCommandRunner() override;
 
     // Recognised extensions, compared whole and without regard to case.
     static const QStringList &dicomExtensions();
@@ -83,6 +84,7 @@ private:
     bool refuse(const QString &text, bool denied = false);
     LMVPluginInterface *findByType(const QString &type) const;
     LMVPluginInterface *findByUuid(const QString &uuid) const;
+    void deleteReleasedStudy();
 
     QPointer<QObject> m_pluginManager;
     QPointer<LMVPluginInterface> m_plugin;

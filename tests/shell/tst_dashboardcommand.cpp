@@ -88,7 +88,12 @@ private slots:
         plugins.list = {carotid, fmd};
         runner.setPluginManager(&plugins);
     }
-    void cleanupTestCase() { delete archive; }
+    void cleanupTestCase()
+    {
+        delete carotid;
+        delete fmd;
+        delete archive;
+    }
     void init()
     {
         carotid->calls.clear();
@@ -202,6 +207,28 @@ private slots:
         QCOMPARE(row.value(1).toString(), QString("Rossi"));
         QCOMPARE(row.value(2).toString(), QString("F"));
         QVERIFY(row.value(3).toString().startsWith("1970-04-09"));
+    }
+
+    // A prepared study the module has let go of (it was given the next one) is deleted; one that a
+    // module still holds, or that someone else took, stays.
+    void releasedStudyDeleted()
+    {
+        QVERIFY(runner.prepareAnalysis(analysisCommand("CAR_CINELOOP", "/v/a.avi")));
+        QPointer<QObject> carotidStudy = runner.study();
+        QVERIFY(runner.prepareAnalysis(analysisCommand("FMD", "/v/a.avi")));
+        QPointer<QObject> fmdStudy = runner.study();
+        QVERIFY(carotidStudy);
+        QCOMPARE(carotidStudy->parent(), carotid);
+        QVERIFY(runner.prepareAnalysis(analysisCommand("FMD", "/v/b.avi")));
+        QVERIFY(!fmdStudy);
+        QVERIFY(carotidStudy);
+
+        QObject keeper;
+        QPointer<QObject> kept = runner.study();
+        kept->setParent(&keeper);
+        QVERIFY(runner.prepareAnalysis(analysisCommand("FMD", "/v/c.avi")));
+        QVERIFY(kept);
+        QCOMPARE(kept->parent(), &keeper);
     }
 
     // The patient ID of another person (other name or birth date) is refused, saying why.
