@@ -154,12 +154,16 @@ Rectangle {
             player.mediaController.recording = true
         else
             player.mediaController.play()
+        recorder.endAt(-1)
         dataRecHasStarted = true
         storeAnalysisImage()
         viewSetupPanel = false
         setupPanel.goBack(setupPanel.idxItem)
     }
     function endRecording() {
+        // The frame played last (its results may still be on their way to the screen).
+        if (!online && dataRecHasStarted && player)
+            recorder.endAt(player.mediaController.realPosition)
         dataRecHasStarted = false
         viewSetupPanel = true
     }

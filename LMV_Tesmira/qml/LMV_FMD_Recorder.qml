@@ -14,6 +14,11 @@ Item {
     readonly property real nullValue: instantDiameterData.nullValue()
     property real lastDiameterTime: -1
     property real lastDopplerTime: -1
+    // Offline, the frame the recording ended on (-1: none pending). A busy screen receives the
+    // results of the frames analysed before the end after it has seen the end: they still belong
+    // to the recording, up to that frame.
+    property real diameterEnd: -1
+    property real dopplerEnd: -1
 
     readonly property alias instantDiameterVizData: instantDiameterVizData
     readonly property alias instantDiameterData: instantDiameterData
@@ -68,6 +73,29 @@ Item {
         return s.dataRecHasStarted && t >= 0 && (s.online ? s.player.mediaController.recording : true)
     }
 
+    // The offline recording ended on the frame of time t: the results of frames up to it that have
+    // not come yet still belong to it (-1: nothing pending).
+    function endAt(t) {
+        diameterEnd = t >= 0 && lastDiameterTime < t ? t : -1
+        dopplerEnd = t >= 0 && screen.dopplerEnabled && lastDopplerTime < t ? t : -1
+    }
+
+    // A result of a frame played before the end, arriving after it; the end frame's closes the wait.
+    function lateDiameter(t) {
+        if (screen.dataRecHasStarted || diameterEnd < 0 || t < 0 || t > diameterEnd)
+            return false
+        if (t === diameterEnd)
+            diameterEnd = -1
+        return true
+    }
+    function lateDoppler(t) {
+        if (screen.dataRecHasStarted || dopplerEnd < 0 || t < 0 || t > dopplerEnd)
+            return false
+        if (t === dopplerEnd)
+            dopplerEnd = -1
+        return true
+    }
+
     function onDiameter(map) {
         var s = screen
         var t = Number(map["timestamp"])
@@ -77,7 +105,7 @@ Item {
             var d = Number(map["currDiameter"])
             if (d !== nullValue && s.player && s.player.isPlaying())
                 instantDiameterVizData.append(d)
-            if (recordingNow(t)) {
+            if (recordingNow(t) || lateDiameter(t)) {
                 if (s.online && t >= s.intervalHolder.total) {
                     s.autoEnd()
                 } else {
@@ -108,8 +136,9 @@ Item {
             s.dopplerOverlay.negPoints = map["contourNeg"]
         }
         var vPos = Number(map["meanVelPos"]), vNeg = Number(map["meanVelNeg"])
-        var record = s.dataRecHasStarted && s.dopplerEnabled && t >= 0
-                && (s.online ? s.player.mediaController.recording : t !== lastDopplerTime)
+        var record = s.dopplerEnabled && t >= 0
+                && (s.dataRecHasStarted ? (s.online ? s.player.mediaController.recording : t !== lastDopplerTime)
+                                        : t !== lastDopplerTime && lateDoppler(t))
         if (record) {
             if (!s.online)
                 lastDopplerTime = t
@@ -137,6 +166,7 @@ Item {
             lists[j].clear()
         lastDiameterTime = -1
         lastDopplerTime = -1
+        endAt(-1)
     }
 
     function entries(list) {

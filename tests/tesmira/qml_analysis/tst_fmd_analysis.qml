@@ -272,5 +272,36 @@ Item {
                    "second lumen " + fmdFixture.recordedLumen(second.fileUrl()))
             verify(FMD.currentStudyFile !== second)
         }
+
+        // A screen busy while the video runs to its end sees the end before the results of the
+        // last frames: they are recorded all the same, up to the last frame, and the clip's
+        // analysis is the same as on an idle machine.
+        function test_5_busyScreenAtTheEnd() {
+            var b = 5, i = 2, v = 8
+            makeStudy(b + i + v + 0.6, b, i)
+            var s = openScreen({ analysisMode: "FMD" })
+            setUp(s, b, i, v)
+            tryVerify(function() { return !s.player.isPlaying() && s.player.mediaController.realPosition < 0.1 }, 10000)
+            wait(300)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(s.dataRecHasStarted)
+            var last = s.player.mediaController.endAt
+            tryVerify(function() { return s.player.mediaController.realPosition > last - 2 }, 60000)
+            var until = Date.now() + 3500 // the screen blocked: the player plays on to the end meanwhile
+            while (Date.now() < until) {}
+            tryVerify(function() { return !s.dataRecHasStarted }, 30000, "stopped at the end of the video")
+            wait(500)
+            var fps = fmdFixture.fps
+            var series = [s.recorder.instantDiameterData, s.recorder.meanDiameterData, s.recorder.velocityPosData]
+            for (var k = 0; k < series.length; ++k) {
+                var missing = []
+                for (var f = 1; f <= Math.round(last * fps); ++f)
+                    if (!series[k].isValid(series[k].valueAt(f / fps)))
+                        missing.push(f)
+                compare(missing.length, 0, "series " + k + " has no result for frames " + missing.slice(0, 10))
+            }
+            var doc = clickSave(s)
+            verify(Math.abs(doc.fmd - dilation) < 0.005, "fmd " + doc.fmd)
+        }
     }
 }
