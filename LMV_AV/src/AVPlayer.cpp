@@ -761,8 +761,11 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
                 std::unique_lock<std::mutex> queue(m);
                 if (queueNext || !stage.empty()) { // in order behind the queued frames
                     if (stage.empty() && !stageThread.joinable()) {
+                        // Few enough frames in flight (decoded and converted) to stay in the
+                        // processor's caches: a frame converted long after it was decoded is read
+                        // back from memory, which cost a fifth more processor time per frame.
                         const qint64 bytes = qint64(made.second.width()) * made.second.height() * 6;
-                        stageCap = size_t(qBound<qint64>(4, (qint64(64) << 20) / qMax<qint64>(1, bytes), 16));
+                        stageCap = size_t(qBound<qint64>(4, (qint64(8) << 20) / qMax<qint64>(1, bytes), 16));
                         stageThread = std::thread([this] { runStage(); });
                     }
                     stage.push_back(StageJob{made.second, false});
