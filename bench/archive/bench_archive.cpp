@@ -4,6 +4,7 @@
 #include "bench_archive_exchange.h"
 #include "bench_archive_studyfolder.h"
 
+#include "BenchStudies.h"
 #include "DocumentQueryFilter.h"
 #include "FakeArchive.h"
 #include "FakeModule.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,8 +44,7 @@ double medianMs(F &&refresh)
         refresh();
         times << timer.nsecsElapsed() / 1e6;
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return median(times);
 }
 } // namespace
 

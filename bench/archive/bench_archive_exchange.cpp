@@ -3,19 +3,15 @@
 // merge of 1000 documents written to a file. Medians of a few runs.
 #include "bench_archive_exchange.h"
 
+#include "BenchStudies.h"
 #include "FakeDocument.h"
 #include "FakeModule.h"
-#include "LMVDatabase.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,53 +21,6 @@ constexpr int kMergeDocuments = 1000;
 constexpr double kMergeTargetMs = 200;
 // A 30 s MPEG-4 clip at 640 x 480 runs to about 15 MB; only its size matters to a copy.
 constexpr int kVideoBytes = 15 * 1024 * 1024;
-constexpr int kSamplesPerDocument = 750; // one value per frame of 30 s at 25 frames/s
-
-template <typename Signal>
-bool waitFor(FakeModule &module, Signal signal)
-{
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    QObject::connect(&module, signal, &loop, [&loop] { loop.exit(0); });
-    timeout.start(60000);
-    return loop.exec() == 0;
-}
-
-StudyEntity *makeStudy(int documents, int patient, int institute, int creator)
-{
-    auto *study = new StudyEntity;
-    study->setPluginUUID(FakeModule::Uuid.toString());
-    study->setStudyType(FakeModule::PluginType);
-    study->setPatientId(patient);
-    study->setInstituteId(institute);
-    study->setCreatorId(creator);
-    StudyFile *file = study->addStudyFile("clip.mp4");
-    if (!study->save())
-        return study;
-    QVariantList samples;
-    for (int i = 0; i < kSamplesPerDocument; ++i)
-        samples << 0.6 + 0.001 * i;
-    storage::transaction();
-    for (int i = 0; i < documents; ++i) {
-        auto *doc = new FakeDocument(nullptr, -1, -1, creator);
-        doc->setLabel(QStringLiteral("doc %1").arg(i));
-        doc->setMeasure(0.5 + i * 0.01);
-        doc->setSamples(samples);
-        doc->addFile(file);
-        study->addDocument(doc);
-        doc->save();
-    }
-    storage::commit();
-    return study;
-}
-
-double median(QVector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
 } // namespace
 
 QStringList benchArchiveExchange(int patient, int institute, int creator)
@@ -80,46 +29,22 @@ QStringList benchArchiveExchange(int patient, int institute, int creator)
     FakeModule module;
     QTemporaryDir out;
 
-    QScopedPointer<StudyEntity> study(makeStudy(kStudyDocuments, patient, institute, creator));
-    {
-        QFile video(study->getStorageDir().filePath(study->fileList().first()->computePath()));
-        QByteArray bytes(kVideoBytes, Qt::Uninitialized);
-        QRandomGenerator generator(7);
-        generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-        if (!video.open(QIODevice::WriteOnly) || video.write(bytes) != bytes.size()) {
-            missed << "exchange_setup";
-            return missed;
-        }
+    QScopedPointer<StudyEntity> study(makeBenchStudy(kStudyDocuments, kVideoBytes, patient, institute, creator));
+    if (QFileInfo(study->getStorageDir().filePath(study->fileList().first()->computePath())).size() != kVideoBytes) {
+        missed << "exchange_setup";
+        return missed;
     }
 
     QVector<double> exchange;
     bool exchangeOk = true;
     for (int run = 0; run < kExchangeRuns && exchangeOk; ++run) {
-        const QString folder = out.filePath(QStringLiteral("study"));
-        int imported = -1;
-        QObject::connect(&module, &LMVPluginInterface::studyImportComplete, &module,
-                         [&imported](int id) { imported = id; });
-        bool exported = false;
-        QObject::connect(&module, &LMVPluginInterface::studyExportComplete, &module,
-                         [&exported](bool ok) { exported = ok; });
-        QElapsedTimer timer;
-        timer.start();
-        module.exportStudy(QUrl::fromLocalFile(folder), study.data());
-        exchangeOk = waitFor(module, &LMVPluginInterface::studyExportComplete) && exported;
-        if (exchangeOk) {
-            module.importStudy(QUrl::fromLocalFile(folder), false);
-            exchangeOk = waitFor(module, &LMVPluginInterface::studyImportComplete) && imported > 0;
-        }
-        exchange << timer.nsecsElapsed() / 1e6;
-        QObject::disconnect(&module, nullptr, &module, nullptr);
-        if (imported > 0) {
-            StudyEntity copy;
-            copy.setId(imported);
-            copy.remove();
-        }
+        const double ms = exportImportMs(module, study.data(), out.filePath(QStringLiteral("study")));
+        exchangeOk = ms > 0;
+        if (exchangeOk)
+            exchange << ms;
     }
 
-    QScopedPointer<StudyEntity> many(makeStudy(kMergeDocuments, patient, institute, creator));
+    QScopedPointer<StudyEntity> many(makeBenchStudy(kMergeDocuments, 0, patient, institute, creator));
     QVector<double> merge;
     int lines = 0;
     for (int run = 0; run < kExchangeRuns; ++run) {
@@ -137,7 +62,7 @@ QStringList benchArchiveExchange(int patient, int institute, int creator)
         lines = written ? merged.count(QLatin1Char('\n')) : 0;
     }
 
-    const double exchangeMs = exchange.isEmpty() ? 0 : median(exchange);
+    const double exchangeMs = median(exchange);
     const double mergeMs = median(merge);
     std::printf("study_exchange_documents: %d count\n", kStudyDocuments);
     std::printf("study_exchange_media: %.1f MB\n", kVideoBytes / 1048576.0);

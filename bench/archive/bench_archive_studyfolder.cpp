@@ -4,21 +4,16 @@
 // linear. Medians of alternating rounds, in the bench's archive.
 #include "bench_archive_studyfolder.h"
 
-#include "FakeDocument.h"
+#include "BenchStudies.h"
 #include "FakeModule.h"
-#include "LMVDatabase.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,88 +21,6 @@ constexpr int kRounds = 5;
 constexpr qint64 kLargeMediaBytes = 50 * 1024 * 1024;
 constexpr int kFewDocuments = 100;
 constexpr int kManyDocuments = 1000;
-constexpr int kSamplesPerDocument = 750;
-
-template <typename Signal>
-bool waitFor(FakeModule &module, Signal signal)
-{
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    QObject::connect(&module, signal, &loop, [&loop] { loop.exit(0); });
-    timeout.start(120000);
-    return loop.exec() == 0;
-}
-
-StudyEntity *makeStudy(int documents, qint64 mediaBytes, int patient, int institute, int creator)
-{
-    auto *study = new StudyEntity;
-    study->setPluginUUID(FakeModule::Uuid.toString());
-    study->setStudyType(FakeModule::PluginType);
-    study->setPatientId(patient);
-    study->setInstituteId(institute);
-    study->setCreatorId(creator);
-    StudyFile *file = study->addStudyFile("clip.mp4");
-    if (!study->save())
-        return study;
-    QFile video(study->getStorageDir().filePath(file->computePath()));
-    QByteArray bytes(int(std::min<qint64>(mediaBytes, 1 << 20)), Qt::Uninitialized);
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    if (video.open(QIODevice::WriteOnly)) {
-        for (qint64 written = 0; written < mediaBytes; written += bytes.size())
-            video.write(bytes.constData(), int(std::min<qint64>(bytes.size(), mediaBytes - written)));
-    }
-    QVariantList samples;
-    for (int i = 0; i < kSamplesPerDocument; ++i)
-        samples << 0.6 + 0.001 * i;
-    storage::transaction();
-    for (int i = 0; i < documents; ++i) {
-        auto *doc = new FakeDocument(nullptr, -1, -1, creator);
-        doc->setLabel(QStringLiteral("doc %1").arg(i));
-        doc->setMeasure(0.5 + i * 0.01);
-        doc->setSamples(samples);
-        doc->addFile(file);
-        study->addDocument(doc);
-        doc->save();
-    }
-    storage::commit();
-    return study;
-}
-
-double median(QVector<double> times)
-{
-    if (times.isEmpty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
-}
-
-// One export into `folder` and one import of it beside the study; -1 when either failed.
-double exportImportMs(FakeModule &module, StudyEntity *study, const QString &folder)
-{
-    int imported = -1;
-    bool exported = false;
-    QObject::connect(&module, &LMVPluginInterface::studyImportComplete, &module, [&imported](int id) { imported = id; });
-    QObject::connect(&module, &LMVPluginInterface::studyExportComplete, &module, [&exported](bool ok) { exported = ok; });
-    QElapsedTimer timer;
-    timer.start();
-    module.exportStudy(QUrl::fromLocalFile(folder), study);
-    bool ok = waitFor(module, &LMVPluginInterface::studyExportComplete) && exported;
-    if (ok) {
-        module.importStudy(QUrl::fromLocalFile(folder), false);
-        ok = waitFor(module, &LMVPluginInterface::studyImportComplete) && imported > 0;
-    }
-    const double ms = timer.nsecsElapsed() / 1e6;
-    QObject::disconnect(&module, nullptr, &module, nullptr);
-    if (imported > 0) {
-        StudyEntity copy;
-        copy.setId(imported);
-        copy.remove();
-    }
-    return ok ? ms : -1;
-}
 
 // `cp` of the media file out of the storage and back into a folder beside it.
 double cpBothWaysMs(const QString &media, const QString &out)
@@ -133,7 +46,7 @@ QStringList benchStudyFolders(int patient, int institute, int creator)
 
     // 50 MB of media: the copies are the work, so they are measured against cp's.
     {
-        QScopedPointer<StudyEntity> study(makeStudy(2, kLargeMediaBytes, patient, institute, creator));
+        QScopedPointer<StudyEntity> study(makeBenchStudy(2, kLargeMediaBytes, patient, institute, creator));
         const QString media = study->getStorageDir().filePath(study->fileList().first()->computePath());
         QVector<double> ours, cp;
         bool ok = QFileInfo(media).size() == kLargeMediaBytes;
@@ -156,8 +69,8 @@ QStringList benchStudyFolders(int patient, int institute, int creator)
 
     // 1,000 documents, and the time per document against a study of 100.
     {
-        QScopedPointer<StudyEntity> few(makeStudy(kFewDocuments, 1024, patient, institute, creator));
-        QScopedPointer<StudyEntity> many(makeStudy(kManyDocuments, 1024, patient, institute, creator));
+        QScopedPointer<StudyEntity> few(makeBenchStudy(kFewDocuments, 1024, patient, institute, creator));
+        QScopedPointer<StudyEntity> many(makeBenchStudy(kManyDocuments, 1024, patient, institute, creator));
         QVector<double> fewMs, manyMs;
         bool ok = true;
         for (int round = 0; round < kRounds && ok; ++round) {
