@@ -3,12 +3,8 @@
 # LMV_Common/images) from scripts/icons/DrawFmdIcons.qml, and the FMD screen's alert sound
 # (LMV_Tesmira/qml/fmd_beep.wav). Needs build/bin/lmv_qmlshot. Not part of the build: commit the
 # files. Usage: scripts/draw_fmd_icons.sh
-set -euo pipefail
-cd "$(dirname "$0")/.."
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
-XDG_DATA_HOME="$data" QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software \
-  timeout 60 build/bin/lmv_qmlshot scripts/icons/DrawFmdIcons.qml --arg "$(realpath LMV_Common/images)"
+source "$(dirname "$0")/draw_setup.sh"
+draw_offscreen scripts/icons/DrawFmdIcons.qml --arg "$(realpath LMV_Common/images)"
 # 0.25 s of 1 kHz at 22.05 kHz, 16-bit mono, faded in and out over 10 ms.
 python3 - <<'PY'
 import math, struct, wave
