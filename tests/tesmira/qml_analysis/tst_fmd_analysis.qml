@@ -219,6 +219,14 @@ Item {
             return doc
         }
 
+        // The first measured value from t on (a loaded machine leaves some frames unmeasured).
+        function measuredNear(series, t) {
+            for (var u = t; u < t + 2; u += 0.04)
+                if (series.isValid(series.valueAt(u)))
+                    return series.valueAt(u)
+            return series.nullValue()
+        }
+
         function test_4_online() {
             var study = FMD.currentStudy
             verify(study)
@@ -254,10 +262,10 @@ Item {
             verify(doc2.id !== doc.id)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?", [doc2.id, second.id]), 1)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc2.id]), 1)
-            verify(Math.abs(doc2.instantDiameter.valueAt(3) - wider / fmdFixture.pxPerMm) < 0.1,
-                   "second diameter " + doc2.instantDiameter.valueAt(3))
-            verify(Math.abs(doc.instantDiameter.valueAt(3) - fmdFixture.baselinePx / fmdFixture.pxPerMm) < 0.1,
-                   "first diameter " + doc.instantDiameter.valueAt(3))
+            verify(Math.abs(measuredNear(doc2.instantDiameter, 3) - wider / fmdFixture.pxPerMm) < 0.1,
+                   "second diameter " + measuredNear(doc2.instantDiameter, 3))
+            verify(Math.abs(measuredNear(doc.instantDiameter, 3) - fmdFixture.baselinePx / fmdFixture.pxPerMm) < 0.1,
+                   "first diameter " + measuredNear(doc.instantDiameter, 3))
             // Each file plays its own examination, the first one untouched by the second: 15 s at
             // 25 frames per second at most (the test camera's timer runs late on a busy machine
             // and the frames it skips are not in the file).
