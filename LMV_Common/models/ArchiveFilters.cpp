@@ -8,9 +8,19 @@
 #include <QSqlQuery>
 
 namespace {
+// Both lists give one row per item without grouping: linked tags and protocols are sub-selects,
+// and a condition on them tests the links (EXISTS), so the rows come in the order of an index on
+// the sort column and a page stops after its rows. tag_id/tag_name (protocol_id/protocol_name)
+// list the tags (protocols) that meet the list's conditions on them, all when there are none.
+const char *kMatchingTags = "/*matching tags*/1";
+const char *kMatchingProtocols = "/*matching protocols*/1";
+
 const char *kDocumentList =
     "SELECT documents.id as document_id, documents.id_lmv as document_id_lmv, documents.study_id as sd_studyID, "
-    "group_concat(tags.id) as tag_id, group_concat(tags.name) as tag_name, "
+    "(SELECT group_concat(tags.id) FROM documents_tags JOIN tags ON tags.id = documents_tags.tag_id "
+    "WHERE documents_tags.document_id = documents.id AND (/*matching tags*/1)) as tag_id, "
+    "(SELECT group_concat(tags.name) FROM documents_tags JOIN tags ON tags.id = documents_tags.tag_id "
+    "WHERE documents_tags.document_id = documents.id AND (/*matching tags*/1)) as tag_name, "
     "(SELECT group_concat(tags.name) FROM (tags JOIN documents_tags ON tags.id = documents_tags.tag_id) "
     "where documents_tags.document_id = documents.id %1 GROUP BY documents_tags.document_id) as all_tags, "
     "(SELECT studies.id_lmv FROM studies where studies.id = documents.study_id) as study_id_lmv, "
@@ -20,7 +30,6 @@ const char *kDocumentList =
     "operators.last_name || ', ' || operators.first_name as doc_creator_fullname, "
     "documents.creation_date as doc_creation_date, document_type "
     "FROM documents JOIN operators ON (operators.id = documents.creator_id) "
-    "LEFT JOIN (tags JOIN documents_tags ON tags.id = documents_tags.tag_id) ON (documents.id = documents_tags.document_id) "
     "LEFT JOIN studies ON (studies.id = documents.study_id AND EXISTS (SELECT 1 FROM patients WHERE patients.id = studies.patient_id)) "
     "LEFT JOIN patients ON (patients.id = studies.patient_id)";
 
@@ -32,21 +41,31 @@ const char *kStudyList =
     "plugins.name, studies.plugin_uuid, studies.study_type, studies.id as study_id, "
     "operators.last_name || ', ' || operators.first_name as creator_fullname, institutes.name as institute_name, "
     "operators.id, institutes.id, studies.creation_date as study_creation_date, "
-    "studies.modification_date as study_modification_date, group_concat(protocols.id) as protocol_id, "
-    "group_concat(protocols.name) as protocol_name, "
+    "studies.modification_date as study_modification_date, "
+    "(SELECT group_concat(protocols.id) FROM studies_protocols JOIN protocols ON protocols.id = studies_protocols.protocol_id "
+    "WHERE studies_protocols.study_id = studies.id AND (/*matching protocols*/1)) as protocol_id, "
+    "(SELECT group_concat(protocols.name) FROM studies_protocols JOIN protocols ON protocols.id = studies_protocols.protocol_id "
+    "WHERE studies_protocols.study_id = studies.id AND (/*matching protocols*/1)) as protocol_name, "
     "(SELECT group_concat(protocols.name) FROM (protocols join studies_protocols ON protocols.id = studies_protocols.protocol_id) "
     "where studies_protocols.study_id = studies.id  GROUP BY studies_protocols.study_id) as all_protocols "
     "FROM studies JOIN patients ON (patients.id = studies.patient_id) JOIN operators ON (operators.id = studies.creator_id) "
-    "JOIN institutes ON (institutes.id = studies.institute_id) JOIN plugins ON (studies.plugin_uuid = plugins.uuid) "
-    "LEFT JOIN studies_protocols ON (studies_protocols.study_id = studies.id AND EXISTS (SELECT 1 FROM protocols WHERE "
-    "protocols.id = studies_protocols.protocol_id)) LEFT JOIN protocols ON (protocols.id = studies_protocols.protocol_id)";
+    "JOIN institutes ON (institutes.id = studies.institute_id) JOIN plugins ON (studies.plugin_uuid = plugins.uuid)";
 
-// A study missing its patient has an empty patient name, as in the document list's own columns.
+const char *kTagLinks =
+    "EXISTS (SELECT 1 FROM documents_tags JOIN tags ON tags.id = documents_tags.tag_id "
+    "WHERE documents_tags.document_id = documents.id AND (%1))";
+const char *kProtocolLinks =
+    "EXISTS (SELECT 1 FROM studies_protocols JOIN protocols ON protocols.id = studies_protocols.protocol_id "
+    "WHERE studies_protocols.study_id = studies.id AND (%1))";
+
+// The names are matched over the patients and operators once, not over every study or document.
+// A study missing its patient has an empty patient name, which only the empty text matches, and
+// that matches every study code anyway.
 const char *kDocumentSearch =
     "(document_id_lmv LIKE %1 OR documents.creator_id IN (SELECT operators.id FROM operators WHERE "
     "operators.last_name || ', ' || operators.first_name LIKE %1) OR documents.study_id IN (SELECT studies.id FROM "
-    "studies LEFT JOIN patients ON (patients.id = studies.patient_id) WHERE studies.id_lmv LIKE %1 OR "
-    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') LIKE %1))";
+    "studies WHERE studies.id_lmv LIKE %1 OR studies.patient_id IN (SELECT patients.id FROM patients WHERE "
+    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') LIKE %1)))";
 
 const char *kSingleDocument =
     "SELECT documents.id as document_id, documents.id_lmv as document_id_lmv, documents.study_id as study_id "
@@ -69,7 +88,8 @@ DocumentQueryFilter::DocumentQueryFilter(QObject *parent)
     qDebug() << "DocumentQueryFilter::DocumentQueryFilter() query additionalCondition = " << additionalCondition;
     setBaseColumns(statement);
     clear();
-    setQuerySuffix(QStringLiteral(" GROUP BY documents.id"));
+    setLinkedTable(QStringLiteral("tags"), QString::fromLatin1(kTagLinks), QString::fromLatin1(kMatchingTags));
+    setPaged(QStringLiteral("documents.id"));
     // The archive screen's document filters: type, tag, operator and the creation dates.
     setFilterColumns({QStringLiteral("documents.id"), QStringLiteral("documents.document_type"),
                       QStringLiteral("documents.creation_date"), QStringLiteral("documents.study_id"),
@@ -117,7 +137,8 @@ StudyQueryFilter::StudyQueryFilter(QObject *parent)
 {
     setBaseColumns(QString::fromLatin1(kStudyList));
     clear();
-    setQuerySuffix(QStringLiteral(" GROUP BY studies.id"));
+    setLinkedTable(QStringLiteral("protocols"), QString::fromLatin1(kProtocolLinks), QString::fromLatin1(kMatchingProtocols));
+    setPaged(QStringLiteral("studies.id"));
     // The archive screen's study filters: protocol, sex, patient, institute, operator and age.
     setFilterColumns({QStringLiteral("studies.id"), QStringLiteral("studies.plugin_uuid"),
                       QStringLiteral("studies.study_type"), QStringLiteral("studies.creation_date"),
@@ -152,7 +173,9 @@ QString StudyQueryFilter::getInnerClauseCondition()
 {
     if (innerClause().isEmpty())
         return QString();
-    return QStringLiteral(" AND studies.id IN (SELECT sd_studyID FROM ( ") + innerClause() + QStringLiteral(" ) rs)");
+    // Tested per study (the documents of one study through their index), so that the studies
+    // still come in their order and a page stops early; an IN would read the whole document list.
+    return QStringLiteral(" AND EXISTS (SELECT 1 FROM ( ") + innerClause() + QStringLiteral(" ) rs WHERE rs.sd_studyID = studies.id)");
 }
 
 QString StudyQueryFilter::getCustomCondition(QString placeholder)

@@ -11,10 +11,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 const int kFirstRole = Qt::UserRole + 1;
 const int kPrefetchRows = 512;
+// Paged lists: the first page fills a screen of the tallest window; later pages come as the view
+// scrolls.
+const int kFirstPageRows = 64;
+const int kPageRows = 256;
 
 const QStringList &knownTables()
 {
@@ -175,14 +180,80 @@ QHash<int, QByteArray> LMVQueryModel::roleNames() const
 
 QVariant LMVQueryModel::data(const QModelIndex &item, int role) const
 {
+    if (isPaged()) {
+        if (!item.isValid() || item.row() >= m_rows.size())
+            return QVariant();
+        int column = item.column();
+        if (role >= Qt::UserRole)
+            column = role - kFirstRole;
+        else if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QVariant();
+        const QVector<QVariant> &row = m_rows.at(item.row());
+        return column >= 0 && column < row.size() ? row.at(column) : QVariant();
+    }
     if (role < Qt::UserRole)
         return QSqlQueryModel::data(item, role);
     const QModelIndex cell = index(item.row(), role - kFirstRole);
     return QSqlQueryModel::data(cell, Qt::DisplayRole);
 }
 
+int LMVQueryModel::rowCount(const QModelIndex &parent) const
+{
+    if (!isPaged())
+        return QSqlQueryModel::rowCount(parent);
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+bool LMVQueryModel::canFetchMore(const QModelIndex &parent) const
+{
+    if (!isPaged())
+        return QSqlQueryModel::canFetchMore(parent);
+    return !parent.isValid() && !m_atEnd;
+}
+
+void LMVQueryModel::fetchMore(const QModelIndex &parent)
+{
+    if (!isPaged()) {
+        QSqlQueryModel::fetchMore(parent);
+        return;
+    }
+    if (parent.isValid() || m_atEnd)
+        return;
+    QVector<QVector<QVariant>> rows;
+    const bool read = readPage(m_rows.size(), kPageRows, rows);
+    m_atEnd = !read || rows.size() < kPageRows;
+    if (!rows.isEmpty()) {
+        beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + rows.size() - 1);
+        m_rows += rows;
+        endInsertRows();
+    }
+    // Read to the end: the rows are the count, whether or not the COUNT has run yet.
+    if (read && m_atEnd && m_count != m_rows.size()) {
+        m_count = m_rows.size();
+        emit countChanged();
+    }
+}
+
+void LMVQueryModel::setLinkedTable(const QString &table, const QString &existsTemplate, const QString &marker)
+{
+    m_linkedTables.insert(table, {existsTemplate, marker});
+}
+
+QString LMVQueryModel::linkedCondition(const QString &table, const QString &clause) const
+{
+    const auto it = m_linkedTables.constFind(table);
+    return it == m_linkedTables.constEnd() ? clause : it->existsTemplate.arg(clause);
+}
+
 QVariantMap LMVQueryModel::get(int idx) const
 {
+    // A row of a paged list within its count is read when asked for (a window that steps through
+    // the list's rows goes past the rows a view has shown).
+    if (isPaged()) {
+        auto *self = const_cast<LMVQueryModel *>(this);
+        while (idx >= m_rows.size() && idx < m_count && canFetchMore())
+            self->fetchMore();
+    }
     QVariantMap map;
     for (auto it = m_roleNames.cbegin(); it != m_roleNames.cend(); ++it)
         map[QString::fromUtf8(it.value())] = data(index(idx, 0), it.key());
@@ -375,7 +446,7 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
                 group += key + sqlOp + placeholder;
                 m_bindings[placeholder] = value;
             } else if (comparison == QLatin1String("like")) {
-                terms += op + key + QStringLiteral(" LIKE ") + placeholder + kLikeEscape;
+                terms += op + linkedCondition(table, key + QStringLiteral(" LIKE ") + placeholder + kLikeEscape);
                 m_bindings[placeholder] = literalLikePattern(value);
             } else {
                 qDebug().noquote() << "Invalid comparison_type '" + comparison + "' for data type '"
@@ -404,20 +475,39 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
         where = QStringLiteral("1") + terms;
     else
         where = terms.isEmpty() ? QStringLiteral("1") : QStringLiteral("(0") + terms + QStringLiteral(")");
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        where += QStringLiteral(" AND (") + it.value() + QStringLiteral(")");
+    // A linked table's conditions test its links (EXISTS) and also choose what its columns list.
+    QHash<QString, QString> linkedClauses;
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const QString table = it.key().section(QLatin1Char('.'), 0, 0);
+        if (m_linkedTables.contains(table)) {
+            QString &clause = linkedClauses[table];
+            clause += (clause.isEmpty() ? QStringLiteral("(") : QStringLiteral(" AND (")) + it.value() + QStringLiteral(")");
+        }
+        where += QStringLiteral(" AND (") + linkedCondition(table, it.value()) + QStringLiteral(")");
+    }
+    for (auto it = m_linkedTables.cbegin(); it != m_linkedTables.cend(); ++it) {
+        const QString clause = linkedClauses.value(it.key());
+        baseQuery.replace(it->marker, clause.isEmpty() ? QStringLiteral("1") : clause);
+    }
     where += QStringLiteral("%1");
     if (!m_bindings.isEmpty())
         where += QStringLiteral(" COLLATE NOCASE");
 
     QString statement = baseQuery + QStringLiteral(" WHERE ") + where + m_querySuffix;
+    m_orderClause.clear();
+    const QString direction = m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     if (!m_sortColumn.isEmpty() && allowedRole(m_sortColumn)) {
-        statement += QStringLiteral(" ORDER BY ") + m_sortColumn;
+        m_orderClause = QStringLiteral(" ORDER BY ") + m_sortColumn;
         if (!m_sortCaseSensitive)
-            statement += QStringLiteral(" COLLATE NOCASE");
-        statement += m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+            m_orderClause += QStringLiteral(" COLLATE NOCASE");
+        m_orderClause += direction;
+        // In the same direction, so that an index on the sort column serves both.
+        if (isPaged())
+            m_orderClause += QStringLiteral(", ") + m_tieBreak + direction;
+    } else if (isPaged()) {
+        m_orderClause = QStringLiteral(" ORDER BY ") + m_tieBreak + QStringLiteral(" ASC");
     }
-    return statement;
+    return statement + m_orderClause;
 }
 
 void LMVQueryModel::bindValues(QSqlQuery &query)
@@ -436,6 +526,7 @@ QString LMVQueryModel::getCustomCondition(QString)
     return QString();
 }
 
+
 void LMVQueryModel::rebuildQuery()
 {
     m_lastExecutedQuery.clear();
@@ -449,6 +540,10 @@ void LMVQueryModel::rebuildQuery()
     }
 
     const QString text = modifyQueryString(m_baseQuery);
+    if (isPaged()) {
+        rebuildPaged(text);
+        return;
+    }
     QSqlQuery query(storage::db());
     query.prepare(text.arg(getInnerClauseCondition(), 0, QLatin1Char(' ')));
     bindValues(query);
@@ -479,4 +574,98 @@ void LMVQueryModel::rebuildQuery()
     while (rowCount() < kPrefetchRows && canFetchMore())
         fetchMore();
     emit queryChanged();
+}
+
+void LMVQueryModel::rebuildPaged(const QString &text)
+{
+    m_lastExecutedQuery = writeValuesIn(text.arg(QString(), 0, QLatin1Char(' ')), m_bindings);
+    m_pageStatement = text.arg(getInnerClauseCondition(), 0, QLatin1Char(' '));
+    m_pageBindings = m_bindings;
+    // The count needs no order.
+    m_countStatement = m_pageStatement;
+    if (!m_orderClause.isEmpty() && m_countStatement.endsWith(m_orderClause))
+        m_countStatement.chop(m_orderClause.size());
+
+    QVector<QVector<QVariant>> rows;
+    if (!readPage(0, kFirstPageRows, rows)) {
+        qWarning() << "LMVQueryModel: the list is empty because its statement failed";
+        beginResetModel();
+        m_rows.clear();
+        m_atEnd = true;
+        ++m_generation;
+        endResetModel();
+        m_count = 0;
+        emit countChanged();
+        return;
+    }
+    // Until the COUNT has run, the rows read are the count.
+    m_count = rows.size();
+    emit countChanged();
+    // The new rows take the places of the old ones: a view keeps its row items and only
+    // rebinds them, which costs a fraction of making them anew.
+    const int before = m_rows.size();
+    const int after = rows.size();
+    const int kept = qMin(before, after);
+    if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        m_rows.resize(after);
+        endRemoveRows();
+    }
+    for (int i = 0; i < kept; ++i)
+        m_rows[i] = rows.at(i);
+    if (kept > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
+    if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        m_rows += rows.mid(before);
+        endInsertRows();
+    }
+    m_atEnd = rows.size() < kFirstPageRows;
+    const int generation = ++m_generation;
+    queryChange();
+    if (!m_atEnd)
+        QTimer::singleShot(0, this, [this, generation] { countPagedRows(generation); });
+    emit queryChanged();
+}
+
+bool LMVQueryModel::readPage(int offset, int size, QVector<QVector<QVariant>> &rows)
+{
+    QSqlQuery query(storage::db());
+    query.setForwardOnly(true);
+    query.prepare(m_pageStatement + QStringLiteral(" LIMIT %1 OFFSET %2").arg(size).arg(offset));
+    for (auto it = m_pageBindings.cbegin(); it != m_pageBindings.cend(); ++it)
+        query.bindValue(it.key(), QVariant(it.value()));
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("LMVQueryModel::rebuildQuery()"), query);
+        return false;
+    }
+    const int columns = query.record().count();
+    while (query.next()) {
+        QVector<QVariant> row(columns);
+        for (int c = 0; c < columns; ++c)
+            row[c] = query.value(c);
+        rows << row;
+    }
+    return true;
+}
+
+void LMVQueryModel::countPagedRows(int generation)
+{
+    if (generation != m_generation || m_atEnd)
+        return;
+    QSqlQuery query(storage::db());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT count(*) FROM (") + m_countStatement + QStringLiteral(")"));
+    for (auto it = m_pageBindings.cbegin(); it != m_pageBindings.cend(); ++it)
+        query.bindValue(it.key(), QVariant(it.value()));
+    if (!query.exec() || !query.next()) {
+        storage::queryFailed(QStringLiteral("LMVQueryModel::rebuildQuery()"), query);
+        return;
+    }
+    const int count = query.value(0).toInt();
+    query.finish();
+    if (count != m_count) {
+        m_count = count;
+        emit countChanged();
+    }
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QVector>
 
 // Read-only SQL list model for QML: one base SELECT extended on every rebuild by a WHERE clause
 // built from declarative conditions, an inner clause (another model's last statement), a fixed
@@ -32,6 +33,9 @@ public:
     ~LMVQueryModel() override;
 
     Q_INVOKABLE QVariant data(const QModelIndex &item, int role = Qt::DisplayRole) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
     QHash<int, QByteArray> roleNames() const override;
     Q_INVOKABLE void clear() override;
 
@@ -94,14 +98,37 @@ protected:
     // (an archive-wide list costs seconds at start), and it holds no rows until the first rebuild.
     bool setBaseColumns(const QString &sql);
 
+    // A list read a page at a time, each page its own short statement (nothing stays open to
+    // hold the archive's read lock): a screenful first, the rest as the view scrolls. The order
+    // ends with `tieBreak` (the row id), so that pages neither repeat nor skip rows of equal sort
+    // value. When the first page is full, the count follows from a COUNT of its own once the
+    // caller has had the first page.
+    void setPaged(const QString &tieBreak) { m_tieBreak = tieBreak; }
+    bool isPaged() const { return !m_tieBreak.isEmpty(); }
+
+    // A table linked to the list's rows (several per row, as tags to documents): a condition on it
+    // becomes `existsTemplate` with "%1" replaced by the condition, so the list keeps one row per
+    // item without grouping; `marker` in the base statement is replaced by the same condition
+    // (or by "1" when there is none), for columns that list the matching linked rows.
+    void setLinkedTable(const QString &table, const QString &existsTemplate, const QString &marker);
+
     void setQuerySuffix(const QString &suffix) { m_querySuffix = suffix; }
     QString querySuffix() const { return m_querySuffix; }
     QString baseQuery() const { return m_baseQuery; }
     const QHash<QString, QString> &bindings() const { return m_bindings; }
 
 private:
+    struct LinkedTable {
+        QString existsTemplate;
+        QString marker;
+    };
+
     bool takeBaseQuery(const QString &sql, bool readRows);
     void buildRoleNames();
+    void rebuildPaged(const QString &statement);
+    bool readPage(int offset, int size, QVector<QVector<QVariant>> &rows);
+    void countPagedRows(int generation);
+    QString linkedCondition(const QString &table, const QString &clause) const;
 
     QHash<int, QByteArray> m_roleNames;
     QString m_baseQuery;
@@ -117,4 +144,15 @@ private:
     QString m_lastExecutedQuery;
     QList<QMetaObject::Connection> m_rebuildConnections;
     QStringList m_filterColumns;
+    QHash<QString, LinkedTable> m_linkedTables;
+    QString m_orderClause; // the ORDER BY that modifyQueryString appended last
+
+    // Paged lists: the rows read so far, the statement and values that read them.
+    QString m_tieBreak;
+    QVector<QVector<QVariant>> m_rows;
+    QString m_pageStatement;
+    QString m_countStatement;
+    QHash<QString, QString> m_pageBindings;
+    bool m_atEnd = true;
+    int m_generation = 0;
 };

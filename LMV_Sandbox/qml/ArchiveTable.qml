@@ -147,11 +147,8 @@ Item {
         return contentWidths[c] > 0 ? contentWidths[c] : minimumColumnWidth
     }
 
-    function columnWidth(c) {
-        if (columns[c].hidden)
-            return 0
-        if (columns[c].width)
-            return fixedWidth(c)
+    // All widths at once: every cell of every row binds to this one list.
+    readonly property var columnWidths: {
         var fixed = checkColumnWidth
         var flexible = 0
         for (var i = 0; i < columns.length; ++i) {
@@ -163,14 +160,26 @@ Item {
                 flexible += naturalWidth(i)
         }
         var spare = width - fixed - flexible
-        var natural = naturalWidth(c)
-        return spare > 0 && flexible > 0 ? Math.floor(natural + spare * natural / flexible) : natural
+        var widths = []
+        for (var c = 0; c < columns.length; ++c) {
+            if (columns[c].hidden) {
+                widths.push(0)
+            } else if (columns[c].width) {
+                widths.push(fixedWidth(c))
+            } else {
+                var natural = naturalWidth(c)
+                widths.push(spare > 0 && flexible > 0 ? Math.floor(natural + spare * natural / flexible) : natural)
+            }
+        }
+        return widths
     }
+
+    function columnWidth(c) { return columnWidths[c] }
 
     readonly property real contentWidth: {
         var total = checkColumnWidth
-        for (var i = 0; i < columns.length; ++i)
-            total += columnWidth(i)
+        for (var i = 0; i < columnWidths.length; ++i)
+            total += columnWidths[i]
         return total
     }
 
@@ -201,6 +210,8 @@ Item {
         target: table.model && typeof table.model.refresh === "function" ? table.model : null
         ignoreUnknownSignals: true
         function onUpdated() {
+            // A new result starts at its first row (the list keeps its row items).
+            listView.positionViewAtBeginning()
             table.clearSelection()
             table.scheduleMeasure()
         }
@@ -219,7 +230,7 @@ Item {
             Repeater {
                 model: table.columns.length
                 Item {
-                    width: table.columnWidth(index)
+                    width: table.columnWidths[index]
                     height: header.height
                     visible: !table.columns[index].hidden
                     clip: true
@@ -317,7 +328,7 @@ Item {
                     Item {
                         id: cell
                         readonly property var column: table.columns[index]
-                        width: table.columnWidth(index)
+                        width: table.columnWidths[index]
                         height: lmvGlobalStyle.table_RowHeight
                         visible: !column.hidden
                         clip: true

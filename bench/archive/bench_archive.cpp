@@ -1,6 +1,8 @@
 // Archive lists at scale: 50,000 studies with 500,000 documents, made by this program in a
 // throw-away data folder; the study and document lists refresh with a search text and a tag
-// condition, timed as medians. Each figure with a target prints it beside its value.
+// condition, timed as medians: the refresh gives the first screenful, the count follows in the
+// event loop and the rest comes a page at a time as a view scrolls. Each figure with a target
+// prints it beside its value.
 #include "bench_archive_exchange.h"
 #include "bench_archive_studyfolder.h"
 
@@ -34,15 +36,16 @@ bool fill()
                             institute, creator);
 }
 
+// `run` returns its own time in ms, or a negative number to be timed whole.
 template <typename F>
-double medianMs(F &&refresh)
+double medianMs(F &&run)
 {
     QVector<double> times;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
         timer.start();
-        refresh();
-        times << timer.nsecsElapsed() / 1e6;
+        const double own = run();
+        times << (own >= 0 ? own : timer.nsecsElapsed() / 1e6);
     }
     return median(times);
 }
@@ -85,16 +88,46 @@ int main(int argc, char **argv)
     studies.setConditions({search});
     studies.setSortColumn("study_creation_date");
 
-    const double documentMs = medianMs([&] { documents.refresh(); });
+    // The count runs in the event loop after the first screenful; the next page as a view asks.
+    auto countMs = [](LMVQueryModel &model) {
+        return medianMs([&] {
+            model.refresh();
+            QElapsedTimer timer;
+            timer.start();
+            QCoreApplication::processEvents();
+            return timer.nsecsElapsed() / 1e6;
+        });
+    };
+    auto nextPageMs = [](LMVQueryModel &model) {
+        return medianMs([&] {
+            model.refresh();
+            QElapsedTimer timer;
+            timer.start();
+            model.fetchMore();
+            return timer.nsecsElapsed() / 1e6;
+        });
+    };
+    const double documentMs = medianMs([&] { documents.refresh(); return -1.0; });
+    const double documentCountMs = countMs(documents);
+    const double documentPageMs = nextPageMs(documents);
     studies.setInnerClause(documents.getLastExecutedQuery());
-    const double studyMs = medianMs([&] { studies.refresh(); });
+    const double studyMs = medianMs([&] { studies.refresh(); return -1.0; });
+    const double studyCountMs = countMs(studies);
+    const double studyPageMs = nextPageMs(studies);
+    documents.refresh();
+    studies.refresh();
+    QCoreApplication::processEvents();
 
     std::printf("archive_studies: %d count\n", kStudies);
     std::printf("archive_documents: %d count\n", kStudies * kDocumentsPerStudy);
     std::printf("document_list_rows: %d count\n", documents.count());
     std::printf("study_list_rows: %d count\n", studies.count());
     std::printf("document_list_refresh_median: %.1f ms (target < %.0f ms)\n", documentMs, kListTargetMs);
+    std::printf("document_list_count_median: %.1f ms\n", documentCountMs);
+    std::printf("document_list_next_page_median: %.1f ms\n", documentPageMs);
     std::printf("study_list_refresh_median: %.1f ms (target < %.0f ms)\n", studyMs, kListTargetMs);
+    std::printf("study_list_count_median: %.1f ms\n", studyCountMs);
+    std::printf("study_list_next_page_median: %.1f ms\n", studyPageMs);
     QStringList missed;
     if (documentMs >= kListTargetMs)
         missed << "document_list_refresh_median";

@@ -281,6 +281,120 @@ private slots:
             QVERIFY(first.value("doc_creator_fullname").isNull());
         }
     }
+
+    // A condition on tags or protocols keeps one row per document or study; the tag_id/tag_name
+    // (protocol_id/protocol_name) columns list the ones that meet it, all_tags (all_protocols) all.
+    void linkedConditionsKeepOneRowPerItem()
+    {
+        auto sortedList = [](const QVariant &value) {
+            QStringList list = value.toString().split(',', Qt::SkipEmptyParts);
+            list.sort();
+            return list;
+        };
+        auto tagIs = [](int id) {
+            return QVariantMap{{"data_type", "single_value"}, {"table", "tags"}, {"table_column", "id"},
+                               {"comparison_type", "equal"}, {"value", id}};
+        };
+        const int tagged = rossi->documentList().first()->id();
+        DocumentQueryFilter documents;
+        documents.setSortColumn("document_id");
+        documents.setConditions({tagIs(-1)});
+        QCOMPARE(column(documents, "document_id"), QVariantList{tagged});
+        QCOMPARE(documents.get(0).value("tag_id").toString(), QString("-1"));
+        QCOMPARE(documents.get(0).value("tag_name").toString(), QString("Anterior Left"));
+        QCOMPARE(sortedList(documents.get(0).value("all_tags")), (QStringList{"Anterior Left", "custom"}));
+        documents.setConditions({tagIs(-1), tagIs(customTag)}); // either tag: still once
+        QCOMPARE(column(documents, "document_id"), QVariantList{tagged});
+        QCOMPARE(sortedList(documents.get(0).value("tag_id")), sortedList(QString::number(customTag) + ",-1"));
+        documents.setConditions({tagIs(-6)});
+        QCOMPARE(documents.count(), 0);
+        documents.setConditions({});
+        QCOMPARE(sortedList(documents.get(0).value("tag_name")), (QStringList{"Anterior Left", "custom"}));
+        QVERIFY(documents.get(1).value("tag_id").isNull());
+
+        const int first = FakeArchive::addProtocol("first");
+        const int second = FakeArchive::addProtocol("second");
+        ProtocolsQueryFilter protocols;
+        QVERIFY(protocols.associateProtocolToStudy(QString::number(first), QString::number(verdi->id())));
+        QVERIFY(protocols.associateProtocolToStudy(QString::number(second), QString::number(verdi->id())));
+        auto protocolIs = [](int id) {
+            return QVariantMap{{"data_type", "single_value"}, {"table", "protocols"}, {"table_column", "id"},
+                               {"comparison_type", "equal"}, {"value", id}};
+        };
+        StudyQueryFilter studies;
+        studies.setSortColumn("study_id");
+        studies.setConditions({protocolIs(first), protocolIs(second)});
+        QCOMPARE(column(studies, "study_id"), QVariantList{verdi->id()});
+        QCOMPARE(sortedList(studies.get(0).value("protocol_name")), (QStringList{"first", "second"}));
+        studies.setConditions({protocolIs(second)});
+        QCOMPARE(column(studies, "study_id"), QVariantList{verdi->id()});
+        QCOMPARE(studies.get(0).value("protocol_name").toString(), QString("second"));
+        QCOMPARE(sortedList(studies.get(0).value("all_protocols")), (QStringList{"first", "second"}));
+        protocols.removeStudyProtocolAssociation(QString::number(verdi->id()), QString::number(first));
+        protocols.removeStudyProtocolAssociation(QString::number(verdi->id()), QString::number(second));
+    }
+
+    // A long list comes a page at a time, each page its own statement: documents of equal
+    // creation time in both directions, neither repeated nor skipped; the count follows the first
+    // page in the event loop, and a count asked for an older statement never lands.
+    void longListsComeInPages()
+    {
+        const int total = 150;
+        QScopedPointer<StudyEntity> big(rows.newStudy());
+        QVERIFY(big->save());
+        QVERIFY(FakeArchive::exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO documents (id_lmv, study_id, document_type, creator_id, last_modifier_id, creation_date, "
+            "modification_date) SELECT 'D' || (300000000000000 + i), ?, 'FakeDocument', ?, ?, "
+            "'2024-05-05T10:00:00.000Z', '2024-05-05T10:00:00.000Z' FROM n").arg(total),
+                                  {big->id(), rows.creator, rows.creator}));
+        const QVariantMap ofBig{{"data_type", "single_value"}, {"table", "documents"}, {"table_column", "study_id"},
+                                {"comparison_type", "equal"}, {"value", big->id()}};
+        DocumentQueryFilter documents;
+        documents.setSortColumn("doc_creation_date");
+        for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            documents.setSortOrder(order);
+            documents.setConditions({ofBig});
+            documents.refresh();
+            QVERIFY(documents.rowCount() < total);
+            QVERIFY(documents.canFetchMore());
+            QSignalSpy counted(&documents, &LMVQueryModel::countChanged);
+            QTRY_COMPARE(documents.count(), total);
+            QCOMPARE(counted.count(), 1);
+            if (order == Qt::DescendingOrder) {
+                // A row within the count is read when asked for.
+                QVERIFY(!documents.get(total - 1).value("document_id").isNull());
+                QVERIFY(documents.get(total).value("document_id").isNull());
+            }
+            while (documents.canFetchMore())
+                documents.fetchMore();
+            QCOMPARE(documents.rowCount(), total);
+            const QVariantList ids = column(documents, "document_id");
+            for (int i = 1; i < ids.size(); ++i) {
+                if (order == Qt::DescendingOrder)
+                    QVERIFY2(ids.at(i).toInt() < ids.at(i - 1).toInt(), qPrintable(QString::number(i)));
+                else
+                    QVERIFY2(ids.at(i).toInt() > ids.at(i - 1).toInt(), qPrintable(QString::number(i)));
+            }
+            documents.setConditions({});
+        }
+
+        // A new statement before the count of the old one has run.
+        documents.setConditions({ofBig});
+        documents.setConditions({custom(rossi->idLmv())});
+        QCOMPARE(documents.count(), 2);
+        QTest::qWait(20);
+        QCOMPARE(documents.count(), 2);
+        QVERIFY(!documents.canFetchMore());
+
+        // A statement that fails leaves an empty list.
+        documents.setInnerClause("SELECT nothing FROM nowhere");
+        documents.refresh();
+        QCOMPARE(documents.rowCount(), 0);
+        QCOMPARE(documents.count(), 0);
+        QVERIFY(!documents.canFetchMore());
+        QVERIFY(big->remove());
+    }
 };
 
 QTEST_MAIN(TestArchiveFilters)

@@ -146,6 +146,28 @@ TestCase {
         verify(!archive.highlightLast)
     }
 
+    // A long list shows its first rows at once and reads the rest as the table scrolls; a new
+    // filter starts the table at its first row again.
+    function test_longListReadAsTheTableScrolls() {
+        for (var i = 0; i < 100; ++i)
+            archiveFixture.addStudy("S2021010100" + (1000 + i), alpha, ids.p2, ids.institute,
+                                    "2021-01-01T10:00:00.000Z", "AlphaType")
+        var panel = openArchive()
+        var table = findChild(panel, "studiesTable")
+        tryVerify(function() { return studyFilter.count === 103 })
+        verify(table.rowCount < 103)
+        table.listView.positionViewAtEnd()
+        tryVerify(function() { return table.rowCount === 103 })
+        table.listView.positionViewAtEnd()
+        compare(studyFilter.get(102).study_id, ids.s1)
+        verify(!table.listView.atYBeginning)
+        panel.addSexChip("M")
+        tryVerify(function() { return studyFilter.count === 102 })
+        verify(table.rowCount < 102)
+        tryVerify(function() { return table.listView.atYBeginning })
+        compare(studyFilter.get(0).study_id_lmv, "S20210101001099")
+    }
+
     // Removing one of two study chips keeps the other condition in force.
     function test_twoChipsRemoveOne() {
         var panel = openArchive()
