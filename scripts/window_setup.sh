@@ -2,14 +2,15 @@
 # [<build dir>] [<output dir>]: moves to the repository's root (scripts/draw_setup.sh, whose fresh
 # data folder the program gets) and sets build, out (made, absolute), program, and the
 # administrator's password from the environment (a script that does not log in sets no_login=1
-# before and is not asked for it).
+# before and is not asked for it; one that pictures a test's window sets window_test=1 and runs its
+# cases with test_in_window).
 source "$(dirname "${BASH_SOURCE[0]}")/draw_setup.sh"
 build="${1:-build}"
 out="${2:-$build/screens}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 program="$(cd "$build/bin" && pwd)/lumevia4"
-if [ -z "${no_login:-}" ]; then
+if [ -z "${no_login:-}${window_test:-}" ]; then
   password="${LMV_ADMIN_PASSWORD:?set LMV_ADMIN_PASSWORD to the default administrator password (README: First login)}"
 fi
 
@@ -22,4 +23,14 @@ in_window() {
     LMV_WINDOW_SESSION="$PWD/scripts/window_session.sh" "${@:1:$#-1}" \
     bash -c 'source "$LMV_WINDOW_SESSION"'"
 $script"
+}
+
+# test_in_window <test target> <case>...: builds a QML test program and runs the cases in a
+# 1024x768 virtual window on the fresh data folder, with LMV_REVIEW_SHOTS set to the output folder.
+test_in_window() {
+  local target="$1"
+  shift
+  cmake --build "$build" -j3 --target "$target" >/dev/null
+  in_xvfb TMPDIR="$data" LC_ALL=C.UTF-8 TZ=UTC LMV_REVIEW_SHOTS="$out" timeout 300 \
+    "$build/tests/bin/$target" "$@"
 }

@@ -30,11 +30,11 @@ LMV_CAR_ReviewFrame {
 
     function loadFromDocument(doc) {
         var n = doc.nullValue()
-        diameterDisplay = Logic.valueText(doc.meanDiameter, 2, n)
-        imtDisplay = Logic.valueText(doc.meanIMT, 3, n)
-        imtMinDisplay = Logic.valueText(doc.minIMT, 3, n)
-        imtMaxDisplay = Logic.valueText(doc.maxIMT, 3, n)
-        imtStdDisplay = Logic.valueText(doc.stdDevIMT, 3, n)
+        diameterDisplay = ReviewUtils.valueText(doc.meanDiameter, 2, n)
+        imtDisplay = ReviewUtils.valueText(doc.meanIMT, 3, n)
+        imtMinDisplay = ReviewUtils.valueText(doc.minIMT, 3, n)
+        imtMaxDisplay = ReviewUtils.valueText(doc.maxIMT, 3, n)
+        imtStdDisplay = ReviewUtils.valueText(doc.stdDevIMT, 3, n)
         var w = workArea
         w.calibrationLine.logicalLength = doc.calibrationLogicalLength
         w.calibrationLine.setFromPoints(doc.getCalibrationLineP1(), doc.getCalibrationLineP2())

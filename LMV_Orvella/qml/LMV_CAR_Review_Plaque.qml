@@ -86,8 +86,8 @@ LMV_CAR_ReviewFrame {
 
     function showResults(doc) {
         var n = doc.nullValue()
-        plaqueMinDiameter = Logic.valueText(doc.minDiam, 2, n)
-        plaqueMaxDiameter = Logic.valueText(doc.maxDiam, 2, n)
+        plaqueMinDiameter = ReviewUtils.valueText(doc.minDiam, 2, n)
+        plaqueMaxDiameter = ReviewUtils.valueText(doc.maxDiam, 2, n)
         var stenosis = Logic.stenosisTexts(doc.stenosi, doc.stenosiCirc, n)
         plaqueLinearStenosis = stenosis.linear
         plaqueAreaStenosis = stenosis.area
@@ -111,12 +111,12 @@ LMV_CAR_ReviewFrame {
         // A statistic the computation could not make is stored as the null value.
         var n = currentDocument ? currentDocument.nullValue() : undefined
         plaqueNumber = number
-        plaqueArea = Logic.valueText(element.area, 1, n)
-        plaquePerimeter = Logic.valueText(element.perimeter, 1, n)
-        plaqueMean = Logic.valueText(element.mean, 1, n)
-        plaqueStdDev = Logic.valueText(element.stddev, 1, n)
-        plaqueSkewness = Logic.valueText(element.skewness, 2, n)
-        plaqueKurtosis = Logic.valueText(element.kurtosis, 2, n)
+        plaqueArea = ReviewUtils.valueText(element.area, 1, n)
+        plaquePerimeter = ReviewUtils.valueText(element.perimeter, 1, n)
+        plaqueMean = ReviewUtils.valueText(element.mean, 1, n)
+        plaqueStdDev = ReviewUtils.valueText(element.stddev, 1, n)
+        plaqueSkewness = ReviewUtils.valueText(element.skewness, 2, n)
+        plaqueKurtosis = ReviewUtils.valueText(element.kurtosis, 2, n)
     }
 
     function pageReady() {

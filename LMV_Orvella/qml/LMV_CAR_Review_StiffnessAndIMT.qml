@@ -177,7 +177,7 @@ LMV_CAR_ReviewFrame {
     }
 
     function setPreview() {
-        if (!Logic.canWriteBack(fromArchive, canWrite) || !currentDocument)
+        if (!ReviewUtils.canWriteBack(fromArchive, canWrite) || !currentDocument)
             return false
         currentDocument.picture = videoPlayer.getImage()
         return currentDocument.save()
@@ -449,7 +449,7 @@ LMV_CAR_ReviewFrame {
                     onWidthChanged: carotidReview.pageReady()
                     onHeightChanged: carotidReview.pageReady()
                     onPositionChanged: function(time) { carotidReview.showFrame(time) }
-                    onRightClicked: if (Logic.canWriteBack(carotidReview.fromArchive, carotidReview.canWrite)) previewMenu.popup()
+                    onRightClicked: if (ReviewUtils.canWriteBack(carotidReview.fromArchive, carotidReview.canWrite)) previewMenu.popup()
                     videoAreaLoader.sourceComponent: WorkArea {
                         id: area
                         property alias rectangle: roiRectangle

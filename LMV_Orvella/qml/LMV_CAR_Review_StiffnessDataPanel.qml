@@ -18,7 +18,7 @@ Rectangle {
     property alias pressurePanel: pressurePanel
     readonly property real nullValue: document ? document.nullValue() : 0
 
-    function text(value, decimals) { return Logic.valueText(value, decimals, nullValue) }
+    function text(value, decimals) { return ReviewUtils.valueText(value, decimals, nullValue) }
 
     color: "#0b0b0b"
     clip: true
@@ -87,7 +87,7 @@ Rectangle {
             Row {
                 spacing: 6
                 SectionTitle { text: qsTr("IMT") }
-                LMV_CAR_ReviewAlertIcon {
+                ReviewAlertIcon {
                     objectName: "imtAlert"
                     popupParent: panel.popupParent
                     visible: panel.noValidImtValues || panel.fewValidImtValues
@@ -119,7 +119,7 @@ Rectangle {
             Row {
                 spacing: 6
                 SectionTitle { text: qsTr("Calibration") }
-                LMV_CAR_ReviewAlertIcon {
+                ReviewAlertIcon {
                     objectName: "calibrationAlert"
                     popupParent: panel.popupParent
                     visible: panel.calibrationValue === panel.nullValue
@@ -132,7 +132,7 @@ Rectangle {
             Row {
                 spacing: 6
                 SectionTitle { text: qsTr("Elastic Parameters") }
-                LMV_CAR_ReviewAlertIcon {
+                ReviewAlertIcon {
                     objectName: "cyclesAlert"
                     popupParent: panel.popupParent
                     visible: panel.noValidHeartCycles || panel.fewValidHeartCycles

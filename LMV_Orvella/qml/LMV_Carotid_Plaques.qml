@@ -221,12 +221,12 @@ Row {
             return
         }
         plaqueNumber = number
-        plaqueArea = Review.valueText(element.area, 1, nullValue)
-        plaquePerimeter = Review.valueText(element.perimeter, 1, nullValue)
-        plaqueMean = Review.valueText(element.mean, 1, nullValue)
-        plaqueStdDev = Review.valueText(element.stddev, 1, nullValue)
-        plaqueSkewness = Review.valueText(element.skewness, 2, nullValue)
-        plaqueKurtosis = Review.valueText(element.kurtosis, 2, nullValue)
+        plaqueArea = ReviewUtils.valueText(element.area, 1, nullValue)
+        plaquePerimeter = ReviewUtils.valueText(element.perimeter, 1, nullValue)
+        plaqueMean = ReviewUtils.valueText(element.mean, 1, nullValue)
+        plaqueStdDev = ReviewUtils.valueText(element.stddev, 1, nullValue)
+        plaqueSkewness = ReviewUtils.valueText(element.skewness, 2, nullValue)
+        plaqueKurtosis = ReviewUtils.valueText(element.kurtosis, 2, nullValue)
     }
 
     DataProcessor { id: processor }

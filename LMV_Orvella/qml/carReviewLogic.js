@@ -1,31 +1,18 @@
 .pragma library
+.import "qrc:/LMV_Common/js/reviewUtils.js" as ReviewUtils
 
-// Decisions of the carotid review screens, with no item in sight: value texts, what the operator
-// may do, the heart cycles of the stiffness review and the typed blood pressures.
+// Decisions of the carotid review screens, with no item in sight: the plaque's value texts and
+// the heart cycles of the stiffness review. What every module's review shares (value texts, what
+// the operator may do, export names, blood pressures) is the library's ReviewUtils.
 
 // --- value texts ---------------------------------------------------------------------------------
-
-// The placeholder of a missing value of a given precision.
-function placeholder(decimals) {
-    if (decimals <= 0)
-        return "---"
-    return "-." + "-".repeat(decimals)
-}
-
-// A number with its decimals, or the placeholder when the document marks it missing (nullValue)
-// or it is no number at all.
-function valueText(value, decimals, nullValue) {
-    if (value === undefined || value === null || isNaN(value) || value === nullValue)
-        return placeholder(decimals)
-    return Number(value).toFixed(decimals)
-}
 
 // The plaque's stenoses: shown only when the linear stenosis is 0 or more (a negative one marks
 // a stenosis that could not be computed; both keep their placeholder).
 function stenosisTexts(stenosi, stenosiCirc, nullValue) {
     if (!(stenosi >= 0) || stenosi === nullValue)
-        return { "linear": placeholder(1), "area": placeholder(1) }
-    return { "linear": valueText(stenosi, 1, nullValue), "area": valueText(stenosiCirc, 1, nullValue) }
+        return { "linear": ReviewUtils.placeholder(1), "area": ReviewUtils.placeholder(1) }
+    return { "linear": ReviewUtils.valueText(stenosi, 1, nullValue), "area": ReviewUtils.valueText(stenosiCirc, 1, nullValue) }
 }
 
 // A grey level of the plaque panel: "---" when not measured (-1).
@@ -33,14 +20,9 @@ function greyLevelText(value) {
     return value === -1 || value === undefined || value === null ? "---" : String(Math.round(value))
 }
 
-// A pressure of the panel: "---" when not given (0).
-function pressureText(mmHg) {
-    return !mmHg ? "---" : String(mmHg)
-}
-
 // The calibration of the stiffness review: missing when null or 0.
 function calibrationText(value, nullValue) {
-    return value === nullValue || value === 0 ? placeholder(2) : valueText(value, 2, nullValue)
+    return value === nullValue || value === 0 ? ReviewUtils.placeholder(2) : ReviewUtils.valueText(value, 2, nullValue)
 }
 
 // The plaque number of a selected canvas element, or null when it is no plaque.
@@ -49,24 +31,6 @@ function plaqueNumber(elementName) {
     if (name.indexOf("plaque") !== 0)
         return null
     return name.replace("plaque_", "")
-}
-
-// --- what the operator may do --------------------------------------------------------------------
-
-// Save: something changed and the operator may write archives.
-function canSave(modified, canWrite) { return modified && canWrite }
-
-// Re-analyse and "Set this image as preview" both write the document into the archive: offered
-// only for a document opened from the archive, to an operator who may write archives.
-function canWriteBack(fromArchive, canWrite) { return fromArchive === true && canWrite === true }
-
-// Suggested names of the export dialogs.
-function exportName(idDate, kind) {
-    if (kind === "results")
-        return idDate + "_results"
-    if (kind === "data")
-        return idDate + "_data"
-    return idDate
 }
 
 // --- heart cycles of the stiffness review --------------------------------------------------------
@@ -162,33 +126,4 @@ function warnings(cycles, imtSeconds) {
         "noValidImtValues": !(imtSeconds > 0),
         "fewValidImtValues": imtSeconds > 0 && imtSeconds < 3
     }
-}
-
-// --- blood pressures -----------------------------------------------------------------------------
-
-// The validity of a pair of pressures against the plug-in's limits (both ends included).
-function pressureValidity(systolic, diastolic, limits) {
-    var sysValid = systolic >= limits.systolicMin && systolic <= limits.systolicMax
-    var diaValid = diastolic >= limits.diastolicMin && diastolic <= limits.diastolicMax
-    var bpValidValues = sysValid && diaValid
-    var bpLogical = systolic > diastolic
-    return { "sysValid": sysValid, "diaValid": diaValid, "bpValidValues": bpValidValues,
-             "bpLogical": bpLogical, "bpValid": bpValidValues && bpLogical }
-}
-
-// The alert of the panel: "" (valid), "illogical" (in range, diastolic not below systolic,
-// yellow) or "missing" (missing or out of range, red).
-function pressureAlert(validity) {
-    if (validity.bpValid)
-        return ""
-    return validity.bpValidValues ? "illogical" : "missing"
-}
-
-// What a pressure field accepts: two or three digits.
-var pressurePattern = /^\d{2,3}$/
-
-// The pressure a typed text gives the document: its whole part, 0 when there is none.
-function typedPressure(text) {
-    var n = parseInt(String(text), 10)
-    return isNaN(n) ? 0 : n
 }

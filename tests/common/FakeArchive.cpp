@@ -2,6 +2,7 @@
 
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
+#include "PasswordHash.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -10,19 +11,6 @@
 
 namespace {
 const QString kStamp = QStringLiteral("2021-01-01T00:00:00.000Z");
-
-int insert(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(storage::db());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        qWarning() << "fixture insert failed:" << sql << query.lastError().text();
-        return -1;
-    }
-    return query.lastInsertId().toInt();
-}
 } // namespace
 
 FakeArchive::FakeArchive()
@@ -35,11 +23,14 @@ FakeArchive::~FakeArchive()
     storage::closeDatabase();
 }
 
-int FakeArchive::addOperator(const QString &username, const QString &first, const QString &last, const QString &middle)
+int FakeArchive::addOperator(const QString &username, const QString &first, const QString &last, const QString &middle,
+                             int permissions, const QString &password)
 {
-    return insert(QStringLiteral("INSERT INTO operators (id_lmv, username, first_name, middle_name, last_name, permissions, "
-                                 "creation_date, modification_date) VALUES (?, ?, ?, ?, ?, 15, ?, ?)"),
-                  {QStringLiteral("X") + username, username, first, middle, last, kStamp, kStamp});
+    return insert(QStringLiteral("INSERT INTO operators (id_lmv, username, password, first_name, middle_name, last_name, "
+                                 "permissions, creation_date, modification_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("X") + username, username,
+                   password.isEmpty() ? QVariant() : QVariant(storage::hashPassword(password)), first, middle, last,
+                   permissions, kStamp, kStamp});
 }
 
 int FakeArchive::addPatient(const QString &idLmv, const QString &first, const QString &last, const QDate &birthdate,
@@ -113,4 +104,17 @@ bool FakeArchive::exec(const QString &sql, const QVariantList &values)
         return false;
     }
     return true;
+}
+
+int FakeArchive::insert(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(storage::db());
+    query.prepare(sql);
+    for (const QVariant &v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        qWarning() << "fixture insert failed:" << sql << query.lastError().text();
+        return -1;
+    }
+    return query.lastInsertId().toInt();
 }

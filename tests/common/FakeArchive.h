@@ -19,9 +19,11 @@ public:
 
     bool ok() const { return m_ok; }
 
-    // Fixture rows; each returns the new row id (-1 on failure).
+    // Fixture rows; each returns the new row id (-1 on failure). An operator without a password
+    // cannot log in.
     static int addOperator(const QString &username, const QString &first, const QString &last,
-                           const QString &middle = QString());
+                           const QString &middle = QString(), int permissions = 15,
+                           const QString &password = QString());
     static int addPatient(const QString &idLmv, const QString &first, const QString &last,
                           const QDate &birthdate = QDate(), const QString &middle = QString());
     static int addInstitute(const QString &name);
@@ -34,6 +36,8 @@ public:
     // The first value of the first row (invalid when none).
     static QVariant value(const QString &sql, const QVariantList &values = QVariantList());
     static bool exec(const QString &sql, const QVariantList &values = QVariantList());
+    // Runs an INSERT with positional values: the new row id (-1 on failure).
+    static int insert(const QString &sql, const QVariantList &values);
 
 private:
     bool m_ok = false;

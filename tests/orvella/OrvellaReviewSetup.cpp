@@ -8,42 +8,23 @@
 #include "../av/AvTestFiles.h"
 #include "CarotidClip.h"
 
-#include "AuthenticationManager.h"
-#include "FileDialogItem.h"
+#include "ModuleReviewFixture.h"
+
 #include "LMVCarotidDocumentIMT.h"
 #include "LMVCarotidDocumentPlaque.h"
 #include "LMVCarotidDocumentStiffnessAndIMT.h"
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
 #include "LMVOrvella.h"
-#include "PasswordHash.h"
-#include "SettingsManager.h"
 #include "StudyEntity.h"
-#include "StudyFile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QQmlContext>
 #include <QQmlEngine>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
-
-int insert(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(storage::db());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        qWarning() << "fixture insert failed:" << sql << query.lastError().text();
-        return -1;
-    }
-    return query.lastInsertId().toInt();
-}
 
 QVariantList points(double x0, double x1, double step, double y0, double slope, double xRef)
 {
@@ -53,65 +34,20 @@ QVariantList points(double x0, double x1, double step, double y0, double slope, 
     return list;
 }
 
-// The plug-in manager of the program as the review screens ask it: the plug-in of a study.
-class ReviewPluginManager : public QObject
-{
-    Q_OBJECT
-public:
-    ReviewPluginManager(LMVOrvella *plugin, QObject *parent) : QObject(parent), m_plugin(plugin) {}
-    Q_INVOKABLE QObject *getPlugin(const QString &uuid) const
-    {
-        return QUuid(uuid) == m_plugin->getPluginUUID() ? m_plugin : nullptr;
-    }
-
-private:
-    LMVOrvella *m_plugin;
-};
-
 } // namespace
 
-class ReviewFixture : public QObject
+class ReviewFixture : public ModuleReviewFixture
 {
     Q_OBJECT
     Q_PROPERTY(QObject *plugin READ plugin CONSTANT)
-    Q_PROPERTY(QString shotFolder READ shotFolder CONSTANT)
 public:
-    ReviewFixture(LMVOrvella *plugin, QObject *parent) : QObject(parent), m_plugin(plugin) {}
+    ReviewFixture(LMVOrvella *plugin, QObject *parent)
+        : ModuleReviewFixture(plugin, {QStringLiteral("P210101000000077"), QStringLiteral("Anna"),
+                                       QStringLiteral("Rossi"), QDate(1961, 4, 12)}, parent)
+    {
+    }
 
     QObject *plugin() const { return m_plugin; }
-    // Where scripts/show_carotid_reviews.sh wants the pictures (empty in the tests).
-    QString shotFolder() const { return qEnvironmentVariable("LMV_REVIEW_SHOTS"); }
-
-    Q_INVOKABLE void setFlag(const QString &name, const QVariant &value)
-    {
-        SettingsManager::overrideConfigSettingForTesting(name, value);
-    }
-    Q_INVOKABLE void clearFlags() { SettingsManager::clearConfigSettingOverridesForTesting(); }
-
-    Q_INVOKABLE bool loginAdmin()
-    {
-        authenticationManager()->logout();
-        return authenticationManager()->login(QStringLiteral("doziv"), SettingsManager::defaultAdministratorPassword());
-    }
-
-    // Logs in an operator with the given permission bits (made on first use).
-    Q_INVOKABLE bool loginOperator(const QString &username, int permissions)
-    {
-        const QString password = QStringLiteral("Review-%1-pass").arg(username);
-        QSqlQuery known(storage::db());
-        known.prepare(QStringLiteral("SELECT COUNT(*) FROM operators WHERE username = ?"));
-        known.addBindValue(username);
-        if (known.exec() && known.next() && known.value(0).toInt() == 0) {
-            const QString stamp = QStringLiteral("2021-01-01T00:00:00.000Z");
-            insert(QStringLiteral("INSERT INTO operators (id_lmv, username, password, first_name, last_name, "
-                                  "permissions, creation_date, modification_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {QStringLiteral("X") + username, username, storage::hashPassword(password), username,
-                    QStringLiteral("Reviewer"), permissions, stamp, stamp});
-        }
-        authenticationManager()->logout();
-        return authenticationManager()->login(username, password);
-    }
-
     // An IMT document over a still of the synthetic carotid; `nullMean` leaves its mean IMT null.
     Q_INVOKABLE QVariantMap makeImt(bool nullMean)
     {
@@ -232,25 +168,6 @@ public:
         return store(study, doc);
     }
 
-    // The study of a document loaded through the plug-in with its documents, and the document
-    // with its data, as the shell's documents table hands them to the review window.
-    Q_INVOKABLE QObject *loadStudy(int studyId)
-    {
-        auto *study = new StudyEntity(this);
-        QQmlEngine::setObjectOwnership(study, QQmlEngine::CppOwnership);
-        if (!study->loadWithFactory(m_plugin, studyId))
-            qWarning() << "fixture study not loaded" << studyId;
-        return study;
-    }
-    Q_INVOKABLE QObject *loadDocument(QObject *studyObject, int documentId)
-    {
-        auto *study = qobject_cast<StudyEntity *>(studyObject);
-        StudyDocument *doc = study ? study->getDocumentFromId(documentId) : nullptr;
-        if (!doc || !doc->load(documentId))
-            qWarning() << "fixture document not loaded" << documentId;
-        return doc;
-    }
-
     // The stored stiffness document, read afresh: its edits, pressures and results.
     Q_INVOKABLE QVariantMap stored(int documentId)
     {
@@ -283,13 +200,6 @@ public:
         return doc ? stiffnessState(*doc) : QVariantMap();
     }
 
-    // Puts the data file of one document in place of another's: a file of another class.
-    Q_INVOKABLE bool swapDataFile(int studyId, int targetId, int sourceId) const
-    {
-        const QString target = StudyEntity::documentDataFilePath(studyId, targetId);
-        QFile::remove(target);
-        return QFile::copy(StudyEntity::documentDataFilePath(studyId, sourceId), target);
-    }
     // Adds a second document of the type to the study of `ids` (same picture).
     Q_INVOKABLE QVariantMap addPlaqueTo(int studyId)
     {
@@ -300,44 +210,6 @@ public:
         return store(study, doc);
     }
 
-    // Moves the study's clip aside (away) or back: a review opened meanwhile gets its first frame
-    // only when the test opens the clip again, after the window is laid out.
-    Q_INVOKABLE bool moveClip(int studyId, bool away)
-    {
-        StudyEntity study;
-        if (!study.loadWithFactory(m_plugin, studyId) || study.fileList().isEmpty())
-            return false;
-        const QString path = mediaPath(&study);
-        const QString aside = path + QStringLiteral(".aside");
-        return away ? QFile::rename(path, aside) : QFile::rename(aside, path);
-    }
-
-    // The next file dialog answers at once: accepted with this file, or cancelled (empty URL).
-    Q_INVOKABLE void answerFileDialog(const QUrl &file)
-    {
-        FileDialogItem::setTestAnswer([file](FileDialogItem *, QList<QUrl> &selection) {
-            FileDialogItem::setTestAnswer(nullptr);
-            if (file.isEmpty())
-                return false;
-            selection = {file};
-            return true;
-        });
-    }
-
-    Q_INVOKABLE int count(const QString &sql) const
-    {
-        QSqlQuery query(storage::db());
-        if (!query.exec(sql) || !query.next())
-            return -1;
-        return query.value(0).toInt();
-    }
-
-    Q_INVOKABLE QUrl tempFile(const QString &name) const { return QUrl::fromLocalFile(m_temp.filePath(name)); }
-    Q_INVOKABLE QString readFile(const QUrl &url) const
-    {
-        QFile file(url.toLocalFile());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
     Q_INVOKABLE QString exchangeFile() const
     {
         QFile file(QDir(storage::appDataLocation()).filePath(QStringLiteral("UI_SHARE/output_value.txt")));
@@ -373,53 +245,6 @@ private:
         return m;
     }
 
-    StudyEntity *newStudy(const QString &fileName)
-    {
-        if (!loginAdmin())
-            qWarning() << "fixture: administrator not logged in";
-        QSqlQuery known(storage::db());
-        known.prepare(QStringLiteral("INSERT OR IGNORE INTO plugins (uuid, name, version) VALUES (?, 'Orvella', '4.0')"));
-        known.addBindValue(m_plugin->getPluginUUID().toString());
-        known.exec();
-        if (m_patient < 0) {
-            insert(QStringLiteral("INSERT OR IGNORE INTO patients (id_lmv, first_name, last_name, birthdate, "
-                                              "creation_date, modification_date) VALUES (?, ?, ?, ?, ?, ?)"),
-                               {QStringLiteral("P210101000000077"), QStringLiteral("Anna"), QStringLiteral("Rossi"),
-                                QStringLiteral("1961-04-12"), QStringLiteral("2021-01-01T00:00:00.000Z"),
-                                QStringLiteral("2021-01-01T00:00:00.000Z")});
-            m_patient = count(QStringLiteral("SELECT id FROM patients WHERE id_lmv = 'P210101000000077'"));
-        }
-        auto *study = new StudyEntity(this);
-        QQmlEngine::setObjectOwnership(study, QQmlEngine::CppOwnership);
-        study->setPluginUUID(m_plugin->getPluginUUID().toString());
-        study->setStudyType(m_plugin->getPluginType());
-        study->setPatientId(m_patient);
-        study->setCreatorId(1);
-        study->addStudyFile(fileName);
-        if (!study->save()) {
-            qWarning() << "fixture study not saved";
-            return nullptr;
-        }
-        return study;
-    }
-
-    static QString mediaPath(StudyEntity *study)
-    {
-        StudyFile *file = study->fileList().value(0);
-        const QString path = study->filePath(file->computePath());
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        return path;
-    }
-
-    QVariantMap store(StudyEntity *study, StudyDocument *doc)
-    {
-        doc->addFile(study->fileList().value(0));
-        study->addDocument(doc);
-        if (!doc->save())
-            qWarning() << "fixture document not saved";
-        return {{"studyId", study->id()}, {"documentId", doc->id()}};
-    }
-
     // The synthetic carotid clip as an MPEG-4 file, its frames drawn by CarotidClip.h.
     QString writeClip(const QString &path)
     {
@@ -430,18 +255,12 @@ private:
                                   "-c:v", "mpeg4", "-q:v", "2", "-pix_fmt", "yuv420p", "-g", "12", "-bf", "0", path});
     }
 
-    LMVOrvella *m_plugin;
-    int m_patient = -1;
-    QTemporaryDir m_temp;
 };
 
 void lmvQmlTestExtraSetup(QQmlEngine *engine)
 {
-    QQmlContext *context = engine->rootContext();
     auto *plugin = new LMVOrvella(engine);
-    plugin->registerProperties(context);
-    context->setContextProperty(QStringLiteral("pluginManager"), new ReviewPluginManager(plugin, engine));
-    context->setContextProperty(QStringLiteral("reviewFixture"), new ReviewFixture(plugin, engine));
+    ModuleReviewFixture::install(engine, plugin, new ReviewFixture(plugin, engine));
 }
 
 #include "OrvellaReviewSetup.moc"

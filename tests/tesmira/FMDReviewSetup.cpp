@@ -5,31 +5,24 @@
 // on a fresh copy of the stored document.
 
 #include "../av/AvTestFiles.h"
+#include "FMDClipFile.h"
 #include "FMDSeries.h"
+#include "ModuleReviewFixture.h"
 
-#include "AuthenticationManager.h"
-#include "FileDialogItem.h"
-#include "LMVDatabase.h"
 #include "LMVFMDDocumentFMD.h"
 #include "LMVFMDDocumentGTN.h"
-#include "LMVFolders.h"
 #include "LMVTesmira.h"
-#include "PasswordHash.h"
 #include "RectExt.h"
-#include "SettingsManager.h"
 #include "StudyEntity.h"
-#include "StudyFile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QQmlContext>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlEngine>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -68,19 +61,6 @@ double shearAt(double t, double S)
     return 100;
 }
 
-int insert(const QString &sql, const QVariantList &values)
-{
-    QSqlQuery query(storage::db());
-    query.prepare(sql);
-    for (const QVariant &v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        qWarning() << "fixture insert failed:" << sql << query.lastError().text();
-        return -1;
-    }
-    return query.lastInsertId().toInt();
-}
-
 QVariantList row(double x0, double x1, double step, double y)
 {
     QVariantList list;
@@ -94,60 +74,44 @@ QVariantMap line(QPointF p0, QPointF p1, double logicalLength, double value)
     return {{"p0", p0}, {"p1", p1}, {"logicalLength", logicalLength}, {"value", value}};
 }
 
-class ReviewPluginManager : public QObject
-{
-    Q_OBJECT
-public:
-    ReviewPluginManager(LMVTesmira *plugin, QObject *parent) : QObject(parent), m_plugin(plugin) {}
-    Q_INVOKABLE QObject *getPlugin(const QString &uuid) const
-    {
-        return QUuid(uuid) == m_plugin->getPluginUUID() ? m_plugin : nullptr;
-    }
-
-private:
-    LMVTesmira *m_plugin;
-};
-
 } // namespace
 
-class FMDReviewFixture : public QObject
+class FMDReviewFixture : public ModuleReviewFixture
 {
     Q_OBJECT
-    Q_PROPERTY(QString shotFolder READ shotFolder CONSTANT)
 public:
-    FMDReviewFixture(LMVTesmira *plugin, QObject *parent) : QObject(parent), m_plugin(plugin) {}
-
-    // Where scripts/show_fmd_reviews.sh wants the pictures (empty in the tests).
-    QString shotFolder() const { return qEnvironmentVariable("LMV_REVIEW_SHOTS"); }
-
-    Q_INVOKABLE void setFlag(const QString &name, const QVariant &value)
+    FMDReviewFixture(LMVTesmira *plugin, QObject *parent)
+        : ModuleReviewFixture(plugin, {QStringLiteral("P210101000000078"), QStringLiteral("Marco"),
+                                       QStringLiteral("Bianchi"), QDate(1958, 9, 3)}, parent)
     {
-        SettingsManager::overrideConfigSettingForTesting(name, value);
-    }
-    Q_INVOKABLE void clearFlags() { SettingsManager::clearConfigSettingOverridesForTesting(); }
-
-    Q_INVOKABLE bool loginAdmin()
-    {
-        authenticationManager()->logout();
-        return authenticationManager()->login(QStringLiteral("doziv"), SettingsManager::defaultAdministratorPassword());
     }
 
-    // Logs in an operator with the given permission bits (made on first use).
-    Q_INVOKABLE bool loginOperator(const QString &username, int permissions)
+    // The FMD document the analysis screen's end-to-end test saved into LMV_FMD_REVIEW_FIXTURE
+    // (ctest runs that test first): its data file in place of a new document's, in a study whose
+    // clip is made again from the same examination. Empty when there is none.
+    Q_INVOKABLE QVariantMap makeFromAnalysis()
     {
-        const QString password = QStringLiteral("Review-%1-pass").arg(username);
-        QSqlQuery known(storage::db());
-        known.prepare(QStringLiteral("SELECT COUNT(*) FROM operators WHERE username = ?"));
-        known.addBindValue(username);
-        if (known.exec() && known.next() && known.value(0).toInt() == 0) {
-            const QString stamp = QStringLiteral("2021-01-01T00:00:00.000Z");
-            insert(QStringLiteral("INSERT INTO operators (id_lmv, username, password, first_name, last_name, "
-                                  "permissions, creation_date, modification_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {QStringLiteral("X") + username, username, storage::hashPassword(password), username,
-                    QStringLiteral("Reviewer"), permissions, stamp, stamp});
-        }
-        authenticationManager()->logout();
-        return authenticationManager()->login(username, password);
+        const QString fixture = qEnvironmentVariable("LMV_FMD_REVIEW_FIXTURE");
+        if (fixture.isEmpty())
+            return {};
+        const QDir folder(fixture);
+        QFile json(folder.filePath(QStringLiteral("examination.json")));
+        const QString data = folder.filePath(QStringLiteral("document.dat"));
+        if (!QFile::exists(data) || !json.open(QIODevice::ReadOnly))
+            return {};
+        const QVariantMap e = QJsonDocument::fromJson(json.readAll()).object().toVariantMap();
+        StudyEntity *study = newStudy(QStringLiteral("clip.mp4"));
+        if (!study || !fmdclip::writeMp4(mediaPath(study), e.value("seconds").toDouble(), e.value("baseline").toDouble(),
+                                         e.value("ischemia").toDouble(), e.value("dilation").toDouble()))
+            return {};
+        QVariantMap ids = store(study, new LMVFMDDocumentFMD);
+        const QString target = StudyEntity::documentDataFilePath(ids.value("studyId").toInt(), ids.value("documentId").toInt());
+        QFile::remove(target);
+        if (!QFile::copy(data, target))
+            return {};
+        m_gtn[ids.value("documentId").toInt()] = false;
+        ids.insert(e);
+        return ids;
     }
 
     // A saved document of the examination over the synthetic clip: "FMD" or "GTN", with or
@@ -155,7 +119,7 @@ public:
     Q_INVOKABLE QVariantMap make(const QString &mode, bool doppler, bool oldSplit)
     {
         const bool fmd = mode == QLatin1String("FMD");
-        StudyEntity *study = newStudy();
+        StudyEntity *study = newStudy(QStringLiteral("clip.mp4"));
         if (!study)
             return {};
         const QString error = writeClip(mediaPath(study));
@@ -233,23 +197,6 @@ public:
         return ids;
     }
 
-    Q_INVOKABLE QObject *loadStudy(int studyId)
-    {
-        auto *study = new StudyEntity(this);
-        QQmlEngine::setObjectOwnership(study, QQmlEngine::CppOwnership);
-        if (!study->loadWithFactory(m_plugin, studyId))
-            qWarning() << "fixture study not loaded" << studyId;
-        return study;
-    }
-    Q_INVOKABLE QObject *loadDocument(QObject *studyObject, int documentId)
-    {
-        auto *study = qobject_cast<StudyEntity *>(studyObject);
-        StudyDocument *doc = study ? study->getDocumentFromId(documentId) : nullptr;
-        if (!doc || !doc->load(documentId))
-            qWarning() << "fixture document not loaded" << documentId;
-        return doc;
-    }
-
     // The stored document, read afresh.
     Q_INVOKABLE QVariantMap stored(int documentId)
     {
@@ -292,44 +239,6 @@ public:
         return doc ? doc->picture().value<QImage>().size() : QSize();
     }
 
-    // Puts the data file of one document in place of another's: a file of another class.
-    Q_INVOKABLE bool swapDataFile(int studyId, int targetId, int sourceId) const
-    {
-        const QString target = StudyEntity::documentDataFilePath(studyId, targetId);
-        QFile::remove(target);
-        return QFile::copy(StudyEntity::documentDataFilePath(studyId, sourceId), target);
-    }
-
-    // Moves the study's clip aside (away) or back: a review opened meanwhile gets its first frame
-    // only when the test opens the clip again, after the window is laid out.
-    Q_INVOKABLE bool moveClip(int studyId, bool away)
-    {
-        StudyEntity study;
-        if (!study.loadWithFactory(m_plugin, studyId) || study.fileList().isEmpty())
-            return false;
-        const QString path = mediaPath(&study);
-        const QString aside = path + QStringLiteral(".aside");
-        return away ? QFile::rename(path, aside) : QFile::rename(aside, path);
-    }
-
-    // The next file dialog answers at once: accepted with this file, or cancelled (empty URL).
-    Q_INVOKABLE void answerFileDialog(const QUrl &file)
-    {
-        FileDialogItem::setTestAnswer([file](FileDialogItem *, QList<QUrl> &selection) {
-            FileDialogItem::setTestAnswer(nullptr);
-            if (file.isEmpty())
-                return false;
-            selection = {file};
-            return true;
-        });
-    }
-
-    Q_INVOKABLE QUrl tempFile(const QString &name) const { return QUrl::fromLocalFile(m_temp.filePath(name)); }
-    Q_INVOKABLE QString readFile(const QUrl &url) const
-    {
-        QFile file(url.toLocalFile());
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
     // A results export of the document class for a state: the line the file should hold.
     Q_INVOKABLE QString resultsLine(int documentId, const QVariantMap &values, char sep = ',')
     {
@@ -379,55 +288,6 @@ private:
         return m;
     }
 
-    StudyEntity *newStudy()
-    {
-        if (!loginAdmin())
-            qWarning() << "fixture: administrator not logged in";
-        QSqlQuery known(storage::db());
-        known.prepare(QStringLiteral("INSERT OR IGNORE INTO plugins (uuid, name, version) VALUES (?, 'Tesmira', '4.0')"));
-        known.addBindValue(m_plugin->getPluginUUID().toString());
-        known.exec();
-        if (m_patient < 0) {
-            insert(QStringLiteral("INSERT OR IGNORE INTO patients (id_lmv, first_name, last_name, birthdate, "
-                                  "creation_date, modification_date) VALUES (?, ?, ?, ?, ?, ?)"),
-                   {QStringLiteral("P210101000000078"), QStringLiteral("Marco"), QStringLiteral("Bianchi"),
-                    QStringLiteral("1958-09-03"), QStringLiteral("2021-01-01T00:00:00.000Z"),
-                    QStringLiteral("2021-01-01T00:00:00.000Z")});
-            QSqlQuery q(storage::db());
-            if (q.exec(QStringLiteral("SELECT id FROM patients WHERE id_lmv = 'P210101000000078'")) && q.next())
-                m_patient = q.value(0).toInt();
-        }
-        auto *study = new StudyEntity(this);
-        QQmlEngine::setObjectOwnership(study, QQmlEngine::CppOwnership);
-        study->setPluginUUID(m_plugin->getPluginUUID().toString());
-        study->setStudyType(m_plugin->getPluginType());
-        study->setPatientId(m_patient);
-        study->setCreatorId(1);
-        study->addStudyFile(QStringLiteral("clip.mp4"));
-        if (!study->save()) {
-            qWarning() << "fixture study not saved";
-            return nullptr;
-        }
-        return study;
-    }
-
-    static QString mediaPath(StudyEntity *study)
-    {
-        StudyFile *file = study->fileList().value(0);
-        const QString path = study->filePath(file->computePath());
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        return path;
-    }
-
-    QVariantMap store(StudyEntity *study, StudyDocument *doc)
-    {
-        doc->addFile(study->fileList().value(0));
-        study->addDocument(doc);
-        if (!doc->save())
-            qWarning() << "fixture document not saved";
-        return {{"studyId", study->id()}, {"documentId", doc->id()}};
-    }
-
     // A grey B-mode picture with two bright walls and a dark Doppler strip below, 4 minutes at 5
     // frames per second (the clip is copied once and reused).
     QString writeClip(const QString &path)
@@ -448,19 +308,13 @@ private:
         return QFile::copy(cached, path) ? QString() : QStringLiteral("clip not copied");
     }
 
-    LMVTesmira *m_plugin;
-    int m_patient = -1;
     QHash<int, bool> m_gtn;
-    QTemporaryDir m_temp;
 };
 
 void lmvQmlTestExtraSetup(QQmlEngine *engine)
 {
-    QQmlContext *context = engine->rootContext();
     auto *plugin = new LMVTesmira(engine);
-    plugin->registerProperties(context);
-    context->setContextProperty(QStringLiteral("pluginManager"), new ReviewPluginManager(plugin, engine));
-    context->setContextProperty(QStringLiteral("reviewFixture"), new FMDReviewFixture(plugin, engine));
+    ModuleReviewFixture::install(engine, plugin, new FMDReviewFixture(plugin, engine));
 }
 
 #include "FMDReviewSetup.moc"

@@ -7,12 +7,17 @@
 #include "GrabberDevice.h"
 #include "LMVTesmira.h"
 #include "LiveCamera.h"
+#include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "../media/MediaProbe.h"
 
 #include <QAbstractVideoSurface>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
@@ -177,6 +182,25 @@ public:
         d->setFrameRate(25);
         return d;
     }
+    // Keeps a saved document for the review test when LMV_FMD_REVIEW_FIXTURE names a folder (as
+    // ctest does): its data file as "document.dat" and the clip it was measured on as
+    // "examination.json" (the arguments of startStudy), so that the review test makes the same
+    // clip again. True when nothing was asked or both were written.
+    Q_INVOKABLE bool keepForReview(QObject* document, const QVariantMap& examination) const
+    {
+        const QString folder = qEnvironmentVariable("LMV_FMD_REVIEW_FIXTURE");
+        auto* doc = qobject_cast<StudyDocument*>(document);
+        if (folder.isEmpty())
+            return true;
+        if (!doc || !QDir().mkpath(folder))
+            return false;
+        const QString target = QDir(folder).filePath(QStringLiteral("document.dat"));
+        QFile::remove(target);
+        QFile json(QDir(folder).filePath(QStringLiteral("examination.json")));
+        return QFile::copy(doc->dataFilePath(), target) && json.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && json.write(QJsonDocument(QJsonObject::fromVariantMap(examination)).toJson()) > 0;
+    }
+
     // Bytes of the file of a URL, -1 when there is none.
     Q_INVOKABLE qint64 fileSize(const QUrl& url) const
     {

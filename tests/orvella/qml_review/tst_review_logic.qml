@@ -1,9 +1,11 @@
 import QtQuick 2.15
 import QtTest 1.15
+import LMVCommon 1.0
 import "qrc:/LMV_Orvella/qml/carReviewLogic.js" as Logic
 
 // The decisions of the carotid review screens, by tables: value texts, the rights behind the
-// actions, the heart cycles of the stiffness review and the typed blood pressures.
+// actions, the heart cycles of the stiffness review and the typed blood pressures (those every
+// module's review shares from the library's ReviewUtils, with the carotid plug-in's values).
 TestCase {
     name: "CarotidReviewLogic"
 
@@ -26,7 +28,7 @@ TestCase {
         ]
     }
     function test_valueText(data) {
-        compare(Logic.valueText(data.value, data.decimals, nullValue), data.text)
+        compare(ReviewUtils.valueText(data.value, data.decimals, nullValue), data.text)
     }
 
     function test_stenosis_data() {
@@ -45,17 +47,17 @@ TestCase {
     function test_smallTexts() {
         compare(Logic.greyLevelText(-1), "---")
         compare(Logic.greyLevelText(12), "12")
-        compare(Logic.pressureText(0), "---")
-        compare(Logic.pressureText(120), "120")
+        compare(ReviewUtils.pressureText(0), "---")
+        compare(ReviewUtils.pressureText(120), "120")
         compare(Logic.calibrationText(0, nullValue), "-.--")
         compare(Logic.calibrationText(nullValue, nullValue), "-.--")
         compare(Logic.calibrationText(10, nullValue), "10.00")
         compare(Logic.plaqueNumber("plaque_3"), "3")
         compare(Logic.plaqueNumber("border_0"), null)
         compare(Logic.plaqueNumber("centerLine"), null)
-        compare(Logic.exportName("D2101", "results"), "D2101_results")
-        compare(Logic.exportName("D2101", "data"), "D2101_data")
-        compare(Logic.exportName("D2101", "report"), "D2101")
+        compare(ReviewUtils.exportName("D2101", "results"), "D2101_results")
+        compare(ReviewUtils.exportName("D2101", "data"), "D2101_data")
+        compare(ReviewUtils.exportName("D2101", "report"), "D2101")
     }
 
     // Re-analysis and the preview write to the archive: both rights are needed.
@@ -67,9 +69,9 @@ TestCase {
         ]
     }
     function test_rights(data) {
-        compare(Logic.canWriteBack(data.fromArchive, data.canWrite), data.writeBack)
-        compare(Logic.canSave(true, data.canWrite), data.canWrite)
-        compare(Logic.canSave(false, data.canWrite), false)
+        compare(ReviewUtils.canWriteBack(data.fromArchive, data.canWrite), data.writeBack)
+        compare(ReviewUtils.canSave(true, data.canWrite), data.canWrite)
+        compare(ReviewUtils.canSave(false, data.canWrite), false)
     }
 
     // Which cycle a time falls in: closed cycles end before their end, the open one runs to the
@@ -162,9 +164,9 @@ TestCase {
         ]
     }
     function test_pressures(data) {
-        var v = Logic.pressureValidity(data.sys, data.dia, limits)
+        var v = ReviewUtils.pressureValidity(data.sys, data.dia, limits)
         compare(v.bpValid, data.valid)
-        compare(Logic.pressureAlert(v), data.alert)
+        compare(ReviewUtils.pressureAlert(v), data.alert)
     }
 
     function test_typedPressure_data() {
@@ -179,7 +181,7 @@ TestCase {
         ]
     }
     function test_typedPressure(data) {
-        compare(Logic.pressurePattern.test(data.text), data.accepted)
-        compare(Logic.typedPressure(data.text), data.value)
+        compare(ReviewUtils.pressurePattern.test(data.text), data.accepted)
+        compare(ReviewUtils.typedPressure(data.text), data.value)
     }
 }

@@ -157,6 +157,9 @@ Item {
             s.savingDocument = false
             checkDocument(doc, "FMD", b, i, v)
             compare(study.documents.length, 1)
+            // The document the review test loads too (LMV_FMD_REVIEW_FIXTURE, set by ctest).
+            verify(fmdFixture.keepForReview(doc, { "seconds": b + i + v + 0.6, "baseline": b, "ischemia": i,
+                                                   "dilation": dilation }))
         }
 
         function test_2_gtn_examination() {

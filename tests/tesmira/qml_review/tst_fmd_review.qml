@@ -484,6 +484,42 @@ Item {
             compare(screen.intervalHolder.values, [30, 30, 180])
         }
 
+        // The FMD document the analysis screen's end-to-end test saved (ctest runs that test
+        // first and hands its data file over): the review shows its phases, curve, guides and
+        // what the document class computes from it.
+        function test_13_documentOfTheAnalysis() {
+            var ids = reviewFixture.makeFromAnalysis()
+            if (!ids.documentId)
+                skip("no document of the analysis test (LMV_FMD_REVIEW_FIXTURE, set by ctest)")
+            var screen = openReview(ids)
+            compare(screen.analysisMode, "FMD")
+            var stored = reviewFixture.stored(ids.documentId)
+            var b = ids.baseline, i = ids.ischemia, v = stored.vasodilationDuration
+            compare(screen.intervalHolder.values, [b, i, v])
+            compare(screen.timings, [b, b + i, b + i + v])
+            compare(screen.modifiedDocument, false)
+            checkAgainstClass(screen, ids, {}, "document of the analysis")
+            fuzzyCompare(screen.fmd, stored.fmd, 1e-12)
+            verify(Math.abs(screen.fmd - ids.dilation) < 0.005, "fmd " + screen.fmd)
+            compare(child(screen.dataPanel, "fmdText").text, (screen.fmd * 100).toFixed(2) + " %")
+            compare(rowValue(screen, "baselineRow"), screen.baselineDiameter.toFixed(3))
+            compare(rowValue(screen, "maximumRow"), screen.maximumDiameter.toFixed(3))
+            // The curve is the document's, over the clip; the guides over their phases.
+            var graphs = screen.graphs
+            compare(screen.meanDiameterData.length, screen.currentDocument.meanDiameter.length)
+            compare(graphs.meanGraph.values, screen.meanDiameterData)
+            tryCompare(graphs.meanGraph, "interval", Math.floor(ids.seconds), 10000)
+            compare(graphs.baselineGuide.visualizeIntervals, [0, b])
+            compare(screen.maximumWindow, [b + i, b + i + Math.min(120, v)])
+            verify(screen.maximumTimeDiameter >= b + i && screen.maximumTimeDiameter <= b + i + v, screen.maximumTimeDiameter)
+            compare(graphs.baselineGuide.visible, !screen.baselineFault)
+            compare(graphs.maximumGuide.visible, !screen.maximumFault)
+            compare(graphs.recoveryGuide.visible, !screen.recoveryFault)
+            compare(graphs.lowerPanel.visible, screen.currentDocument.dopplerEnabled)
+            verify(graphs.lowerPanel.visible)
+            compare(screen.graphs.shearGraph.values, screen.shearPosData)
+        }
+
         // The pictures of scripts/show_fmd_reviews.sh.
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
@@ -510,6 +546,14 @@ Item {
             wait(300)
             grabImage(screen).save(folder + "/fmd_review_guide.png")
             mouseRelease(line, line.width / 2, 20)
+            // END ISCHEMIA held on the shear graph: its copy lit on the diameter graph.
+            child(screen.graphs, "timelineButton").clicked()
+            var grip = findChild(findChild(screen.graphs.shearGraph, "phaseGrip1"), "guideLine")
+            mousePress(grip, grip.width / 2, 20)
+            wait(300)
+            grabImage(screen).save(folder + "/fmd_review_grips.png")
+            mouseRelease(grip, grip.width / 2, 20)
+            child(screen.graphs, "timelineButton").clicked()
             // The pressure editor refusing 120 / 130.
             var panel = screen.dataPanel.pressurePanel
             mouseClick(child(panel, "diastolicValue"))

@@ -91,6 +91,23 @@ TestCase {
         compare(Logic.shiftRange(4, 4.8, true), { min: 4.1, max: 4.9 })
     }
 
+    // Save is offered for a change to an operator who may write archives; anything but true
+    // in either is no (the button's state is always a yes or a no). The same rule for both
+    // modules' reviews.
+    function test_canSave_data() {
+        return [
+            { tag: "changed, writer", modified: true, canWrite: true, save: true },
+            { tag: "changed, reader", modified: true, canWrite: false, save: false },
+            { tag: "unchanged, writer", modified: false, canWrite: true, save: false },
+            { tag: "rights not known", modified: true, canWrite: undefined, save: false },
+            { tag: "changes not known", modified: undefined, canWrite: true, save: false },
+            { tag: "a number is no yes", modified: 1, canWrite: true, save: false }
+        ]
+    }
+    function test_canSave(data) {
+        compare(ReviewUtils.canSave(data.modified, data.canWrite), data.save)
+    }
+
     // The shared review decisions: rights and pressures.
     function test_reviewUtils() {
         compare(ReviewUtils.canWriteBack(true, true), true)
