@@ -31,3 +31,5 @@ struct UiBenchRegistrar {
 
 // Median of a list of timings (the list is copied).
 double uiBenchMedian(QList<double> values);
+// Processor time of the calling thread in milliseconds: its own work, whatever else the machine runs.
+double uiBenchThreadCpuMs();

@@ -46,13 +46,6 @@ Item {
 }
 )";
 
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 bool makeClip(const QString &path)
 {
     QProcess p;
@@ -134,13 +127,13 @@ LMV_UI_BENCH(60, "player")
         renders = 0;
         QElapsedTimer wall;
         wall.start();
-        const double cpu0 = threadCpuMs();
+        const double cpu0 = uiBenchThreadCpuMs();
         QMetaObject::invokeMethod(controller, "play");
         const bool ended = waitFor([&] { return player->property("endOfVideo").toBool(); }, 60000);
         // The frames already decoded are still queued for the GUI thread.
         waitFor([&] { return scene->property("shown").toInt() >= kFrames - 1; }, 2000);
         const double ms = wall.nsecsElapsed() / 1e6;
-        const double cpu = threadCpuMs() - cpu0;
+        const double cpu = uiBenchThreadCpuMs() - cpu0;
         const int shown = scene->property("shown").toInt();
         const double fps = ended && shown > 0 ? shown * 1000.0 / ms : -1;
         figures << UiFigure{QStringLiteral("player_video_640x480_frames_shown_per_s"), fps, QStringLiteral("frames/s"), true,
