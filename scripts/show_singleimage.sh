@@ -6,14 +6,7 @@
 # build/tests/bin/orvella_singleimage_shots (cmake --build build --target orvella_singleimage_shots).
 # Not run by CI.
 # Usage: scripts/show_singleimage.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build="${1:-build}"
-out="${2:-$build/screens}"
-mkdir -p "$out"
-out="$(cd "$out" && pwd)"
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
-XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" LMV_SHOT_DIR="$out" QT_QPA_PLATFORM=xcb timeout 180 \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/bin/orvella_singleimage_shots"
+no_login=1
+source "$(dirname "$0")/window_setup.sh"
+show_test_pictures "$build/tests/bin/orvella_singleimage_shots"
 echo "single-image pictures in $out"

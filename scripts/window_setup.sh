@@ -34,3 +34,11 @@ test_in_window() {
   in_xvfb TMPDIR="$data" LC_ALL=C.UTF-8 TZ=UTC LMV_REVIEW_SHOTS="$out" timeout 300 \
     "$build/tests/bin/$target" "$@"
 }
+
+# show_test_pictures <program> [args...]: runs a test program that saves its pictures into $out
+# (LMV_SHOT_DIR) in a 1024x768 window under Xvfb, with the fresh data folder.
+show_test_pictures() {
+  mkdir -p "$data/tmp"
+  in_xvfb XDG_CACHE_HOME="$data/cache" TMPDIR="$data/tmp" LMV_SHOT_DIR="$out" LC_ALL=C.UTF-8 TZ=UTC \
+    timeout 300 "$@"
+}

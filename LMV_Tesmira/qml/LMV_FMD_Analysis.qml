@@ -518,7 +518,8 @@ Rectangle {
             id: setupPanel
             objectName: "setupPanel"
             anchors.left: previousButton.right
-            anchors.right: nextButton.left
+            // The last page (no Next) takes the button's room too.
+            anchors.right: nextButton.visible ? nextButton.left : parent.right
             anchors.margins: 14
             height: parent.height
             screen: fmdAnalysis

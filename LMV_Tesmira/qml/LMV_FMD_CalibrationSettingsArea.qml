@@ -29,11 +29,13 @@ Item {
     readonly property bool fieldValid: Setup.calibrationPattern.test(fieldText) && Number(fieldText) >= field.fieldMin
                                        && Number(fieldText) <= field.fieldMax
     property real valueBeforeEdit: 0
+    property var lineBeforeEdit: null
 
     signal selectorActivated(var selector)
 
-    // Every acceptable text sets the line's value at once.
-    onFieldTextChanged: if (editing && fieldValid) line.value = Number(fieldText)
+    // Every acceptable text sets the line's value at once and places the line to show it (a line
+    // never drawn would otherwise stay folded in the video's corner under its labels).
+    onFieldTextChanged: if (editing && fieldValid) line.setValue(Number(fieldText))
 
     function trace() {
         line.reset()
@@ -44,11 +46,18 @@ Item {
 
     function startEditing() {
         valueBeforeEdit = line ? line.value : 0
+        lineBeforeEdit = line ? { p0: line.getBegin(), p1: line.getEnd() } : null
         field.field.text = Number(valueBeforeEdit).toFixed(2)
         editing = true
     }
 
     function cancelEditing() {
+        if (lineBeforeEdit) {
+            line.x1 = lineBeforeEdit.p0.x
+            line.y1 = lineBeforeEdit.p0.y
+            line.x2 = lineBeforeEdit.p1.x
+            line.y2 = lineBeforeEdit.p1.y
+        }
         line.value = valueBeforeEdit
         editing = false
     }
@@ -74,7 +83,7 @@ Item {
         ComboBox3 {
             objectName: "lengthCombo"
             visible: !area.editing
-            width: 90
+            width: 70
             height: 44
             label: area.lengthLabel
             tooltipText: area.lengthTip
@@ -86,7 +95,7 @@ Item {
         TextButton {
             objectName: "valueButton"
             visible: !area.editing
-            width: 110
+            width: 84
             height: 44
             splitH: true
             label: area.valueLabel

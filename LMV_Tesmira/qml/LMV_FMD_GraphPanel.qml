@@ -17,6 +17,9 @@ Rectangle {
     property alias titleItem: titleText
     default property alias content: zone.data
     readonly property alias graphZone: zone
+    // Top of the graph zone; a short panel lets its graph reach into the header's empty lower band
+    // so that the graph's top value label is not cut.
+    property int zoneTop: header.height
 
     color: "#FF101010"
 
@@ -52,7 +55,7 @@ Rectangle {
         id: zone
         objectName: "graphZone"
         anchors.fill: parent
-        anchors.topMargin: header.height
+        anchors.topMargin: panel.zoneTop
         anchors.leftMargin: 10
         anchors.rightMargin: 10
         anchors.bottomMargin: 6

@@ -42,12 +42,14 @@ Item {
 
         LMV_FMD_InstantDiameterPanel {
             id: instantPanel
+            zoneTop: 26
             width: (strip.width - 4) * 0.25
             height: parent.height
             values: strip.screen ? strip.screen.recorder.instantDiameterVizData : null
         }
         LMV_FMD_MeanDiameterPanel {
             id: meanPanel
+            zoneTop: 26
             width: (strip.width - 4) * 0.375
             height: parent.height
             enabled: !!strip.screen && strip.screen.timelineValid
@@ -62,6 +64,7 @@ Item {
         }
         LMV_FMD_ShearVelocityPanel {
             id: shearPanel
+            zoneTop: 26
             width: (strip.width - 4) * 0.375
             height: parent.height
             enabled: !!strip.screen && strip.screen.dopplerEnabled

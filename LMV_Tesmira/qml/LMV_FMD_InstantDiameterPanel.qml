@@ -25,5 +25,7 @@ LMV_FMD_GraphPanel {
         valueLabelsColor: panel.labelsColor
         timeLabels: true
         timeLabelsColor: panel.timeLabelsColor
+        valueLabelsSize: 11
+        timeLabelsSize: 11
     }
 }

@@ -66,6 +66,8 @@ LMV_FMD_GraphPanel {
         color: fmdGlobalStyle.meanDiameterLineColor
         valueLabelsColor: panel.labelsColor
         timeLabelsColor: panel.timeLabelsColor
+        valueLabelsSize: 11
+        timeLabelsSize: 11
         snapToCursor: true
         areaOn: panel.hovered
     }

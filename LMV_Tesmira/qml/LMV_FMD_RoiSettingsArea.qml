@@ -94,7 +94,7 @@ Item {
         TextButton {
             objectName: "positionButton"
             visible: !area.editing
-            width: 100
+            width: 86
             height: 44
             splitH: true
             label: qsTr("Position")
@@ -108,7 +108,7 @@ Item {
         TextButton {
             objectName: "sizeButton"
             visible: !area.editing
-            width: 120
+            width: 104
             height: 44
             splitH: true
             label: qsTr("Size")

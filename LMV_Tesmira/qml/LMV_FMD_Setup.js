@@ -41,38 +41,29 @@ function withPrefix(reasons) {
     return reasons === "" ? "" : "You cannot proceed because: " + "<br><br>" + reasons
 }
 
+// Why a page's items hold it: each [state {valid, editing}, name] not set or still being edited.
+function itemReasons(items) {
+    var r = ""
+    for (var i = 0; i < items.length; ++i) {
+        var state = items[i][0], name = items[i][1]
+        if (!state.valid)
+            r += "The " + name + " is not set" + "<br><br>"
+        if (state.editing)
+            r += "You must complete the " + name + " editing" + "<br><br>"
+    }
+    return withPrefix(r)
+}
+
 // B-mode page: calibration {valid, editing} and ROI {valid, editing}.
 function bmodeReasons(calib, roi) {
-    var r = ""
-    if (!calib.valid)
-        r += "The calibration is not set" + "<br><br>"
-    if (calib.editing)
-        r += "You must complete the calibration editing" + "<br><br>"
-    if (!roi.valid)
-        r += "The ROI is not set" + "<br><br>"
-    if (roi.editing)
-        r += "You must complete the ROI editing" + "<br><br>"
-    return withPrefix(r)
+    return itemReasons([[calib, "calibration"], [roi, "ROI"]])
 }
 
 // Doppler page: nothing to say with Doppler off.
 function dopplerReasons(enabled, x, y, roi) {
     if (!enabled)
         return ""
-    var r = ""
-    if (!x.valid)
-        r += "The Doppler X calibration is not set" + "<br><br>"
-    if (x.editing)
-        r += "You must complete the Doppler X calibration editing" + "<br><br>"
-    if (!y.valid)
-        r += "The Doppler Y calibration is not set" + "<br><br>"
-    if (y.editing)
-        r += "You must complete the Doppler Y calibration editing" + "<br><br>"
-    if (!roi.valid)
-        r += "The Doppler ROI is not set" + "<br><br>"
-    if (roi.editing)
-        r += "You must complete the Doppler ROI editing" + "<br><br>"
-    return withPrefix(r)
+    return itemReasons([[x, "Doppler X calibration"], [y, "Doppler Y calibration"], [roi, "Doppler ROI"]])
 }
 
 function pressureReasons(editing) {

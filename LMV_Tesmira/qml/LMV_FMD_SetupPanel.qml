@@ -149,11 +149,12 @@ Item {
 
     Page {
         page: Setup.DOPPLER
+        // Everything of the Doppler set-up in one row of the frame's width.
         Row {
             anchors.fill: parent
-            spacing: 16
+            spacing: 10
             Item {
-                width: 60
+                width: 48
                 height: parent.height
                 SwitchAd {
                     objectName: "dopplerSwitch"
@@ -190,7 +191,7 @@ Item {
 
                 SliderAd {
                     objectName: "sensitivitySlider"
-                    width: 140
+                    width: 116
                     height: 44
                     label: qsTr("Sensitivity")
                     minValue: 1
@@ -203,13 +204,13 @@ Item {
                 Column {
                     visible: !panel.hideZeroLineAdjust
                     spacing: 2
-                    Text { text: qsTr("Zero Line"); color: lmvGlobalStyle.colorOff; font.pixelSize: 12 }
+                    Text { text: qsTr("Zero Line"); textFormat: Text.PlainText; color: lmvGlobalStyle.colorOff; font.pixelSize: 12 }
                     Row {
                         spacing: 4
-                        TextButton { objectName: "zeroLineUp"; width: 70; text: qsTr("Move up"); tooltipEnabled: false
-                            onClicked: panel.plugin.dopplerZeroLineMoveUp() }
-                        TextButton { objectName: "zeroLineDown"; width: 80; text: qsTr("Move down"); tooltipEnabled: false
-                            onClicked: panel.plugin.dopplerZeroLineMoveDown() }
+                        ButtonSet02 { objectName: "zeroLineUp"; width: 24; height: 24; tooltipText: qsTr("Move up")
+                            imageSource: "qrc:/LMV_Common/images/MD-Up.png"; onClicked: panel.plugin.dopplerZeroLineMoveUp() }
+                        ButtonSet02 { objectName: "zeroLineDown"; width: 24; height: 24; tooltipText: qsTr("Move down")
+                            imageSource: "qrc:/LMV_Common/images/MD-Down.png"; onClicked: panel.plugin.dopplerZeroLineMoveDown() }
                     }
                 }
             }

@@ -66,6 +66,8 @@ LMV_FMD_GraphPanel {
         color: fmdGlobalStyle.shearLineColor
         valueLabelsColor: panel.labelsColor
         timeLabelsColor: panel.timeLabelsColor
+        valueLabelsSize: 11
+        timeLabelsSize: 11
         holder: panel.holder
         analysisMode: panel.analysisMode
         duration: panel.duration
@@ -91,6 +93,8 @@ LMV_FMD_GraphPanel {
         color: fmdGlobalStyle.velocityLineColor
         valueLabelsColor: panel.labelsColor
         timeLabelsColor: panel.timeLabelsColor
+        valueLabelsSize: 11
+        timeLabelsSize: 11
         holder: panel.holder
         analysisMode: panel.analysisMode
         duration: panel.duration

@@ -46,7 +46,7 @@ Rectangle {
         }
         BarButton {
             objectName: "archiveButton"
-            imageSource: "qrc:/LMV_Common/images/study.png"
+            imageSource: "qrc:/LMV_Common/images/archive.png"
             tooltipText: qsTr("Archive")
             disarmed: bar.rec
             onClicked: bar.screen.askArchive()
@@ -54,7 +54,7 @@ Rectangle {
         BarButton {
             objectName: "newVideoButton"
             visible: bar.screen && bar.screen.flag("ENABLE_ADD_SOURCE") && !bar.screen.reAnalizeMode
-            imageSource: "qrc:/LMV_Common/images/videoFile.png"
+            imageSource: "qrc:/LMV_Common/images/add_source.png"
             tooltipText: qsTr("New video")
             disarmed: bar.rec
             onClicked: bar.screen.askNewVideo()
@@ -99,7 +99,7 @@ Rectangle {
         BarButton {
             objectName: "cancelDrawingButton"
             visible: !!bar.screen && bar.screen.drawing
-            imageSource: "qrc:/LMV_Common/images/cancel.png"
+            imageSource: "qrc:/LMV_Common/images/close.png"
             tooltipText: qsTr("Cancel the current operation")
             onClicked: bar.screen.cancelDrawing()
         }
@@ -163,7 +163,7 @@ Rectangle {
         }
         BarButton {
             objectName: "cancelButton"
-            imageSource: "qrc:/LMV_Common/images/discard.png"
+            imageSource: "qrc:/LMV_Common/images/clear.png"
             tooltipText: qsTr("Cancel the analysis")
             disarmed: bar.busy || !bar.screen || bar.screen.data_void
             onClicked: bar.screen.askCancel()
@@ -185,7 +185,7 @@ Rectangle {
             BarButton {
                 objectName: "startButton"
                 visible: !bar.rec
-                imageSource: bar.online ? "qrc:/LMV_Common/images/player-rec.png" : "qrc:/LMV_Common/images/player-play.png"
+                imageSource: "qrc:/LMV_Common/images/go.png"
                 tooltipText: bar.online ? qsTr("Start recording") : qsTr("Start the analysis")
                 disarmed: !bar.screen || !bar.screen.canStart
                 onClicked: bar.screen.startRecording()

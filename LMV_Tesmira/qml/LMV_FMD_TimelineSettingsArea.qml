@@ -14,6 +14,8 @@ Item {
     readonly property bool online: !!screen && screen.sourceMode === "ONLINE"
     readonly property bool gtn: !!screen && screen.analysisMode === "GTN"
     readonly property bool shortVideo: !!holder && !holder.valid
+    // Wide enough for "Vasodilation [sec]" in the button's caption font.
+    readonly property int phaseWidth: 130
     property alias analysisModeSelectionCombo: typeCombo
     property alias baselineAlertHovered: baselineAlert.hovered
     property alias vasodilationAlertHovered: vasodilationAlert.hovered
@@ -81,7 +83,7 @@ Item {
                 readonly property bool phaseValid: !area.holder ? true
                     : [area.holder.baselineValid, area.holder.ischemiaValid, area.holder.vasodilationValid][phase]
                 visible: phase !== 1 || !area.gtn
-                width: visible ? 110 : 0
+                width: visible ? area.phaseWidth : 0
                 height: 44
                 TextButton {
                     objectName: "phaseButton" + parent.phase
@@ -170,7 +172,7 @@ Item {
     Image {
         id: baselineAlertIcon
         readonly property bool hovered: baselineAlert.hovered
-        x: 150 + 12 + 110 - 14
+        x: 150 + 12 + area.phaseWidth - 14
         y: 2
         width: 14
         height: 14
@@ -179,7 +181,7 @@ Item {
         HoverHandler { id: baselineAlert }
     }
     Image {
-        x: 150 + 12 + (area.gtn ? 1 : 2) * (110 + 12) + 110 - 14
+        x: 150 + 12 + (area.gtn ? 1 : 2) * (area.phaseWidth + 12) + area.phaseWidth - 14
         y: 2
         width: 14
         height: 14

@@ -98,7 +98,7 @@ public:
     double fps() const { return fmdclip::Fps; }
     double pxPerMm() const { return fmdclip::PxPerMm; }
     double baselinePx() const { return fmdclip::BaselinePx; }
-    QString shotDir() const { return qEnvironmentVariable("LMV_FMD_SHOT_DIR"); }
+    QString shotDir() const { return qEnvironmentVariable("LMV_SHOT_DIR"); }
 
     // Encodes `seconds` of clip and starts the plug-in's study creation on it; the test waits for
     // its studyCreateComplete. Returns the new study (owned by the plug-in once current), or null.

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import QtTest 1.2
+import QtQuick.Window 2.12
 import "qrc:/LMV_Tesmira/qml"
 
 // The FMD analysis screen end to end with the real plug-in: a synthetic brachial clip whose
@@ -26,10 +27,17 @@ Item {
 
         function cleanup() { fmdFixture.removeCamera() }
 
-        // A picture of the window at a step (only when the show script asks for them).
+        // A picture of the window at a step, pop-ups included (only when the show script asks for
+        // them).
+        property bool shotSaved: false
         function shot(name) {
-            if (fmdFixture.shotDir !== "")
-                verify(grabImage(page).save(fmdFixture.shotDir + "/" + name + ".png"))
+            if (fmdFixture.shotDir === "")
+                return
+            shotSaved = false
+            page.Window.window.contentItem.grabToImage(function(result) {
+                shotSaved = result.saveToFile(fmdFixture.shotDir + "/" + name + ".png")
+            })
+            tryVerify(function() { return shotSaved }, 5000, name)
         }
 
         function makeStudy(seconds, b, i) {
@@ -52,19 +60,20 @@ Item {
             return s
         }
 
-        // The clip's geometry; `scale` for a picture shown larger than the clip (the camera player).
+        // The clip's geometry, the calibrations placed as the editors place a typed value; `scale`
+        // for a picture shown larger than the clip (the camera player).
         function setUp(s, b, i, v, scale) {
             var k = scale || 1
             s.intervalHolder.updateValueFromPro(0, b)
             s.intervalHolder.updateValueFromPro(1, i)
             s.intervalHolder.updateValueFromPro(2, v)
-            s.diameterCalibrationLine.value = fmdFixture.pxPerMm * k
+            s.diameterCalibrationLine.setValue(fmdFixture.pxPerMm * k)
             s.diameterRoi.setData(Qt.point(320 * k, 200 * k), Qt.point(240 * k, 110 * k), 0)
             s.diameterRoi.visible = true
             s.diameterRoi.testValidity()
             s.dopplerEnabled = true
-            s.dopplerXCalibrationLine.value = 100
-            s.dopplerYCalibrationLine.value = 1
+            s.dopplerXCalibrationLine.setValue(100)
+            s.dopplerYCalibrationLine.setValue(1)
             s.dopplerRoi.setData(Qt.point(320 * k, 395 * k), Qt.point(500 * k, 120 * k), 0)
             s.dopplerRoi.visible = true
             s.dopplerRoi.testValidity()

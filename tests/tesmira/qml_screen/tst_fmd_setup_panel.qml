@@ -124,13 +124,19 @@ Item {
             verify(f.panel.inEditing)
             verify(!f.panel.valid)
             verify(f.panel.lockedIn.indexOf("You must complete the calibration editing") > 0)
-            // A typed value sets the line at once; Cancel brings the old one back.
+            // A typed value sets the line at once and places it to show the value (length = value
+            // x logical length); Cancel brings the old line back.
+            var begin = f.bLine.getBegin(), end = f.bLine.getEnd()
             findChild(area, "valueField").field.text = "12.50"
             compare(f.bLine.value, 12.5)
+            verify(f.bLine.logicalLength > 0)
+            fuzzyCompare(Math.abs(f.bLine.getEnd().y - f.bLine.getBegin().y), 12.5 * f.bLine.logicalLength, 1e-6)
             findChild(area, "valueField").field.text = "120.00"
             verify(!area.fieldValid, "above the plug-in's 100 px/mm")
             area.cancelEditing()
             compare(f.bLine.value, 10)
+            compare(f.bLine.getBegin(), begin)
+            compare(f.bLine.getEnd(), end)
         }
 
         function test_doppler_page_reasons() {
