@@ -77,10 +77,12 @@ QString LMVPluginInterface::processMergeDocsStudy(StudyEntity *study, QString ex
     QHash<int, QString> protocols; // by study row id
     const bool csv = exportType == QLatin1String("CSV");
     const bool tsv = exportType == QLatin1String("TSV");
+    const auto shared = std::make_shared<StudyDocument::ExportShared>();
     auto line = [&](StudyDocument *document) {
         if (!protocols.contains(document->study_id()))
             protocols.insert(document->study_id(), document->getProtocols());
-        document->setExportTexts(tags.value(document->id()).join(QLatin1Char(' ')), protocols.value(document->study_id()));
+        document->setExportTexts(tags.value(document->id()).join(QLatin1Char(' ')), protocols.value(document->study_id()),
+                                 shared);
         const QString text = csv ? document->exportGetMergeResultsCsv() : document->exportGetMergeResultsTsv();
         document->clearExportTexts();
         return text;

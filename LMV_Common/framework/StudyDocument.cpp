@@ -453,11 +453,13 @@ QVariantList StudyDocument::getAssociatedTags()
     return TagsQueryFilter::associatedTags(QString::number(m_id));
 }
 
-void StudyDocument::setExportTexts(const QString &tags, const QString &protocols)
+void StudyDocument::setExportTexts(const QString &tags, const QString &protocols,
+                                   const std::shared_ptr<ExportShared> &shared)
 {
     m_exportTextsSet = true;
     m_exportTags = tags;
     m_exportProtocols = protocols;
+    m_exportShared = shared;
 }
 
 void StudyDocument::clearExportTexts()
@@ -465,6 +467,7 @@ void StudyDocument::clearExportTexts()
     m_exportTextsSet = false;
     m_exportTags.clear();
     m_exportProtocols.clear();
+    m_exportShared.reset();
 }
 
 QString StudyDocument::getTags()

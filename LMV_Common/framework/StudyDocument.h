@@ -105,9 +105,21 @@ public:
     int last_modifier_id() const { return m_lastModifierId; }
     void setLastModifierId(int id);
     QVariantList getAssociatedTags();
+    // What the general values of a merge's documents share: the patient's and the study's
+    // columns, built for the first document and reused while study, patient, separator and
+    // protocols are the same.
+    struct ExportShared
+    {
+        const StudyEntity *study = nullptr;
+        const QObject *patient = nullptr;
+        char separator = 0;
+        QString protocols;
+        QString columns;
+    };
     // Texts a merge of many documents looked up for all of them at once: getTags and getProtocols
-    // give these while they are set.
-    void setExportTexts(const QString &tags, const QString &protocols);
+    // give these while they are set, and the general values take the shared columns from `shared`.
+    void setExportTexts(const QString &tags, const QString &protocols,
+                        const std::shared_ptr<ExportShared> &shared = nullptr);
     void clearExportTexts();
     // The data file: the row id as name in the folder of the study.
     QString dataFilePath() const;
@@ -157,6 +169,7 @@ private:
     bool m_exportTextsSet = false;
     QString m_exportTags;
     QString m_exportProtocols;
+    std::shared_ptr<ExportShared> m_exportShared;
 };
 
 Q_DECLARE_INTERFACE(StudyDocument, StudyDocument_iid)
