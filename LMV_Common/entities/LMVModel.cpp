@@ -131,6 +131,12 @@ bool LMVModel::loadInternal(int id)
         qDebug() << "Object with id" << id << "not found";
         return false;
     }
+    fillFromRow(query, id);
+    return true;
+}
+
+void LMVModel::fillFromRow(QSqlQuery &query, int id)
+{
     m_id = id;
     emit idChanged();
     m_idLmv = query.value(0).toString();
@@ -140,7 +146,6 @@ bool LMVModel::loadInternal(int id)
     emit idLmvChanged();
     emit creationDateChanged();
     emit modificationDateChanged();
-    return true;
 }
 
 bool LMVModel::save(bool preserveDates)
@@ -530,35 +535,42 @@ QDataStream &operator<<(QDataStream &stream, const LMVModel &object)
 
 QDataStream &operator>>(QDataStream &stream, LMVModel &object)
 {
-    object.m_hasValidData = true;
+    return object.readDataFile(stream, nullptr);
+}
+
+QDataStream &LMVModel::readDataFile(QDataStream &stream, const QSet<QByteArray> *only)
+{
+    m_hasValidData = true;
     quint32 magic = 0, version = 0;
     stream >> magic >> version;
     if (stream.status() != QDataStream::Ok) {
-        object.m_hasValidData = false;
+        m_hasValidData = false;
         return stream;
     }
-    if (magic != object.getClassMagic()) {
-        qDebug() << "Invalid stream data for class " << object.metaObject()->className();
-        object.m_hasValidData = false;
+    if (magic != getClassMagic()) {
+        qDebug() << "Invalid stream data for class " << metaObject()->className();
+        m_hasValidData = false;
         return stream;
     }
-    if (version > object.getClassVersion()) {
+    if (version > getClassVersion()) {
         qDebug() << "Error: input data was generated with a more recent version of the software";
-        object.m_hasValidData = false;
+        m_hasValidData = false;
         return stream;
     }
-    const QMetaObject *mo = object.metaObject();
+    const QMetaObject *mo = metaObject();
     for (int i = 0; i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
-        if (!p.isStored(&object) || p.isFinal() || p.revision() > int(version))
+        if (!p.isStored(this) || p.isFinal() || p.revision() > int(version))
             continue;
+        const bool wanted = !only || only->contains(QByteArray::fromRawData(p.name(), int(qstrlen(p.name()))));
         QVariant value;
-        if (!storage::readVariant(stream, value, p.userType())) {
+        if (wanted ? !storage::readVariant(stream, value, p.userType()) : !storage::skipVariant(stream, p.userType())) {
             // The stream status tells the caller; the object is marked as holding partial data.
-            object.m_hasValidData = false;
+            m_hasValidData = false;
             return stream;
         }
-        p.write(&object, value);
+        if (wanted)
+            p.write(this, value);
     }
-    return object.CustomLoad(stream);
+    return CustomLoad(stream);
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -141,6 +142,15 @@ protected:
         }
         return list;
     }
+
+    // Takes the row of the select statement the query stands on (id_lmv, the dates, then the
+    // class's columns) as the object's, with `id` as row id.
+    void fillFromRow(QSqlQuery &query, int id);
+
+    // The data-file form (operator>>). With `only`, the stored properties not named there are
+    // passed over in the stream without being built (see storage::skipVariant) and keep their
+    // values: the object then holds part of its data and must not be written back.
+    QDataStream &readDataFile(QDataStream &stream, const QSet<QByteArray> *only);
 
     // Reads one QVariant and writes it into the property; false on a stream error.
     static bool readProperty(QDataStream &stream, QObject *object, const char *name);

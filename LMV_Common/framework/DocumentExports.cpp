@@ -1,6 +1,8 @@
 // Per-document exports, merges of results and the studies log.
 #include "LMVPluginInterface.h"
 
+#include "LMVDatabase.h"
+#include "PermissionHook.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "TagsQueryFilter.h"
@@ -9,6 +11,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 #include <QTextStream>
 
 QString LMVPluginInterface::processExportDocsStudy(QUrl destDir, StudyEntity *study, QString exportType)
@@ -72,19 +75,57 @@ QString LMVPluginInterface::processMergeDocsStudy(StudyEntity *study, QString ex
     // document.
     const QHash<int, QStringList> tags = TagsQueryFilter::tagNamesOfStudy(study->id());
     QHash<int, QString> protocols; // by study row id
-    QString merged;
-    for (StudyDocument *document : study->documentList()) {
-        document->load(-1);
+    const bool csv = exportType == QLatin1String("CSV");
+    const bool tsv = exportType == QLatin1String("TSV");
+    const auto shared = std::make_shared<StudyDocument::ExportShared>();
+    auto line = [&](StudyDocument *document) {
         if (!protocols.contains(document->study_id()))
             protocols.insert(document->study_id(), document->getProtocols());
-        document->setExportTexts(tags.value(document->id()).join(QLatin1Char(' ')), protocols.value(document->study_id()));
-        if (exportType == QLatin1String("CSV"))
-            merged += document->exportGetMergeResultsCsv();
-        else if (exportType == QLatin1String("TSV"))
-            merged += document->exportGetMergeResultsTsv();
+        document->setExportTexts(tags.value(document->id()).join(QLatin1Char(' ')), protocols.value(document->study_id()),
+                                 shared);
+        const QString text = csv ? document->exportGetMergeResultsCsv() : document->exportGetMergeResultsTsv();
+        document->clearExportTexts();
+        return text;
+    };
+
+    // The rows of all documents in one statement, and of each data file only what the results
+    // line reads, into a copy of the document that lives for that line alone: the study's own
+    // documents are left as they are. A document this cannot serve is loaded whole below.
+    QHash<int, QString> lines; // by document row id
+    const QList<StudyDocument *> documents = study->documentList();
+    if ((csv || tsv) && guards::canReadArchives()) {
+        QHash<int, StudyDocument *> byId;
+        for (StudyDocument *document : documents)
+            byId.insert(document->id(), document);
+        QSqlQuery rows(storage::db());
+        rows.setForwardOnly(true);
+        rows.prepare(StudyDocument::studyRowsQuery());
+        rows.bindValue(QStringLiteral(":study_id"), study->id());
+        if (rows.exec()) {
+            while (rows.next()) {
+                StudyDocument *document = byId.value(rows.value(8).toInt());
+                if (!document)
+                    continue;
+                if (const std::unique_ptr<StudyDocument> copy = document->resultsCopy(rows))
+                    lines.insert(copy->id(), line(copy.get()));
+            }
+        } else {
+            storage::queryFailed(QStringLiteral("LMVPluginInterface::processMergeDocsStudy()"), rows);
+        }
+    }
+
+    QString merged;
+    for (StudyDocument *document : documents) {
+        const auto done = lines.constFind(document->id());
+        if (done != lines.constEnd()) {
+            merged += done.value();
+            continue;
+        }
+        document->load(-1);
+        if (csv || tsv)
+            merged += line(document);
         else
             qWarning() << "Unknown export type" << exportType;
-        document->clearExportTexts();
     }
     return merged;
 }

@@ -15,8 +15,13 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHash>
+#include <QMetaProperty>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSqlQuery>
+
+#include <typeinfo>
 
 StudyDocument::StudyDocument(QObject *parent, int id, int study_id, int creator_id, int last_modifier_id,
                              QVariant picture, QDateTime creation_date, QDateTime modification_date)
@@ -60,10 +65,85 @@ bool StudyDocument::load(int id)
     return stream.status() == QDataStream::Ok && hasValidData();
 }
 
+namespace {
+
+// The stored properties a document class's results line reads, from its class info, checked once
+// per class: only names of stored properties read from the data file count; a class whose list
+// names anything else gets no list (its documents are loaded whole).
+const QSet<QByteArray> *resultsPropertiesOf(const QMetaObject *mo)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, std::shared_ptr<const QSet<QByteArray>>> known;
+    QMutexLocker lock(&mutex);
+    const auto found = known.constFind(mo);
+    if (found != known.constEnd())
+        return found.value().get();
+    std::shared_ptr<QSet<QByteArray>> names;
+    const int info = mo->indexOfClassInfo("ResultsProperties");
+    if (info >= mo->classInfoOffset()) { // the class's own, not a base class's
+        names = std::make_shared<QSet<QByteArray>>();
+        for (const QByteArray &name : QByteArray(mo->classInfo(info).value()).simplified().split(' ')) {
+            if (name.isEmpty())
+                continue;
+            const int index = mo->indexOfProperty(name.constData());
+            if (index < 0 || !mo->property(index).isStored() || mo->property(index).isFinal()) {
+                qWarning() << "ResultsProperties of" << mo->className() << "names no stored property" << name;
+                names.reset();
+                break;
+            }
+            names->insert(name);
+        }
+    }
+    known.insert(mo, names);
+    return names.get();
+}
+
+} // namespace
+
+QString StudyDocument::studyRowsQuery()
+{
+    return QStringLiteral("SELECT id_lmv, creation_date,modification_date,study_id,document_type,creator_id,"
+                          "last_modifier_id,notes,id FROM documents WHERE study_id = :study_id");
+}
+
+std::unique_ptr<StudyDocument> StudyDocument::resultsCopy(QSqlQuery &row)
+{
+    const QMetaObject *mo = metaObject();
+    const QSet<QByteArray> *only = resultsPropertiesOf(mo);
+    // The batch row has the columns of the base class's own select statement.
+    if (!only || getSelectQuery() != StudyDocument::getSelectQuery())
+        return nullptr;
+    std::unique_ptr<QObject> made(mo->newInstance(Q_ARG(QObject *, nullptr)));
+    auto *document = qobject_cast<StudyDocument *>(made.get());
+    // A subclass without a meta-object of its own would come out as its base class.
+    if (!document || typeid(*document) != typeid(*this))
+        return nullptr;
+    made.release();
+    std::unique_ptr<StudyDocument> copy(document);
+    copy->m_resultsOnly = true;
+    copy->m_study = study();
+    copy->fillFromRow(row, row.value(8).toInt());
+
+    QFile file(copy->dataFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    QDataStream stream(bytes);
+    storage::prepareStream(stream);
+    copy->readDataFile(stream, only);
+    if (stream.status() != QDataStream::Ok || !copy->hasValidData())
+        return nullptr;
+    return copy;
+}
+
 bool StudyDocument::save(bool preserveDates)
 {
     if (!guards::canWriteArchives())
         return false;
+    if (m_resultsOnly) {
+        qWarning() << "StudyDocument::save(): a copy holding only its results is never saved";
+        return false;
+    }
     if (m_studyId == -1) {
         if (!m_study)
             return false;
@@ -373,11 +453,13 @@ QVariantList StudyDocument::getAssociatedTags()
     return TagsQueryFilter::associatedTags(QString::number(m_id));
 }
 
-void StudyDocument::setExportTexts(const QString &tags, const QString &protocols)
+void StudyDocument::setExportTexts(const QString &tags, const QString &protocols,
+                                   const std::shared_ptr<ExportShared> &shared)
 {
     m_exportTextsSet = true;
     m_exportTags = tags;
     m_exportProtocols = protocols;
+    m_exportShared = shared;
 }
 
 void StudyDocument::clearExportTexts()
@@ -385,6 +467,7 @@ void StudyDocument::clearExportTexts()
     m_exportTextsSet = false;
     m_exportTags.clear();
     m_exportProtocols.clear();
+    m_exportShared.reset();
 }
 
 QString StudyDocument::getTags()

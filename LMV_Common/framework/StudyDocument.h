@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 class QDir;
 class StudyEntity;
 class StudyFile;
@@ -103,9 +105,21 @@ public:
     int last_modifier_id() const { return m_lastModifierId; }
     void setLastModifierId(int id);
     QVariantList getAssociatedTags();
+    // What the general values of a merge's documents share: the patient's and the study's
+    // columns, built for the first document and reused while study, patient, separator and
+    // protocols are the same.
+    struct ExportShared
+    {
+        const StudyEntity *study = nullptr;
+        const QObject *patient = nullptr;
+        char separator = 0;
+        QString protocols;
+        QString columns;
+    };
     // Texts a merge of many documents looked up for all of them at once: getTags and getProtocols
-    // give these while they are set.
-    void setExportTexts(const QString &tags, const QString &protocols);
+    // give these while they are set, and the general values take the shared columns from `shared`.
+    void setExportTexts(const QString &tags, const QString &protocols,
+                        const std::shared_ptr<ExportShared> &shared = nullptr);
     void clearExportTexts();
     // The data file: the row id as name in the folder of the study.
     QString dataFilePath() const;
@@ -122,6 +136,18 @@ signals:
 
 private:
     friend class StudyEntity;
+    friend class LMVPluginInterface; // merges read their documents through resultsCopy
+
+    // Merges of a study's documents: the documents' rows in one statement, the columns of
+    // getSelectQuery followed by the row id, for ":study_id".
+    static QString studyRowsQuery();
+    // A new document of this class holding only what its results line reads: the row the query
+    // stands on (studyRowsQuery) and, of its data file, the stored properties the class names in
+    // its class info "ResultsProperties" (names separated by blanks); the rest of the file is
+    // passed over unread. Null when the class names none, is not the class that named them (a
+    // subclass inherits no list), cannot be made empty, or when the file does not read cleanly
+    // that way: the caller then loads the document itself. The copy refuses to be saved.
+    std::unique_ptr<StudyDocument> resultsCopy(QSqlQuery &row);
 
     void manageReportComplete(bool result);
     // The file frames behind the CSV and TSV variants.
@@ -138,9 +164,12 @@ private:
     int m_lastModifierId = -1;
     QPointer<User> m_creator;
     QPointer<User> m_lastModifier;
+    // Holds only the values its results line reads (a merge's copy): never written back.
+    bool m_resultsOnly = false;
     bool m_exportTextsSet = false;
     QString m_exportTags;
     QString m_exportProtocols;
+    std::shared_ptr<ExportShared> m_exportShared;
 };
 
 Q_DECLARE_INTERFACE(StudyDocument, StudyDocument_iid)

@@ -39,15 +39,18 @@ char csvSeparator()
     return StudyEntity::csvSeparator().toLatin1();
 }
 
-// Date and time of a stored UTC instant, both in local time so they always agree.
-QString localDate(const QDateTime &utc)
+// Date and time of a stored UTC instant, both in local time so they always agree; each followed
+// by the separator.
+void appendLocalDateTime(QString &line, const QDateTime &utc, const QLocale &system, QChar sep)
 {
-    return utc.isValid() ? QLocale::system().toString(utc.toLocalTime().date(), QLocale::ShortFormat) : QString();
-}
-
-QString localTime(const QDateTime &utc)
-{
-    return utc.isValid() ? utc.toLocalTime().toString(QStringLiteral("hh:mm:ss")) : QString();
+    if (utc.isValid()) {
+        const QDateTime local = utc.toLocalTime();
+        line += StudyEntity::csvField(system.toString(local.date(), QLocale::ShortFormat), sep) + sep;
+        line += StudyEntity::csvField(local.toString(QStringLiteral("hh:mm:ss")), sep) + sep;
+    } else {
+        line += sep;
+        line += sep;
+    }
 }
 
 bool writeText(const QUrl &url, const QString &text)
@@ -140,29 +143,42 @@ QString StudyDocument::exportGetResultsGeneral(char separator)
         qWarning() << "Error creating patient";
         return QString();
     }
+    const QChar sep = QLatin1Char(separator);
+    const QLocale system = QLocale::system();
+    QString line;
+    line.reserve(256);
+    line += StudyEntity::csvField(idLmv(), sep) + sep;
+    line += StudyEntity::csvField(getDocumentFriendlyType(), sep) + sep;
+    appendLocalDateTime(line, creation_date(), system, sep);
+    line += StudyEntity::csvField(getTags(), sep) + sep;
+
+    // The patient's and the study's columns: the same for every document of a merge.
+    const QString protocols = getProtocols();
+    ExportShared *shared = m_exportShared.get();
+    if (shared && shared->study == s && shared->patient == patient && shared->separator == separator
+        && shared->protocols == protocols && !shared->columns.isNull()) {
+        line += shared->columns;
+        return line;
+    }
     const QDate birth = patient->birthdate();
-    const QStringList fields{
-        idLmv(),
-        getDocumentFriendlyType(),
-        localDate(creation_date()),
-        localTime(creation_date()),
-        getTags(),
+    const QString fields[] = {
         patient->idLmv(),
         patient->first_name(),
         patient->middle_name(),
         patient->last_name(),
-        birth.isValid() ? QLocale::system().toString(birth, QLocale::ShortFormat) : QString(),
+        birth.isValid() ? system.toString(birth, QLocale::ShortFormat) : QString(),
         patient->sex(),
         s->idLmv(),
         s->study_type(),
-        localDate(s->creation_date()),
-        localTime(s->creation_date()),
-        getProtocols(),
     };
-    const QChar sep = QLatin1Char(separator);
-    QString line;
+    QString columns;
     for (const QString &field : fields)
-        line += StudyEntity::csvField(field, sep) + sep;
+        columns += StudyEntity::csvField(field, sep) + sep;
+    appendLocalDateTime(columns, s->creation_date(), system, sep);
+    columns += StudyEntity::csvField(protocols, sep) + sep;
+    if (shared)
+        *shared = ExportShared{s, patient, separator, protocols, columns};
+    line += columns;
     return line;
 }
 

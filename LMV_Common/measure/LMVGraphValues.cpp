@@ -7,7 +7,19 @@
 #include <cfloat>
 #include <cmath>
 
-LMV_ALLOW_STREAMED_TYPE(LMVGraphValues)
+namespace {
+// A series passed over as operator>> reads it: header, rate, bounds, the numbers.
+bool skipGraphValues(QDataStream &stream)
+{
+    if (!lmv::readHeader(stream, LMVGraphValues::StreamMagic, LMVGraphValues::StreamVersion))
+        return false;
+    double fps = 0.0, min = 0.0, max = 0.0;
+    stream >> fps >> min >> max;
+    return stream.status() == QDataStream::Ok && lmv::skipList<double>(stream);
+}
+} // namespace
+
+LMV_ALLOW_STREAMED_TYPE_SKIPPED(LMVGraphValues, skipGraphValues)
 
 namespace {
 constexpr double kNoMin = DBL_MAX;

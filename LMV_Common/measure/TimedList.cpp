@@ -8,7 +8,19 @@
 #include <algorithm>
 #include <climits>
 
-LMV_ALLOW_STREAMED_TYPE(TimedList)
+namespace {
+// A list passed over as operator>> reads it: header, rate, the values.
+bool skipTimedList(QDataStream &stream)
+{
+    if (!lmv::readHeader(stream, TimedList::StreamMagic, TimedList::StreamVersion))
+        return false;
+    double fps = 0.0;
+    stream >> fps;
+    return stream.status() == QDataStream::Ok && lmv::skipList<QVariant>(stream);
+}
+} // namespace
+
+LMV_ALLOW_STREAMED_TYPE_SKIPPED(TimedList, skipTimedList)
 
 namespace {
 // Arrays and objects handed over from QML arrive as script values, which cannot be streamed:

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QVariant>
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -97,6 +98,37 @@ void readList(QDataStream &stream, List &list)
     }
 }
 
+// Passes over a list that readList would read, with its checks, without building it: numbers
+// are skipped by their width, variants through storage::skipVariant.
+template <typename Item>
+bool skipList(QDataStream &stream)
+{
+    static_assert(std::is_floating_point_v<Item> || std::is_same_v<Item, QVariant>, "numbers or variants");
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (!storage::countFits(stream, count, minStreamedSize<Item>())) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    if constexpr (std::is_same_v<Item, QVariant>) {
+        for (quint32 i = 0; i < count; ++i) {
+            if (!storage::skipVariant(stream))
+                return false;
+        }
+        return true;
+    } else {
+        const qint64 width = stream.floatingPointPrecision() == QDataStream::DoublePrecision ? 8 : 4;
+        const qint64 bytes = qint64(count) * width;
+        if (bytes > std::numeric_limits<int>::max() || stream.skipRawData(int(bytes)) != bytes) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        return true;
+    }
+}
+
 } // namespace lmv
 
 // Lets a value type travel inside streamed variants (a timed list of regions, for example); for
@@ -104,4 +136,9 @@ void readList(QDataStream &stream, List &list)
 #define LMV_ALLOW_STREAMED_TYPE(Type)                                                              \
     namespace {                                                                                    \
     [[maybe_unused]] const bool lmvStreamAllowed##Type = (storage::allowStreamedType(qMetaTypeId<Type>()), true); \
+    }
+// The same, with the function that passes over one streamed value (see storage::skipVariant).
+#define LMV_ALLOW_STREAMED_TYPE_SKIPPED(Type, skip)                                                \
+    namespace {                                                                                    \
+    [[maybe_unused]] const bool lmvStreamAllowed##Type = (storage::allowStreamedType(qMetaTypeId<Type>(), skip), true); \
     }

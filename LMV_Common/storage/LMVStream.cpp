@@ -1,7 +1,10 @@
 #include "LMVStream.h"
 
+#include <QBuffer>
 #include <QByteArrayList>
+#include <QtEndian>
 #include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QMutex>
@@ -11,6 +14,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <limits>
 #include <new>
 
 namespace storage {
@@ -30,9 +34,10 @@ constexpr int kMaxNesting = 32;
 thread_local int nesting = 0;
 
 QBasicMutex allowedMutex; // constant-initialised: value types register during static start-up
-QSet<int> &allowedUserTypes()
+// The admitted value types, each with the reader that passes over its value (or none).
+QHash<int, SkipValue> &allowedUserTypes()
 {
-    static QSet<int> types;
+    static QHash<int, SkipValue> types;
     return types;
 }
 
@@ -182,6 +187,12 @@ bool userTypeAllowed(int type, int expectedType)
     return allowedUserTypes().contains(type);
 }
 
+SkipValue skipperOf(int type)
+{
+    QMutexLocker lock(&allowedMutex);
+    return allowedUserTypes().value(type);
+}
+
 // A number as Qt's own loader reads it (the stream's precision decides the width of a float).
 template <typename T>
 bool readNumber(QDataStream &stream, QVariant &value)
@@ -194,18 +205,14 @@ bool readNumber(QDataStream &stream, QVariant &value)
     return true;
 }
 
-bool readOneUnguarded(QDataStream &stream, QVariant &value, int expectedType)
+// The type and null flag in front of every variant; a value type must be one the archive admits.
+bool readVariantHeader(QDataStream &stream, int expectedType, int &type, qint8 &isNull)
 {
-    QIODevice *device = stream.device();
-    const bool canRewind = device && !device->isSequential();
-    const qint64 start = canRewind ? device->pos() : 0;
-
     quint32 typeId = 0;
-    qint8 isNull = 0;
     stream >> typeId >> isNull;
     if (!ok(stream))
         return false;
-    int type = int(typeId);
+    type = int(typeId);
     if (typeId == quint32(QMetaType::User)) {
         QByteArray name;
         stream >> name;
@@ -217,6 +224,19 @@ bool readOneUnguarded(QDataStream &stream, QVariant &value, int expectedType)
     } else if (typeId >= quint32(QMetaType::User)) {
         return refuse(stream);
     }
+    return true;
+}
+
+bool readOneUnguarded(QDataStream &stream, QVariant &value, int expectedType)
+{
+    QIODevice *device = stream.device();
+    const bool canRewind = device && !device->isSequential();
+    const qint64 start = canRewind ? device->pos() : 0;
+
+    int type = QMetaType::UnknownType;
+    qint8 isNull = 0;
+    if (!readVariantHeader(stream, expectedType, type, isNull))
+        return false;
 
     switch (type) {
     case QMetaType::UnknownType:
@@ -319,6 +339,202 @@ bool readOne(QDataStream &stream, QVariant &value, int expectedType)
     return result;
 }
 
+// ---- passing over a value without building it ----
+// Checks what the reader above checks of the layout (types, counts against the bytes left,
+// nesting, text lengths); values whose content the reader checks further (date-times, images,
+// value types without a skipper) are read as it reads them and dropped. The bytes are walked in
+// the stream's buffer itself: no device call per value.
+
+class Skipper
+{
+public:
+    Skipper(QDataStream &stream, const QBuffer &buffer)
+        : m_stream(stream)
+        , m_begin(reinterpret_cast<const uchar *>(buffer.data().constData()))
+        , m_at(m_begin + buffer.pos())
+        , m_end(m_begin + buffer.data().size())
+        , m_realBytes(stream.floatingPointPrecision() == QDataStream::DoublePrecision ? 8 : 4)
+    {
+    }
+
+    // Leaves the stream's device where the walk ended.
+    bool finish() { return m_stream.device()->seek(m_at - m_begin) || refuse(m_stream); }
+
+    bool value(int expectedType)
+    {
+        if (nesting >= kMaxNesting)
+            return refuse(m_stream);
+        ++nesting;
+        const bool result = valueUnguarded(expectedType);
+        --nesting;
+        return result;
+    }
+
+private:
+    bool pastEnd()
+    {
+        m_stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+
+    bool skip(qint64 bytes) { return bytes <= m_end - m_at ? (m_at += bytes, true) : pastEnd(); }
+
+    bool number(quint32 &n)
+    {
+        if (m_end - m_at < 4)
+            return pastEnd();
+        n = qFromBigEndian<quint32>(m_at);
+        m_at += 4;
+        return true;
+    }
+
+    // A QString or QByteArray: a 32-bit length in bytes (all ones for a null one), then the bytes.
+    bool text(bool utf16)
+    {
+        quint32 bytes = 0;
+        if (!number(bytes))
+            return false;
+        if (bytes == 0xffffffffu)
+            return true;
+        if (utf16 && (bytes & 1u))
+            return refuse(m_stream);
+        return skip(bytes);
+    }
+
+    bool count(quint32 &n, qint64 minBytes)
+    {
+        if (!number(n))
+            return false;
+        return qint64(n) * qMax<qint64>(minBytes, 1) <= m_end - m_at || pastEnd();
+    }
+
+    // Numbers and geometry whose every bit pattern is a value.
+    int fixedSize(int type) const
+    {
+        switch (type) {
+        case QMetaType::Bool: case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+            return 1;
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::QChar:
+            return 2;
+        case QMetaType::Int: case QMetaType::UInt:
+            return 4;
+        case QMetaType::LongLong: case QMetaType::ULongLong: case QMetaType::QPoint: case QMetaType::QSize:
+            return 8;
+        case QMetaType::QRect: case QMetaType::QLine:
+            return 16;
+        case QMetaType::Double: case QMetaType::Float:
+            return m_realBytes;
+        case QMetaType::QPointF: case QMetaType::QSizeF:
+            return 2 * m_realBytes;
+        case QMetaType::QRectF: case QMetaType::QLineF:
+            return 4 * m_realBytes;
+        default:
+            return 0;
+        }
+    }
+
+    // A value the stream itself reads (or passes over with the type's own skipper).
+    template <typename Read>
+    bool throughStream(Read read)
+    {
+        QIODevice *device = m_stream.device();
+        if (!device->seek(m_at - m_begin))
+            return refuse(m_stream);
+        if (!read())
+            return false;
+        m_at = m_begin + device->pos();
+        return true;
+    }
+
+    bool valueUnguarded(int expectedType)
+    {
+        const uchar *start = m_at;
+        if (m_end - m_at < 5)
+            return pastEnd();
+        const quint32 typeId = qFromBigEndian<quint32>(m_at);
+        m_at += 5; // the type and the null flag
+        int type = int(typeId);
+        if (typeId == quint32(QMetaType::User)) {
+            // The name of a value type, checked by the reader.
+            m_at = start;
+            return throughStream([&] {
+                qint8 isNull = 0;
+                if (!readVariantHeader(m_stream, expectedType, type, isNull))
+                    return false;
+                if (const SkipValue skipValue = skipperOf(type)) {
+                    if (skipValue(m_stream))
+                        return true;
+                    if (ok(m_stream))
+                        m_stream.setStatus(QDataStream::ReadCorruptData);
+                    return false;
+                }
+                m_stream.device()->seek(start - m_begin);
+                QVariant dropped;
+                return readOneUnguarded(m_stream, dropped, expectedType);
+            });
+        }
+        if (typeId >= quint32(QMetaType::User))
+            return refuse(m_stream);
+
+        quint32 n = 0;
+        switch (type) {
+        case QMetaType::UnknownType:
+            return true;
+        case QMetaType::QVariantList:
+            if (!count(n, 5))
+                return false;
+            for (quint32 i = 0; i < n; ++i) {
+                if (!value(QMetaType::UnknownType))
+                    return false;
+            }
+            return true;
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash:
+            if (!count(n, 9))
+                return false;
+            for (quint32 i = 0; i < n; ++i) {
+                if (!text(true) || !value(QMetaType::UnknownType))
+                    return false;
+            }
+            return true;
+        case QMetaType::QStringList:
+        case QMetaType::QByteArrayList:
+            if (!count(n, 4))
+                return false;
+            for (quint32 i = 0; i < n; ++i) {
+                if (!text(type == QMetaType::QStringList))
+                    return false;
+            }
+            return true;
+        case QMetaType::QPolygon:
+            return count(n, 8) && skip(qint64(n) * 8);
+        case QMetaType::QPolygonF:
+            return count(n, 16) && skip(qint64(n) * 2 * m_realBytes);
+        case QMetaType::QString:
+            return text(true);
+        case QMetaType::QByteArray:
+        case QMetaType::QUrl: // written as its encoded bytes
+            return text(false);
+        default:
+            break;
+        }
+        if (const int bytes = fixedSize(type))
+            return skip(bytes);
+        // Everything else is read as the reader reads it, from the start of the variant.
+        m_at = start;
+        return throughStream([&] {
+            QVariant dropped;
+            return readOneUnguarded(m_stream, dropped, expectedType);
+        });
+    }
+
+    QDataStream &m_stream;
+    const uchar *const m_begin;
+    const uchar *m_at;
+    const uchar *const m_end;
+    const int m_realBytes;
+};
+
 } // namespace
 
 bool countFits(QDataStream &stream, quint32 count, qint64 minBytes)
@@ -358,10 +574,30 @@ bool readVariantMap(QDataStream &stream, QVariantMap &map)
     return true;
 }
 
-void allowStreamedType(int typeId)
+bool skipVariant(QDataStream &stream, int expectedType)
+{
+    const auto *buffer = qobject_cast<const QBuffer *>(stream.device());
+    if (!buffer || !ok(stream)) {
+        // Not in memory: read and drop it.
+        QVariant dropped;
+        return readVariant(stream, dropped, expectedType);
+    }
+    bool result = false;
+    try {
+        Skipper skipper(stream, *buffer);
+        result = skipper.value(expectedType) && skipper.finish();
+    } catch (const std::bad_alloc &) {
+        result = refuse(stream);
+    }
+    if (!result && ok(stream))
+        stream.setStatus(QDataStream::ReadCorruptData);
+    return result;
+}
+
+void allowStreamedType(int typeId, SkipValue skip)
 {
     QMutexLocker lock(&allowedMutex);
-    allowedUserTypes().insert(typeId);
+    allowedUserTypes().insert(typeId, skip);
 }
 
 } // namespace storage

@@ -14,6 +14,9 @@ class LMVCarotidDocumentIMT : public StudyDocument
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
+    // The stored properties exportGetResultsDocument reads: a merge reads only these of the data file.
+    Q_CLASSINFO("ResultsProperties",
+                "calibrationValue meanIMT minIMT maxIMT stdDevIMT meanDiameter")
     Q_PROPERTY(double meanDiameter READ meanDiameter WRITE setMeanDiameter NOTIFY instantDiameterChanged)
     Q_PROPERTY(double meanIMT READ meanIMT WRITE setMeanIMT NOTIFY imtChanged)
     Q_PROPERTY(double maxIMT READ maxIMT WRITE setMaxIMT)
@@ -32,7 +35,7 @@ public:
     static constexpr unsigned int ClassMagic = 0x1502BA36;
     static constexpr unsigned int ClassVersion = 1;
 
-    explicit LMVCarotidDocumentIMT(QObject *parent = nullptr);
+    Q_INVOKABLE explicit LMVCarotidDocumentIMT(QObject *parent = nullptr);
 
     unsigned int getClassMagic() const override { return ClassMagic; }
     unsigned int getClassVersion() const override { return ClassVersion; }

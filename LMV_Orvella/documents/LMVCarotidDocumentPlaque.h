@@ -14,6 +14,10 @@ class LMVCarotidDocumentPlaque : public StudyDocument
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
+    // The stored properties exportGetResultsDocument reads: a merge reads only these of the data file.
+    Q_CLASSINFO("ResultsProperties",
+                "calibrationValue minDiam maxDiam stenosi stenosiCirc plaques blackValue "
+                "whiteValue")
     Q_PROPERTY(QLineF calibrationLine READ calibrationLine WRITE setCalibrationLineValue)
     Q_PROPERTY(double calibrationLogicalLength READ calibrationLogicalLength WRITE setCalibrationLogicalLength)
     Q_PROPERTY(double calibrationValue READ calibrationValue WRITE setCalibrationValue)
@@ -32,7 +36,7 @@ public:
     static constexpr unsigned int ClassMagic = 0x1502BA40;
     static constexpr unsigned int ClassVersion = 1;
 
-    explicit LMVCarotidDocumentPlaque(QObject *parent = nullptr);
+    Q_INVOKABLE explicit LMVCarotidDocumentPlaque(QObject *parent = nullptr);
 
     unsigned int getClassMagic() const override { return ClassMagic; }
     unsigned int getClassVersion() const override { return ClassVersion; }

@@ -18,6 +18,11 @@ class LMVCarotidDocumentStiffnessAndIMT : public StudyDocument
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
+    // The stored properties exportGetResultsDocument reads: a merge reads only these of the data file.
+    Q_CLASSINFO("ResultsProperties",
+                "calibrationValue meanImt minImt maxImt stdImt meanDiameter meanSystolicDiameter "
+                "meanDiastolicDiameter systolicPressure diastolicPressure distension "
+                "distensibility compliance stiffness youngsModulus")
     Q_PROPERTY(LMVGraphValues instantDiameter READ instantDiameterValue WRITE setInstantDiameterValue RESET resetInstantDiameter STORED true)
     Q_PROPERTY(LMVGraphValues *instantDiameter READ instantDiameter WRITE setInstantDiameter STORED false FINAL)
     Q_PROPERTY(LMVGraphValues imt READ imtValue WRITE setImtValue RESET resetImt STORED true)
@@ -59,7 +64,7 @@ public:
     static constexpr unsigned int ClassMagic = 0x1502BA35;
     static constexpr unsigned int ClassVersion = 2;
 
-    explicit LMVCarotidDocumentStiffnessAndIMT(QObject *parent = nullptr);
+    Q_INVOKABLE explicit LMVCarotidDocumentStiffnessAndIMT(QObject *parent = nullptr);
 
     unsigned int getClassMagic() const override { return ClassMagic; }
     unsigned int getClassVersion() const override { return ClassVersion; }

@@ -14,6 +14,14 @@ class LMVFMDDocumentFMD : public fmddoc::FMDDocumentBase
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
+    // The stored properties exportGetResultsDocument reads: a merge reads only these of the data file.
+    Q_CLASSINFO("ResultsProperties",
+                "calibrationValue calibrationValueDopplerX calibrationValueDopplerY "
+                "baselineDuration ischemiaDuration vasodilationDuration fmd fmdr baselineDiameter "
+                "maximumDiameter recoveryDiameter maximumTimeDiameter baselineShear maximumShear "
+                "areaVasodilationShear areaVasodilationToMaxShear baselineShearNeg "
+                "baselineVelocity maximumVelocity areaVasodilationVelocity "
+                "areaVasodilationToMaxVelocity systolicPressure diastolicPressure")
     Q_PROPERTY(LMVGraphValues* instantDiameter READ instantDiameterObject WRITE setInstantDiameterObject STORED false FINAL)
     Q_PROPERTY(LMVGraphValues instantDiameter READ instantDiameter WRITE setInstantDiameter RESET resetInstantDiameter SCRIPTABLE false)
     Q_PROPERTY(LMVGraphValues* meanDiameter READ meanDiameterObject WRITE setMeanDiameterObject STORED false FINAL)

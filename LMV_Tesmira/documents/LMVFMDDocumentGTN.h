@@ -13,6 +13,13 @@ class LMVFMDDocumentGTN : public fmddoc::FMDDocumentBase
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
+    // The stored properties exportGetResultsDocument reads: a merge reads only these of the data file.
+    Q_CLASSINFO("ResultsProperties",
+                "calibrationValue calibrationValueDopplerX calibrationValueDopplerY "
+                "baselineDuration vasodilationDuration fmd baselineDiameter maximumDiameter "
+                "maximumTimeDiameter baselineShear maximumShear areaVasodilationShear "
+                "baselineShearNeg baselineVelocity maximumVelocity areaVasodilationVelocity "
+                "systolicPressure diastolicPressure")
     Q_PROPERTY(LMVGraphValues* instantDiameter READ instantDiameterObject WRITE setInstantDiameterObject STORED false FINAL)
     Q_PROPERTY(LMVGraphValues instantDiameter READ instantDiameter WRITE setInstantDiameter RESET resetInstantDiameter SCRIPTABLE false)
     Q_PROPERTY(LMVGraphValues* meanDiameter READ meanDiameterObject WRITE setMeanDiameterObject STORED false FINAL)

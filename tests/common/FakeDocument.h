@@ -7,6 +7,8 @@ class FakeDocument : public StudyDocument
 {
     Q_OBJECT
     Q_INTERFACES(StudyDocument)
+    // exportGetResultsDocument reads none of the stored values.
+    Q_CLASSINFO("ResultsProperties", "")
     Q_PROPERTY(double measure READ measure WRITE setMeasure NOTIFY valuesChanged)
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY valuesChanged)
     Q_PROPERTY(QVariantList samples READ samples WRITE setSamples NOTIFY valuesChanged)
@@ -16,7 +18,7 @@ public:
     static constexpr unsigned int ClassVersion = 1;
     static constexpr const char *Type = "FakeDocument";
 
-    explicit FakeDocument(QObject *parent = nullptr, int id = -1, int study_id = -1, int creator_id = -1,
+    Q_INVOKABLE explicit FakeDocument(QObject *parent = nullptr, int id = -1, int study_id = -1, int creator_id = -1,
                           int last_modifier_id = -1, QVariant picture = QVariant(),
                           QDateTime creation_date = QDateTime(), QDateTime modification_date = QDateTime());
 

@@ -259,6 +259,67 @@ private slots:
         QCOMPARE(docs[1]->getTags(), QString());
     }
 
+    // A study of documents whose class names the values its results read (none, for the fake
+    // document): each line is built from the document's row and a pass over its data file, in a
+    // copy; the study's own documents are not reloaded. A document whose data file is damaged
+    // is loaded whole as before, so its line is what that load gives, and its file stays as it was.
+    void mergeReadsOnlyWhatTheLinesNeed()
+    {
+        StudyEntity *other = rows.newStudy();
+        QVERIFY(other->save());
+        QVERIFY(FakeArchive::exec("UPDATE studies SET id_lmv = 'S211105120000001', creation_date = ? WHERE id = ?",
+                                  {QDateTime(QDate(2021, 11, 5), QTime(12, 0), Qt::UTC), other->id()}));
+        QVERIFY(other->load(other->id()));
+        QVariantList samples;
+        for (int i = 0; i < 750; ++i)
+            samples << 0.5 + i;
+        QList<FakeDocument *> fakes;
+        for (int i = 0; i < 3; ++i) {
+            auto *doc = new FakeDocument;
+            doc->setSamples(samples);
+            other->addDocument(doc);
+            QVERIFY(doc->save());
+            QVERIFY(FakeArchive::exec("UPDATE documents SET id_lmv = ?, creation_date = ? WHERE id = ?",
+                                      {QStringLiteral("D21110503300001%1").arg(i),
+                                       QDateTime(QDate(2021, 11, 5), QTime(3, 30), Qt::UTC), doc->id()}));
+            doc->setSamples({}); // what a reload would bring back
+            fakes << doc;
+        }
+        const int tag = FakeArchive::addTag("fast");
+        QVERIFY(TagsQueryFilter().associateTagToDocument(QString::number(tag), QString::number(fakes[2]->id())));
+        auto expected = [](int i, QChar sep) {
+            const QStringList fields{QStringLiteral("D21110503300001%1").arg(i), "Fake document", "4 Nov 2021", "23:30:00",
+                                     i == 2 ? "fast" : "", "P210101000000001", "Anna", "Maria", "Rossi", "15 Jun 1970", "",
+                                     "S211105120000001", "FakeType", "5 Nov 2021", "08:00:00", ""};
+            return fields.join(sep) + sep + "\n";
+        };
+
+        QSignalSpy all(&module, &LMVPluginInterface::studyDocsMergeComplete);
+        module.mergeDocsStudyResults(other, "CSV");
+        QVERIFY(all.wait(10000));
+        QCOMPARE(all.at(0).at(0).toString(), expected(0, ',') + expected(1, ',') + expected(2, ','));
+        for (FakeDocument *doc : fakes)
+            QVERIFY(doc->samples().isEmpty());
+
+        const QString damagedPath = fakes[1]->dataFilePath();
+        QFile damaged(damagedPath);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        const QByteArray whole = damaged.readAll();
+        QVERIFY(damaged.resize(whole.size() / 2));
+        damaged.close();
+        module.mergeDocsStudyResults(other, "TSV");
+        QVERIFY(all.wait(10000));
+        QCOMPARE(all.at(1).at(0).toString(), expected(0, '\t') + expected(1, '\t') + expected(2, '\t'));
+        QVERIFY(fakes[0]->samples().isEmpty());
+        QVERIFY(!fakes[1]->hasValidData()); // loaded whole, which failed as before
+        QVERIFY(fakes[2]->samples().isEmpty());
+        QFile after(damagedPath);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), whole.left(whole.size() / 2));
+        QVERIFY(other->remove());
+        delete other;
+    }
+
     void studiesLogName_data()
     {
         QTest::addColumn<QDateTime>("when");

@@ -1,5 +1,6 @@
 #include "../entities/StreamBytes.h"
 
+#include "LMVGraphValues.h"
 #include "LMVStream.h"
 #include "Patient.h"
 #include "RectExt.h"
@@ -56,6 +57,62 @@ QDataStream *readerOn(QBuffer &buffer, const QByteArray &bytes)
     auto *stream = new QDataStream(&buffer);
     storage::prepareStream(*stream);
     return stream;
+}
+
+QByteArray written(const QVariant &value)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    storage::prepareStream(out);
+    out << value;
+    return bytes;
+}
+
+// Reads, or passes over, one variant of `bytes`; the position it ended at, -1 on failure.
+qint64 endOf(const QByteArray &bytes, bool skip)
+{
+    QDataStream stream(bytes); // in memory, as data files are read
+    storage::prepareStream(stream);
+    QVariant read;
+    const bool ok = skip ? storage::skipVariant(stream) : storage::readVariant(stream, read);
+    if (ok != (stream.status() == QDataStream::Ok))
+        return -2; // a result that disagrees with the stream's status
+    return ok ? stream.device()->pos() : -1;
+}
+
+void registerValueTypes()
+{
+    qRegisterMetaTypeStreamOperators<RectExt>("RectExt");
+    qRegisterMetaTypeStreamOperators<LMVGraphValues>("GraphValues");
+    qRegisterMetaTypeStreamOperators<TimedList>("TimedList");
+}
+
+// A value of every layout a data file holds: numbers, texts, lists, maps, geometry, date-times
+// and the series and timed lists of the value types.
+QVariant everyLayout()
+{
+    RectExt region;
+    region.type = 1;
+    region.position = QPointF(10, 20);
+    region.size = QPointF(30, 40);
+    region.values = {1.5, QString("v")};
+    TimedList regions;
+    regions.setFps(25);
+    for (int i = 0; i < 3; ++i)
+        regions.append(QVariant::fromValue(region));
+    LMVGraphValues series;
+    series.setFps(25);
+    for (int i = 0; i < 5; ++i)
+        series.append(0.5 + i);
+    return QVariantList{
+        0.25, 7, qint64(-9), true, QString("Rossi"), QString(), QByteArray("ab\0c", 4), QUrl("file:///tmp/x"),
+        QStringList{"a", "bc"}, QVariantMap{{"k", 1.0}, {"l", QVariantList{2, 3}}},
+        QVariantHash{{"h", QString("v")}},
+        QPointF(1, 2), QLineF(1, 2, 3, 4), QRectF(1, 2, 3, 4), QPoint(1, 2), QSize(3, 4), QRect(1, 2, 3, 4),
+        QVariant::fromValue(QPolygonF(QVector<QPointF>{QPointF(1, 2), QPointF(3, 4)})),
+        QVariant::fromValue(QPolygon(QVector<QPoint>{QPoint(1, 2)})),
+        QDateTime(QDate(2024, 5, 1), QTime(8, 30), Qt::UTC), QDate(2024, 5, 1), QVariant(),
+        QVariant::fromValue(series), QVariant::fromValue(regions), QVariant::fromValue(region)};
 }
 
 } // namespace
@@ -145,6 +202,14 @@ private slots:
             QVERIFY(!storage::readVariant(*stream, read));
             QCOMPARE(read, QVariant(42));
         }
+        // Passing over it (a merge's load of the values it does not need) refuses it as well, in
+        // memory and on a device.
+        QCOMPARE(endOf(value, true), qint64(-1));
+        {
+            QBuffer buffer;
+            QScopedPointer<QDataStream> stream(readerOn(buffer, value));
+            QVERIFY(!storage::skipVariant(*stream));
+        }
         QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
     }
 
@@ -167,10 +232,16 @@ private slots:
         region.size = QPointF(3, 4);
         region.values = {1.5, QString("v")};
         QTest::newRow("region value type") << QVariant::fromValue(region);
+        QTest::newRow("every layout") << everyLayout();
+        QTest::newRow("null double") << QVariant(QVariant::Double);
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QTest::newRow("picture") << QVariant(picture);
+        QTest::newRow("no picture") << QVariant(QImage());
     }
     void soundValuesReadBack()
     {
-        qRegisterMetaTypeStreamOperators<RectExt>("RectExt");
+        registerValueTypes();
         QFETCH(QVariant, value);
         QByteArray bytes;
         {
@@ -187,9 +258,42 @@ private slots:
         QCOMPARE(read.isNull(), value.isNull());
         if (value.userType() == qMetaTypeId<RectExt>())
             QVERIFY(read.value<RectExt>() == value.value<RectExt>());
+        else if (value.userType() == QMetaType::QVariantList)
+            QCOMPARE(written(read), bytes);
         else
             QCOMPARE(read, value);
         QVERIFY(buffer.atEnd());
+        // Passing over it ends where reading ends: in memory, and on a device that reads it.
+        QCOMPARE(endOf(bytes, true), qint64(bytes.size()));
+        QBuffer device;
+        QScopedPointer<QDataStream> other(readerOn(device, bytes + QByteArray("tail")));
+        QVERIFY(storage::skipVariant(*other));
+        QCOMPARE(device.pos(), qint64(bytes.size()));
+    }
+
+    // A damaged data file: passing over a value fails exactly when reading it fails, and ends
+    // where reading ends, for every cut and for every byte changed (the merge falls back to the
+    // whole load on any failure, so the two must never disagree on success).
+    void skipAgreesWithReadOnDamage()
+    {
+        registerValueTypes();
+        const QByteArray bytes = written(everyLayout());
+        QCOMPARE(endOf(bytes, true), endOf(bytes, false));
+        for (int cut = 0; cut < bytes.size(); ++cut) {
+            const QByteArray shorter = bytes.left(cut);
+            QCOMPARE(endOf(shorter, true), qint64(-1));
+            QCOMPARE(endOf(shorter, false), qint64(-1));
+        }
+        for (int at = 0; at < bytes.size(); ++at) {
+            for (const quint8 change : {0x01, 0x80, 0xFF}) {
+                QByteArray damaged = bytes;
+                damaged[at] = char(quint8(damaged.at(at)) ^ change);
+                const qint64 read = endOf(damaged, false);
+                const qint64 skipped = endOf(damaged, true);
+                if (read != skipped)
+                    QFAIL(qPrintable(QString("byte %1 ^ %2: read %3, skip %4").arg(at).arg(change).arg(read).arg(skipped)));
+            }
+        }
     }
 };
 
