@@ -19,6 +19,12 @@
 
 class QQuickItem;
 
+// The object a screen holds in `property` (an id the screen exposes), or null.
+inline QObject *child(QObject *o, const char *property)
+{
+    return o ? o->property(property).value<QObject *>() : nullptr;
+}
+
 class AnalysisScreenBench : public QObject
 {
     Q_OBJECT

@@ -64,11 +64,6 @@ bool writeClip(const QString &file)
     return QFile(file).size() > 0;
 }
 
-QObject *child(QObject *o, const char *property)
-{
-    return o ? o->property(property).value<QObject *>() : nullptr;
-}
-
 } // namespace
 
 LMV_UI_BENCH(70, "cineloop")

@@ -28,11 +28,6 @@ constexpr double kCreateTargetMs = 300.0;
 constexpr double kFrameTargetMs = 8.0;
 const QString kFrameFigure = QStringLiteral("ui_fmd_gui_per_frame_doppler_ms");
 
-QObject *child(QObject *o, const char *property)
-{
-    return o ? o->property(property).value<QObject *>() : nullptr;
-}
-
 } // namespace
 
 LMV_UI_BENCH(71, "fmd")
