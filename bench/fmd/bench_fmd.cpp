@@ -39,39 +39,11 @@ double percentile(std::vector<double> v, double q)
     return v[size_t(q * double(v.size() - 1) + 0.5)];
 }
 
-// B-mode vessel in the upper part, a Doppler spectrum in the lower part.
-cv::Mat makeFrame(double pxPerMm, int index)
-{
-    cv::Mat frame = uniformFrame(640, 480, 8);
-    Vessel v;
-    v.centreX = 320;
-    v.centreY = pxPerMm > 15 ? 150 : 140;
-    v.centreY += 2.0 * std::sin(index * 0.3);
-    v.diameter = pxPerMm * (4.0 + 0.2 * std::sin(index * 0.1));
-    v.wallThickness = pxPerMm * 1.4;
-    v.slope = 0.05;
-    cv::Mat top = frame.rowRange(0, 300);
-    drawVessel(top, v);
-    addNoise(top, 10.0, 77u + unsigned(index));
-    const int zeroRow = 400;
-    for (int c = 0; c < 640; ++c)
-        setGrey(frame, c, zeroRow, 255);
-    for (int c = 60; c < 580; ++c) {
-        const int up = 20 + int(40 * std::fabs(std::sin((c + index * 7) * 0.05)));
-        const int down = 5 + (c + index) % 30;
-        for (int k = 1; k <= up; ++k)
-            setGrey(frame, c, zeroRow - k, 40 + (c * 13 + k * 29) % 200);
-        for (int k = 1; k <= down; ++k)
-            setGrey(frame, c, zeroRow + k, 40 + (c * 7 + k * 31) % 200);
-    }
-    return frame;
-}
-
 Figures measure(double pxPerMm)
 {
     std::vector<cv::Mat> frames;
     for (int i = 0; i < kDistinctFrames; ++i)
-        frames.push_back(makeFrame(pxPerMm, i));
+        frames.push_back(beatingFrame(pxPerMm, i));
 
     FMDProcessor processor;
     std::vector<double> diameterNs, dopplerNs;
@@ -132,7 +104,7 @@ double measurePlugin(double pxPerMm, float* tracked)
     std::vector<QtAV::VideoFrame> frames;
     std::vector<cv::Mat> mats;
     for (int i = 0; i < kDistinctFrames; ++i) {
-        mats.push_back(makeFrame(pxPerMm, i));
+        mats.push_back(beatingFrame(pxPerMm, i));
         const cv::Mat& m = mats.back();
         const QImage image(m.data, m.cols, m.rows, int(m.step[0]), QImage::Format_ARGB32);
         frames.emplace_back(image.copy());

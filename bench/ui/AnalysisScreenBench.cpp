@@ -140,6 +140,22 @@ QQuickItem *AnalysisScreenBench::createScreen(const QUrl &url, const QVariantMap
     return screen;
 }
 
+QQuickItem *AnalysisScreenBench::createScreenRepeatedly(const QUrl &url, const QVariantMap &properties,
+                                                        int times, QList<double> *ms)
+{
+    QQuickItem *screen = nullptr;
+    for (int run = 0; run < times; ++run) {
+        delete screen;
+        QCoreApplication::processEvents();
+        double elapsed = -1;
+        screen = createScreen(url, properties, &elapsed);
+        if (!screen)
+            return nullptr;
+        ms->append(elapsed);
+    }
+    return screen;
+}
+
 double AnalysisScreenBench::frameAfter(const std::function<void()> &change)
 {
     int swapped = 0;

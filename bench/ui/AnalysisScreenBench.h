@@ -43,6 +43,9 @@ public:
     // Creates the component (a module screen) over the window, filling it; null on failure.
     // `ms`: from the start of the creation to the first frame that shows the screen.
     QQuickItem *createScreen(const QUrl &url, const QVariantMap &properties, double *ms);
+    // Creates the screen `times` times (each one deleted before the next), appending each creation's
+    // milliseconds to `ms`; the last one stays. Null when one fails.
+    QQuickItem *createScreenRepeatedly(const QUrl &url, const QVariantMap &properties, int times, QList<double> *ms);
     // Milliseconds from `change` to the next frame shown (-1 after ten seconds).
     double frameAfter(const std::function<void()> &change);
     // Runs the event loop until `done` holds (false after `timeoutMs`).

@@ -13,7 +13,6 @@
 #include "Encoder.h"
 #include "LMVOrvella.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -82,16 +81,9 @@ LMV_UI_BENCH(70, "cineloop")
 
     const QUrl url(QStringLiteral("qrc:/LMV_Orvella/qml/LMV_CAR_Analysis_Cineloop_Offline.qml"));
     QList<double> creations;
-    QQuickItem *screen = nullptr;
-    for (int run = 0; run < kCreations; ++run) {
-        delete screen;
-        QCoreApplication::processEvents();
-        double ms = -1;
-        screen = bench.createScreen(url, {}, &ms);
-        if (!screen)
-            return {failed};
-        creations << ms;
-    }
+    QQuickItem *screen = bench.createScreenRepeatedly(url, {}, kCreations, &creations);
+    if (!screen)
+        return {failed};
 
     // The clip, 10 px/mm and the ROI across both walls, as the set-up pages leave them.
     screen->setProperty("studyFileUrl", QUrl::fromLocalFile(clip));

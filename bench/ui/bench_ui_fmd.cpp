@@ -13,7 +13,6 @@
 
 #include "LMVPluginInterface.h"
 
-#include <QCoreApplication>
 #include <QPluginLoader>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -54,16 +53,9 @@ LMV_UI_BENCH(71, "fmd")
 
     const QUrl url(QStringLiteral("qrc:/LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Offline.qml"));
     QList<double> creations;
-    QQuickItem *screen = nullptr;
-    for (int run = 0; run < kCreations; ++run) {
-        delete screen;
-        QCoreApplication::processEvents();
-        double ms = -1;
-        screen = bench.createScreen(url, {{QStringLiteral("analysisMode"), QStringLiteral("FMD")}}, &ms);
-        if (!screen)
-            return {failed};
-        creations << ms;
-    }
+    QQuickItem *screen = bench.createScreenRepeatedly(url, {{QStringLiteral("analysisMode"), QStringLiteral("FMD")}}, kCreations, &creations);
+    if (!screen)
+        return {failed};
     const UiFigure creation = AnalysisScreenBench::figure(QStringLiteral("ui_fmd_create_ms"), creations, kCreateTargetMs);
 
     // The clip, the timeline, both calibrations and both ROIs, as the set-up pages leave them.

@@ -17,34 +17,6 @@ using namespace fmdtest;
 
 namespace {
 
-// A vessel whose diameter and height follow a slow beat in the upper part, a Doppler spectrum
-// under a zero line in the lower part.
-cv::Mat makeFrame(double pxPerMm, int index)
-{
-    cv::Mat frame = uniformFrame(640, 480, 8);
-    Vessel v;
-    v.centreX = 320;
-    v.centreY = (pxPerMm > 15 ? 150 : 140) + 2.0 * std::sin(index * 0.3);
-    v.diameter = pxPerMm * (4.0 + 0.2 * std::sin(index * 0.1));
-    v.wallThickness = pxPerMm * 1.4;
-    v.slope = 0.05;
-    cv::Mat top = frame.rowRange(0, 300);
-    drawVessel(top, v);
-    addNoise(top, 10.0, 77u + unsigned(index));
-    const int zeroRow = 400;
-    for (int c = 0; c < 640; ++c)
-        setGrey(frame, c, zeroRow, 255);
-    for (int c = 60; c < 580; ++c) {
-        const int up = 20 + int(40 * std::fabs(std::sin((c + index * 7) * 0.05)));
-        const int down = 5 + (c + index) % 30;
-        for (int k = 1; k <= up; ++k)
-            setGrey(frame, c, zeroRow - k, 40 + (c * 13 + k * 29) % 200);
-        for (int k = 1; k <= down; ++k)
-            setGrey(frame, c, zeroRow + k, 40 + (c * 7 + k * 31) % 200);
-    }
-    return frame;
-}
-
 struct FixedRoi : FMDRoiItem {
     RoiGeometry g;
     std::optional<RoiGeometry> geometry() const override { return g; }
@@ -93,7 +65,7 @@ void TestTesmiraRecorded::mapsAsRecorded()
         ++envelopes;
     });
 
-    processor.onFrameReceived(makeFrame(pxPerMm, 0), 0.0, true);
+    processor.onFrameReceived(beatingFrame(pxPerMm, 0), 0.0, true);
     processor.setDiameterCalibration(float(pxPerMm));
     auto roi = std::make_shared<FixedRoi>();
     roi->g.width = pxPerMm > 15 ? 300 : 200;
@@ -110,7 +82,7 @@ void TestTesmiraRecorded::mapsAsRecorded()
     processor.setDopplerCalibration(QPointF(100, 1));
     processor.setEnableDoppler(true);
     for (int i = 1; i < 60; ++i)
-        processor.onFrameReceived(makeFrame(pxPerMm, i), i / 25.0, true);
+        processor.onFrameReceived(beatingFrame(pxPerMm, i), i / 25.0, true);
 
     if (qEnvironmentVariableIsSet("LMV_PRINT_DIGESTS"))
         std::printf("%s: %s (%d diameter maps, %d Doppler maps, last diameter %.9g)\n",
