@@ -5,6 +5,7 @@
 #include "FilesQueryFilter.h"
 #include "PatientQueryFilter.h"
 #include "ProtocolsQueryFilter.h"
+#include "SettingsManager.h"
 #include "StudyQueryFilter.h"
 #include "TagsQueryFilter.h"
 
@@ -123,6 +124,26 @@ private slots:
         const QVariantMap single = documents.getSingleDocument(rossi->documentList().first()->idLmv());
         QCOMPARE(single.value("study_id").toString(), QString::number(rossi->id()));
         QCOMPARE(documents.getSingleDocument("D000"), (QVariantMap{{"id", -1}}));
+    }
+
+    // Without custom tags in use, the tags column the archive shows keeps only the system tags; the
+    // id and name columns still list every tag of the document.
+    void documentListWithoutCustomTags()
+    {
+        SettingsManager::overrideConfigSettingForTesting("USE_CUSTOM_TAGS", false);
+        DocumentQueryFilter documents;
+        SettingsManager::clearConfigSettingOverridesForTesting();
+        documents.setSortColumn("document_id");
+        const QVariantMap first = documents.get(0);
+        QCOMPARE(first.value("document_id").toInt(), rossi->documentList().first()->id());
+        QCOMPARE(first.value("all_tags").toString(), QString("Anterior Left"));
+        QStringList names = first.value("tag_name").toString().split(',');
+        names.sort();
+        QCOMPARE(names, (QStringList{"Anterior Left", "custom"}));
+        QStringList ids = first.value("tag_id").toString().split(',');
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"-1", QString::number(customTag)}));
+        QCOMPARE(documents.get(1).value("all_tags").toString(), QString());
     }
 
     void listsRestrictEachOther()
