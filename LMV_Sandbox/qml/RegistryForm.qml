@@ -352,15 +352,19 @@ Rectangle {
         border.color: form.mode === "new2" ? "#dddddd" : "#c6c6c6"
 
         Flickable {
+            id: formFlick
             anchors.fill: parent
             anchors.margins: 10
             contentHeight: column.height
             clip: true
-            ScrollBar.vertical: ScrollBar { }
+            // Shown whenever the form is longer than its room (the operator's class and password
+            // lie below the fold in a 686-pixel window).
+            ScrollBar.vertical: ScrollBar { policy: column.height > formFlick.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
 
             Column {
                 id: column
-                width: parent.width
+                // Clear of the scroll bar when it shows.
+                width: parent.width - (column.height > formFlick.height ? 12 : 0)
                 spacing: 8
 
                 PictureBox {

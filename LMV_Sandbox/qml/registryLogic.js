@@ -13,6 +13,8 @@ var patterns = {
     "noSpaces": /[^\s\x00-\x08\x0b\x0c\x0e-\x1f]+/,
     "phone": /^[\d()\+]+[\d\(\)\+\s]*$/,
     "email": /^\S+@\S+\.\S+$/,
+    // Optional one-line text (a patient's names): anything, the empty text too, but no control characters.
+    "plainText": /^[^\n\r\x00-\x08\x0b\x0c\x0e-\x1f]*$/,
     "password": /.{8,}/
 }
 
@@ -66,9 +68,9 @@ var kinds = {
         "info": "Enter the patient data; the only mandatory field is the patient ID and the software automatically generates it."
                 + "<br><br>" + "Click on the Save button to save the patient data.",
         "fields": [field("id_lmv", "ID:", "notEmpty", "acceptable", { "required": true }),
-                   field("first_name", "First Name:", "notEmpty", "acceptable"),
-                   field("middle_name", "Middle Name:", "notEmpty", "acceptable"),
-                   field("last_name", "Last Name:", "notEmpty", "acceptable"),
+                   field("first_name", "First Name:", "plainText", "acceptable"),
+                   field("middle_name", "Middle Name:", "plainText", "acceptable"),
+                   field("last_name", "Last Name:", "plainText", "acceptable"),
                    field("sex", "Sex:", "", "sex"), field("birthdate", "Birth Date:", "", "date")]
                   .concat(addressFields)
                   .concat([field("telephone_number", "Tel.:", "phone", "optional"), field("email", "Email:", "email", "optional")]),

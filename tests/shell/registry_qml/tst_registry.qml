@@ -102,6 +102,14 @@ TestCase {
         id.updateValue()
         compare(form.entity.id_lmv, "P1")
         compare(id.text, "P1")
+        // A name can be emptied again: the patient ID is the only mandatory field.
+        var middle = findChild(form, "field_middle_name")
+        middle.text = "Maria"
+        middle.updateValue()
+        compare(form.entity.middle_name, "Maria")
+        middle.text = ""
+        middle.updateValue()
+        compare(form.entity.middle_name, "")
         var city = findChild(form, "field_address_city")
         city.text = " Pisa "
         city.updateValue()
@@ -111,6 +119,7 @@ TestCase {
         var stored = Qt.createQmlObject("import Brivane 1.0; Patient {}", test)
         stored.load(ids.p1)
         compare(stored.address_city, "Pisa")
+        compare(stored.middle_name, "")
     }
 
     function test_newPatientChecks() {
