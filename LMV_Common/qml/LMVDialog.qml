@@ -33,6 +33,7 @@ Popup {
     readonly property bool hasSave: (standardButtons & lmvGlobalStyle.buttonSave) !== 0
 
     property bool _holdsWindow: false
+    property bool _contentMade: false
 
     signal pressed()
     signal ok()
@@ -67,6 +68,7 @@ Popup {
     rightPadding: 30
 
     onPressed: close()
+    onAboutToShow: _contentMade = true
     onVisibleChanged: _holdWindow(visible)
     Component.onDestruction: _holdWindow(false)
 
@@ -83,147 +85,158 @@ Popup {
 
     GlobalStyle { id: lmvGlobalStyle }
 
-    ColumnLayout {
+    // The content is made when the dialog first shows and then kept: a screen holds many dialogs
+    // and shows few of them, and a dialog's buttons are the bulk of what a screen makes.
+    Loader {
         id: content
         width: parent.width
-        spacing: 10
+        active: dialog._contentMade
+        sourceComponent: contentComponent
+    }
 
-        RowLayout {
-            spacing: 20
-            Layout.fillWidth: true
-            ButtonSet02 {
-                id: iconButton
-                Layout.alignment: Qt.AlignTop
-                width: 50
-                height: 50
-                Layout.preferredWidth: 50
-                Layout.preferredHeight: 50
-                margin: 0
-                radius: 0
-                borderOn: false
-                tooltipEnabled: false
-                colorOn: "#888"
-                colorHovered: "#888"
-                imageSource: dialog.iconSource
-            }
-            Text {
-                id: mainText
-                objectName: "mainText"
-                Layout.fillWidth: true
-                // A wrapped text's implicit width is its unwrapped width: a fixed preferred width
-                // keeps the layout's height from feeding back into the width it wraps at.
-                Layout.preferredWidth: dialog.width - dialog.leftPadding - dialog.rightPadding - 70
-                Layout.alignment: Qt.AlignVCenter
-                wrapMode: Text.WordWrap
-                textFormat: Text.PlainText
-                text: dialog.text
-                color: "black"
-                font.family: "Arial"
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-            }
-        }
+    Component {
+        id: contentComponent
 
-        RowLayout {
-            id: buttonRow
-            objectName: "buttonRow"
+        ColumnLayout {
             spacing: 10
-            Layout.fillWidth: true
 
-            Item {
-                visible: dialog.hasDiscard
-                Layout.preferredWidth: 60
-                Layout.preferredHeight: 25
-            }
-            DialogButton {
-                id: discardButton
-                visible: dialog.hasDiscard
-                imageSource: "qrc:/LMV_Common/images/discard.png"
-                tooltipText: qsTr("Discard")
-                onClicked: {
-                    dialog.pressed()
-                    dialog.discard()
-                }
-            }
-            Item {
+            RowLayout {
+                spacing: 20
                 Layout.fillWidth: true
-                Layout.preferredHeight: 25
-            }
-            DialogButton {
-                id: detailsButton
-                visible: dialog.detailedText.length > 0
-                imageSource: dialog.detailedTextVisible ? "qrc:/LMV_Common/images/MD-Up.png" : "qrc:/LMV_Common/images/MD-Down.png"
-                tooltipText: dialog.detailedTextVisible ? qsTr("Less info") : qsTr("More info")
-                onClicked: dialog.detailedTextVisible = !dialog.detailedTextVisible
-            }
-            DialogButton {
-                id: addNewButton
-                visible: dialog.hasAddNew
-                imageSource: "qrc:/LMV_Common/images/new.png"
-                tooltipText: qsTr("Add new")
-                onClicked: {
-                    dialog.pressed()
-                    dialog.addnew()
+                ButtonSet02 {
+                    id: iconButton
+                    Layout.alignment: Qt.AlignTop
+                    width: 50
+                    height: 50
+                    Layout.preferredWidth: 50
+                    Layout.preferredHeight: 50
+                    margin: 0
+                    radius: 0
+                    borderOn: false
+                    tooltipEnabled: false
+                    colorOn: "#888"
+                    colorHovered: "#888"
+                    imageSource: dialog.iconSource
+                }
+                Text {
+                    id: mainText
+                    objectName: "mainText"
+                    Layout.fillWidth: true
+                    // A wrapped text's implicit width is its unwrapped width: a fixed preferred width
+                    // keeps the layout's height from feeding back into the width it wraps at.
+                    Layout.preferredWidth: dialog.width - dialog.leftPadding - dialog.rightPadding - 70
+                    Layout.alignment: Qt.AlignVCenter
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
+                    text: dialog.text
+                    color: "black"
+                    font.family: "Arial"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
                 }
             }
-            DialogButton {
-                id: noButton
-                visible: dialog.hasNo
-                imageSource: "qrc:/LMV_Common/images/cancel.png"
-                tooltipText: qsTr("Cancel")
-                onClicked: {
-                    dialog.pressed()
-                    dialog.cancel()
-                    dialog.no()
-                    dialog.rejected()
-                }
-            }
-            DialogButton {
-                id: yesButton
-                visible: dialog.hasYes
-                imageSource: "qrc:/LMV_Common/images/ok.png"
-                tooltipText: qsTr("OK")
-                onClicked: {
-                    dialog.pressed()
-                    dialog.ok()
-                    dialog.yes()
-                    dialog.accepted()
-                }
-            }
-            DialogButton {
-                id: saveButton
-                visible: dialog.hasSave
-                imageSource: "qrc:/LMV_Common/images/save.png"
-                tooltipText: qsTr("Save")
-                onClicked: dialog.save()
-            }
-        }
 
-        Rectangle {
-            visible: dialog.detailedTextVisible
-            Layout.fillWidth: true
-            height: 1
-            Layout.preferredHeight: 1
-            color: dialog.borderColor
-        }
-        Rectangle {
-            visible: dialog.detailedTextVisible
-            Layout.fillWidth: true
-            Layout.preferredHeight: details.height + 20
-            radius: 4
-            Text {
-                id: details
-                x: 10
-                y: 10
-                // From the popup's width, not the layout's, for the same reason as the main text.
-                width: dialog.width - dialog.leftPadding - dialog.rightPadding - 20
-                wrapMode: Text.WordWrap
-                textFormat: Text.PlainText
-                text: dialog.detailedText
-                color: "black"
-                font.family: "Arial"
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
+            RowLayout {
+                id: buttonRow
+                objectName: "buttonRow"
+                spacing: 10
+                Layout.fillWidth: true
+
+                Item {
+                    visible: dialog.hasDiscard
+                    Layout.preferredWidth: 60
+                    Layout.preferredHeight: 25
+                }
+                DialogButton {
+                    id: discardButton
+                    visible: dialog.hasDiscard
+                    imageSource: "qrc:/LMV_Common/images/discard.png"
+                    tooltipText: qsTr("Discard")
+                    onClicked: {
+                        dialog.pressed()
+                        dialog.discard()
+                    }
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 25
+                }
+                DialogButton {
+                    id: detailsButton
+                    visible: dialog.detailedText.length > 0
+                    imageSource: dialog.detailedTextVisible ? "qrc:/LMV_Common/images/MD-Up.png" : "qrc:/LMV_Common/images/MD-Down.png"
+                    tooltipText: dialog.detailedTextVisible ? qsTr("Less info") : qsTr("More info")
+                    onClicked: dialog.detailedTextVisible = !dialog.detailedTextVisible
+                }
+                DialogButton {
+                    id: addNewButton
+                    visible: dialog.hasAddNew
+                    imageSource: "qrc:/LMV_Common/images/new.png"
+                    tooltipText: qsTr("Add new")
+                    onClicked: {
+                        dialog.pressed()
+                        dialog.addnew()
+                    }
+                }
+                DialogButton {
+                    id: noButton
+                    visible: dialog.hasNo
+                    imageSource: "qrc:/LMV_Common/images/cancel.png"
+                    tooltipText: qsTr("Cancel")
+                    onClicked: {
+                        dialog.pressed()
+                        dialog.cancel()
+                        dialog.no()
+                        dialog.rejected()
+                    }
+                }
+                DialogButton {
+                    id: yesButton
+                    visible: dialog.hasYes
+                    imageSource: "qrc:/LMV_Common/images/ok.png"
+                    tooltipText: qsTr("OK")
+                    onClicked: {
+                        dialog.pressed()
+                        dialog.ok()
+                        dialog.yes()
+                        dialog.accepted()
+                    }
+                }
+                DialogButton {
+                    id: saveButton
+                    visible: dialog.hasSave
+                    imageSource: "qrc:/LMV_Common/images/save.png"
+                    tooltipText: qsTr("Save")
+                    onClicked: dialog.save()
+                }
+            }
+
+            Rectangle {
+                visible: dialog.detailedTextVisible
+                Layout.fillWidth: true
+                height: 1
+                Layout.preferredHeight: 1
+                color: dialog.borderColor
+            }
+            Rectangle {
+                visible: dialog.detailedTextVisible
+                Layout.fillWidth: true
+                Layout.preferredHeight: details.height + 20
+                radius: 4
+                Text {
+                    id: details
+                    x: 10
+                    y: 10
+                    // From the popup's width, not the layout's, for the same reason as the main text.
+                    width: dialog.width - dialog.leftPadding - dialog.rightPadding - 20
+                    wrapMode: Text.WordWrap
+                    textFormat: Text.PlainText
+                    text: dialog.detailedText
+                    color: "black"
+                    font.family: "Arial"
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
             }
         }
     }

@@ -189,6 +189,28 @@ Item {
             tryVerify(function() { return mainItem.enableClose })
         }
 
+        // A dialog's content is made when it first shows (screens hold many dialogs and show few),
+        // and the first showing already has its full height.
+        function test_contentMadeOnFirstShow() {
+            var d = Qt.createQmlObject("import LMVCommon 1.0\nLMVDialog { text: \"first\" }", screen)
+            compare(findChild(d.contentItem, "buttonRow"), null)
+            openAndWait(d)
+            var row = findChild(d.contentItem, "buttonRow")
+            verify(row !== null)
+            compare(findChild(d.contentItem, "mainText").text, "first")
+            verify(d.height >= 2 * d.padding + 50, "icon row and buttons: " + d.height)
+            compare(d.height, d.targetHeight)
+            var shown = d.height
+            d.close()
+            tryCompare(d, "visible", false)
+            openAndWait(d)
+            compare(findChild(d.contentItem, "buttonRow"), row, "made once")
+            compare(d.height, shown)
+            d.close()
+            tryCompare(d, "visible", false)
+            d.destroy()
+        }
+
         function test_timeStrings_data() {
             return [
                 { tag: "hours", ms: 3725000, text: "1:02:05" },
