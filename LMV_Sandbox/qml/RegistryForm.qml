@@ -463,6 +463,7 @@ Rectangle {
                     }
                     SheetLabel { visible: form.isOperator && !form.creating; Layout.row: 22; Layout.column: 0; Layout.preferredWidth: form.labelWidth; text: qsTr("Password:") }
                     Button {
+                        objectName: "changePasswordButton"
                         visible: form.isOperator && !form.creating
                         Layout.row: 22
                         Layout.column: 1

@@ -17,9 +17,11 @@ Item {
     property var chips: []
     readonly property bool logoutEnabled: typeof mainItem !== "undefined" && mainItem && mainItem.logoutActionItem
                                           ? mainItem.logoutActionItem.enabled : true
-    readonly property bool mayWrite: authenticationManager.canWriteArchives() && (kind !== "operator" || logoutEnabled)
+    readonly property bool mayWrite: authenticationManager.canWriteArchives()
     readonly property bool mayEdit: kind !== "operator" || authenticationManager.canEditSettings()
-    property bool addEnabled: mayWrite
+    // After an automatic login (Logout disabled) operators are edited but never added.
+    readonly property bool mayAdd: mayWrite && (kind !== "operator" || logoutEnabled)
+    property bool addEnabled: mayAdd
     readonly property var currentConditions: Logic.conditions(textSearchField, chips)
     readonly property var forms: [view, editForm, newForm]
     readonly property var currentForm: stack.currentItem
@@ -82,7 +84,7 @@ Item {
             view.fill(table.record(row))
         else
             view.clear()
-        addEnabled = mayWrite
+        addEnabled = mayAdd
     }
 
     function formDone(refill) {
@@ -90,7 +92,7 @@ Item {
         if (refill && table.isValidSelection)
             view.fill(table.getSelected())
         stack.pop(null)
-        addEnabled = mayWrite
+        addEnabled = mayAdd
     }
 
     function openNew() {
@@ -111,7 +113,7 @@ Item {
         view.clear()
         table.clearSelection()
         stack.pop(null)
-        addEnabled = mayWrite
+        addEnabled = mayAdd
     }
 
     // The studies tab filtered by the row's entity.
@@ -280,7 +282,7 @@ Item {
             objectName: "addButton"
             width: 50
             height: 50
-            visible: panel.mayWrite
+            visible: panel.mayAdd
             enabled: panel.addEnabled
             imageSource: "qrc:/LMV_Common/images/new.png"
             tooltipText: panel.config.addText
@@ -323,7 +325,7 @@ Item {
         kind: panel.kind
         visible: false
         enableEdit: panel.mayWrite && panel.mayEdit
-        enableNew: panel.mayWrite
+        enableNew: panel.mayAdd
         onEditEvent: panel.openEdit()
         onNewEvent: panel.openNew()
         onDeleteEvent: panel.afterDelete()

@@ -428,6 +428,47 @@ TestCase {
         verify(me.isActive())
     }
 
+    // After an automatic login (the Logout action stays disabled) nobody creates or deletes
+    // operators, renames one or changes a password here; the rest of the sheet stays editable.
+    Component {
+        id: autoLoginWindow
+        Item {
+            id: mainItem
+            property bool enableClose: true
+            property QtObject logoutActionItem: QtObject { property bool enabled: false }
+            property alias loader: windowLoader
+            width: 1024
+            height: 700
+            Loader { id: windowLoader; anchors.fill: parent }
+        }
+    }
+    function test_automaticLoginLocksOperators() {
+        var other = createOperator(open("OperatorsPanel.qml"), "otherop", 1)
+        var window = createTemporaryObject(autoLoginWindow, test)
+        window.loader.source = "qrc:/qml/OperatorsPanel.qml"
+        tryCompare(window.loader, "status", Loader.Ready)
+        var p = window.loader.item
+        verify(!p.logoutEnabled)
+        verify(!findChild(p, "addButton").visible)
+        p.table.select(rowOf(p.table, "id", other))
+        tryCompare(p.view, "stored", true)
+        verify(!findChild(p.view, "deleteButton").enabled)
+        verify(findChild(p.view, "editButton").enabled)
+        p.openEdit()
+        var form = p.editForm
+        verify(!findChild(form, "field_username").enabled)
+        verify(!findChild(form, "changePasswordButton").enabled)
+        verify(!findChild(form, "deleteButton").visible)
+        var first = findChild(form, "field_first_name")
+        first.text = "Ines"
+        first.updateValue()
+        verify(form.save())
+        var user = Qt.createQmlObject("import Brivane 1.0; User {}", test)
+        verify(user.load(other))
+        compare(user.first_name, "Ines")
+        compare(user.username, "otherop")
+    }
+
     // A rename takes the old name out of the login history.
     function test_renameForgetsTheOldLogin() {
         var p = open("OperatorsPanel.qml")
