@@ -8,12 +8,13 @@
 #include "Tag.h"
 #include "User.h"
 
-#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtTest>
 #include <algorithm>
+#include <ctime>
+#include <limits>
 
 using fixture::addOperator;
 using fixture::exec;
@@ -203,20 +204,22 @@ private slots:
     void unknownNamesTakeAsLongAsWrongPasswords()
     {
         addOperator("anna", 4, storage::hashPassword("secret"));
-        auto median = [this](const QString &name) {
-            QVector<qint64> times;
-            for (int i = 0; i < 5; ++i) {
-                QElapsedTimer timer;
-                timer.start();
-                auth()->login(name, "wrong");
-                times << timer.nsecsElapsed();
-            }
-            std::sort(times.begin(), times.end());
-            return times.at(2);
+        // Processor time of this thread, not wall time: other programs' load on the machine adds
+        // nothing to it. Known and unknown names take turns, and the fastest try of each counts.
+        auto attempt = [this](const QString &name) {
+            timespec start{}, end{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+            auth()->login(name, "wrong");
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+            return qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec);
         };
-        median("nobody"); // the reference hash is made once
-        const qint64 known = median("anna");
-        const qint64 unknown = median("nobody");
+        attempt("nobody"); // the reference hash is made once
+        qint64 known = std::numeric_limits<qint64>::max();
+        qint64 unknown = known;
+        for (int i = 0; i < 5; ++i) {
+            known = std::min(known, attempt("anna"));
+            unknown = std::min(unknown, attempt("nobody"));
+        }
         QVERIFY2(unknown * 3 > known, qPrintable(QStringLiteral("%1 ns against %2 ns").arg(unknown).arg(known)));
         QVERIFY(!auth()->isLoggedIn());
     }
