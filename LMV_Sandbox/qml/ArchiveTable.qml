@@ -104,8 +104,9 @@ Item {
     }
 
     // Columns without a width of their own take it from their content: the bold header with its
-    // sort arrow and the cells of the first rows. What the window leaves over is shared among them
-    // in proportion; only when even the content widths do not fit does the table scroll sideways.
+    // sort arrow and the cells of the first rows, as shown (through a column's value function where
+    // it has one). What the window leaves over is shared among them in proportion; only when even
+    // the content widths do not fit does the table scroll sideways.
     property var contentWidths: []
     property int measuredRows: 200
     property int minimumColumnWidth: 60
@@ -126,11 +127,13 @@ Item {
                 widths.push(Math.ceil(w))
                 continue
             }
-            if (!column.chips && !column.value && column.role) {
+            if (!column.chips && (column.value || column.role)) {
                 for (var r = 0; r < rows; ++r) {
                     var item = record(r)
-                    if (item)
-                        w = Math.max(w, cellMetrics.advanceWidth(cellText(c, item[column.role])) + 12)
+                    if (item) {
+                        var text = column.value ? String(column.value(item)) : cellText(c, item[column.role])
+                        w = Math.max(w, cellMetrics.advanceWidth(text) + 12)
+                    }
                 }
             }
             widths.push(Math.max(minimumColumnWidth, Math.ceil(w)))

@@ -63,6 +63,48 @@ TestCase {
         return w
     }
 
+    // Visible texts below an item that are cut (elided) at their width.
+    function cutTexts(item) {
+        var out = []
+        var children = item.children || []
+        for (var i = 0; i < children.length; ++i) {
+            var c = children[i]
+            if (!c.visible)
+                continue
+            if (c.truncated === true && String(c.text) !== "")
+                out.push(c.text)
+            out = out.concat(cutTexts(c))
+        }
+        return out
+    }
+
+    // The study window at its 1024 width: the documents table shows every cell and header whole,
+    // the modification date with its minutes included (a column of its own value function).
+    function test_studyWindowDocumentsReadInFull() {
+        var p = archiveFixture.addPatient("PD", "Dora", "Day", "F", "1950-01-01")
+        var s = archiveFixture.addStudy("S20241028080309", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2024-10-28T08:03:09.000Z", "FakeType")
+        var d = archiveFixture.addDocument(s, "D202410280803090", "FakeDocument", "2024-10-28T08:03:09.000Z")
+        archiveFixture.linkTag(d, -1)
+        studyFilter.refresh()
+        var row = -1
+        for (var i = 0; i < studyFilter.count; ++i)
+            if (studyFilter.get(i).study_id === s)
+                row = i
+        verify(row >= 0)
+        var w = openWindow("SingleStudy.qml", { "studies_model": studyFilter, "study_idx": row,
+                                               "currentPlugin": archiveFixture.fakeModule,
+                                               "currentStudyId": s, "currentStudy": studyFilter.get(row) })
+        w.show()
+        tryVerify(function() { return w.studyView.study !== null && w.studyView.study.id === s })
+        compare(w.width, 1024)
+        var table = w.studyView.documentsTable.table
+        tryVerify(function() { return table.rowCount === 1 && table.contentWidths.length === table.columns.length })
+        wait(50)
+        compare(cutTexts(table), [])
+        verify(table.contentWidth <= table.width + 1, "no sideways scrolling")
+    }
+
     // Previous stops at the first row, next at the last.
     function test_previousNextBounds() {
         var w = singleStudy(0)
