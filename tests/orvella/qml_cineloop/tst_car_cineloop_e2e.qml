@@ -78,13 +78,17 @@ Item {
             mouseMove(roi, 250, 200, 10, Qt.LeftButton)
             mouseRelease(roi, 250, 200, Qt.LeftButton)
             tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+            // The setup frame fades back in once the drawing ends; a click before lands on the video.
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
 
             mouseClick(findChild(roiArea, "sizeButton"))
+            verify(roiArea.editingSize, "the size editor is open")
             typeInto(roiArea.widthField, (cineloopFixture.roiSize.x / 10).toFixed(2))
             typeInto(roiArea.heightField, (cineloopFixture.roiSize.y / 10).toFixed(2))
             verify(!roiArea.sizeEditor.saveButton.disarmed)
             mouseClick(roiArea.sizeEditor.saveButton)
             mouseClick(findChild(roiArea, "positionButton"))
+            verify(roiArea.editingPosition, "the position editor is open")
             typeInto(roiArea.xField, String(cineloopFixture.roiCentre.x))
             typeInto(roiArea.yField, String(cineloopFixture.roiCentre.y))
             verify(!roiArea.positionEditor.saveButton.disarmed)

@@ -101,12 +101,16 @@ Item {
             mouseMove(roi, 150, 160, 10, Qt.LeftButton)
             mouseRelease(roi, 150, 160, Qt.LeftButton)
             tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+            // The setup frame fades back in once the drawing ends; a click before lands on the image.
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
             mouseClick(findChild(roiArea, "positionButton"))
+            verify(roiArea.editingPosition, "the position editor is open")
             typeInto(roiArea.xField, String(centre.x))
             typeInto(roiArea.yField, String(centre.y))
             verify(!roiArea.positionEditor.saveButton.disarmed)
             mouseClick(roiArea.positionEditor.saveButton)
             mouseClick(findChild(roiArea, "sizeButton"))
+            verify(roiArea.editingSize, "the size editor is open")
             var pxPerMm = screen.diameterCalibrationLine.value
             typeInto(roiArea.widthField, (size.x / pxPerMm).toFixed(2))
             typeInto(roiArea.heightField, (size.y / pxPerMm).toFixed(2))

@@ -67,7 +67,10 @@ Item {
             mouseMove(roi, 280, 214, 10, Qt.LeftButton)
             shot("cineloop_drawing_roi")
             mouseRelease(roi, 280, 214, Qt.LeftButton)
+            // The setup frame fades back in once the drawing ends; a click before lands on the video.
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
             mouseClick(findChild(roiArea, "sizeButton"))
+            verify(roiArea.editingSize, "the size editor is open")
             typeInto(roiArea.widthField, "24.00")
             typeInto(roiArea.heightField, "18.00")
             shot("cineloop_size_editor")
