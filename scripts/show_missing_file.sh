@@ -9,34 +9,22 @@
 # administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
 source "$(dirname "$0")/window_setup.sh"
 
-XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PROGRAM="$program" OUT="$out" \
-  PASSWORD="$password" FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DATA="$data/lumevia4" \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+in_window FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DATA="$data/lumevia4" '
     set -euo pipefail
-    shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
     start() {
-      "$LMV_PROGRAM" > "$OUT/$1" 2>&1 &
-      pid=$!
-      window=$(xdotool search --sync --name "^Lumevia$" | head -1)
-      xdotool windowmove "$window" 0 0
-      sleep 3
-      xdotool mousemove 679 272 click 1
-      sleep 1
+      start_program "$1"
+      close_notice
       # The second start remembers the operator and waits in the password field.
       if [ "${2:-}" = again ]; then
         xdotool mousemove 511 424 click 1
+        enter_password
       else
-        xdotool type --delay 40 "doziv"
-        xdotool key Tab
+        log_in
       fi
-      xdotool type --delay 40 "$PASSWORD"
-      xdotool key Return
-      sleep 2
     }
-    stop() { kill -TERM "$pid" 2>/dev/null || true; wait "$pid" || true; }
     # A first run records the carotid module; the studies and their files go in after it.
     start lumevia4_missing_setup.log
-    stop
+    stop_program
     uuid=$(sqlite3 "$DATA/lmv4.db" "SELECT uuid FROM plugins WHERE name LIKE '\''Orvella%'\'' LIMIT 1")
     "$FIXTURE" 50 "$uuid" Orvella | sqlite3 "$DATA/lmv4.db"
     sqlite3 "$DATA/lmv4.db" "INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date)
@@ -62,7 +50,7 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     xdotool mousemove 586 430 click 1
     sleep 1
     shot study_missing_file_message.png
-    stop
+    stop_program
   '
 grep -c "Study file missing" "$out/lumevia4_missing.log" || true
 ls -l "$out"/study_missing_file*.png

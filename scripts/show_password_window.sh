@@ -3,20 +3,16 @@
 # own password change with a too short new password, so the error line shows. Needs lmv_qmlshot
 # (cmake --build build --target lmv_qmlshot), ffmpeg's x11grab and the administrator's password in
 # LMV_ADMIN_PASSWORD. The archive is a throw-away one. Not run by CI.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-mkdir -p build/screens
-out="$(cd build/screens && pwd)"
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
-password="${LMV_ADMIN_PASSWORD:?set LMV_ADMIN_PASSWORD to the default administrator password (README: First login)}"
-XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb OUT="$out" PASSWORD="$password" \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+#   scripts/show_password_window.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
+source "$(dirname "$0")/window_setup.sh"
+
+in_window QMLSHOT="$build/bin/lmv_qmlshot" '
     set -euo pipefail
-    build/bin/lmv_qmlshot tests/ui/archive/PasswordWindowShot.qml --arg "$PASSWORD" &
+    "$QMLSHOT" tests/ui/archive/PasswordWindowShot.qml --arg "$PASSWORD" > "$OUT/password_window.log" 2>&1 &
     pid=$!
-    sleep 2.5
-    ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/password_window.png"
-    wait "$pid"
+    wait_line "$OUT/password_window.log" "password window drawn"
+    shot password_window.png
+    kill -TERM "$pid"
+    wait "$pid" || true
   '
 ls -l "$out/password_window.png"

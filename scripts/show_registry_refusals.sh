@@ -11,24 +11,12 @@
 # administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
 source "$(dirname "$0")/window_setup.sh"
 
-XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PROGRAM="$program" OUT="$out" \
-  PASSWORD="$password" FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DB="$data/lumevia4/lmv4.db" \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+in_window FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DB="$data/lumevia4/lmv4.db" '
     set -euo pipefail
-    shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
-    click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
     field() { xdotool mousemove "$1" "$2" click 1 key ctrl+a; xdotool type --delay 30 "$3"; }
-    "$LMV_PROGRAM" > "$OUT/lumevia4_refusals.log" 2>&1 &
-    pid=$!
-    window=$(xdotool search --sync --name "^Lumevia$" | head -1)
-    xdotool windowmove "$window" 0 0
-    sleep 3
-    click 679 272
-    xdotool type --delay 40 "doziv"
-    xdotool key Tab
-    xdotool type --delay 40 "$PASSWORD"
-    xdotool key Return
-    sleep 2
+    start_program lumevia4_refusals.log
+    close_notice
+    log_in
     uuid=$(sqlite3 "$DB" "SELECT uuid FROM plugins WHERE name LIKE '\''Orvella%'\'' LIMIT 1")
     "$FIXTURE" 50 "$uuid" Orvella | sqlite3 -cmd ".timeout 5000" "$DB"
     # Archive, institutes tab: a new institute saved without a name.
@@ -74,7 +62,6 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     # The studies table at the window'"'"'s width.
     click 174 60 2
     shot refusal_archive_studies.png
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" || true
+    stop_program
   '
 ls -l "$out"/refusal_*.png

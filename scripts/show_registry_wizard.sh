@@ -19,23 +19,11 @@ carotid_x=512
 if [ -f "$build/bin/LMV_Tesmira.so" ]; then carotid_x=430; fi
 ffmpeg -loglevel error -y -f lavfi -i testsrc=size=480x360:rate=25 -t 3 -c:v mpeg4 -q:v 3 "$data/clip.mp4"
 
-XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PROGRAM="$program" OUT="$out" \
-  PASSWORD="$password" CAROTID_X="$carotid_x" CLIP="$data/clip.mp4" DB="$data/lumevia4/lmv4.db" STORAGE="$data/lumevia4/storage" \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+in_window CAROTID_X="$carotid_x" CLIP="$data/clip.mp4" DB="$data/lumevia4/lmv4.db" STORAGE="$data/lumevia4/storage" '
     set -euo pipefail
-    shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
-    click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
-    "$LMV_PROGRAM" > "$OUT/lumevia4_wizard.log" 2>&1 &
-    pid=$!
-    window=$(xdotool search --sync --name "^Lumevia$" | head -1)
-    xdotool windowmove "$window" 0 0
-    sleep 3
-    click 679 272
-    xdotool type --delay 40 "doziv"
-    xdotool key Tab
-    xdotool type --delay 40 "$PASSWORD"
-    xdotool key Return
-    sleep 2
+    start_program lumevia4_wizard.log
+    close_notice
+    log_in
     # Archive, patients tab, a new patient (first and last name, sex F), saved and selected.
     click 339 552 2
     click 263 60 2
@@ -106,7 +94,6 @@ XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb LMV_PRO
     file=$(find "$STORAGE" -name "*.mp4" | head -1)
     echo "study file: $file $(ffprobe -v error -select_streams v -show_entries stream=width,height -of csv=p=0 "$file")"
     sqlite3 "$DB" "SELECT id, id_lmv, study_type, patient_id, institute_id FROM studies"
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" || true
+    stop_program
   '
 ls -l "$out"/registry_*.png "$out"/wizard_*.png

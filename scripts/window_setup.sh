@@ -16,11 +16,11 @@ fi
 
 # in_window [NAME=value...] <script>: runs the bash script in_xvfb with LMV_PROGRAM, OUT and
 # PASSWORD (and the given variables) in its environment and the helpers of
-# scripts/window_session.sh defined.
+# scripts/window_session.sh defined; Qt Quick programs started there log each rendered frame.
 in_window() {
   local script="${!#}"
   in_xvfb LMV_PROGRAM="$program" OUT="$out" PASSWORD="${password:-}" \
-    LMV_WINDOW_SESSION="$PWD/scripts/window_session.sh" "${@:1:$#-1}" \
+    QT_LOGGING_RULES="qt.scenegraph.time.renderloop.debug=true" LMV_WINDOW_SESSION="$PWD/scripts/window_session.sh" "${@:1:$#-1}" \
     bash -c 'source "$LMV_WINDOW_SESSION"'"
 $script"
 }

@@ -1,8 +1,10 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 
 // Opens the password window over a plain page, as the operator editing screen does, for
 // scripts/show_password_window.sh: the administrator (password given as shotArgument) changing
-// their own password with a new one that is too short, so the error line shows. Quits after a while.
+// their own password with a new one that is too short, so the error line shows. Says on its output
+// when the password window has drawn its first frame; the script ends it after its picture.
 Rectangle {
     id: root
     width: 1024
@@ -11,7 +13,7 @@ Rectangle {
 
     property var passwordWindow: null
 
-    // After the page's own window has shown, so that the password window lies above it.
+    // Once the page's own window has drawn, so that the password window lies above it.
     function openWindow() {
         if (!authenticationManager.login("doziv", shotArgument))
             console.warn("login failed")
@@ -26,18 +28,20 @@ Rectangle {
         passwordWindow.repeatedPassword = "1234567"
         passwordWindow.passwordHint = "a hint"
         passwordWindow.save()
+        passwordWindow.frameSwapped.connect(announce)
         passwordWindow.show()
     }
 
-    Timer {
-        interval: 500
-        running: true
-        onTriggered: root.openWindow()
+    function announce() {
+        passwordWindow.frameSwapped.disconnect(announce)
+        console.log("password window drawn")
     }
 
-    Timer {
-        interval: 4000
-        running: true
-        onTriggered: Qt.quit()
+    Connections {
+        target: root.Window.window
+        function onFrameSwapped() {
+            if (!root.passwordWindow)
+                root.openWindow()
+        }
     }
 }
