@@ -2,10 +2,10 @@
 // own types and "shellSupport", a real plug-in manager over the test plug-ins (uuids
 // {11111111-...} "Alpha" and {aaaaaaaa-...} "Beta"), and "archiveFixture", which writes archive rows
 // directly (patients, institutes, protocols, tags, studies, documents) and empties them again.
+#include "FakeArchive.h"
 #include "FakeModule.h"
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
-#include "PasswordHash.h"
 #include "PictureProvider.h"
 #include "PluginManager.h"
 #include "SettingsManager.h"
@@ -41,47 +41,47 @@ public:
     Q_INVOKABLE int addPatient(const QString &idLmv, const QString &first, const QString &last, const QString &sex,
                                const QString &birthdate)
     {
-        return insert(QStringLiteral("INSERT INTO patients (id_lmv, first_name, last_name, sex, birthdate, creation_date, "
+        return FakeArchive::insert(QStringLiteral("INSERT INTO patients (id_lmv, first_name, last_name, sex, birthdate, creation_date, "
                                      "modification_date) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                       {idLmv, first, last, sex, birthdate.isEmpty() ? QVariant() : QVariant(birthdate), stamp(), stamp()});
     }
     Q_INVOKABLE int addInstitute(const QString &name)
     {
-        return insert(QStringLiteral("INSERT INTO institutes (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
+        return FakeArchive::insert(QStringLiteral("INSERT INTO institutes (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
                       {QStringLiteral("I") + name, name, stamp(), stamp()});
     }
     Q_INVOKABLE int addProtocol(const QString &name)
     {
-        return insert(QStringLiteral("INSERT INTO protocols (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
+        return FakeArchive::insert(QStringLiteral("INSERT INTO protocols (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
                       {QStringLiteral("P") + name, name, stamp(), stamp()});
     }
     Q_INVOKABLE int addTag(const QString &name)
     {
-        return insert(QStringLiteral("INSERT INTO tags (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
+        return FakeArchive::insert(QStringLiteral("INSERT INTO tags (id_lmv, name, creation_date, modification_date) VALUES (?, ?, ?, ?)"),
                       {QStringLiteral("T") + name, name, stamp(), stamp()});
     }
     // A study of a plug-in (recorded in the plugins table when new) by the administrator.
     Q_INVOKABLE int addStudy(const QString &idLmv, const QString &uuid, int patientId, int instituteId,
                              const QString &creation, const QString &type)
     {
-        insert(QStringLiteral("INSERT OR IGNORE INTO plugins (uuid, name, version) VALUES (?, ?, '1')"), {uuid, type});
-        return insert(QStringLiteral("INSERT INTO studies (id_lmv, plugin_uuid, study_type, patient_id, institute_id, "
+        FakeArchive::insert(QStringLiteral("INSERT OR IGNORE INTO plugins (uuid, name, version) VALUES (?, ?, '1')"), {uuid, type});
+        return FakeArchive::insert(QStringLiteral("INSERT INTO studies (id_lmv, plugin_uuid, study_type, patient_id, institute_id, "
                                      "creator_id, last_modifier_id, creation_date, modification_date) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?)"),
                       {idLmv, uuid, type, patientId, instituteId, creation, creation});
     }
     Q_INVOKABLE bool linkProtocol(int studyId, int protocolId)
     {
-        return insert(QStringLiteral("INSERT INTO studies_protocols (study_id, protocol_id) VALUES (?, ?)"), {studyId, protocolId}) >= 0;
+        return FakeArchive::insert(QStringLiteral("INSERT INTO studies_protocols (study_id, protocol_id) VALUES (?, ?)"), {studyId, protocolId}) >= 0;
     }
     Q_INVOKABLE int addDocument(int studyId, const QString &idLmv, const QString &type, const QString &creation)
     {
-        return insert(QStringLiteral("INSERT INTO documents (id_lmv, study_id, document_type, creator_id, last_modifier_id, "
+        return FakeArchive::insert(QStringLiteral("INSERT INTO documents (id_lmv, study_id, document_type, creator_id, last_modifier_id, "
                                      "creation_date, modification_date) VALUES (?, ?, ?, 1, 1, ?, ?)"),
                       {idLmv, studyId, type, creation, creation});
     }
     Q_INVOKABLE bool linkTag(int documentId, int tagId)
     {
-        return insert(QStringLiteral("INSERT INTO documents_tags (document_id, tag_id) VALUES (?, ?)"), {documentId, tagId}) >= 0;
+        return FakeArchive::insert(QStringLiteral("INSERT INTO documents_tags (document_id, tag_id) VALUES (?, ?)"), {documentId, tagId}) >= 0;
     }
     // A media file row of a study; `stored` names what is put in the study's folder (nothing when
     // empty), so a test makes a file present, lost, or kept under another name.
@@ -94,7 +94,7 @@ public:
             if (!dir.mkpath(QStringLiteral(".")) || !file.open(QIODevice::WriteOnly) || file.write("media") != 5)
                 return -1;
         }
-        return insert(QStringLiteral("INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date) "
+        return FakeArchive::insert(QStringLiteral("INSERT INTO files (id_lmv, name_prefix, ext, study_id, creation_date, modification_date) "
                                      "VALUES (?, ?, ?, ?, ?, ?)"),
                       {idLmv, prefix, ext, studyId, stamp(), stamp()});
     }
@@ -120,30 +120,14 @@ public:
 private:
     FakeModule *m_module;
     static QString stamp() { return QStringLiteral("2021-01-01T00:00:00.000Z"); }
-    static int insert(const QString &sql, const QVariantList &values)
-    {
-        QSqlQuery query(storage::db());
-        query.prepare(sql);
-        for (const QVariant &v : values)
-            query.addBindValue(v);
-        if (!query.exec()) {
-            qWarning() << "fixture insert failed:" << sql << query.lastError().text();
-            return -1;
-        }
-        return query.lastInsertId().toInt();
-    }
 };
 
-// An operator who may only read the archive ("reader" / "readerpass").
+// An operator who may only read the archive ("reader" / "readerpass"), added once.
 void addReader()
 {
-    QSqlQuery query(storage::db());
-    query.prepare(QStringLiteral("INSERT OR IGNORE INTO operators (id_lmv, username, password, first_name, last_name, "
-                                 "permissions, password_hint, creation_date, modification_date) VALUES "
-                                 "('X2', 'reader', :password, 'Read', 'Only', 4, '', '2020-01-01T00:00:00', "
-                                 "'2020-01-01T00:00:00')"));
-    query.bindValue(QStringLiteral(":password"), storage::hashPassword(QStringLiteral("readerpass")));
-    if (!query.exec())
+    if (!FakeArchive::value(QStringLiteral("SELECT id FROM operators WHERE username = 'reader'")).isValid()
+        && FakeArchive::addOperator(QStringLiteral("reader"), QStringLiteral("Read"), QStringLiteral("Only"), QString(), 4,
+                                    QStringLiteral("readerpass")) < 0)
         qFatal("reader operator: cannot be added");
 }
 

@@ -5,7 +5,7 @@
 #include "../../av/AvTestFiles.h"
 #include "Encoder.h"
 #include "FakeModule.h"
-#include "GrabberDevice.h"
+#include "FakeLavfiDevice.h"
 
 #include <QColor>
 #include <QFileInfo>
@@ -106,25 +106,6 @@ private:
     QSize m_size;
 };
 
-// A capture device whose source is libavdevice's lavfi input.
-class LavfiDevice : public GrabberDevice
-{
-    Q_OBJECT
-    Q_INTERFACES(GrabberDevice)
-public:
-    LavfiDevice(QString source, QObject *parent) : GrabberDevice(parent), m_source(std::move(source)) {}
-    QString name() const override { return QStringLiteral("lavfi"); }
-    QString source() const override { return m_source; }
-    void setOptionsForDevice(QVariantHash &options) override
-    {
-        if (frameRate() > 0)
-            options[QStringLiteral("framerate")] = QString::number(frameRate(), 'g', 6);
-    }
-
-private:
-    QString m_source;
-};
-
 class LiveDevices : public QObject
 {
     Q_OBJECT
@@ -133,7 +114,7 @@ public:
     // A device of "avdevice:lavfi:<graph>"; rate 0 leaves the device's frame rate unknown.
     Q_INVOKABLE QObject *lavfi(const QString &graph, double rate)
     {
-        auto *d = new LavfiDevice(QStringLiteral("avdevice:lavfi:") + graph, this);
+        auto *d = new FakeLavfiDevice(QStringLiteral("avdevice:lavfi:") + graph, this);
         d->setFrameRate(rate);
         return d;
     }
