@@ -33,7 +33,7 @@ in_window CAROTID_X="$carotid_x" CLIP="$data/clip.mp4" DB="$data/lumevia4/lmv4.d
     click 889 306 0.3; xdotool type --delay 30 "Rossi"
     click 889 338 0.5; click 800 454 0.5
     shot registry_patient_new.png
-    click 960 652 1.5
+    click 960 543 1.5
     click 140 242 1
     shot registry_patient_saved.png
     # Operators: the administrator sheet, then the creation form; the protocols tab.
