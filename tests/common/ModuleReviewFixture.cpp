@@ -1,4 +1,5 @@
 #include "ModuleReviewFixture.h"
+#include "PluginIcons.h"
 
 #include "FakeArchive.h"
 
@@ -85,6 +86,7 @@ void ModuleReviewFixture::install(QQmlEngine *engine, LMVPluginInterface *plugin
     plugin->registerProperties(context);
     context->setContextProperty(QStringLiteral("pluginManager"), new ReviewPluginManager(plugin, engine));
     context->setContextProperty(QStringLiteral("reviewFixture"), fixture);
+    engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(plugin));
 }
 
 StudyEntity *ModuleReviewFixture::newStudy(const QString &fileName)

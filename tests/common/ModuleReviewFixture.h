@@ -43,7 +43,7 @@ public:
     Q_INVOKABLE bool moveClip(int studyId, bool away);
 
     // The context names of a review test: the plug-in as `pluginName` (with its own properties),
-    // the plug-in manager answering its uuid, and the fixture as "reviewFixture".
+    // the plug-in manager answering its uuid (and its icon), and the fixture as "reviewFixture".
     static void install(QQmlEngine *engine, LMVPluginInterface *plugin, ModuleReviewFixture *fixture);
 
 protected:

@@ -1,4 +1,5 @@
 #include "PluginSettingsQmlSetup.h"
+#include "PluginIcons.h"
 
 #include "LMVFolders.h"
 #include "LMVPluginInterface.h"
@@ -6,9 +7,6 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickImageProvider>
-#include <QUrl>
-#include <QUuid>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,27 +27,6 @@ void countQmlWarnings(QtMsgType type, const QMessageLogContext& context, const Q
     }
     previousHandler(type, context, message);
 }
-
-// The plug-in manager's icon provider: the icon of the plug-in named by its identifier.
-class PluginIcons : public QQuickImageProvider
-{
-public:
-    explicit PluginIcons(LMVPluginInterface* plugin)
-        : QQuickImageProvider(QQuickImageProvider::Image)
-        , m_plugin(plugin)
-    {
-    }
-    QImage requestImage(const QString& id, QSize*, const QSize& requested) override
-    {
-        if (QUuid(QUrl::fromPercentEncoding(id.toUtf8())) != m_plugin->getPluginUUID())
-            return QImage();
-        const QImage icon = m_plugin->getPluginDashboardIcon();
-        return requested.isValid() && !requested.isNull() ? icon.scaled(requested, Qt::KeepAspectRatio) : icon;
-    }
-
-private:
-    LMVPluginInterface* m_plugin;
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "PluginSettingsShot.h"
+#include "PluginIcons.h"
 
 #include "LMVFolders.h"
 #include "LMVPluginInterface.h"
@@ -8,7 +9,6 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -16,20 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-class Icons : public QQuickImageProvider
-{
-public:
-    explicit Icons(LMVPluginInterface* p) : QQuickImageProvider(Image), m_plugin(p) {}
-    QImage requestImage(const QString&, QSize*, const QSize& requested) override
-    {
-        const QImage icon = m_plugin->getPluginDashboardIcon();
-        return requested.isEmpty() ? icon : icon.scaled(requested, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-
-private:
-    LMVPluginInterface* m_plugin;
-};
 
 const char* kFrame = R"(
 import QtQuick 2.15
@@ -69,7 +55,7 @@ int renderSettingsPage(QGuiApplication& app, const QString& output, LMVPluginInt
     plugin.registerProperties(view.rootContext());
     if (standIns)
         standIns(view.rootContext());
-    view.engine()->addImageProvider(QStringLiteral("plugins"), new Icons(&plugin));
+    view.engine()->addImageProvider(QStringLiteral("plugins"), new PluginIcons(&plugin));
     QQmlComponent component(view.engine());
     component.setData(QString::fromUtf8(kFrame).arg(tileColor, contextName).toUtf8(),
                       QUrl(QStringLiteral("qrc:/shot/Frame.qml")));

@@ -1,7 +1,9 @@
 // The carotid screens' tests: the real plug-in object as "CAR", registered as the program's plug-in
 // manager does, so that the screens measure with the module's own code and resources; and the
-// library's preset store as "presetManager", as the program publishes it.
+// library's preset store as "presetManager", as the program publishes it; the module's icon in
+// the status bar, as the program's plug-in manager gives it.
 #include "OrvellaScreenSetup.h"
+#include "../common/PluginIcons.h"
 
 #include "LMVOrvella.h"
 #include "PresetManager.h"
@@ -18,6 +20,7 @@ LMVOrvella *orvellaScreenSetup(QQmlEngine *engine)
     auto *presets = new PresetManager(engine);
     presets->loadPresets();
     context->setContextProperty(QStringLiteral("presetManager"), presets);
+    engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(plugin));
     return plugin;
 }
 

@@ -4,14 +4,15 @@
 // curve and starts the study creation of the plug-in on it.
 #include "FMDClipFile.h"
 #include "FakeArchive.h"
+#include "FakeCamera.h"
 #include "GrabberDevice.h"
 #include "LMVTesmira.h"
+#include "PluginIcons.h"
 #include "LiveCamera.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "../media/MediaProbe.h"
 
-#include <QAbstractVideoSurface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +22,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSurfaceFormat>
 
 #include <atomic>
 #include <cmath>
@@ -42,45 +40,6 @@ public:
     using GrabberDevice::GrabberDevice;
     QString name() const override { return QStringLiteral("Test camera"); }
     QString source() const override { return QString(); }
-};
-
-// A camera of the platform's list as the camera player sees it: the synthetic brachial clip at
-// 25 frames per second, looping, from a timer.
-class BrachialCamera : public LiveCamera
-{
-public:
-    explicit BrachialCamera(std::function<cv::Mat(int)> frame) : m_frame(std::move(frame))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { presentNext(); });
-    }
-    void setViewfinder(QAbstractVideoSurface* s) override { m_surface = s; }
-    void start() override { m_timer.start(40); }
-    void stop() override { m_timer.stop(); }
-    QList<QSize> supportedViewfinderResolutions() const override { return {QSize(fmdclip::Width, fmdclip::Height)}; }
-    QList<QCamera::FrameRateRange> supportedViewfinderFrameRateRanges(const QSize&) const override { return {{25, 25}}; }
-    QCameraViewfinderSettings viewfinderSettings() const override { return m_settings; }
-    void setViewfinderSettings(const QCameraViewfinderSettings& s) override { m_settings = s; }
-
-private:
-    void presentNext()
-    {
-        if (!m_surface)
-            return;
-        const cv::Mat bgra = m_frame(m_count++);
-        const QVideoFrame video(QImage(bgra.data, bgra.cols, bgra.rows, int(bgra.step), QImage::Format_ARGB32).copy());
-        const QVideoSurfaceFormat format(video.size(), video.pixelFormat());
-        if (m_surface->surfaceFormat() != format) {
-            m_surface->stop();
-            m_surface->start(format);
-        }
-        m_surface->present(video);
-    }
-
-    std::function<cv::Mat(int)> m_frame;
-    QAbstractVideoSurface* m_surface = nullptr;
-    QCameraViewfinderSettings m_settings;
-    QTimer m_timer;
-    int m_count = 0;
 };
 
 class FMDScreenFixture : public QObject
@@ -142,7 +101,11 @@ public:
         const std::shared_ptr<std::atomic<double>> diameter = m_cameraDiameter;
         diameter->store(fmdclip::BaselinePx);
         LiveCamera::setFactory([diameter](const QString&) {
-            return std::make_unique<BrachialCamera>([diameter](int k) { return fmdclip::frame(diameter->load(), k); });
+            // The synthetic brachial clip, looping.
+            return std::make_unique<FakeCamera>(QSize(fmdclip::Width, fmdclip::Height), [diameter](int k) {
+                const cv::Mat bgra = fmdclip::frame(diameter->load(), k);
+                return QImage(bgra.data, bgra.cols, bgra.rows, int(bgra.step), QImage::Format_ARGB32).copy();
+            });
         });
     }
     Q_INVOKABLE void setCameraDiameter(double px)
@@ -226,6 +189,8 @@ void lmvQmlTestExtraSetup(QQmlEngine* engine)
     auto* plugin = new LMVTesmira(engine);
     plugin->registerProperties(engine->rootContext());
     engine->rootContext()->setContextProperty(QStringLiteral("fmdFixture"), new FMDScreenFixture(plugin, engine));
+    // The module's icon in the status bar, as the program's plug-in manager gives it.
+    engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(plugin));
 }
 
 #include "FMDScreenFixture.moc"
