@@ -1,33 +1,31 @@
 #!/usr/bin/env bash
 # Plays a generated clip (640 x 480, 25 fps) in the video player inside a media panel, in the
 # program's real window under Xvfb, and saves two pictures: playing, and zoomed with the settings
-# panel open (build/screens/player_video_plain.png, build/screens/player_video_zoom.png); and the
-# crop page of the study-creation wizard on a still image (build/screens/player_crop_page.png); and
-# the live player saying its recording could not be finished (build/screens/player_recording_failed.png).
+# panel open (build/screens/player_video_plain.png, build/screens/player_video_zoom.png); the live
+# player on a camera showing a test card, live and recording (build/screens/player_live_live.png,
+# build/screens/player_live_recording.png); the crop page of the study-creation wizard on a still
+# image (build/screens/player_crop_page.png); and the live player saying its recording could not be
+# finished (build/screens/player_recording_failed.png).
 # Needs build/bin/lmv_qmlshot (cmake --build build --target lmv_qmlshot) and ffmpeg. Not run by CI.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m build/screens)"
 mkdir -p "$out"
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
+shot() { in_xvfb timeout 120 build/bin/lmv_qmlshot "$@"; }
 clip="$data/clip.mp4"
 ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=640x480:rate=25:duration=6" \
   -c:v mpeg4 -q:v 3 -pix_fmt yuv420p "$clip"
 for mode in plain zoom; do
-  XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
-    xvfb-run -a -s "-screen 0 1024x768x24" \
-    build/bin/lmv_qmlshot tests/ui/player/MediaPanelShot.qml "$out/player_video_$mode.png" \
-    --wait 2500 --arg "$clip|$mode"
+  shot tests/ui/player/MediaPanelShot.qml "$out/player_video_$mode.png" --wait 2500 --arg "$clip|$mode"
   echo "player: $out/player_video_$mode.png"
+done
+for mode in live recording; do
+  shot tests/ui/player/LiveVideoPlayerShot.qml "$out/player_live_$mode.png" --wait 2500 --test-camera \
+    --arg "$data/recorded_$mode.mp4|$mode"
+  echo "live player: $out/player_live_$mode.png"
 done
 image="$data/frame.png"
 ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=800x600:rate=1" -frames:v 1 "$image"
-XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
-  xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/lmv_qmlshot tests/ui/player/CropPageShot.qml "$out/player_crop_page.png" --wait 1500 --arg "$image"
+shot tests/ui/player/CropPageShot.qml "$out/player_crop_page.png" --wait 1500 --arg "$image"
 echo "crop page: $out/player_crop_page.png"
-XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
-  xvfb-run -a -s "-screen 0 1024x768x24" \
-  build/bin/lmv_qmlshot tests/ui/player/RecordingFailedShot.qml "$out/player_recording_failed.png" --wait 1500
+shot tests/ui/player/RecordingFailedShot.qml "$out/player_recording_failed.png" --wait 1500
 echo "recording failed: $out/player_recording_failed.png"

@@ -1,11 +1,14 @@
-// lmv_qmlshot <file.qml> [<out.png>] [--wait <ms>] [--size <w>x<h>] [--arg <text>]
+// lmv_qmlshot <file.qml> [<out.png>] [--wait <ms>] [--size <w>x<h>] [--arg <text>] [--test-camera]
 // Shows a QML page in a real window with the library registered as the program does (and the
-// shell's stand-ins of the QML tests), waits, saves the window's picture and quits. Without an
-// output file the page ends the program itself (Qt.quit()). Used by the screen scripts under
+// shell's stand-ins of the QML tests), waits from its first rendered frame, saves the window's
+// picture and quits. Without an output file the page ends the program itself (Qt.quit()), or the
+// script that started it does. With --test-camera every camera opened shows a test card
+// (camera/TestCardCamera.h). Used by the screen scripts under
 // scripts/ (gallery, icons) with xvfb-run; never by the tests, and never with the user's data
 // folder: the scripts point XDG_DATA_HOME to a throw-away folder.
 
 #include "QmlTestStandIns.h"
+#include "camera/TestCardCamera.h"
 
 #include "AuthenticationManager.h"
 #include "FrameGrabber.h"
@@ -25,6 +28,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -35,11 +39,15 @@ int main(int argc, char **argv)
     parser.addOption({"wait", "Milliseconds before the picture", "ms", "1500"});
     parser.addOption({"size", "Window size", "WxH", ""});
     parser.addOption({"arg", "Text given to the page as shotArgument", "text", ""});
+    parser.addOption({"test-camera", "Cameras show a test card"});
     parser.addHelpOption();
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty())
         parser.showHelp(2);
+
+    if (parser.isSet("test-camera"))
+        LiveCamera::setFactory([](const QString &) { return testCardCamera(); });
 
     StringsManager::init(&app, nullptr);
     SettingsManager::init(&app, nullptr);
@@ -78,13 +86,19 @@ int main(int argc, char **argv)
 
     if (args.size() > 1) {
         const QString out = args.at(1);
-        QTimer::singleShot(parser.value("wait").toInt(), &app, [&view, out]() {
-            const QImage image = view.grabWindow();
-            const bool ok = !image.isNull() && image.save(out);
-            std::fprintf(stderr, "%s %s (%s, graphics: %d)\n", ok ? "wrote" : "could not write",
-                         qPrintable(out), qPrintable(QGuiApplication::platformName()),
-                         int(view.rendererInterface()->graphicsApi()));
-            QCoreApplication::exit(ok ? 0 : 1);
+        const int wait = parser.value("wait").toInt();
+        // Counted from the first frame: a loaded machine can take seconds to draw it.
+        auto first = std::make_shared<QMetaObject::Connection>();
+        *first = QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&view, out, wait, first]() {
+            QObject::disconnect(*first);
+            QTimer::singleShot(wait, qApp, [&view, out]() {
+                const QImage image = view.grabWindow();
+                const bool ok = !image.isNull() && image.save(out);
+                std::fprintf(stderr, "%s %s (%s, graphics: %d)\n", ok ? "wrote" : "could not write",
+                             qPrintable(out), qPrintable(QGuiApplication::platformName()),
+                             int(view.rendererInterface()->graphicsApi()));
+                QCoreApplication::exit(ok ? 0 : 1);
+            });
         });
     }
     const int rc = app.exec();

@@ -3,69 +3,17 @@
 // card (grey ramp, colour bars, a moving marker), waits, saves the window's picture and quits.
 // Used by scripts/render_camera_preview.sh under xvfb-run; never by the tests.
 
-#include "CameraProcessor.h"
-#include "LiveCamera.h"
+#include "TestCardCamera.h"
 
-#include <QAbstractVideoSurface>
+#include "CameraProcessor.h"
+
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QQuickView>
 #include <QTimer>
-#include <QVideoSurfaceFormat>
 
 #include <cstdio>
 
-namespace {
-
-class CardCamera : public LiveCamera
-{
-public:
-    void setViewfinder(QAbstractVideoSurface *s) override { surface = s; }
-    void start() override { timer.start(40); }
-    void stop() override { timer.stop(); }
-    QList<QSize> supportedViewfinderResolutions() const override { return {QSize(640, 480)}; }
-    QList<QCamera::FrameRateRange> supportedViewfinderFrameRateRanges(const QSize &) const override { return {{25, 25}}; }
-    QCameraViewfinderSettings viewfinderSettings() const override { return settings; }
-    void setViewfinderSettings(const QCameraViewfinderSettings &s) override { settings = s; }
-
-    CardCamera()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] { presentNext(); });
-    }
-
-private:
-    void presentNext()
-    {
-        QImage card(640, 480, QImage::Format_ARGB32);
-        QPainter p(&card);
-        for (int x = 0; x < 640; ++x) {
-            p.setPen(QColor(x * 255 / 639, x * 255 / 639, x * 255 / 639));
-            p.drawLine(x, 0, x, 239);
-        }
-        const QColor bars[] = {Qt::white, Qt::yellow, Qt::cyan, Qt::green, Qt::magenta, Qt::red, Qt::blue, Qt::black};
-        for (int i = 0; i < 8; ++i)
-            p.fillRect(i * 80, 240, 80, 160, bars[i]);
-        p.fillRect(0, 400, 640, 80, QColor(40, 40, 40));
-        p.setBrush(Qt::white);
-        p.setPen(Qt::NoPen);
-        p.drawEllipse(QPointF(40 + (frame * 8) % 560, 440), 24, 24);
-        p.end();
-        ++frame;
-        const QVideoFrame video(card);
-        QVideoSurfaceFormat format(video.size(), video.pixelFormat());
-        if (surface->surfaceFormat() != format)
-            surface->start(format);
-        surface->present(video);
-    }
-
-    QAbstractVideoSurface *surface = nullptr;
-    QCameraViewfinderSettings settings;
-    QTimer timer;
-    int frame = 0;
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -78,7 +26,7 @@ int main(int argc, char **argv)
     if (parser.positionalArguments().isEmpty())
         parser.showHelp(2);
 
-    LiveCamera::setFactory([](const QString &) { return std::make_unique<CardCamera>(); });
+    LiveCamera::setFactory([](const QString &) { return testCardCamera(); });
     QQuickView view;
     view.resize(800, 500);
     auto *camera = new CameraProcessor(view.contentItem());
