@@ -20,3 +20,7 @@ in_xvfb() {
   env XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb "${vars[@]}" \
     xvfb-run -a -s "-screen 0 1024x768x24" "$@"
 }
+
+# draw_in_window <qml file> [args...]: lmv_qmlshot in a real window on the virtual display, drawn
+# as the program draws (OpenGL), bounded in time.
+draw_in_window() { in_xvfb timeout 120 build/bin/lmv_qmlshot "$@"; }

@@ -4,13 +4,10 @@
 # in a real window under Xvfb (1024 x 768):
 #   scripts/render_carotid_report.sh [build folder] [png path prefix]
 # Needs the target tst_carotid_report_pdf.
-set -euo pipefail
+source "$(dirname "$0")/draw_setup.sh"
 build="${1:-build}"
 png="${2:-/tmp/carotid_report_}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tmp"
-common=(QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu XDG_DATA_HOME="$work" TMPDIR="$work/tmp")
-env "${common[@]}" LMV_REPORT_PNG="$png" LMV_REPORT_PREVIEW_PNG="${png}preview.png" \
-  xvfb-run -a -s "-screen 0 1024x768x24" "$build/tests/bin/tst_carotid_report_pdf" >/dev/null 2>&1
+mkdir -p "$data/tmp"
+in_xvfb QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu TMPDIR="$data/tmp" \
+  LMV_REPORT_PNG="$png" LMV_REPORT_PREVIEW_PNG="${png}preview.png" "$build/tests/bin/tst_carotid_report_pdf" >/dev/null 2>&1
 ls "${png}"*.png

@@ -5,5 +5,5 @@
 # Usage: scripts/render_gallery.sh [<out.png>]   (default build/gallery.png)
 source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m "${1:-build/gallery.png}")"
-in_xvfb timeout 120 build/bin/lmv_qmlshot tests/ui/gallery/Gallery.qml "$out" --wait 2000
+draw_in_window tests/ui/gallery/Gallery.qml "$out" --wait 2000
 echo "gallery: $out"

@@ -5,18 +5,11 @@
 # Needs build/bin/lmv_qmlshot (cmake --build build --target lmv_qmlshot). Not run by CI.
 # Usage: scripts/render_gallery_forms.sh [<output folder>]   (default build/)
 # Writes gallery_forms.png and gallery_popup_<name>.png.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m "${1:-build}")"
 mkdir -p "$out"
-data="$(mktemp -d)"
-trap 'rm -rf "$data"' EXIT
-shot() {
-  XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb timeout 120 \
-    xvfb-run -a -s "-screen 0 1024x768x24" build/bin/lmv_qmlshot "$@"
-}
-shot tests/ui/gallery/GalleryForms.qml "$out/gallery_forms.png" --wait 2000
+draw_in_window tests/ui/gallery/GalleryForms.qml "$out/gallery_forms.png" --wait 2000
 for name in tags review notes presets info help; do
-  shot tests/ui/gallery/GalleryPopups.qml "$out/gallery_popup_$name.png" --wait 1500 --arg "$name"
+  draw_in_window tests/ui/gallery/GalleryPopups.qml "$out/gallery_popup_$name.png" --wait 1500 --arg "$name"
 done
 echo "gallery pages in $out"

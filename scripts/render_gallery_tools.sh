@@ -5,5 +5,5 @@
 # Usage: scripts/render_gallery_tools.sh [<out.png>]   (default build/gallery_tools.png)
 source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m "${1:-build/gallery_tools.png}")"
-in_xvfb timeout 120 build/bin/lmv_qmlshot tests/ui/gallery/GalleryTools.qml "$out" --wait 2000
+draw_in_window tests/ui/gallery/GalleryTools.qml "$out" --wait 2000
 echo "gallery tools: $out"

@@ -5,5 +5,5 @@
 # Usage: scripts/render_graphs.sh [<out.png>]   (default build/graph_modes.png)
 source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m "${1:-build/graph_modes.png}")"
-in_xvfb timeout 120 build/bin/lmv_qmlshot tests/ui/graph/GraphModes.qml "$out" --wait 1500
+draw_in_window tests/ui/graph/GraphModes.qml "$out" --wait 1500
 echo "graphs: $out"

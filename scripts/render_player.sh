@@ -10,22 +10,21 @@
 source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m build/screens)"
 mkdir -p "$out"
-shot() { in_xvfb timeout 120 build/bin/lmv_qmlshot "$@"; }
 clip="$data/clip.mp4"
 ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=640x480:rate=25:duration=6" \
   -c:v mpeg4 -q:v 3 -pix_fmt yuv420p "$clip"
 for mode in plain zoom; do
-  shot tests/ui/player/MediaPanelShot.qml "$out/player_video_$mode.png" --wait 2500 --arg "$clip|$mode"
+  draw_in_window tests/ui/player/MediaPanelShot.qml "$out/player_video_$mode.png" --wait 2500 --arg "$clip|$mode"
   echo "player: $out/player_video_$mode.png"
 done
 for mode in live recording; do
-  shot tests/ui/player/LiveVideoPlayerShot.qml "$out/player_live_$mode.png" --wait 2500 --test-camera \
+  draw_in_window tests/ui/player/LiveVideoPlayerShot.qml "$out/player_live_$mode.png" --wait 2500 --test-camera \
     --arg "$data/recorded_$mode.mp4|$mode"
   echo "live player: $out/player_live_$mode.png"
 done
 image="$data/frame.png"
 ffmpeg -v error -y -nostdin -f lavfi -i "testsrc2=size=800x600:rate=1" -frames:v 1 "$image"
-shot tests/ui/player/CropPageShot.qml "$out/player_crop_page.png" --wait 1500 --arg "$image"
+draw_in_window tests/ui/player/CropPageShot.qml "$out/player_crop_page.png" --wait 1500 --arg "$image"
 echo "crop page: $out/player_crop_page.png"
-shot tests/ui/player/RecordingFailedShot.qml "$out/player_recording_failed.png" --wait 1500
+draw_in_window tests/ui/player/RecordingFailedShot.qml "$out/player_recording_failed.png" --wait 1500
 echo "recording failed: $out/player_recording_failed.png"
