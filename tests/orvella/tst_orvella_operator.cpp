@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstring>
+#include <random>
 
 class TestOrvellaOperator : public QObject {
     Q_OBJECT
@@ -25,6 +26,8 @@ private slots:
     void trimmingPasses();
     void trimmingDropsOutliersPassByPass();
     void readmissionKeepsOriginalOrder();
+    void robustLineEqualsOpenCv_data();
+    void robustLineEqualsOpenCv();
     void edgeRatiosFromThreshold_data();
     void edgeRatiosFromThreshold();
     void firTapsAndStep();
@@ -221,6 +224,83 @@ void TestOrvellaOperator::readmissionKeepsOriginalOrder()
     orvella::readmitPoints(kept, all, 2.4f, cv::DIST_L1);
     const std::vector<cv::Point> expected{{0, 10}, {5, 10}, {20, 10}, {15, 11}, {25, 10}};
     QCOMPARE(kept, expected);
+}
+
+// The wall lines are OpenCV's L1 fit computed in our own arrangement: every bit must agree, on
+// wall-like point sets (noise, outliers, slopes, few and many points) and on degenerate ones.
+void TestOrvellaOperator::robustLineEqualsOpenCv_data()
+{
+    QTest::addColumn<QVector<QPoint>>("points");
+    auto row = [](const char* name, const std::vector<cv::Point>& pts) {
+        QVector<QPoint> v;
+        for (const cv::Point& p : pts)
+            v.append(QPoint(p.x, p.y));
+        QTest::newRow(name) << v;
+    };
+    std::vector<cv::Point> flat, vertical, same, collinear, steep, negative, far;
+    for (int i = 0; i < 31; ++i) {
+        flat.emplace_back(i * 13, 200);
+        vertical.emplace_back(77, 10 + 3 * i);
+        same.emplace_back(5, 5);
+        collinear.emplace_back(120 + 4 * i, 90 + i);
+        steep.emplace_back(300 + i / 4, 20 + 7 * i + (i % 3));
+        negative.emplace_back(-40 + 3 * i, -10 - i / 2 + (i % 5 == 0 ? 4 : 0));
+        far.emplace_back(30000 + 9 * i, 20000 + i / 3 + (i % 7 == 3 ? -6 : 0));
+    }
+    row("flat", flat);
+    row("vertical", vertical);
+    row("one point repeated", same);
+    row("collinear, slope 1/4", collinear);
+    row("steep with jitter", steep);
+    row("negative coordinates", negative);
+    row("far from the origin", far);
+    row("two points", {{3, 4}, {40, 9}});
+    row("three points", {{3, 4}, {40, 9}, {20, 30}});
+    row("nine points", {{0, 0}, {5, 1}, {10, 1}, {15, 2}, {20, 9}, {25, 3}, {30, 3}, {35, 4}, {40, 5}});
+    row("two values only", {{0, 0}, {0, 0}, {0, 0}, {1, 1}, {1, 1}});
+
+    // Wall-like sets: a slanted line, Gaussian noise of 0-4 px, one point in ten an outlier.
+    std::mt19937 gen(20261214);
+    for (int s = 0; s < 1500; ++s) {
+        const int count = 2 + int(gen() % 70);
+        const double slope = std::uniform_real_distribution<>(-0.5, 0.5)(gen);
+        const double at = 50 + gen() % 400;
+        const double noise = s % 8 == 0 ? 0. : std::uniform_real_distribution<>(0, 4)(gen);
+        int x = int(gen() % 300);
+        std::vector<cv::Point> pts;
+        for (int i = 0; i < count; ++i) {
+            x += 1 + int(gen() % 13);
+            double y = slope * x + at + std::normal_distribution<>(0, noise + 1e-9)(gen);
+            if (gen() % 10 == 0)
+                y += std::uniform_real_distribution<>(-30, 30)(gen);
+            pts.emplace_back(x, int(std::lround(y)));
+        }
+        row(qPrintable(QString("wall %1 (%2 points)").arg(s).arg(count)), pts);
+    }
+}
+
+void TestOrvellaOperator::robustLineEqualsOpenCv()
+{
+    QFETCH(QVector<QPoint>, points);
+    std::vector<cv::Point> pts;
+    for (const QPoint& p : points)
+        pts.emplace_back(p.x(), p.y());
+    cv::Vec4f expected;
+    cv::fitLine(pts, expected, cv::DIST_L1, 1.0, 0.001, 0.001);
+    const orvella::WallLine got = orvella::fitWallLine(pts, cv::DIST_L1);
+    const float gotValues[4] = {got.vx, got.vy, got.x0, got.y0};
+    if (std::memcmp(gotValues, &expected[0], sizeof gotValues) != 0)
+        QFAIL(qPrintable(QString("got (%1, %2, %3, %4), OpenCV (%5, %6, %7, %8)")
+                             .arg(double(got.vx), 0, 'g', 9).arg(double(got.vy), 0, 'g', 9)
+                             .arg(double(got.x0), 0, 'g', 9).arg(double(got.y0), 0, 'g', 9)
+                             .arg(double(expected[0]), 0, 'g', 9).arg(double(expected[1]), 0, 'g', 9)
+                             .arg(double(expected[2]), 0, 'g', 9).arg(double(expected[3]), 0, 'g', 9)));
+    // The fitter's cache returns the same line for the same list.
+    orvella::WallLineFitter fitter;
+    for (int round = 0; round < 2; ++round) {
+        const orvella::WallLine again = fitter.fit(pts, cv::DIST_L1);
+        QVERIFY(std::memcmp(&again, &got, sizeof got) == 0);
+    }
 }
 
 void TestOrvellaOperator::edgeRatiosFromThreshold_data()
