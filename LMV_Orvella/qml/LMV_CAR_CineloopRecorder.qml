@@ -13,6 +13,10 @@ Item {
     property var reAnalysedDocument: null
     property bool reAnalysisPending: false
     readonly property real nullValue: instantDiameterData.nullValue()
+    // Offline: the time of the last recorded frame, and of the frame a recording ended on while
+    // its results may still be on their way (-1: none).
+    property real lastRecordedTime: -1
+    property real pendingEnd: -1
 
     function start() {
         reAnalysisPending = reAnalizeMode
@@ -44,8 +48,11 @@ Item {
             guiCenterPoints.point1 = r.nwCentral
         }
         var playerRecording = player !== null && player.recording === true
-        if (Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online))
+        var late = !online && !dataRecHasStarted && Logic.lateFrame(r.isValidFrame, r.timestamp, pendingEnd)
+        if (Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
             record(r)
+        if (late && r.timestamp >= pendingEnd)
+            pendingEnd = -1
         instantDiameter = Logic.orZero(r.diameter, nullValue)
         imt = Logic.orZero(r.imt, nullValue)
     }
@@ -63,6 +70,7 @@ Item {
         processingStartFrame = step.startFrame
         if (online)
             lastProcessedTime = t
+        lastRecordedTime = t
         instantDiameterData.insert(r.diameter, t)
         imtData.insert(r.imt > 0 && r.imt < nullValue ? r.imt : nullValue, t)
         diameterRects.insert(diameterRoi.getRectExt(), t)
@@ -97,6 +105,8 @@ Item {
         for (var j = 0; j < Logic.recordedLists.length; ++j)
             carotidAnalysis[Logic.recordedLists[j]] = []
         var state = Logic.clearedState()
+        lastRecordedTime = -1
+        pendingEnd = -1
         processingStartFrame = state.processingStartFrame
         data_void = state.data_void
         diameterPanel.setCycles([])
@@ -122,6 +132,7 @@ Item {
         } else {
             player.play()
         }
+        pendingEnd = -1
         dataRecHasStarted = true
         viewSetupPanel = false
         diameterCalibrationLine.resizable = false
@@ -139,6 +150,8 @@ Item {
     }
 
     function endRecording() {
+        if (!online && dataRecHasStarted && player)
+            pendingEnd = Logic.pendingEnd(player.realPosition, lastRecordedTime)
         dataRecHasStarted = false
         viewSetupPanel = true
         diameterCalibrationLine.resizable = true

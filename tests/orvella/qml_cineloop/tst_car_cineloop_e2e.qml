@@ -285,6 +285,46 @@ Item {
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [savedId]), 1)
         }
 
+        // A screen busy while the clip runs to its end sees the end before the results of the
+        // last frames: they are recorded all the same, every frame from the first to the last.
+        function test_5_busyScreenAtTheEnd() {
+            CAR.currentStudyFile = study.files[0] // the clip (the online test made its recordings current)
+            var screen = openScreen()
+            setUp(screen)
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000, "paused at the start")
+            cineloopFixture.startRecording()
+            mouseClick(child(screen, "startButton"))
+            verify(screen.dataRecHasStarted)
+            var last = screen.player.endAt
+            tryVerify(function() { return screen.player.realPosition > last - 2 }, 30000)
+            var until = Date.now() + 3500 // the screen blocked: the player plays on to the end meanwhile
+            while (Date.now() < until) {}
+            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "stopped at the end of the clip")
+            wait(500)
+            cineloopFixture.stopRecording()
+            // Each frame holds what the plug-in published for it.
+            var published = publishedByFrame(screen)
+            var series = screen.instantDiameterData
+            var first = screen.processingStartFrame
+            verify(first >= 0 && first < 5, "first frame " + first)
+            var missing = []
+            for (var f = first; f < cineloopFixture.frames; ++f) {
+                var t = series.timeFromFrame(f)
+                var m = published[f]
+                if (m === undefined || !series.isValid(series.valueAt(t)))
+                    missing.push(f)
+                else
+                    compare(series.valueAt(t), m.diameter, "diameter of frame " + f)
+            }
+            compare(missing.length, 0, "no result for frames " + missing.slice(0, 10))
+            compare(Math.round(series.length * series.fps), cineloopFixture.frames)
+            verify(!child(screen, "saveButton").disarmed)
+        }
+
         // Online on a paced lavfi device that plays the clip: Start records "data_0.mp4" into the
         // study, Stop closes it, Save stores a document linked to it; the next Start records
         // "data_1.mp4", which holds only the second recording.
