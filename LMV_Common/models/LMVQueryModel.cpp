@@ -3,15 +3,19 @@
 #include "LMVDatabase.h"
 #include "LMVModel.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
-#include <QTimer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 const int kFirstRole = Qt::UserRole + 1;
@@ -58,7 +62,122 @@ QString withoutNul(QString text)
     text.remove(QChar(0));
     return text;
 }
+
+// One thread counts for every list: a count asked for while another runs waits its turn, and is
+// skipped when its list has had a newer statement meanwhile, so a burst of filter changes runs
+// at most one count beside the screen's own reads. The application owns the thread, which ends
+// (closing its archive connection) before the application does.
+QThreadPool *countPool()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+struct ResultColumn {
+    QString expression;
+    QString name; // empty for an expression SQLite names after its text
+};
+
+// The result columns of the model's own "SELECT a, (SELECT ...) as b, t.c FROM ..." in order:
+// each one's expression and name (its alias, or a plain column's own name). Empty when the text
+// is not of that form.
+QVector<ResultColumn> resultColumns(const QString &select)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*SELECT\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression aliased(QStringLiteral("^(.*\\S)\\s+AS\\s+([A-Za-z_][A-Za-z0-9_]*)$"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression plain(QStringLiteral("^(?:[A-Za-z_][A-Za-z0-9_]*\\.)?([A-Za-z_][A-Za-z0-9_]*)$"));
+    static const QRegularExpression quantifier(QStringLiteral("^(DISTINCT|ALL)\\b"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch start = head.match(select);
+    if (!start.hasMatch() || quantifier.match(select.midRef(start.capturedEnd())).hasMatch())
+        return {};
+    QStringList items;
+    const int n = select.size();
+    int depth = 0;
+    int from = start.capturedEnd();
+    bool ended = false;
+    for (int i = from; i < n && !ended; ++i) {
+        const QChar c = select.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int close = select.indexOf(c, i + 1);
+            if (close < 0)
+                return {};
+            i = close;
+        } else if (c == QLatin1Char('/') && i + 1 < n && select.at(i + 1) == QLatin1Char('*')) {
+            const int close = select.indexOf(QLatin1String("*/"), i + 2);
+            if (close < 0)
+                return {};
+            i = close + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && select.at(i + 1) == QLatin1Char('-')) {
+            return {};
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && c == QLatin1Char(',')) {
+            items << select.mid(from, i - from);
+            from = i + 1;
+        } else if (depth == 0 && (i == 0 || !isNameChar(select.at(i - 1)))
+                   && select.midRef(i, 4).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0
+                   && (i + 4 == n || !isNameChar(select.at(i + 4)))) {
+            items << select.mid(from, i - from);
+            ended = true;
+        }
+    }
+    if (!ended)
+        return {};
+    QVector<ResultColumn> columns;
+    for (const QString &item : qAsConst(items)) {
+        const QString text = item.trimmed();
+        QRegularExpressionMatch m = aliased.match(text);
+        if (m.hasMatch()) {
+            columns.append({m.captured(1).trimmed(), m.captured(2)});
+            continue;
+        }
+        m = plain.match(text);
+        columns.append({text, m.hasMatch() ? m.captured(1) : QString()});
+    }
+    return columns;
+}
+
+// The one column with this name (or, for "table.column", this expression), else -1.
+int uniqueColumn(const QVector<ResultColumn> &columns, const QString &name)
+{
+    const bool qualified = name.contains(QLatin1Char('.'));
+    int found = -1;
+    for (int i = 0; i < columns.size(); ++i) {
+        const bool same = qualified ? columns.at(i).expression.compare(name, Qt::CaseInsensitive) == 0
+                                    : columns.at(i).name == name;
+        if (!same)
+            continue;
+        if (found >= 0)
+            return -1;
+        found = i;
+    }
+    return found;
+}
 } // namespace
+
+// Rows after the last one read, in display order: its sort value is compared with the sort
+// column's own expression (a result name in a WHERE clause could mean a table's column of the
+// same name), with the list's collation.
+struct LMVQueryModel::PageKey {
+    QString value;   // "(expression)" of the sort column; empty when the list is in row id order
+    QString collate; // " COLLATE NOCASE" for a case-insensitive sort
+    bool descending = false;
+    int valueColumn = -1;
+    int idColumn = -1;
+};
 
 LMVQueryModel::LMVQueryModel(QObject *parent) : QSqlQueryModel(parent)
 {
@@ -220,7 +339,7 @@ void LMVQueryModel::fetchMore(const QModelIndex &parent)
     if (parent.isValid() || m_atEnd)
         return;
     QVector<QVector<QVariant>> rows;
-    const bool read = readPage(m_rows.size(), kPageRows, rows);
+    const bool read = readNextPage(kPageRows, rows);
     m_atEnd = !read || rows.size() < kPageRows;
     if (!rows.isEmpty()) {
         beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size() + rows.size() - 1);
@@ -493,11 +612,15 @@ QString LMVQueryModel::modifyQueryString(QString baseQuery)
     if (!m_bindings.isEmpty())
         where += QStringLiteral(" COLLATE NOCASE");
 
-    QString statement = baseQuery + QStringLiteral(" WHERE ") + where + m_querySuffix;
+    QString statement = baseQuery + QStringLiteral(" WHERE ");
+    m_whereAt = statement.size();
+    statement += where + m_querySuffix;
     m_orderClause.clear();
+    m_sortedBy.clear();
     const QString direction = m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     if (!m_sortColumn.isEmpty() && allowedRole(m_sortColumn)) {
         m_orderClause = QStringLiteral(" ORDER BY ") + m_sortColumn;
+        m_sortedBy = m_sortColumn;
         if (!m_sortCaseSensitive)
             m_orderClause += QStringLiteral(" COLLATE NOCASE");
         m_orderClause += direction;
@@ -579,6 +702,7 @@ void LMVQueryModel::rebuildQuery()
 void LMVQueryModel::rebuildPaged(const QString &text)
 {
     m_lastExecutedQuery = writeValuesIn(text.arg(QString(), 0, QLatin1Char(' ')), m_bindings);
+    planPageKey(text);
     m_pageStatement = text.arg(getInnerClauseCondition(), 0, QLatin1Char(' '));
     m_pageBindings = m_bindings;
     // The count needs no order.
@@ -587,7 +711,7 @@ void LMVQueryModel::rebuildPaged(const QString &text)
         m_countStatement.chop(m_orderClause.size());
 
     QVector<QVector<QVariant>> rows;
-    if (!readPage(0, kFirstPageRows, rows)) {
+    if (!readPage(QString(), {}, kFirstPageRows, rows)) {
         qWarning() << "LMVQueryModel: the list is empty because its statement failed";
         beginResetModel();
         m_rows.clear();
@@ -624,17 +748,111 @@ void LMVQueryModel::rebuildPaged(const QString &text)
     const int generation = ++m_generation;
     queryChange();
     if (!m_atEnd)
-        QTimer::singleShot(0, this, [this, generation] { countPagedRows(generation); });
+        countPagedRows(generation);
     emit queryChanged();
 }
 
-bool LMVQueryModel::readPage(int offset, int size, QVector<QVector<QVariant>> &rows)
+void LMVQueryModel::planPageKey(const QString &statement)
 {
+    m_pageKey.reset();
+    // Only the model's own statement form is keyed: a suffix may group rows, which a condition
+    // on the rows cannot page.
+    const QString where = QStringLiteral(" WHERE ");
+    if (!m_querySuffix.isEmpty() || m_whereAt < where.size()
+        || statement.midRef(m_whereAt - where.size(), where.size()) != where)
+        return;
+    const QVector<ResultColumn> columns = resultColumns(statement.left(m_whereAt - where.size()));
+    // The columns as read must be the columns as SQLite names them, one for one.
+    if (columns.isEmpty() || columns.size() != m_roleNames.size())
+        return;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!columns.at(i).name.isEmpty() && m_roleNames.value(kFirstRole + i) != columns.at(i).name.toUtf8())
+            return;
+    }
+    auto key = std::make_unique<PageKey>();
+    key->idColumn = -1;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).expression.compare(m_tieBreak, Qt::CaseInsensitive) != 0)
+            continue;
+        if (key->idColumn >= 0)
+            return;
+        key->idColumn = i;
+    }
+    if (key->idColumn < 0)
+        return;
+    if (!m_sortedBy.isEmpty()) {
+        key->valueColumn = uniqueColumn(columns, m_sortedBy);
+        if (key->valueColumn < 0)
+            return;
+        key->value = QLatin1Char('(') + columns.at(key->valueColumn).expression + QLatin1Char(')');
+        if (!m_sortCaseSensitive)
+            key->collate = QStringLiteral(" COLLATE NOCASE");
+        key->descending = m_sortOrder == Qt::DescendingOrder;
+    }
+    m_pageKey = std::move(key);
+}
+
+bool LMVQueryModel::readNextPage(int size, QVector<QVector<QVariant>> &rows)
+{
+    if (m_rows.isEmpty())
+        return readPage(QString(), {}, size, rows);
+    if (!m_pageKey) {
+        const QString offset = QStringLiteral(" OFFSET %1").arg(m_rows.size());
+        return readPage(offset, {}, size, rows);
+    }
+    const PageKey &key = *m_pageKey;
+    const QVector<QVariant> &last = m_rows.constLast();
+    const QString id = m_tieBreak;
+    const QString beyond = key.descending ? QStringLiteral(" < ") : QStringLiteral(" > ");
+    QHash<QString, QVariant> keys{{QStringLiteral(":lmv_after_id"), last.at(key.idColumn)}};
+    if (key.value.isEmpty())
+        return readPage(id + beyond + QStringLiteral(":lmv_after_id"), keys, size, rows);
+
+    // Rows without a sort value come first in ascending order and last in descending order: the
+    // rest of the last row's group, then, if the page is not full, the other group from its start.
+    QString rest;
+    QString next;
+    const QVariant value = last.at(key.valueColumn);
+    if (value.isNull()) {
+        rest = key.value + QStringLiteral(" IS NULL AND ") + id + beyond + QStringLiteral(":lmv_after_id");
+        if (!key.descending)
+            next = key.value + QStringLiteral(" IS NOT NULL");
+    } else {
+        keys.insert(QStringLiteral(":lmv_after_value"), value);
+        const QString sorted = key.value + key.collate;
+        const QString op = key.descending ? QStringLiteral(" <") : QStringLiteral(" >");
+        // The bound on the value alone lets an index on the sort column start at the last row.
+        rest = sorted + op + QStringLiteral("= :lmv_after_value AND (") + sorted + op
+               + QStringLiteral(" :lmv_after_value OR ") + id + beyond + QStringLiteral(":lmv_after_id)");
+        if (key.descending)
+            next = key.value + QStringLiteral(" IS NULL");
+    }
+    if (!readPage(rest, keys, size, rows))
+        return false;
+    if (rows.size() < size && !next.isEmpty())
+        return readPage(next, {}, size - rows.size(), rows);
+    return true;
+}
+
+// Appends up to `size` rows of the page statement; `after` is a condition on the rows (a page's
+// start) or " OFFSET n".
+bool LMVQueryModel::readPage(const QString &after, const QHash<QString, QVariant> &keys, int size,
+                             QVector<QVector<QVariant>> &rows)
+{
+    QString statement = m_pageStatement;
+    const bool offset = after.startsWith(QLatin1String(" OFFSET"));
+    if (!after.isEmpty() && !offset)
+        statement.insert(m_whereAt, QLatin1Char('(') + after + QStringLiteral(") AND "));
+    statement += QStringLiteral(" LIMIT %1").arg(size);
+    if (offset)
+        statement += after;
     QSqlQuery query(storage::db());
     query.setForwardOnly(true);
-    query.prepare(m_pageStatement + QStringLiteral(" LIMIT %1 OFFSET %2").arg(size).arg(offset));
+    query.prepare(statement);
     for (auto it = m_pageBindings.cbegin(); it != m_pageBindings.cend(); ++it)
         query.bindValue(it.key(), QVariant(it.value()));
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        query.bindValue(it.key(), it.value());
     if (!query.exec()) {
         storage::queryFailed(QStringLiteral("LMVQueryModel::rebuildQuery()"), query);
         return false;
@@ -649,23 +867,44 @@ bool LMVQueryModel::readPage(int offset, int size, QVector<QVector<QVariant>> &r
     return true;
 }
 
+// The count of a long list is read on a worker thread with its own connection, so the screen
+// stays free while SQLite counts; it lands only if the list still shows that statement.
+bool LMVQueryModel::waitForCounts(int msecs)
+{
+    return countPool()->waitForDone(msecs);
+}
+
 void LMVQueryModel::countPagedRows(int generation)
 {
-    if (generation != m_generation || m_atEnd)
-        return;
-    QSqlQuery query(storage::db());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT count(*) FROM (") + m_countStatement + QStringLiteral(")"));
-    for (auto it = m_pageBindings.cbegin(); it != m_pageBindings.cend(); ++it)
-        query.bindValue(it.key(), QVariant(it.value()));
-    if (!query.exec() || !query.next()) {
-        storage::queryFailed(QStringLiteral("LMVQueryModel::rebuildQuery()"), query);
-        return;
-    }
-    const int count = query.value(0).toInt();
-    query.finish();
-    if (count != m_count) {
+    if (!m_countGeneration)
+        m_countGeneration = std::make_shared<QAtomicInt>(0);
+    m_countGeneration->storeRelease(generation);
+    const std::shared_ptr<QAtomicInt> newest = m_countGeneration;
+    const QString statement = QStringLiteral("SELECT count(*) FROM (") + m_countStatement + QStringLiteral(")");
+    const QHash<QString, QString> bindings = m_pageBindings;
+    auto *watcher = new QFutureWatcher<int>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        const int count = watcher->result();
+        watcher->deleteLater();
+        // A newer statement, or the rows read to the end, have the say.
+        if (count < 0 || generation != m_generation || m_atEnd || count == m_count)
+            return;
         m_count = count;
         emit countChanged();
-    }
+    });
+    watcher->setFuture(QtConcurrent::run(countPool(), [statement, bindings, newest, generation] {
+        // Counts asked for while this one waited for a thread are older news: skip them.
+        if (newest->loadAcquire() != generation)
+            return -1;
+        QSqlQuery query(storage::db());
+        query.setForwardOnly(true);
+        query.prepare(statement);
+        for (auto it = bindings.cbegin(); it != bindings.cend(); ++it)
+            query.bindValue(it.key(), QVariant(it.value()));
+        if (!query.exec() || !query.next()) {
+            storage::queryFailed(QStringLiteral("LMVQueryModel::countPagedRows()"), query);
+            return -1;
+        }
+        return query.value(0).toInt();
+    }));
 }

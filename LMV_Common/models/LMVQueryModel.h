@@ -2,6 +2,7 @@
 
 #include "lmvglobal.h"
 
+#include <QAtomicInt>
 #include <QHash>
 #include <QMap>
 #include <QSqlQueryModel>
@@ -9,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QVector>
+
+#include <memory>
 
 // Read-only SQL list model for QML: one base SELECT extended on every rebuild by a WHERE clause
 // built from declarative conditions, an inner clause (another model's last statement), a fixed
@@ -67,6 +70,10 @@ public:
     static QString writeValuesIn(const QString &text, const QHash<QString, QString> &bindings);
     static QString sqlLiteral(const QString &value);
 
+    // Waits until no list's count is running or waiting for its thread (tests and benchmarks);
+    // false if they still were after `msecs`.
+    static bool waitForCounts(int msecs = -1);
+
 signals:
     void sortColumnChanged();
     void sortOrderChanged();
@@ -100,9 +107,10 @@ protected:
 
     // A list read a page at a time, each page its own short statement (nothing stays open to
     // hold the archive's read lock): a screenful first, the rest as the view scrolls. The order
-    // ends with `tieBreak` (the row id), so that pages neither repeat nor skip rows of equal sort
-    // value. When the first page is full, the count follows from a COUNT of its own once the
-    // caller has had the first page.
+    // ends with `tieBreak` (the row id, one of the result columns), so that pages neither repeat
+    // nor skip rows of equal sort value; each page continues after the last row read (its sort
+    // value and row id), so a page deep in the list costs what the first does. When the first
+    // page is full, the count follows from a COUNT run on a worker thread.
     void setPaged(const QString &tieBreak) { m_tieBreak = tieBreak; }
     bool isPaged() const { return !m_tieBreak.isEmpty(); }
 
@@ -123,10 +131,15 @@ private:
         QString marker;
     };
 
+    struct PageKey;
+
     bool takeBaseQuery(const QString &sql, bool readRows);
     void buildRoleNames();
     void rebuildPaged(const QString &statement);
-    bool readPage(int offset, int size, QVector<QVector<QVariant>> &rows);
+    void planPageKey(const QString &statement);
+    bool readNextPage(int size, QVector<QVector<QVariant>> &rows);
+    bool readPage(const QString &after, const QHash<QString, QVariant> &keys, int size,
+                  QVector<QVector<QVariant>> &rows);
     void countPagedRows(int generation);
     QString linkedCondition(const QString &table, const QString &clause) const;
 
@@ -146,6 +159,8 @@ private:
     QStringList m_filterColumns;
     QHash<QString, LinkedTable> m_linkedTables;
     QString m_orderClause; // the ORDER BY that modifyQueryString appended last
+    int m_whereAt = -1;    // where modifyQueryString's WHERE clause begins
+    QString m_sortedBy;    // the sort column in that ORDER BY, if any
 
     // Paged lists: the rows read so far, the statement and values that read them.
     QString m_tieBreak;
@@ -155,4 +170,10 @@ private:
     QHash<QString, QString> m_pageBindings;
     bool m_atEnd = true;
     int m_generation = 0;
+    // How a page continues after the last row read; without one (a sort column that is not a
+    // plain result column) pages are read by their offset.
+    std::unique_ptr<PageKey> m_pageKey;
+    // The newest statement's generation, shared with the counts running on worker threads, which
+    // skip their statement when a newer one has come meanwhile.
+    std::shared_ptr<QAtomicInt> m_countGeneration;
 };

@@ -1,8 +1,10 @@
 // Archive lists at scale: 50,000 studies with 500,000 documents, made by this program in a
 // throw-away data folder; the study and document lists refresh with a search text and a tag
-// condition, timed as medians: the refresh gives the first screenful, the count follows in the
-// event loop and the rest comes a page at a time as a view scrolls. Each figure with a target
-// prints it beside its value.
+// condition, timed as medians: the refresh gives the first screenful, the count follows from a
+// worker thread (timed until it lands, beside the longest the event loop was busy meanwhile) and
+// the rest comes a page at a time as a view scrolls. The whole document list is then read to row
+// 400,000, where a page is timed beside the same page read by its offset. Each figure with a
+// target prints it beside its value.
 #include "bench_archive_exchange.h"
 #include "bench_archive_studyfolder.h"
 
@@ -16,7 +18,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -25,6 +29,8 @@ constexpr int kDocumentsPerStudy = 10;
 constexpr int kPatients = 1000;
 constexpr int kRuns = 15;
 constexpr double kListTargetMs = 50;
+constexpr int kDeepRow = 400000;
+constexpr int kDeepPages = 5;
 
 bool fill()
 {
@@ -88,18 +94,30 @@ int main(int argc, char **argv)
     studies.setConditions({search});
     studies.setSortColumn("study_creation_date");
 
-    // The count runs in the event loop after the first screenful; the next page as a view asks.
-    auto countMs = [](LMVQueryModel &model) {
+    // The count comes from a worker thread after the first screenful: the time until it lands,
+    // and the longest the event loop was kept busy meanwhile.
+    QVector<double> busyMs;
+    auto countMs = [&busyMs](LMVQueryModel &model) {
         return medianMs([&] {
+            LMVQueryModel::waitForCounts();
             model.refresh();
+            const int first = model.count();
             QElapsedTimer timer;
             timer.start();
-            QCoreApplication::processEvents();
+            double busiest = 0;
+            while (model.count() == first && timer.elapsed() < 10000) {
+                QElapsedTimer turn;
+                turn.start();
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                busiest = qMax(busiest, turn.nsecsElapsed() / 1e6);
+            }
+            busyMs << busiest;
             return timer.nsecsElapsed() / 1e6;
         });
     };
     auto nextPageMs = [](LMVQueryModel &model) {
         return medianMs([&] {
+            LMVQueryModel::waitForCounts();
             model.refresh();
             QElapsedTimer timer;
             timer.start();
@@ -107,16 +125,61 @@ int main(int argc, char **argv)
             return timer.nsecsElapsed() / 1e6;
         });
     };
-    const double documentMs = medianMs([&] { documents.refresh(); return -1.0; });
+    // The first screenful as after a filter change that finds no count running.
+    auto refreshMs = [](LMVQueryModel &model) {
+        return medianMs([&] {
+            LMVQueryModel::waitForCounts();
+            QElapsedTimer timer;
+            timer.start();
+            model.refresh();
+            return timer.nsecsElapsed() / 1e6;
+        });
+    };
+    const double documentMs = refreshMs(documents);
     const double documentCountMs = countMs(documents);
     const double documentPageMs = nextPageMs(documents);
     studies.setInnerClause(documents.getLastExecutedQuery());
-    const double studyMs = medianMs([&] { studies.refresh(); return -1.0; });
+    const double studyMs = refreshMs(studies);
     const double studyCountMs = countMs(studies);
     const double studyPageMs = nextPageMs(studies);
+    const double countBusyMs = busyMs.isEmpty() ? -1 : *std::max_element(busyMs.cbegin(), busyMs.cend());
     documents.refresh();
     studies.refresh();
-    QCoreApplication::processEvents();
+    while (documents.count() <= documents.rowCount() || studies.count() <= studies.rowCount())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+
+    // Deep in the whole document list, newest first: a page continues after the last row read;
+    // the same page read by its offset is the reference.
+    double wholeFirstMs = -1, deepPageMs = -1, deepOffsetMs = -1;
+    int deepRow = 0;
+    {
+        DocumentQueryFilter whole;
+        whole.disconnectRebuildQuery();
+        whole.setSortColumn("doc_creation_date");
+        whole.setSortOrder(Qt::DescendingOrder);
+        wholeFirstMs = refreshMs(whole);
+        while (whole.rowCount() < kDeepRow && whole.canFetchMore())
+            whole.fetchMore();
+        deepRow = whole.rowCount();
+        LMVQueryModel::waitForCounts();
+        QVector<double> pages, offsets;
+        for (int i = 0; i < kDeepPages && whole.canFetchMore(); ++i) {
+            QSqlQuery byOffset(storage::db());
+            byOffset.setForwardOnly(true);
+            QElapsedTimer timer;
+            timer.start();
+            byOffset.exec(whole.getLastExecutedQuery() + QStringLiteral(" LIMIT 256 OFFSET %1").arg(whole.rowCount()));
+            int rows = 0;
+            while (byOffset.next())
+                rows += byOffset.value(0).isValid() ? 1 : 0;
+            offsets << timer.nsecsElapsed() / 1e6;
+            timer.restart();
+            whole.fetchMore();
+            pages << timer.nsecsElapsed() / 1e6;
+        }
+        deepPageMs = pages.isEmpty() ? -1 : median(pages);
+        deepOffsetMs = offsets.isEmpty() ? -1 : median(offsets);
+    }
 
     std::printf("archive_studies: %d count\n", kStudies);
     std::printf("archive_documents: %d count\n", kStudies * kDocumentsPerStudy);
@@ -128,6 +191,10 @@ int main(int argc, char **argv)
     std::printf("study_list_refresh_median: %.1f ms (target < %.0f ms)\n", studyMs, kListTargetMs);
     std::printf("study_list_count_median: %.1f ms\n", studyCountMs);
     std::printf("study_list_next_page_median: %.1f ms\n", studyPageMs);
+    std::printf("list_count_longest_event_loop_turn: %.1f ms\n", countBusyMs);
+    std::printf("whole_document_list_first_page_median: %.1f ms\n", wholeFirstMs);
+    std::printf("whole_document_list_deep_page_median: %.1f ms (at row %d)\n", deepPageMs, deepRow);
+    std::printf("whole_document_list_deep_page_by_offset_median: %.1f ms (at row %d)\n", deepOffsetMs, deepRow);
     QStringList missed;
     if (documentMs >= kListTargetMs)
         missed << "document_list_refresh_median";

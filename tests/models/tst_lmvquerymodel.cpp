@@ -40,6 +40,26 @@ protected:
     }
 };
 
+// A long list read in pages, as the archive lists are.
+class PagedModel : public LMVQueryModel
+{
+public:
+    explicit PagedModel(QObject *parent = nullptr) : LMVQueryModel(parent)
+    {
+        setBaseQuery(QStringLiteral("SELECT many.id as id, many.v as v FROM many"));
+        setPaged(QStringLiteral("many.id"));
+    }
+    // The rows below a value given as the inner clause.
+    void below(int v)
+    {
+        setInnerClause(QString::number(v));
+        refresh();
+    }
+
+protected:
+    QString getInnerClauseCondition() override { return QStringLiteral(" AND many.v < ") + innerClause(); }
+};
+
 static QVariantMap single(const QString &table, const QString &column, const QString &cmp, const QVariant &value)
 {
     return {{"data_type", "single_value"}, {"table", table}, {"table_column", column},
@@ -485,6 +505,47 @@ private slots:
         m.refresh();
         QCOMPARE(m.count(), 600);
         QVERIFY(m.rowCount() >= 512);
+    }
+
+    // The count of a long list comes from a worker thread: it lands once, for the statement the
+    // list shows; a count of an earlier statement never does, and a list gone before its count
+    // came back leaves nothing behind.
+    void pagedCountFromAWorker()
+    {
+        PagedModel m;
+        QSignalSpy counted(&m, &LMVQueryModel::countChanged);
+        m.below(300);
+        QCOMPARE(m.rowCount(), 64);
+        QCOMPARE(m.count(), 64);
+        QTRY_COMPARE(m.count(), 300);
+
+        counted.clear();
+        m.below(400);
+        m.below(500);
+        QVERIFY(LMVQueryModel::waitForCounts(10000));
+        QTest::qWait(20);
+        QCOMPARE(m.count(), 500);
+        QCOMPARE(counted.count(), 3); // each statement's first page, then the count of the last
+        QVERIFY(m.canFetchMore());
+
+        // Read to the end before the count comes: the rows are the count, and a count that comes
+        // later changes nothing.
+        m.below(200);
+        while (m.canFetchMore())
+            m.fetchMore();
+        QCOMPARE(m.count(), 200);
+        counted.clear();
+        QVERIFY(LMVQueryModel::waitForCounts(10000));
+        QTest::qWait(20);
+        QCOMPARE(counted.count(), 0);
+
+        {
+            PagedModel gone;
+            gone.below(600);
+            QVERIFY(gone.canFetchMore());
+        }
+        QVERIFY(LMVQueryModel::waitForCounts(10000));
+        QTest::qWait(20);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "StudyQueryFilter.h"
 #include "TagsQueryFilter.h"
 
+
 namespace {
 QStringList roles(const LMVQueryModel &model)
 {
@@ -400,10 +401,11 @@ private slots:
             documents.setConditions({});
         }
 
-        // A new statement before the count of the old one has run.
+        // A new statement before the count of the old one has come back (it comes after it).
         documents.setConditions({ofBig});
         documents.setConditions({custom(rossi->idLmv())});
         QCOMPARE(documents.count(), 2);
+        QVERIFY(LMVQueryModel::waitForCounts(10000));
         QTest::qWait(20);
         QCOMPARE(documents.count(), 2);
         QVERIFY(!documents.canFetchMore());
@@ -415,6 +417,85 @@ private slots:
         QCOMPARE(documents.count(), 0);
         QVERIFY(!documents.canFetchMore());
         QVERIFY(big->remove());
+    }
+
+    // Each page continues after the last row read: whatever the sort column and direction, a list
+    // read to its end in pages is the list its statement gives whole, and a row written meanwhile
+    // before the rows read moves none of the rows still to come.
+    void deepPagesMatchTheWholeList()
+    {
+        const int total = 2000;
+        QScopedPointer<StudyEntity> first(rows.newStudy()), second(rows.newStudy());
+        QVERIFY(first->save());
+        QVERIFY(second->save());
+        // Five creation times; untagged documents (no tags: NULL) among tagged ones; document
+        // codes equal but for their case in pairs. Every page ends inside a run of equal values.
+        QVERIFY(FakeArchive::exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "INSERT INTO documents (id_lmv, study_id, document_type, creator_id, last_modifier_id, creation_date, "
+            "modification_date) SELECT (CASE i % 2 WHEN 0 THEN 'D' ELSE 'd' END) || (310000000000000 + i / 2), "
+            "CASE i % 3 WHEN 0 THEN ? ELSE ? END, 'FakeDocument', ?, ?, '2024-06-0' || (1 + i % 5) || 'T10:00:00.000Z', "
+            "'2024-06-01T10:00:00.000Z' FROM n").arg(total),
+                                  {first->id(), second->id(), rows.creator, rows.creator}));
+        QVERIFY(FakeArchive::exec("INSERT INTO documents_tags (document_id, tag_id) SELECT id, -3 FROM documents "
+                                  "WHERE study_id IN (?, ?) AND id % 3 = 0", {first->id(), second->id()}));
+        auto ofStudy = [](int id) {
+            return QVariantMap{{"data_type", "single_value"}, {"table", "documents"}, {"table_column", "study_id"},
+                               {"comparison_type", "equal"}, {"value", id}};
+        };
+        const QVariantList both{ofStudy(first->id()), ofStudy(second->id())};
+        const QVariantList searched{ofStudy(first->id()), custom("Doe")};
+        const struct {
+            const char *sort;
+            bool caseSensitive;
+            QVariantList conditions;
+        } cases[] = {
+            {"doc_creation_date", true, both},       {"documents.creation_date", true, both},
+            {"all_tags", true, both},                {"document_id_lmv", false, both},
+            {"document_id_lmv", true, both},         {"study_type", true, both},
+            {"", true, both},                        {"doc_creation_date", true, searched},
+        };
+        for (const auto &c : cases) {
+            for (Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+                const QString name = QStringLiteral("%1 %2").arg(c.sort).arg(order);
+                DocumentQueryFilter documents;
+                documents.setSortCaseSensitive(c.caseSensitive);
+                documents.setSortColumn(c.sort);
+                documents.setSortOrder(order);
+                documents.setConditions(c.conditions);
+                documents.refresh();
+                QVERIFY2(documents.canFetchMore(), qPrintable(name));
+                while (documents.canFetchMore())
+                    documents.fetchMore();
+                QVariantList whole;
+                for (const QVariantList &row : FakeArchive::rows(documents.getLastExecutedQuery()))
+                    whole << row.first();
+                QVERIFY2(whole.size() >= total / 3, qPrintable(name));
+                QVERIFY2(column(documents, "document_id") == whole, qPrintable(name));
+            }
+        }
+
+        // A document written before the rows read (the newest) while the list is read.
+        DocumentQueryFilter documents;
+        documents.setSortColumn("doc_creation_date");
+        documents.setSortOrder(Qt::DescendingOrder);
+        documents.setConditions(both);
+        documents.refresh();
+        const QVariantList whole = [&] {
+            QVariantList ids;
+            for (const QVariantList &row : FakeArchive::rows(documents.getLastExecutedQuery()))
+                ids << row.first();
+            return ids;
+        }();
+        QVERIFY(FakeArchive::exec("INSERT INTO documents (id_lmv, study_id, document_type, creator_id, "
+                                  "last_modifier_id, creation_date, modification_date) VALUES ('D319999999999999', ?, "
+                                  "'FakeDocument', ?, ?, '2024-07-01T10:00:00.000Z', '2024-07-01T10:00:00.000Z')",
+                                  {first->id(), rows.creator, rows.creator}));
+        while (documents.canFetchMore())
+            documents.fetchMore();
+        QCOMPARE(column(documents, "document_id"), whole);
+        QVERIFY(first->remove());
+        QVERIFY(second->remove());
     }
 };
 
