@@ -1,6 +1,7 @@
 import QtQuick 2.3
 import QtQuick.Controls 1.2
 import QtQuick.Controls.Styles 1.2
+import QtQuick.Controls 2.2 as Controls2
 
 // Drop-down of the forms with a gradient button in one of three colour schemes.
 ComboBox {
@@ -12,6 +13,8 @@ ComboBox {
     property variant endColor: ["#FF808080", "#FF5687c3", "#FF1f83fa"]
     property color fromColor: startColor[stringToModel()]
     property color toColor: endColor[stringToModel()]
+    // Shown while the pointer rests on the box; none while empty.
+    property string tooltipText: ""
 
     function stringToModel() {
         switch (modelCombo) {
@@ -99,6 +102,22 @@ ComboBox {
                     source: "qrc:/LMV_Common/images/combo.png"
                 }
             }
+        }
+    }
+
+    Controls2.ToolTip {
+        visible: control.tooltipText !== "" && control.hovered
+        delay: lmvGlobalStyle.tooltipDelay
+        timeout: lmvGlobalStyle.tooltipTimeout
+        contentItem: Text {
+            textFormat: Text.PlainText
+            text: control.tooltipText
+        }
+        background: Rectangle {
+            color: lmvGlobalStyle.tooltipBackgroundColor
+            radius: lmvGlobalStyle.tooltipRadius
+            border.width: lmvGlobalStyle.tooltipBorderWidth
+            border.color: lmvGlobalStyle.tooltipBorderColor
         }
     }
 }

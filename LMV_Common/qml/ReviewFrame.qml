@@ -296,7 +296,7 @@ Rectangle {
                 objectName: "backButton"
                 width: 28; height: 28
                 imageSource: "qrc:/LMV_Common/images/previous.png"
-                tooltipText: qsTr("Back")
+                tooltipText: qsTr("Go back")
                 onClicked: reviewFrame.backClicked()
             }
             ButtonSet02 {

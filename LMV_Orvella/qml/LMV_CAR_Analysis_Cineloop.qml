@@ -57,6 +57,9 @@ Rectangle {
     property var lastdocsaved: null
     property var currentSettings: CAR.getPluginSettings()
     property bool viewSetupPanel: true
+    // Heights of the graphs: at rest and while the pointer is on them.
+    readonly property int g_sensHeightOff: 75
+    readonly property int g_sensHeightOn: 170
     property real lastProcessedTime: -1
     property int framesReceived: 0
     // The study's file when the screen opens (the plug-in does not announce a change of it).
@@ -229,31 +232,47 @@ Rectangle {
         model: popups.tagsArea.selectedTags
     }
 
-    Row {
+    // The graphs keep a 100-pixel strip under the video; they stand lower than it and grow over
+    // the video while the pointer rests on them.
+    Item {
         id: graphs
+        objectName: "graphsStrip"
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         height: 100
-        LMV_Carotid_InstantDiameterPanel {
-            id: diameterPanelItem
-            objectName: "diameterPanel"
-            width: graphs.width / 2
-            height: graphs.height
-            values: instantDiameterData
-            window: studyDuration
-            valueText: diameterDisplay
-            pulses: carotidAnalysis.pulses
-            windowedPulses: carotidAnalysis.windowedPulses
-        }
-        LMV_Carotid_ImtPanel {
-            id: imtPanelItem
-            objectName: "imtPanel"
-            width: graphs.width / 2
-            height: graphs.height
-            values: imtData
-            window: studyDuration
-            valueText: imtDisplay
+        z: graphsRow.hovered ? 1 : 0
+
+        Row {
+            id: graphsRow
+            objectName: "graphsRow"
+            // The panels' own hover areas (they would hide the row's from a hover handler).
+            readonly property bool hovered: diameterPanelItem.hovered || imtPanelItem.hovered
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: hovered ? carotidAnalysis.g_sensHeightOn : carotidAnalysis.g_sensHeightOff
+            Behavior on height { NumberAnimation { duration: 150 } }
+
+            LMV_Carotid_InstantDiameterPanel {
+                id: diameterPanelItem
+                objectName: "diameterPanel"
+                width: graphs.width / 2
+                height: graphsRow.height
+                values: instantDiameterData
+                window: studyDuration
+                valueText: diameterDisplay
+                pulses: carotidAnalysis.pulses
+                windowedPulses: carotidAnalysis.windowedPulses
+            }
+            LMV_Carotid_ImtPanel {
+                id: imtPanelItem
+                objectName: "imtPanel"
+                width: graphs.width / 2
+                height: graphsRow.height
+                values: imtData
+                window: studyDuration
+                valueText: imtDisplay
+            }
         }
     }
 
@@ -268,11 +287,21 @@ Rectangle {
         opacity: viewSetupPanel && !lineRoiCreation && !popups.anyOpen ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
 
-        LMV_CAR_SetupPanel_Cineloop {
-            id: setupPanelItem
-            objectName: "setupPanel"
+        // Watches the pointer for the auto-hide. The page lies inside it: an area over the page
+        // would take the hover from the page's buttons and selectors (no tool tips, no highlight).
+        MouseArea {
+            id: setupHover
+            objectName: "setupHover"
             anchors.fill: parent
-            online: carotidAnalysis.online
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+
+            LMV_CAR_SetupPanel_Cineloop {
+                id: setupPanelItem
+                objectName: "setupPanel"
+                anchors.fill: parent
+                online: carotidAnalysis.online
+            }
         }
 
         Text {
@@ -285,13 +314,6 @@ Rectangle {
             text: setupPanel.errorText
             color: "#FF6060"
             font.pixelSize: 13
-        }
-
-        MouseArea {
-            id: setupHover
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.NoButton
         }
     }
 

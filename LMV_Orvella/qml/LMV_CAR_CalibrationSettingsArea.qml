@@ -84,6 +84,7 @@ Item {
                 objectName: "lengthSelector"
                 width_rect: 80
                 model: calibrationLengths
+                tooltipText: qsTr("Set the length [mm]")
                 currentIndex: calibrationIndex
                 onActivated: calibrationIndex = index
             }

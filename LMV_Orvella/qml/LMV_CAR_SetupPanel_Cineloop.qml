@@ -143,6 +143,7 @@ Item {
                         objectName: "durationSelector"
                         width_rect: 60
                         model: setupPanel.durations
+                        tooltipText: qsTr("Set the recording time [sec]")
                         currentIndex: Logic.choiceIndex(setupPanel.durations, studyDuration)
                         enabled: !carotidAnalysis.dataRecHasStarted
                         onActivated: studyDuration = setupPanel.durations[index]

@@ -135,7 +135,7 @@ Item {
             Layout.preferredWidth: 48
             Layout.preferredHeight: 48
             radius: 6
-            imageSource: "qrc:/LMV_Orvella/images/restore.png"
+            imageSource: "qrc:/LMV_Common/images/restore.png"
             tooltipText: qsTr("Restore default settings")
             darkBackground: false
             onClicked: {

@@ -86,6 +86,7 @@ Item {
             mouseClick(child("nextButton"))
             compare(screen.setupPanel.currentPage, 1)
             compare(child("titleText").text, "Recording time and Blood pressure setup")
+            compare(child("durationSelector").tooltipText, "Set the recording time [sec]")
 
             var area = screen.setupPanel.pressureArea
             tryVerify(function() { return child("page1").x === 0 && child("page1").opacity === 1 })
@@ -164,6 +165,50 @@ Item {
             compare(screen.instantDiameterData.length, 0)
             verify(screen.data_void)
             compare(screen.instantDiameter, 6.2)
+        }
+
+        // The setup page's buttons and selectors answer the pointer (and show their tool tips)
+        // although the frame watches the pointer for its auto-hide.
+        function test_setupPageAnswersThePointer() {
+            var area = screen.setupPanel.calibrationArea
+            var trace = findChild(area, "traceButton")
+            mouseMove(main, 500, 300)
+            mouseMove(trace, 20, 20)
+            tryCompare(trace, "hovered", true)
+            // ... while the frame still knows the pointer is on it.
+            verify(child("setupHover").containsMouse)
+            var selector = findChild(area, "lengthSelector")
+            var tip = null
+            for (var i = 0; i < selector.data.length; ++i)
+                if (selector.data[i].hasOwnProperty("timeout"))
+                    tip = selector.data[i]
+            verify(tip)
+            mouseMove(selector, 20, 10)
+            tryCompare(tip, "visible", true)
+            compare(tip.contentItem.text, "Set the length [mm]")
+            verify(!trace.hovered)
+            mouseMove(main, 500, 300)
+            tryCompare(tip, "visible", false)
+        }
+
+        // The graphs rise over the video while the pointer is on them; the video keeps its place.
+        function test_graphsGrowWhileHovered() {
+            var row = child("graphsRow")
+            var video = child("mediaPanel")
+            var videoHeight = video.height
+            mouseMove(main, 500, 300)
+            tryCompare(row, "height", 75)
+            compare(child("diameterPanel").height, 75)
+            mouseMove(child("imtPanel"), 100, 40)
+            tryCompare(row, "height", 170)
+            compare(child("imtPanel").height, 170)
+            compare(row.mapToItem(main, 0, row.height).y, main.height)
+            compare(video.height, videoHeight)
+            mouseMove(row, 100, 10)
+            wait(200)
+            compare(row.height, 170)
+            mouseMove(main, 500, 200)
+            tryCompare(row, "height", 75)
         }
 
         function test_helpFollowsThePage() {

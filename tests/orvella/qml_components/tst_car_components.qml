@@ -203,6 +203,7 @@ Item {
         function test_lengthSelector() {
             var selector = findChild(calibrationArea, "lengthSelector")
             compare(selector.currentText, "25")
+            compare(selector.tooltipText, "Set the length [mm]")
             calibrationIndex = 1
             compare(selector.currentText, "10")
             calibrationIndex = 4

@@ -120,6 +120,29 @@ Item {
             mouseMove(screen, 490, 390, 10)
         }
 
+        // The forms' box shows its tool tip only when it has a text.
+        function test_combo1Tooltip() {
+            var tip = null
+            for (var i = 0; i < combo1.data.length; ++i)
+                if (combo1.data[i].hasOwnProperty("timeout"))
+                    tip = combo1.data[i]
+            verify(tip)
+            mouseMove(screen, 490, 390, 10)
+            combo1.tooltipText = ""
+            mouseMove(combo1, 20, 10, 10)
+            wait(lmvGlobalStyle.tooltipDelay + 100)
+            verify(!tip.visible)
+            mouseMove(screen, 490, 390, 10)
+            combo1.tooltipText = "Set the <length>"
+            mouseMove(combo1, 20, 10, 10)
+            tryCompare(tip, "visible", true)
+            compare(tip.contentItem.text, "Set the <length>")
+            compare(tip.contentItem.textFormat, Text.PlainText)
+            mouseMove(screen, 490, 390, 10)
+            tryCompare(tip, "visible", false)
+            combo1.tooltipText = ""
+        }
+
         function test_extendedKeepsLabel() {
             compare(extended.contentItem.text, "Columns")
             extended.currentIndex = 2

@@ -87,6 +87,7 @@ Item {
         function test_1_fmdLoads() {
             var screen = openReview(fmdIds)
             compare(screen.title, "FMD - Review")
+            compare(child(screen, "backButton").tooltipText, "Go back")
             compare(screen.analysisMode, "FMD")
             compare(screen.intervalHolder.values, [30, 30, 180])
             compare(screen.timings, [30, 60, 240])
