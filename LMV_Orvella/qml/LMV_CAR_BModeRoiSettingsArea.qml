@@ -6,8 +6,12 @@ import "LMV_CAR_Areas.js" as Areas
 // The B-mode ROI of a carotid setup page: draw it, read or type its position, size and rotation,
 // and (on hover) the algorithm's sensitivity. Reaches the screen's diameterRoi,
 // diameterCalibrationLine, imtThreshold, carotidAnalysis and global_cannot_save.
-Item {
+// The area itself watches the pointer: Qt gives the hover to the topmost item under it and to
+// that item's ancestors, so an area beside the buttons would lose it over them.
+MouseArea {
     id: area
+    hoverEnabled: true
+    acceptedButtons: Qt.NoButton
 
     readonly property bool valid: true
     property bool editingPosition: false
@@ -16,7 +20,7 @@ Item {
     readonly property bool editing: editingPosition || editingSize || editingRotation
     property rect roiBeforeEdit: Qt.rect(0, 0, 0, 0)
     property real roiAngleBeforeEdit: 0
-    readonly property bool hovered: hover.containsMouse
+    readonly property bool hovered: area.containsMouse
     readonly property bool sensitivityShown: hovered && !editing
     readonly property real calibration: diameterCalibrationLine && diameterCalibrationLine.value > 0 ? diameterCalibrationLine.value : 0
     readonly property bool autoRoi: typeof settingsManager !== "undefined"
@@ -143,14 +147,6 @@ Item {
         function onRoiChanged() { area.refresh() }
     }
 
-    MouseArea {
-        id: hover
-        anchors.fill: parent
-        anchors.topMargin: area.sensitivityShown ? -sensitivityStrip.height : 0
-        hoverEnabled: true
-        acceptedButtons: Qt.NoButton
-    }
-
     Rectangle {
         id: sensitivityStrip
         objectName: "sensitivityStrip"
@@ -159,6 +155,12 @@ Item {
         height: 40
         color: "#DD000000"
         visible: area.sensitivityShown
+        // Keeps the pointer on the strip, which stands above the area.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
         SliderAd {
             id: sensitivitySlider
             objectName: "sensitivitySlider"

@@ -5,8 +5,12 @@ import "LMV_CAR_Cineloop.js" as Logic
 
 // The blood pressures of the cine-loop setup: two value buttons and their editor. Reaches the
 // screen's systolicPressure, diastolicPressure and global_cannot_save, and the plug-in's limits.
-Item {
+// The area itself watches the pointer: Qt gives the hover to the topmost item under it and to
+// that item's ancestors, so an area beside the buttons would lose it over them.
+MouseArea {
     id: area
+    hoverEnabled: true
+    acceptedButtons: Qt.NoButton
 
     property bool editing: false
     property int systolicBeforeEdit: 0
@@ -17,7 +21,7 @@ Item {
     readonly property bool diastolicValid: Logic.pressureInRange(diastolicPressure, limits.diaMin, limits.diaMax)
     readonly property bool savable: Logic.pressuresSavable(systolicPressure, diastolicPressure, limits)
     readonly property bool alert: Logic.pressureAlert(systolicPressure, diastolicPressure, limits)
-    readonly property bool hovered: hover.containsMouse
+    readonly property bool hovered: area.containsMouse
     readonly property alias editor: editor
     readonly property alias systolicField: systolicField
     readonly property alias diastolicField: diastolicField
@@ -55,13 +59,6 @@ Item {
 
     width: 420
     height: 75
-
-    MouseArea {
-        id: hover
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.NoButton
-    }
 
     Row {
         y: 14

@@ -6,15 +6,19 @@ import "LMV_CAR_Areas.js" as Areas
 // The calibration of a carotid setup page: trace the line, choose its length, read or type its
 // value in px/mm. Reaches the screen's diameterCalibrationLine, calibrationLengths,
 // calibrationIndex and global_cannot_save.
-Item {
+// The area itself watches the pointer: Qt gives the hover to the topmost item under it and to
+// that item's ancestors, so an area beside the buttons would lose it over them.
+MouseArea {
     id: area
+    hoverEnabled: true
+    acceptedButtons: Qt.NoButton
 
     // Set by the page: the calibration line is valid.
     property bool valid: false
     readonly property bool calibValid: diameterCalibrationLine !== null && diameterCalibrationLine.valid
     property bool editingValue: false
     property real calibBeforeEdit: 0
-    readonly property bool hovered: hover.containsMouse
+    readonly property bool hovered: area.containsMouse
     readonly property bool typedValueAcceptable: diameterCalibrationLine !== null && valueField.acceptableInput
         && Areas.calibrationAcceptable(valueField.text, diameterCalibrationLine.minValue, diameterCalibrationLine.maxValue)
     readonly property alias editor: editor
@@ -47,13 +51,6 @@ Item {
 
     width: 300
     height: 75
-
-    MouseArea {
-        id: hover
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.NoButton
-    }
 
     Row {
         id: view

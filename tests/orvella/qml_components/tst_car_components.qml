@@ -341,6 +341,28 @@ Item {
             compare(button("rotationButton"), "5.0")
         }
 
+        // The sensitivity strip stays while the pointer goes onto it and onto the area's buttons,
+        // and the slider can be dragged; the corners light over the buttons too.
+        function test_sensitivityUnderThePointer() {
+            mouseMove(carotidAnalysis, 1000, 10, 10)
+            tryVerify(function() { return !roiArea.sensitivityShown })
+            var draw = findChild(roiArea, "drawButton")
+            mouseMove(draw, 20, 20, 10)
+            tryVerify(function() { return roiArea.sensitivityShown })
+            var slider = roiArea.sensitivitySlider
+            mouseMove(slider, slider.width / 2, slider.height / 2, 10)
+            wait(100)
+            verify(roiArea.sensitivityShown)
+            mouseClick(slider, slider.width * 0.75, slider.height / 2)
+            verify(Math.abs(imtThreshold - 75) <= 2, "threshold " + imtThreshold)
+            mouseMove(findChild(calibrationArea, "traceButton"), 20, 20, 10)
+            tryVerify(function() { return !roiArea.sensitivityShown })
+            verify(calibrationArea.hovered)
+            imtThreshold = 50
+            mouseMove(carotidAnalysis, 1000, 10, 10)
+            tryVerify(function() { return !calibrationArea.hovered })
+        }
+
         function test_sensitivity() {
             mouseMove(carotidAnalysis, 1000, 10, 10)
             tryVerify(function() { return !roiArea.sensitivityShown })
