@@ -133,7 +133,17 @@ void CameraProcessor::_setDesiredResolutionAndFrameRate()
     setDesiredVideoResolution(best);
 }
 
-void CameraProcessor::_initFrameRate()
+double CameraProcessor::rateForSize(const QSize &size)
+{
+    // Standard-definition grabbers: PAL 25, NTSC 29.97; anything else is taken as 30.
+    if (size == QSize(720, 576))
+        return 25.0;
+    if (size == QSize(720, 480) || size == QSize(720, 486))
+        return 29.97;
+    return 30.0;
+}
+
+void CameraProcessor::_initFrameRate(const QSize &frameSize)
 {
     const QCameraViewfinderSettings settings = m_camera ? m_camera->viewfinderSettings() : QCameraViewfinderSettings();
     const double min = settings.minimumFrameRate();
@@ -149,6 +159,13 @@ void CameraProcessor::_initFrameRate()
         // could not open and the recording would stay empty.
         if (fps < 1)
             fps = m_grabberFrameRate;
+        // A source that gives no rate at all (a driver that reports none) is recorded at the rate
+        // its picture size implies; the frame clock follows the wall clock in whole periods, so
+        // the recording still lasts as long as it did.
+        if (fps < 1) {
+            fps = rateForSize(frameSize);
+            qWarning().nospace() << "The camera reports no frame rate: recording at " << fps << " fps";
+        }
     }
     if (std::fabs(fps - m_recorder.frameRate()) > 1e-5)
         m_recorder.setFrameRate(fps);
@@ -284,7 +301,7 @@ bool CameraProcessor::present(const QVideoFrame &frame)
     const bool first = m_frameSize.isEmpty();
     if (first) {
         qDebug() << ". frame resolution = [" << frame.width() << "x" << frame.height() << "]";
-        _initFrameRate();
+        _initFrameRate(frame.size());
     }
     m_clock.tick(m_elapsed ? m_elapsed() : double(m_sinceStart.elapsed()), m_recorder.frameRate());
     cv::Mat converted;

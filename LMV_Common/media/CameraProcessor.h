@@ -76,6 +76,8 @@ public:
 
     // The wall clock of the frame clock, in milliseconds (tests replay arrival times).
     void setClockSource(std::function<double()> elapsedMs);
+    // The rate recorded when neither the camera nor the device gives one, from the picture size.
+    static double rateForSize(const QSize &size);
     // The preview as last made (brightness and contrast applied).
     QImage previewImage() const;
 
@@ -157,7 +159,7 @@ private slots:
 
 private:
     void _setDesiredResolutionAndFrameRate();
-    void _initFrameRate();
+    void _initFrameRate(const QSize &frameSize);
     bool checkFrameSizeMismatch(const QVideoFrame &frame) const;
     bool convertFrame(const QVideoFrame &frame, cv::Mat &out) const;
     void makePreview(const cv::Mat &frame);

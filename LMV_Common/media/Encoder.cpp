@@ -320,6 +320,12 @@ bool Encoder::openOutputFile(int width, int height)
     if (m_opened)
         return true;
     freeOutput();
+    if (!(frameRate() > 0)) {
+        // Without a frame period no picture has a time: nothing could be written.
+        qWarning() << "No frame rate: the video cannot be written";
+        emit encoderError();
+        return false;
+    }
 
     const QByteArray name = fileName.toLocal8Bit();
     if (avformat_alloc_output_context2(&m_formatContext, nullptr, "mp4", name.constData()) < 0 || !m_formatContext) {

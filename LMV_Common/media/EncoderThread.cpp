@@ -76,8 +76,11 @@ QList<QMetaObject::Connection> EncoderThread::connectFailures(QObject *context,
                                                               std::function<void(const QString &)> report)
 {
     QList<QMetaObject::Connection> connections;
-    connections << QObject::connect(&m_encoder, &Encoder::encoderError, context, [report] {
-        report(QCoreApplication::translate("EncoderThread", "The recording could not be started: the video file could not be written."));
+    connections << QObject::connect(&m_encoder, &Encoder::encoderError, context, [this, report] {
+        if (!(frameRate() > 0))
+            report(QCoreApplication::translate("EncoderThread", "The recording could not be started: the video source gives no frame rate."));
+        else
+            report(QCoreApplication::translate("EncoderThread", "The recording could not be started: the video file could not be written."));
     });
     connections << QObject::connect(&m_encoder, &Encoder::recordingIncomplete, context,
                                     [report](const QString &, const QString &keptAs) {

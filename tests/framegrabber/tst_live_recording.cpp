@@ -105,6 +105,8 @@ private slots:
     void destroyedWhileRecordingLeavesPlayableFile();
     void unfinishedRecordingIsKept_data();
     void unfinishedRecordingIsKept();
+    void failedStartSaysWhy_data();
+    void failedStartSaysWhy();
     void livePlayerState();
     void qmlTypes();
 
@@ -401,6 +403,42 @@ void TestLiveRecording::unfinishedRecordingIsKept()
         }
     }
     Encoder::setWriteFaultForTesting(-1);
+}
+
+void TestLiveRecording::failedStartSaysWhy_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no frame rate") << 0.0 << true
+                                   << "The recording could not be started: the video source gives no frame rate.";
+    QTest::newRow("no such folder") << 25.0 << false
+                                    << "The recording could not be started: the video file could not be written.";
+}
+
+// The operator reads the true reason when the recording cannot even start.
+void TestLiveRecording::failedStartSaysWhy()
+{
+    QFETCH(double, rate);
+    QFETCH(bool, folderExists);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(folderExists ? QStringLiteral("rec.mp4") : QStringLiteral("gone/rec.mp4"));
+    LiveProcessor proc;
+    proc.componentComplete();
+    proc.setFrameRate(rate);
+    proc.setOutput(QUrl::fromLocalFile(file));
+    QSignalSpy failed(&proc, &LiveProcessor::recordingFailed);
+    if (rate > 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^avio_open\\(\\) failed on file "));
+    else
+        QTest::ignoreMessage(QtWarningMsg, "No frame rate: the video cannot be written");
+    proc.startRecording();
+    proc.setEncoding(true);
+    proc.receive(testFrame());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    QCOMPARE(failed.first().first().toString(), expected);
+    QVERIFY(!QFile::exists(file));
 }
 
 void TestLiveRecording::livePlayerState()

@@ -61,14 +61,15 @@ struct Rig
             configure(*proc, *camera);
         proc->componentComplete();
     }
-    // Presents an image as a frame of its format; the clock moves on one 25 fps period.
+    // Presents an image as a frame of its format; the clock moves on one period of the source
+    // (40 ms: 25 fps).
     bool push(const QImage &image, QVideoSurfaceFormat::Direction direction = QVideoSurfaceFormat::TopToBottom)
     {
         return push(QVideoFrame(image), direction);
     }
     bool push(const QVideoFrame &frame, QVideoSurfaceFormat::Direction direction = QVideoSurfaceFormat::TopToBottom)
     {
-        elapsed += 40;
+        elapsed += step;
         QVideoSurfaceFormat format(frame.size(), frame.pixelFormat());
         format.setScanLineDirection(direction);
         if (camera->surface->surfaceFormat() != format) {
@@ -87,6 +88,7 @@ struct Rig
     FakeCamera *camera;
     QScopedPointer<CameraProcessor> proc;
     double elapsed = 0;
+    double step = 40;
 };
 
 QImage patterned(int w, int h)
@@ -122,6 +124,8 @@ private slots:
     void captureFormat_data();
     void captureFormat();
     void firstFrameSetsRate();
+    void sourceWithoutRateIsRecorded_data();
+    void sourceWithoutRateIsRecorded();
     void crop_data();
     void crop();
     void aspectFit_data();
@@ -283,6 +287,49 @@ void TestCameraProcessor::firstFrameSetsRate()
     Rig ownMode([](CameraProcessor &p, FakeCamera &) { p.setGrabberFrameRate(25); });
     QVERIFY(ownMode.push(uniform(640, 480, 10)));
     QCOMPARE(ownMode.proc->frameRate(), 25.0);
+}
+
+void TestCameraProcessor::sourceWithoutRateIsRecorded_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("periodMs"); // how often the source really delivers
+    QTest::addColumn<double>("expectedRate");
+    QTest::newRow("any size, 25 fps source") << QSize(640, 480) << 40.0 << 30.0;
+    QTest::newRow("any size, 10 fps source") << QSize(640, 480) << 100.0 << 30.0;
+    QTest::newRow("PAL grabber") << QSize(720, 576) << 40.0 << 25.0;
+    QTest::newRow("NTSC grabber") << QSize(720, 480) << 33.3667 << 29.97;
+}
+
+// A camera and device that report no frame rate (the camera left in its own mode, no rate from
+// the device): the recording is made at the rate the size implies and lasts as long as it did.
+void TestCameraProcessor::sourceWithoutRateIsRecorded()
+{
+    QFETCH(QSize, size);
+    QFETCH(double, periodMs);
+    QFETCH(double, expectedRate);
+    const QString file = m_dir.filePath(QStringLiteral("norate_%1.mp4").arg(QTest::currentDataTag()).replace(' ', '_'));
+    Rig rig([&](CameraProcessor &p, FakeCamera &) { p.setOutput(QUrl::fromLocalFile(file)); });
+    rig.step = periodMs;
+    QSignalSpy failed(rig.proc.data(), &CameraProcessor::recordingFailed);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^The camera reports no frame rate: recording at "));
+    const QImage img = patterned(size.width(), size.height());
+    QVERIFY(rig.push(img));
+    QCOMPARE(rig.proc->frameRate(), expectedRate);
+    rig.proc->initializeEncoder();
+    rig.proc->setRecording(true);
+    const int frames = int(std::lround(2000 / periodMs)); // two seconds
+    for (int i = 0; i < frames; ++i)
+        QVERIFY(rig.push(img));
+    // The recorded time keeps to the wall clock, in whole periods of the rate it records at.
+    QVERIFY2(std::fabs(rig.proc->frameTime() - frames * periodMs / 1000) <= 1.6 / expectedRate,
+             qPrintable(QString::number(rig.proc->frameTime())));
+    rig.proc->stopRecording();
+
+    VideoProbe probe;
+    QTRY_VERIFY_WITH_TIMEOUT((probe = probeVideo(file)).ok, 10000);
+    QCOMPARE(probe.frames, frames);
+    QVERIFY2(std::fabs(probe.seconds - 2.0) <= 0.1, qPrintable(QString::number(probe.seconds)));
+    QCOMPARE(failed.count(), 0);
 }
 
 void TestCameraProcessor::crop_data()

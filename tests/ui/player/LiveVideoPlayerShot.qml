@@ -1,8 +1,8 @@
 import QtQuick 2.15
 import LMVCommon 1.0
 
-// The live player of the analysis screens on a camera (lmv_qmlshot --test-camera: a test card at
-// 25 fps), as a screen shows it (scripts/render_player.sh). shotArgument: "<video file>|live" or
+// The live player of the analysis screens on a camera (lmv_qmlshot --test-camera: a test card,
+// 25 frames a second, that reports no frame rate), as a screen shows it (scripts/render_player.sh). shotArgument: "<video file>|live" or
 // "<video file>|recording" (recording into the file, lamp and record button showing it).
 Rectangle {
     id: page
@@ -36,13 +36,11 @@ Rectangle {
                 border.color: "#57A6DD"
                 border.width: 2 * scaleFactor
             }
-            // Recording at the camera's 25 fps, the rate a capture device gives the screens (no
-            // device here, so the encoder is told it as the device would).
+            // The test card camera reports no frame rate and no device gives one: the player
+            // records at the rate the picture size implies.
             onFrameReceived: {
                 if (page.mode !== "recording" || player.mediaController.recording)
                     return
-                player.output.frameRate = 25
-                player.mediaController.reInitialize()
                 player.mediaController.recording = true
             }
         }
