@@ -3,6 +3,7 @@
 # removed on exit, for the programs it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+screen_size="${screen_size:-1024x768}"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 
@@ -12,13 +13,14 @@ draw_offscreen() {
   XDG_DATA_HOME="$data" QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software timeout 60 build/bin/lmv_qmlshot "$@"
 }
 
-# in_xvfb [NAME=value...] <program> [args...]: the program in a real window on a virtual 1024x768
-# X display, with the data folder and the given variables in its environment.
+# in_xvfb [NAME=value...] <program> [args...]: the program in a real window on a virtual X display
+# of screen_size (set before sourcing; default 1024x768), with the data folder and the given
+# variables in its environment.
 in_xvfb() {
   local vars=()
   while [ $# -gt 0 ] && [[ "$1" == [A-Za-z_]*=* ]]; do vars+=("$1"); shift; done
   env XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data/config" QT_QPA_PLATFORM=xcb "${vars[@]}" \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+    xvfb-run -a -s "-screen 0 ${screen_size}x24" "$@"
 }
 
 # draw_in_window <qml file> [args...]: lmv_qmlshot in a real window on the virtual display, drawn

@@ -1,5 +1,6 @@
 # Sourced inside the virtual display by in_window (scripts/window_setup.sh): what the scripts that
-# drive the program's window do again and again. Reads LMV_PROGRAM, OUT and PASSWORD.
+# drive the program's window do again and again. Reads LMV_PROGRAM, OUT, PASSWORD and
+# LMV_SCREEN_SIZE (the virtual screen's size, default 1024x768).
 #
 # Pictures wait for what is drawn, not for a fixed time: a window stays black until its program
 # has rendered a frame into it, and on a loaded machine that can take many seconds. The Qt Quick
@@ -7,7 +8,7 @@
 # in_window), so a script waits for that line in the program's output.
 
 # shot <name.png>: the whole screen into $OUT.
-shot() { ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
+shot() { ffmpeg -loglevel error -y -f x11grab -video_size "${LMV_SCREEN_SIZE:-1024x768}" -i "$DISPLAY" -frames:v 1 "$OUT/$1"; }
 # click <x> <y> [<seconds to wait after>]
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
 
@@ -34,7 +35,7 @@ wait_window() {
   grab="$(mktemp)"
   last="$(mktemp)"
   while [ "$SECONDS" -lt "$deadline" ]; do
-    ffmpeg -loglevel error -y -f x11grab -video_size 1024x768 -i "$DISPLAY" -frames:v 1 -f rawvideo \
+    ffmpeg -loglevel error -y -f x11grab -video_size "${LMV_SCREEN_SIZE:-1024x768}" -i "$DISPLAY" -frames:v 1 -f rawvideo \
       -pix_fmt gray "$grab" || break
     if ! cmp -s -n "$(stat -c %s "$grab")" "$grab" /dev/zero && cmp -s "$grab" "$last"; then
       break
