@@ -5,7 +5,10 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
-  libavformat libavcodec libavutil libswscale libavfilter libavdevice)
+  libavformat libavcodec libavutil libswscale)
+# Not linked: the player loads them when it first needs them (a large part of the start-up time
+# went to loading them and the libraries they bring). Their headers only.
+pkg_check_modules(FFMPEG_ON_DEMAND REQUIRED libavfilter libavdevice)
 
 # Debian's OpenCV core/imgproc packages ship neither a CMake nor a pkg-config file.
 find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)

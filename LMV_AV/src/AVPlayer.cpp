@@ -1,5 +1,7 @@
 #include "QtAV/AVPlayer.h"
 
+#include "LazyLibAV.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
@@ -13,7 +15,6 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 }
@@ -30,11 +31,6 @@ QString ffmpegError(int code)
     return QString::fromLocal8Bit(buf);
 }
 
-void registerDevicesOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { avdevice_register_all(); });
-}
 } // namespace
 
 struct AVPlayer::Private
@@ -196,7 +192,7 @@ bool AVPlayer::load()
     const AVInputFormat *inputFormat = nullptr;
     d->live = false;
     if (url.startsWith(QLatin1String("avdevice:"))) {
-        registerDevicesOnce();
+        registerAVDevices();
         const QString rest = url.mid(9);
         const int colon = rest.indexOf(QLatin1Char(':'));
         const QString formatName = colon < 0 ? rest : rest.left(colon);

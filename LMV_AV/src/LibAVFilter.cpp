@@ -1,13 +1,12 @@
 #include "QtAV/LibAVFilter.h"
 
+#include "LazyLibAV.h"
+
 #include <QDebug>
 #include <mutex>
 #include <cmath>
 
 extern "C" {
-#include <libavfilter/avfilter.h>
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/frame.h>
 #include <libavutil/opt.h>
 }
@@ -24,7 +23,11 @@ struct LibAVFilterVideo::Graph
     int revision = -1;
     bool broken = false;
 
-    ~Graph() { avfilter_graph_free(&graph); }
+    ~Graph()
+    {
+        if (graph)
+            libAVFilter().graph_free(&graph);
+    }
 
     bool matches(const AVFrame *f, AVRational frameSar, int rev) const
     {
@@ -106,6 +109,7 @@ void LibAVFilterVideo::process(VideoFrame *frame)
         return;
     const AVRational sar = squareIfUnknown(in->sample_aspect_ratio);
 
+    const LibAVFilterApi &api = libAVFilter();
     if (!m_graph || !m_graph->matches(in, sar, revision)) {
         releaseGraph();
         m_graph = new Graph;
@@ -114,7 +118,7 @@ void LibAVFilterVideo::process(VideoFrame *frame)
         m_graph->format = in->format;
         m_graph->sar = sar;
         m_graph->revision = revision;
-        m_graph->graph = avfilter_graph_alloc();
+        m_graph->graph = api.loaded ? api.graph_alloc() : nullptr;
         // The decoder already keeps the cores busy; slice threads here cost more than they
         // save on video-sized frames.
         if (m_graph->graph)
@@ -122,21 +126,21 @@ void LibAVFilterVideo::process(VideoFrame *frame)
         const QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/1000000:pixel_aspect=%4/%5")
                                     .arg(in->width).arg(in->height).arg(in->format)
                                     .arg(sar.num).arg(sar.den).toLatin1();
-        int ret = m_graph->graph ? 0 : AVERROR(ENOMEM);
+        int ret = m_graph->graph ? 0 : (api.loaded ? AVERROR(ENOMEM) : AVERROR(ENOSYS));
         if (ret >= 0)
-            ret = avfilter_graph_create_filter(&m_graph->src, avfilter_get_by_name("buffer"), "in",
-                                               args.constData(), nullptr, m_graph->graph);
+            ret = api.graph_create_filter(&m_graph->src, api.get_by_name("buffer"), "in", args.constData(),
+                                          nullptr, m_graph->graph);
         if (ret >= 0)
-            ret = avfilter_graph_create_filter(&m_graph->sink, avfilter_get_by_name("buffersink"),
-                                               "out", nullptr, nullptr, m_graph->graph);
+            ret = api.graph_create_filter(&m_graph->sink, api.get_by_name("buffersink"), "out", nullptr,
+                                          nullptr, m_graph->graph);
         if (ret >= 0 && preferred != AV_PIX_FMT_NONE) {
             const AVPixelFormat formats[] = {AVPixelFormat(preferred), AV_PIX_FMT_NONE};
             ret = av_opt_set_int_list(m_graph->sink, "pix_fmts", formats, AV_PIX_FMT_NONE,
                                       AV_OPT_SEARCH_CHILDREN);
         }
         if (ret >= 0) {
-            AVFilterInOut *outputs = avfilter_inout_alloc();
-            AVFilterInOut *inputs = avfilter_inout_alloc();
+            AVFilterInOut *outputs = api.inout_alloc();
+            AVFilterInOut *inputs = api.inout_alloc();
             if (outputs && inputs) {
                 outputs->name = av_strdup("in");
                 outputs->filter_ctx = m_graph->src;
@@ -147,15 +151,14 @@ void LibAVFilterVideo::process(VideoFrame *frame)
                 inputs->pad_idx = 0;
                 inputs->next = nullptr;
                 const QByteArray graphText = text.toUtf8();
-                ret = avfilter_graph_parse_ptr(m_graph->graph, graphText.constData(), &inputs,
-                                               &outputs, nullptr);
+                ret = api.graph_parse_ptr(m_graph->graph, graphText.constData(), &inputs, &outputs, nullptr);
                 if (ret >= 0)
-                    ret = avfilter_graph_config(m_graph->graph, nullptr);
+                    ret = api.graph_config(m_graph->graph, nullptr);
             } else {
                 ret = AVERROR(ENOMEM);
             }
-            avfilter_inout_free(&inputs);
-            avfilter_inout_free(&outputs);
+            api.inout_free(&inputs);
+            api.inout_free(&outputs);
         }
         if (ret < 0) {
             char err[256] = {0};
@@ -174,14 +177,14 @@ void LibAVFilterVideo::process(VideoFrame *frame)
     }
     ref->sample_aspect_ratio = sar;
     ref->pts = llround(frame->timestamp() * 1e6);
-    int ret = av_buffersrc_add_frame(m_graph->src, ref);
+    int ret = api.buffersrc_add_frame(m_graph->src, ref);
     av_frame_free(&ref);
     if (ret < 0) {
         *frame = VideoFrame();
         return;
     }
     AVFrame *out = av_frame_alloc();
-    ret = out ? av_buffersink_get_frame(m_graph->sink, out) : AVERROR(ENOMEM);
+    ret = out ? api.buffersink_get_frame(m_graph->sink, out) : AVERROR(ENOMEM);
     if (ret < 0) {
         av_frame_free(&out);
         *frame = VideoFrame(); // the graph keeps or drops this frame

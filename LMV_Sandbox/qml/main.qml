@@ -107,9 +107,16 @@ ApplicationWindow {
             quitDialog.open()
     }
 
+    // The review and add-document windows are compiled once the first screen has drawn: the
+    // start does not wait for them, and no one can ask for them before that.
+    function prepareWindowComponents() {
+        if (!reviewComponent)
+            reviewComponent = createWindowComponent(reviewWindowFile)
+        if (!addDocumentWindowComponent)
+            addDocumentWindowComponent = createWindowComponent(addDocumentWindowFile)
+    }
+
     Component.onCompleted: {
-        reviewComponent = createWindowComponent(reviewWindowFile)
-        addDocumentWindowComponent = createWindowComponent(addDocumentWindowFile)
         if (testingVersion)
             preliminaryMessage.open()
         else
@@ -203,10 +210,15 @@ ApplicationWindow {
 
     // The first frame of each new screen is logged: how long screens take to appear shows in the log.
     property bool screenPending: false
+    property bool windowComponentsAsked: false
     onFrameSwapped: {
         if (screenPending) {
             screenPending = false
             console.info("Screen shown: " + mainLoader.source)
+        }
+        if (!windowComponentsAsked) {
+            windowComponentsAsked = true
+            Qt.callLater(prepareWindowComponents)
         }
     }
 

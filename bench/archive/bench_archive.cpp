@@ -115,10 +115,13 @@ int main(int argc, char **argv)
             return timer.nsecsElapsed() / 1e6;
         });
     };
-    auto nextPageMs = [](LMVQueryModel &model) {
+    // The next page once the count has come, and while it is still running beside it.
+    auto nextPageMs = [](LMVQueryModel &model, bool countDone) {
         return medianMs([&] {
             LMVQueryModel::waitForCounts();
             model.refresh();
+            if (countDone)
+                LMVQueryModel::waitForCounts();
             QElapsedTimer timer;
             timer.start();
             model.fetchMore();
@@ -137,11 +140,13 @@ int main(int argc, char **argv)
     };
     const double documentMs = refreshMs(documents);
     const double documentCountMs = countMs(documents);
-    const double documentPageMs = nextPageMs(documents);
+    const double documentPageMs = nextPageMs(documents, true);
+    const double documentPageBesideMs = nextPageMs(documents, false);
     studies.setInnerClause(documents.getLastExecutedQuery());
     const double studyMs = refreshMs(studies);
     const double studyCountMs = countMs(studies);
-    const double studyPageMs = nextPageMs(studies);
+    const double studyPageMs = nextPageMs(studies, true);
+    const double studyPageBesideMs = nextPageMs(studies, false);
     const double countBusyMs = busyMs.isEmpty() ? -1 : *std::max_element(busyMs.cbegin(), busyMs.cend());
     documents.refresh();
     studies.refresh();
@@ -188,9 +193,11 @@ int main(int argc, char **argv)
     std::printf("document_list_refresh_median: %.1f ms (target < %.0f ms)\n", documentMs, kListTargetMs);
     std::printf("document_list_count_median: %.1f ms\n", documentCountMs);
     std::printf("document_list_next_page_median: %.1f ms\n", documentPageMs);
+    std::printf("document_list_next_page_beside_count_median: %.1f ms\n", documentPageBesideMs);
     std::printf("study_list_refresh_median: %.1f ms (target < %.0f ms)\n", studyMs, kListTargetMs);
     std::printf("study_list_count_median: %.1f ms\n", studyCountMs);
     std::printf("study_list_next_page_median: %.1f ms\n", studyPageMs);
+    std::printf("study_list_next_page_beside_count_median: %.1f ms\n", studyPageBesideMs);
     std::printf("list_count_longest_event_loop_turn: %.1f ms\n", countBusyMs);
     std::printf("whole_document_list_first_page_median: %.1f ms\n", wholeFirstMs);
     std::printf("whole_document_list_deep_page_median: %.1f ms (at row %d)\n", deepPageMs, deepRow);
