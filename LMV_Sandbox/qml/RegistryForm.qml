@@ -132,8 +132,9 @@ Rectangle {
             editors["id_lmv"].text = entity.id_lmv
         }
         pictureBox.reset()
-        // The short form always asks before closing.
-        modified = mode === "new2"
+        // The patient's short form always asks before closing (its ID is already filled in); the
+        // institute's and protocol's ask only once something was typed.
+        modified = mode === "new2" && kind === "patient"
     }
 
     function fail(text) {

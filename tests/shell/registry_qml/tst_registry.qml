@@ -428,6 +428,39 @@ TestCase {
         verify(me.isActive())
     }
 
+    // The wizard's short forms: the patient's asks before closing even untouched (its ID is
+    // already proposed), the institute's and protocol's only after something was typed.
+    SignalSpy { id: closeSpy; signalName: "closeEvent" }
+    function test_shortFormsAskBeforeClosing_data() {
+        return [{ tag: "patient", file: "PatientNew2.qml", asks: true },
+                { tag: "institute", file: "InstituteNew2.qml", asks: false },
+                { tag: "protocol", file: "ProtocolNew2.qml", asks: false }]
+    }
+    function test_shortFormsAskBeforeClosing(data) {
+        var form = open(data.file)
+        form.reset()
+        closeSpy.target = form
+        closeSpy.clear()
+        form.back()
+        compare(closeSpy.count, data.asks ? 0 : 1)
+        var dialog = dialogOf(form)
+        if (data.asks) {
+            tryCompare(dialog, "opened", true)
+            compare(dialog.text, "Are you sure you want to exit whithout saving?")
+            dialog.close()
+            return
+        }
+        // Typed once, it asks.
+        form.reset()
+        var name = findChild(form, "field_name")
+        name.text = "Typed"
+        name.updateValue()
+        form.back()
+        compare(closeSpy.count, 1)
+        tryCompare(dialog, "opened", true)
+        dialog.close()
+    }
+
     // After an automatic login (the Logout action stays disabled) nobody creates or deletes
     // operators, renames one or changes a password here; the rest of the sheet stays editable.
     Component {
