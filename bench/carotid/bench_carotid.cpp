@@ -3,6 +3,7 @@
 // the same frame through the plug-in's frame entry; and a plaque computation.
 
 #include "CarotidWallDetection.h"
+#include "WallLineFit.h"
 #include "bench_carotid_plaque.h"
 #include "LMVOrvella.h"
 #include "ROI_Rectangle.h"
@@ -10,10 +11,13 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -120,6 +124,47 @@ double referenceOperatorMs(float calibration, const Walls& walls)
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
+// The wall lines' robust fit against cv::fitLine (the same L1 fit, bit for bit) on 500 wall-like
+// point sets of 31 points (a wall at 10 px/mm), alternating rounds; CPU time per fit.
+struct FitFigures {
+    double oursUs = 0, openCvUs = 0;
+};
+
+FitFigures lineFitFigures()
+{
+    std::mt19937 gen(32);
+    std::vector<std::vector<cv::Point>> sets(500);
+    for (auto& pts : sets) {
+        const double slope = std::uniform_real_distribution<>(-0.1, 0.1)(gen);
+        const double at = 100 + gen() % 300;
+        for (int i = 0; i < 31; ++i) {
+            const int x = 120 + 13 * i;
+            double y = slope * x + at + std::normal_distribution<>(0, 1.0)(gen);
+            if (gen() % 10 == 0)
+                y += std::uniform_real_distribution<>(-12, 12)(gen);
+            pts.emplace_back(x, int(std::lround(y)));
+        }
+    }
+    std::vector<double> ours, theirs;
+    volatile float sink = 0;
+    for (int round = 0; round < 7; ++round) {
+        double c0 = threadCpuMs();
+        for (const auto& pts : sets)
+            sink = sink + orvella::fitWallLine(pts, cv::DIST_L1).y0;
+        double c1 = threadCpuMs();
+        ours.push_back((c1 - c0) * 1e3 / double(sets.size()));
+        c0 = threadCpuMs();
+        for (const auto& pts : sets) {
+            cv::Vec4f line;
+            cv::fitLine(pts, line, cv::DIST_L1, 1.0, 0.001, 0.001);
+            sink = sink + line[3];
+        }
+        c1 = threadCpuMs();
+        theirs.push_back((c1 - c0) * 1e3 / double(sets.size()));
+    }
+    return {median(ours), median(theirs)};
+}
+
 // The plug-in's frame entry as the player uses it: a 32-bit frame in, the results map out
 // (diameterReady), against the wall detection alone on the same frame, in the same run.
 struct PluginFigures {
@@ -220,6 +265,11 @@ int main()
     std::printf("plaque_computation_max: %.3f ms\n", plaque.maxMs);
     std::printf("plaque_computation_stenosis: %.1f %%\n", plaque.stenosis);
     std::printf("plaque_computation_diameter_lines: %d\n", plaque.lines);
+
+    const FitFigures fit = lineFitFigures();
+    std::printf("wall_line_fit_cpu: %.1f us\n", fit.oursUs);
+    std::printf("wall_line_fit_opencv_cpu: %.1f us\n", fit.openCvUs);
+    std::printf("wall_line_fit_ratio_to_opencv: %.3f\n", fit.oursUs / fit.openCvUs);
 
     const PluginFigures plugin10 = pluginFrameFigures(at10, 300);
     std::printf("plugin_frame_10pxmm_median: %.3f ms\n", plugin10.medianMs);
