@@ -216,7 +216,9 @@ Item {
         // timeline with the alert beeps and the end beep, saves into the study's "data.mp4" and
         // records the next examination into a new "data.mp4", which holds that examination only.
         function recordOnline(s) {
-            verify(s.canStart, "Start is armed at " + s.player.mediaController.realPosition)
+            // After a save the camera's time starts again from 0 with its next frame, which a busy
+            // machine delivers late.
+            tryVerify(function() { return s.canStart }, 10000, "Start is armed at " + s.player.mediaController.realPosition)
             mouseClick(findChild(s.statusBar, "startButton"))
             verify(s.dataRecHasStarted)
             verify(s.player.mediaController.recording)
@@ -231,12 +233,26 @@ Item {
             return doc
         }
 
-        // The first measured value from t on (a loaded machine leaves some frames unmeasured).
-        function measuredNear(series, t) {
-            for (var u = t; u < t + 2; u += 0.04)
-                if (series.isValid(series.valueAt(u)))
-                    return series.valueAt(u)
-            return series.nullValue()
+        // The median of a recording's measured values, null with less than a second of them. A
+        // loaded machine leaves frames unmeasured, at times for seconds on end (the test camera's
+        // timer runs on the busy GUI thread), so no fixed moment is sure to hold a value.
+        function measuredMedian(series) {
+            var values = []
+            for (var f = 0; f < Math.round(series.length * fmdFixture.fps); ++f) {
+                var v = series.valueAt(f / fmdFixture.fps)
+                if (series.isValid(v))
+                    values.push(v)
+            }
+            if (values.length < fmdFixture.fps)
+                return series.nullValue()
+            values.sort(function(a, b) { return a - b })
+            return values[Math.floor(values.length / 2)]
+        }
+
+        // A recording's file is finished on the encoder's thread after the save, behind the frames
+        // still queued for it: wait until it is a complete video.
+        function waitWritten(file, name) {
+            tryVerify(function() { return fmdFixture.frameCount(file.fileUrl()) > 0 }, 60000, name + " is written")
         }
 
         function test_4_online() {
@@ -255,6 +271,7 @@ Item {
             var doc = recordOnline(s)
             compare(s.beepCount, 3)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?", [doc.id, first.id]), 1)
+            waitWritten(first, "the first recording")
             var firstSize = fmdFixture.fileSize(first.fileUrl())
             verify(firstSize > 0, "the first recording is written")
             // A new file takes the next recording.
@@ -274,13 +291,14 @@ Item {
             verify(doc2.id !== doc.id)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?", [doc2.id, second.id]), 1)
             compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc2.id]), 1)
-            verify(Math.abs(measuredNear(doc2.instantDiameter, 3) - wider / fmdFixture.pxPerMm) < 0.1,
-                   "second diameter " + measuredNear(doc2.instantDiameter, 3))
-            verify(Math.abs(measuredNear(doc.instantDiameter, 3) - fmdFixture.baselinePx / fmdFixture.pxPerMm) < 0.1,
-                   "first diameter " + measuredNear(doc.instantDiameter, 3))
+            verify(Math.abs(measuredMedian(doc2.instantDiameter) - wider / fmdFixture.pxPerMm) < 0.1,
+                   "second diameter " + measuredMedian(doc2.instantDiameter))
+            verify(Math.abs(measuredMedian(doc.instantDiameter) - fmdFixture.baselinePx / fmdFixture.pxPerMm) < 0.1,
+                   "first diameter " + measuredMedian(doc.instantDiameter))
             // Each file plays its own examination, the first one untouched by the second: 15 s at
             // 25 frames per second at most (the test camera's timer runs late on a busy machine
             // and the frames it skips are not in the file).
+            waitWritten(second, "the second recording")
             compare(fmdFixture.fileSize(first.fileUrl()), firstSize)
             var frames = [fmdFixture.frameCount(first.fileUrl()), fmdFixture.frameCount(second.fileUrl())]
             for (var k = 0; k < 2; ++k)
