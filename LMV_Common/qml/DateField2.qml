@@ -221,23 +221,31 @@ Rectangle {
         }
     }
 
+    // The calendar is made when first opened: most date fields are typed into or left alone.
     Popup {
         id: popup
         objectName: "calendarPopup"
         padding: 10
         x: row.x + calendarButton.x + calendarButton.width - width
         y: row.y + calendarButton.y + calendarButton.height
-        onAboutToShow: calendar.selectedDate = root.dateVal
+        onAboutToShow: {
+            calendarLoader.active = true
+            calendarLoader.item.selectedDate = root.dateVal
+        }
 
-        C1.Calendar {
-            id: calendar
-            minimumDate: root.minAllowedDate
-            maximumDate: root.maxAllowedDate
-            onDoubleClicked: {
-                console.debug("date from calendar popup")
-                root.dateVal = date
-                root.refreshDateShown()
-                popup.close()
+        Loader {
+            id: calendarLoader
+            active: false
+            sourceComponent: C1.Calendar {
+                objectName: "calendar"
+                minimumDate: root.minAllowedDate
+                maximumDate: root.maxAllowedDate
+                onDoubleClicked: {
+                    console.debug("date from calendar popup")
+                    root.dateVal = date
+                    root.refreshDateShown()
+                    popup.close()
+                }
             }
         }
     }

@@ -17,6 +17,8 @@ Popup {
     property alias progressBar: bar
 
     property bool _holdsWindow: false
+    property bool _contentMade: false
+    property string _remainingText: ""
 
     signal onAbort()
 
@@ -39,14 +41,14 @@ Popup {
     }
 
     function updateRemainingString() {
-        remaining.text = timestring.length > 0 ? "- " + timestring : ""
+        _remainingText = timestring.length > 0 ? "- " + timestring : ""
     }
 
     function closeProgressDialog() {
         secondTimer.stop()
         bar.value = 0
         timestring = ""
-        remaining.text = ""
+        _remainingText = ""
         close()
     }
 
@@ -72,6 +74,7 @@ Popup {
     leftPadding: 30
     rightPadding: 30
 
+    onAboutToShow: _contentMade = true
     onVisibleChanged: _holdWindow(visible)
     Component.onDestruction: _holdWindow(false)
 
@@ -83,17 +86,15 @@ Popup {
     enter: Transition {
         SequentialAnimation {
             NumberAnimation { target: bg; property: "opacity"; from: 0; to: 1; duration: 200 }
-            NumberAnimation { target: panel; property: "opacity"; from: 0; to: 1; duration: 200 }
+            NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 200 }
         }
     }
     exit: Transition {
         SequentialAnimation {
-            NumberAnimation { target: panel; property: "opacity"; from: 1; to: 0; duration: 200 }
+            NumberAnimation { target: content; property: "opacity"; from: 1; to: 0; duration: 200 }
             NumberAnimation { target: bg; property: "opacity"; from: 1; to: 0; duration: 200 }
         }
     }
-
-    GlobalStyle { id: lmvGlobalStyle }
 
     Timer {
         id: secondTimer
@@ -103,66 +104,84 @@ Popup {
         onTriggered: dialog.updateRemainingString()
     }
 
-    Rectangle {
-        id: panel
+    // The bar always exists (callers set it before showing); it moves into the content, which is
+    // made when the dialog first shows and then kept (see LMVDialog).
+    ProgressBar {
+        id: bar
+        anchors.fill: parent
+        from: 0
+        to: 100
+        value: 0
+        indeterminate: dialog.indeterminateProgressBar
+    }
+
+    Loader {
+        id: content
         anchors.fill: parent
         anchors.margins: 10
-        color: "white"
-        radius: 3
+        active: dialog._contentMade
+        sourceComponent: contentComponent
+    }
 
-        Image {
-            id: productIcon
-            x: 10
-            y: 10
-            width: 60
-            height: 60
-            sourceSize.width: 120
-            sourceSize.height: 120
-            source: "qrc:/LMV_Common/images/lmv-icon.png"
-        }
-        Text {
-            id: label
-            anchors.left: productIcon.right
-            anchors.right: parent.right
-            anchors.margins: 10
-            y: 30
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            text: dialog.displayedText
-            color: "blue"
-            font.pixelSize: 12
-            elide: Text.ElideRight
-        }
-        ProgressBar {
-            id: bar
-            anchors.left: label.left
-            anchors.right: label.right
-            anchors.top: label.bottom
-            anchors.topMargin: 10
-            from: 0
-            to: 100
-            value: 0
-            indeterminate: dialog.indeterminateProgressBar
-        }
-        Text {
-            id: remaining
-            objectName: "remainingTime"
-            visible: dialog.canBeAborted
-            anchors.right: bar.right
-            anchors.top: bar.bottom
-            anchors.topMargin: 4
-            color: "#555555"
-            textFormat: Text.PlainText
-        }
-        Button {
-            id: cancelButton
-            objectName: "abortButton"
-            visible: dialog.canBeAborted
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: 10
-            text: qsTr("Cancel")
-            onClicked: dialog.onAbort()
+    Component {
+        id: contentComponent
+        Rectangle {
+            color: "white"
+            radius: 3
+
+            Image {
+                id: productIcon
+                x: 10
+                y: 10
+                width: 60
+                height: 60
+                sourceSize.width: 120
+                sourceSize.height: 120
+                source: "qrc:/LMV_Common/images/lmv-icon.png"
+            }
+            Text {
+                id: label
+                anchors.left: productIcon.right
+                anchors.right: parent.right
+                anchors.margins: 10
+                y: 30
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                text: dialog.displayedText
+                color: "blue"
+                font.pixelSize: 12
+                elide: Text.ElideRight
+            }
+            Item {
+                id: barSlot
+                anchors.left: label.left
+                anchors.right: label.right
+                anchors.top: label.bottom
+                anchors.topMargin: 10
+                height: bar.implicitHeight
+                Component.onCompleted: bar.parent = barSlot
+            }
+            Text {
+                id: remaining
+                objectName: "remainingTime"
+                visible: dialog.canBeAborted
+                anchors.right: barSlot.right
+                anchors.top: barSlot.bottom
+                anchors.topMargin: 4
+                color: "#555555"
+                textFormat: Text.PlainText
+                text: dialog._remainingText
+            }
+            Button {
+                id: cancelButton
+                objectName: "abortButton"
+                visible: dialog.canBeAborted
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 10
+                text: qsTr("Cancel")
+                onClicked: dialog.onAbort()
+            }
         }
     }
 }

@@ -284,6 +284,7 @@ Item {
         model: table.model
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        cacheBuffer: 0
         contentWidth: Math.max(width, table.contentWidth)
         flickableDirection: Flickable.AutoFlickIfNeeded
         ScrollBar.vertical: ScrollBar { }
@@ -326,50 +327,50 @@ Item {
                         onClicked: table.toggleChecked(index)
                     }
                 }
+                // One text per cell (a row is made for every line the table shows); the chips of a
+                // column that has them come through a loader.
                 Repeater {
                     model: table.columns.length
-                    Item {
+                    Text {
                         id: cell
                         readonly property var column: table.columns[index]
                         width: table.columnWidths[index]
                         height: lmvGlobalStyle.table_RowHeight
                         visible: !column.hidden
                         clip: true
-                        Text {
-                            textFormat: Text.PlainText
-                            anchors.fill: parent
-                            visible: !cell.column.chips
-                            leftPadding: 5
-                            rightPadding: 5
-                            verticalAlignment: Text.AlignVCenter
-                            horizontalAlignment: cell.column.align === "right" ? Text.AlignRight : Text.AlignLeft
-                            elide: Text.ElideRight
-                            font.family: lmvGlobalStyle.textNormalFontFamily
-                            font.pixelSize: rowItem.selectedRow ? lmvGlobalStyle.table_TextPixelSizeSelected : lmvGlobalStyle.table_TextPixelSize
-                            color: rowItem.selectedRow ? lmvGlobalStyle.table_TextColorSelected : lmvGlobalStyle.table_TextColor
-                            text: cell.column.chips ? "" : cell.column.value ? cell.column.value(rowItem.rowModel.modelData, rowItem.rowModel)
-                                                                            : table.cellText(index, rowItem.rowModel[cell.column.role])
-                        }
+                        textFormat: Text.PlainText
+                        leftPadding: 5
+                        rightPadding: 5
+                        verticalAlignment: Text.AlignVCenter
+                        horizontalAlignment: cell.column.align === "right" ? Text.AlignRight : Text.AlignLeft
+                        elide: Text.ElideRight
+                        font.family: lmvGlobalStyle.textNormalFontFamily
+                        font.pixelSize: rowItem.selectedRow ? lmvGlobalStyle.table_TextPixelSizeSelected : lmvGlobalStyle.table_TextPixelSize
+                        color: rowItem.selectedRow ? lmvGlobalStyle.table_TextColorSelected : lmvGlobalStyle.table_TextColor
+                        text: cell.column.chips ? "" : cell.column.value ? cell.column.value(rowItem.rowModel.modelData, rowItem.rowModel)
+                                                                        : table.cellText(index, rowItem.rowModel[cell.column.role])
                         // Small chips (the study sheet's tags): [{ text, color }] of the row.
-                        Row {
+                        Loader {
                             x: 5
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: 4
-                            visible: !!cell.column.chips
-                            Repeater {
-                                model: cell.column.chips ? cell.column.chips(rowItem.rowModel.modelData) : []
-                                Rectangle {
-                                    height: 18
-                                    radius: 9
-                                    width: chipLabel.implicitWidth + 12
-                                    color: modelData.color
-                                    Text {
-                                        textFormat: Text.PlainText
-                                        id: chipLabel
-                                        anchors.centerIn: parent
-                                        text: modelData.text
-                                        color: "white"
-                                        font.pixelSize: lmvGlobalStyle.table_TextPixelSize - 2
+                            active: !!cell.column.chips
+                            sourceComponent: Row {
+                                spacing: 4
+                                Repeater {
+                                    model: cell.column.chips(rowItem.rowModel.modelData)
+                                    Rectangle {
+                                        height: 18
+                                        radius: 9
+                                        width: chipLabel.implicitWidth + 12
+                                        color: modelData.color
+                                        Text {
+                                            textFormat: Text.PlainText
+                                            id: chipLabel
+                                            anchors.centerIn: parent
+                                            text: modelData.text
+                                            color: "white"
+                                            font.pixelSize: lmvGlobalStyle.table_TextPixelSize - 2
+                                        }
                                     }
                                 }
                             }

@@ -207,9 +207,9 @@ Rectangle {
 
     function openExportMenu(button) {
         if (selectedCount === 1)
-            singleExportMenu.popup(button, 0, button.height)
+            bar.popupMenu("single", singleExportMenuComponent, button)
         else
-            multipleExportMenu.popup(button, 0, button.height)
+            bar.popupMenu("multiple", multipleExportMenuComponent, button)
     }
 
     Row {
@@ -296,39 +296,51 @@ Rectangle {
         }
     }
 
-    Menu {
-        id: singleExportMenu
-        objectName: "singleExportMenu"
-        MenuItem { text: qsTr("Export document results"); enabled: false; font.bold: true }
-        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: bar.exportSingle("CSV") }
-        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: bar.exportSingle("TSV") }
-        MenuItem { text: qsTr("PDF"); onTriggered: bar.exportSingle("PDF") }
-        MenuItem { text: qsTr("Export document data"); enabled: false; font.bold: true }
-        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: bar.exportSingle("CSVinstant") }
-        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: bar.exportSingle("TSVinstant") }
+    // The export menus are made when first opened (under the button that opens them).
+    property var menus: ({})
+    function popupMenu(name, component, button) {
+        if (!menus[name])
+            menus[name] = component.createObject(bar)
+        menus[name].popup(button, 0, button.height)
     }
-    Menu {
-        id: multipleExportMenu
-        objectName: "multipleExportMenu"
-        MenuItem { text: qsTr("Export documents results"); enabled: false; font.bold: true }
-        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: { bar.pendingType = "CSV"; multipleFolderDialog.open() } }
-        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: { bar.pendingType = "TSV"; multipleFolderDialog.open() } }
-        MenuItem { text: qsTr("PDF"); onTriggered: multiplePdfDialog.open() }
-        MenuItem { text: qsTr("Export documents data"); enabled: false; font.bold: true }
-        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: { bar.pendingType = "CSVinstant"; multipleFolderDialog.open() } }
-        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: { bar.pendingType = "TSVinstant"; multipleFolderDialog.open() } }
-        MenuItem { text: qsTr("Export aggregated results"); enabled: false; font.bold: true; visible: bar.selectedCount > 1; height: visible ? implicitHeight : 0 }
-        MenuItem {
-            text: qsTr("Comma Separated Values")
-            visible: bar.selectedCount > 1
-            height: visible ? implicitHeight : 0
-            onTriggered: bar.askAggregated("CSV")
+
+    Component {
+        id: singleExportMenuComponent
+        Menu {
+            objectName: "singleExportMenu"
+            MenuItem { text: qsTr("Export document results"); enabled: false; font.bold: true }
+            MenuItem { text: qsTr("Comma Separated Values"); onTriggered: bar.exportSingle("CSV") }
+            MenuItem { text: qsTr("Tab Separated Values"); onTriggered: bar.exportSingle("TSV") }
+            MenuItem { text: qsTr("PDF"); onTriggered: bar.exportSingle("PDF") }
+            MenuItem { text: qsTr("Export document data"); enabled: false; font.bold: true }
+            MenuItem { text: qsTr("Comma Separated Values"); onTriggered: bar.exportSingle("CSVinstant") }
+            MenuItem { text: qsTr("Tab Separated Values"); onTriggered: bar.exportSingle("TSVinstant") }
         }
-        MenuItem {
-            text: qsTr("Tab Separated Values")
-            visible: bar.selectedCount > 1
-            height: visible ? implicitHeight : 0
-            onTriggered: bar.askAggregated("TSV")
+    }
+    Component {
+        id: multipleExportMenuComponent
+        Menu {
+            objectName: "multipleExportMenu"
+            MenuItem { text: qsTr("Export documents results"); enabled: false; font.bold: true }
+            MenuItem { text: qsTr("Comma Separated Values"); onTriggered: { bar.pendingType = "CSV"; multipleFolderDialog.open() } }
+            MenuItem { text: qsTr("Tab Separated Values"); onTriggered: { bar.pendingType = "TSV"; multipleFolderDialog.open() } }
+            MenuItem { text: qsTr("PDF"); onTriggered: multiplePdfDialog.open() }
+            MenuItem { text: qsTr("Export documents data"); enabled: false; font.bold: true }
+            MenuItem { text: qsTr("Comma Separated Values"); onTriggered: { bar.pendingType = "CSVinstant"; multipleFolderDialog.open() } }
+            MenuItem { text: qsTr("Tab Separated Values"); onTriggered: { bar.pendingType = "TSVinstant"; multipleFolderDialog.open() } }
+            MenuItem { text: qsTr("Export aggregated results"); enabled: false; font.bold: true; visible: bar.selectedCount > 1; height: visible ? implicitHeight : 0 }
+            MenuItem {
+                text: qsTr("Comma Separated Values")
+                visible: bar.selectedCount > 1
+                height: visible ? implicitHeight : 0
+                onTriggered: bar.askAggregated("CSV")
+            }
+            MenuItem {
+                text: qsTr("Tab Separated Values")
+                visible: bar.selectedCount > 1
+                height: visible ? implicitHeight : 0
+                onTriggered: bar.askAggregated("TSV")
+            }
         }
     }
 

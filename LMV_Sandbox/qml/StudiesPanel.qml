@@ -40,8 +40,6 @@ Item {
         studyFilter.disconnectRebuildQuery()
         documentFilter.disconnectRebuildQuery()
         applyPatientRequest()
-        fromDate.setDate(fromDate.minAllowedDate)
-        toDate.setDate(new Date())
         studyFilter.sortColumn = "study_creation_date"
         studyFilter.sortOrder = Qt.DescendingOrder
         documentFilter.sortColumn = "doc_creation_date"
@@ -209,7 +207,8 @@ Item {
         chips = []
         setConditions("study", [])
         setConditions("document", [])
-        ageSlider.resetSlider()
+        if (filterFields)
+            filterFields.ageSlider.resetSlider()
         refreshModels()
     }
 
@@ -232,6 +231,7 @@ Item {
     }
 
     function ageChanged() {
+        var ageSlider = filterFields.ageSlider
         removeChipOfKind("age")
         var b = Logic.ageBounds(ageSlider.lower, ageSlider.upper, ageSlider.from, ageSlider.to)
         var text = Logic.ageChipText(b.min, b.max)
@@ -245,6 +245,8 @@ Item {
         if (!fullyLoaded)
             return
         removeChipOfKind("date")
+        var fromDate = filterFields.fromDate
+        var toDate = filterFields.toDate
         var chip = Logic.dateChip(Logic.isoDay(fromDate.dateVal), Logic.isoDay(toDate.dateVal),
                                   Logic.isoDay(toDate.minAllowedDate), Logic.isoDay(new Date()))
         if (chip)
@@ -702,13 +704,18 @@ Item {
         }
     }
 
-    // Column filters.
+    // Column filters, made when first shown: most visits to the archive never unfold them. The
+    // grid gives the panel its slider and date fields (null before).
+    property bool filtersMade: false
+    onFiltersShownChanged: if (filtersShown) filtersMade = true
+    readonly property var filterFields: filtersLoader.item
+
     Item {
         id: columnFilters
         objectName: "columnFilters"
         anchors.top: filterBar.bottom
         width: parent.width
-        height: panel.filtersShown ? filterGrid.height + 20 : 0
+        height: panel.filtersShown ? filtersLoader.height + 20 : 0
         clip: true
         Behavior on height {
             NumberAnimation {
@@ -717,11 +724,22 @@ Item {
             }
         }
 
-        GridLayout {
-            id: filterGrid
+        Loader {
+            id: filtersLoader
             x: 10
             y: 10
             width: parent.width - 20
+            active: panel.filtersMade
+            sourceComponent: filterGridComponent
+        }
+    }
+
+    Component {
+        id: filterGridComponent
+        GridLayout {
+            property alias ageSlider: ageSlider
+            property alias fromDate: fromDate
+            property alias toDate: toDate
             columns: 4
             columnSpacing: 10
             rowSpacing: 8
@@ -855,6 +873,7 @@ Item {
                 DateField2 {
                     id: fromDate
                     objectName: "fromDate"
+                    dateVal: minAllowedDate
                     onSelectedDateChanged: panel.datesChanged()
                 }
                 Text {
@@ -961,7 +980,7 @@ Item {
                     text: qsTr("Export ..")
                     imageSource: "qrc:/LMV_Common/images/export-document.png"
                     enabled: studiesTable.selectedCount > 0 && panel.canWrite
-                    onClicked: exportMenu.popup(exportDocumentsButton, 0, exportDocumentsButton.height)
+                    onClicked: panel.popupExportMenu()
                 }
                 BarButton {
                     objectName: "deleteStudiesButton"
@@ -1049,16 +1068,25 @@ Item {
         }
     }
 
-    Menu {
-        id: exportMenu
-        objectName: "studiesExportMenu"
-        MenuItem { text: qsTr("Export document results for selected studies"); enabled: false; font.bold: true }
-        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: panel.startDocumentExport("CSV") }
-        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: panel.startDocumentExport("TSV") }
-        MenuItem { text: qsTr("PDF"); onTriggered: panel.startDocumentExport("PDF") }
-        MenuItem { text: qsTr("Export document data for selected Studies"); enabled: false; font.bold: true }
-        MenuItem { text: qsTr("Comma Separated Values"); onTriggered: panel.startDocumentExport("CSVinstant") }
-        MenuItem { text: qsTr("Tab Separated Values"); onTriggered: panel.startDocumentExport("TSVinstant") }
+    // The export menu is made when first opened.
+    property Menu exportMenu: null
+    function popupExportMenu() {
+        if (!exportMenu)
+            exportMenu = exportMenuComponent.createObject(panel)
+        exportMenu.popup(exportDocumentsButton, 0, exportDocumentsButton.height)
+    }
+    Component {
+        id: exportMenuComponent
+        Menu {
+            objectName: "studiesExportMenu"
+            MenuItem { text: qsTr("Export document results for selected studies"); enabled: false; font.bold: true }
+            MenuItem { text: qsTr("Comma Separated Values"); onTriggered: panel.startDocumentExport("CSV") }
+            MenuItem { text: qsTr("Tab Separated Values"); onTriggered: panel.startDocumentExport("TSV") }
+            MenuItem { text: qsTr("PDF"); onTriggered: panel.startDocumentExport("PDF") }
+            MenuItem { text: qsTr("Export document data for selected Studies"); enabled: false; font.bold: true }
+            MenuItem { text: qsTr("Comma Separated Values"); onTriggered: panel.startDocumentExport("CSVinstant") }
+            MenuItem { text: qsTr("Tab Separated Values"); onTriggered: panel.startDocumentExport("TSVinstant") }
+        }
     }
 
     // --- file dialogs ---

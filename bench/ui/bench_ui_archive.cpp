@@ -137,12 +137,13 @@ LMV_UI_BENCH(40, "archive")
         return {failed};
     }
 
-    QList<double> open, filter;
+    QList<double> open, openCpu, filter;
     QQuickItem *archive = nullptr;
     for (int run = 0; run < kRuns; ++run) {
         delete archive;
         archive = nullptr;
         QCoreApplication::processEvents();
+        const double cpu0 = uiBenchThreadCpuMs();
         open << untilFrame(window, [&] {
             archive = qobject_cast<QQuickItem *>(component.create());
             if (archive) {
@@ -150,6 +151,7 @@ LMV_UI_BENCH(40, "archive")
                 archive->setSize(QSizeF(1024, 686));
             }
         });
+        openCpu << uiBenchThreadCpuMs() - cpu0;
     }
     QObject *panel = archive ? archive->property("studiesPanel").value<QObject *>() : nullptr;
     QObject *studies = context->contextProperty(QStringLiteral("studyFilter")).value<QObject *>();
@@ -172,6 +174,8 @@ LMV_UI_BENCH(40, "archive")
     figures << UiFigure{QStringLiteral("ui_archive_open_ms"), openMs, QStringLiteral("ms"), true,
                         openMs >= 0 && openMs < kOpenTargetMs && open.indexOf(-1) < 0,
                         QStringLiteral("< %1 ms").arg(kOpenTargetMs)};
+    // The GUI thread's processor time of the same opens: less shaken by a loaded machine.
+    figures << UiFigure{QStringLiteral("ui_archive_open_gui_cpu_ms"), uiBenchMedian(openCpu), QStringLiteral("ms")};
     figures << UiFigure{QStringLiteral("ui_archive_filter_ms"), filterMs, QStringLiteral("ms"), true,
                         filterMs >= 0 && filterMs < kFilterTargetMs && filter.indexOf(-1) < 0,
                         QStringLiteral("< %1 ms").arg(kFilterTargetMs)};

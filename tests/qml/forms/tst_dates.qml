@@ -182,5 +182,26 @@ Item {
             compare(findChild(field, "monthBox").value, 11)
             compare(s.count, 1)
         }
+
+        // The calendar is made when first opened, shows the field's date, and a date picked there
+        // is the field's.
+        function test_calendarPick() {
+            var field = createTemporaryObject(fieldComponent, page, { dateVal: new Date(2020, 0, 31) })
+            var s = createTemporaryObject(spy, page, { target: field })
+            var popup = findChild(field, "calendarPopup")
+            compare(findChild(popup.contentItem, "calendar"), null)
+            mouseClick(findChild(field, "calendarButton"))
+            tryCompare(popup, "opened", true)
+            var calendar = findChild(popup.contentItem, "calendar")
+            verify(calendar !== null)
+            compare(calendar.selectedDate.getDate(), 31)
+            verify(popup.width > calendar.width, "the pop-up holds the calendar")
+            calendar.doubleClicked(new Date(2019, 5, 14))
+            tryCompare(popup, "visible", false)
+            compare(findChild(field, "dayBox").value, 14)
+            compare(findChild(field, "monthBox").value, 6)
+            compare(findChild(field, "yearBox").value, 2019)
+            compare(s.count, 1)
+        }
     }
 }

@@ -226,11 +226,11 @@ Item {
         }
 
         function test_progress() {
-            var remaining = findChild(progress.contentItem, "remainingTime")
             progress.canBeAborted = true
             progress.init()
             progress.open()
             tryCompare(progress, "opened", true)
+            var remaining = findChild(progress.contentItem, "remainingTime")
             compare(progress.height, 180)
             verify(progress.progressBar.indeterminate)
             progress.setProgress(40, 65000)
@@ -252,6 +252,33 @@ Item {
             progress.setProgress(10, 3725000)
             progress.updateRemainingString()
             verify(!remaining.visible, "no remaining time without abort")
+        }
+
+        // A progress dialog's content is made when it first shows; what was set before is shown.
+        function test_progressSetBeforeFirstShow() {
+            var p = Qt.createQmlObject("import LMVCommon 1.0\nLMVDialogWithProgressBar { canBeAborted: true }", screen)
+            compare(findChild(p.contentItem, "abortButton"), null)
+            p.init()
+            p.setTo(10)
+            p.setValue(4)
+            p.setProgress(4, 65000)
+            p.updateRemainingString()
+            p.open()
+            tryCompare(p, "opened", true)
+            compare(p.progressBar.to, 10)
+            compare(p.progressBar.value, 4)
+            verify(!p.progressBar.indeterminate)
+            // Under the label, as wide as it.
+            verify(p.progressBar.width > 200, p.progressBar.width)
+            var label = findChild(p.contentItem, "remainingTime")
+            verify(p.progressBar.mapToItem(p.contentItem, 0, 0).y > 30)
+            verify(label.mapToItem(p.contentItem, 0, 0).y > p.progressBar.mapToItem(p.contentItem, 0, 0).y)
+            compare(findChild(p.contentItem, "remainingTime").text, "- 01:05")
+            verify(findChild(p.contentItem, "abortButton").visible)
+            p.closeProgressDialog()
+            tryCompare(p, "visible", false)
+            compare(p.progressBar.value, 0)
+            p.destroy()
         }
 
         function test_abort() {

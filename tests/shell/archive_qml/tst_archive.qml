@@ -221,6 +221,9 @@ TestCase {
 
     function test_ageAndDateChips() {
         var panel = openArchive()
+        // The column filters are made when first unfolded.
+        compare(findChild(panel, "ageSlider"), null)
+        panel.filtersShown = true
         var slider = findChild(panel, "ageSlider")
         // The lower handle is the slider's first child of the handles' size; 37 of its 92 pixels are 40 years.
         var handle = null
@@ -556,6 +559,7 @@ TestCase {
     // the patients matching its text.
     function test_comboListsWithoutShownChips() {
         var panel = openArchive()
+        panel.filtersShown = true
         var sex = findChild(panel, "sexCombo")
         sex.relist()
         compare(sex.items.length, 3)
