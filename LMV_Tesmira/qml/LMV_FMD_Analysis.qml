@@ -499,56 +499,66 @@ Rectangle {
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
 
-        HoverHandler { onHoveredChanged: fmdAnalysis.holdSetupPanel(hovered) }
+        // Watches the pointer for the auto-hide as the ancestor of everything in the frame: Qt 5
+        // gives the hover to the topmost item and its ancestors only, so a handler or an area
+        // beside the buttons would not see the pointer arrive straight on one of them.
+        MouseArea {
+            id: setupHover
+            objectName: "setupHover"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+            onContainsMouseChanged: fmdAnalysis.holdSetupPanel(containsMouse)
 
-        ButtonSet02 {
-            id: previousButton
-            objectName: "previousButton"
-            x: 10
-            anchors.verticalCenter: parent.verticalCenter
-            width: 55
-            height: 55
-            imageSource: "qrc:/LMV_Common/images/previous.png"
-            tooltipText: qsTr("Previous")
-            enabled: setupPanel.idxItem > 0
-            disarmed: setupPanel.inEditing
-            onClicked: setupPanel.goBack(setupPanel.idxItem)
-        }
-        LMV_FMD_SetupPanel {
-            id: setupPanel
-            objectName: "setupPanel"
-            anchors.left: previousButton.right
-            // The last page (no Next) takes the button's room too.
-            anchors.right: nextButton.visible ? nextButton.left : parent.right
-            anchors.margins: 14
-            height: parent.height
-            screen: fmdAnalysis
-            holder: intervalHolder
-            pressureBlock: fmdAnalysis.bloodPressureBlockVisible
-            hideZeroLineAdjust: fmdAnalysis.flag("HIDE_FMD_ZEROLINE_ADJ")
-            autoRoi: fmdAnalysis.flag("ENABLE_FMD_AUTO_ROI")
-            diameterCalibrationLine: fmdAnalysis.diameterCalibrationLine
-            diameterCalibrationLineSelector: fmdAnalysis.diameterCalibrationLineSelector
-            diameterRoi: fmdAnalysis.diameterRoi
-            dopplerXCalibrationLine: fmdAnalysis.dopplerXCalibrationLine
-            dopplerXCalibrationLineSelector: fmdAnalysis.dopplerXCalibrationLineSelector
-            dopplerYCalibrationLine: fmdAnalysis.dopplerYCalibrationLine
-            dopplerYCalibrationLineSelector: fmdAnalysis.dopplerYCalibrationLineSelector
-            dopplerRoi: fmdAnalysis.dopplerRoi
-        }
-        ButtonSet02 {
-            id: nextButton
-            objectName: "nextButton"
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            width: 55
-            height: 55
-            visible: setupPanel.hasNext
-            imageSource: "qrc:/LMV_Common/images/next.png"
-            tooltipText: qsTr("Next")
-            disarmed: !setupPanel.valid
-            onClicked: setupPanel.goNext(setupPanel.idxItem)
+            ButtonSet02 {
+                id: previousButton
+                objectName: "previousButton"
+                x: 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: 55
+                height: 55
+                imageSource: "qrc:/LMV_Common/images/previous.png"
+                tooltipText: qsTr("Previous")
+                enabled: setupPanel.idxItem > 0
+                disarmed: setupPanel.inEditing
+                onClicked: setupPanel.goBack(setupPanel.idxItem)
+            }
+            LMV_FMD_SetupPanel {
+                id: setupPanel
+                objectName: "setupPanel"
+                anchors.left: previousButton.right
+                // The last page (no Next) takes the button's room too.
+                anchors.right: nextButton.visible ? nextButton.left : parent.right
+                anchors.margins: 14
+                height: parent.height
+                screen: fmdAnalysis
+                holder: intervalHolder
+                pressureBlock: fmdAnalysis.bloodPressureBlockVisible
+                hideZeroLineAdjust: fmdAnalysis.flag("HIDE_FMD_ZEROLINE_ADJ")
+                autoRoi: fmdAnalysis.flag("ENABLE_FMD_AUTO_ROI")
+                diameterCalibrationLine: fmdAnalysis.diameterCalibrationLine
+                diameterCalibrationLineSelector: fmdAnalysis.diameterCalibrationLineSelector
+                diameterRoi: fmdAnalysis.diameterRoi
+                dopplerXCalibrationLine: fmdAnalysis.dopplerXCalibrationLine
+                dopplerXCalibrationLineSelector: fmdAnalysis.dopplerXCalibrationLineSelector
+                dopplerYCalibrationLine: fmdAnalysis.dopplerYCalibrationLine
+                dopplerYCalibrationLineSelector: fmdAnalysis.dopplerYCalibrationLineSelector
+                dopplerRoi: fmdAnalysis.dopplerRoi
+            }
+            ButtonSet02 {
+                id: nextButton
+                objectName: "nextButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: 55
+                height: 55
+                visible: setupPanel.hasNext
+                imageSource: "qrc:/LMV_Common/images/next.png"
+                tooltipText: qsTr("Next")
+                disarmed: !setupPanel.valid
+                onClicked: setupPanel.goNext(setupPanel.idxItem)
+            }
         }
     }
 

@@ -66,6 +66,25 @@ Item {
             s.data_void = true
         }
 
+        // While recording the setup hides a second after the pointer leaves it, not while the
+        // pointer rests on one of its buttons, however the pointer got there.
+        function test_setup_stays_under_the_pointer() {
+            var s = open()
+            var frame = findChild(s, "setupFrame")
+            var next = findChild(s, "nextButton")
+            s.dataRecHasStarted = true
+            s.viewSetupPanel = true
+            mouseMove(page, 500, 500)
+            mouseMove(frame, 72, 5)
+            mouseMove(page, 500, 500)
+            mouseMove(next, 20, 20)
+            wait(1400)
+            verify(s.viewSetupPanel, "the setup hid under the pointer")
+            mouseMove(page, 500, 500)
+            tryCompare(s, "viewSetupPanel", false, 3000)
+            s.dataRecHasStarted = false
+        }
+
         function test_tracing_hint_and_cancel() {
             var s = open()
             s.setupPanel.goNext(0)
