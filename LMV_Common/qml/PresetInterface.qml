@@ -16,6 +16,8 @@ Popup {
     property bool cornersVisible: false
     property color accentColor: "orange"
     property alias presetView: presetList
+    // Why the last new preset was not saved; shown under the name field until the next edit.
+    property string saveError: ""
 
     function submitPreset() {
         var name = newPresetField.text.trim().toLowerCase()
@@ -32,6 +34,12 @@ Popup {
         presets.savePresetByName(name)
         presets.updatePresetsList()
         clearField()
+        // The module's handler answers nothing: a name missing from the refreshed list was not saved.
+        var saved = presetList.model || []
+        if (saved.indexOf(name) < 0) {
+            var reason = typeof presetManager !== "undefined" && presetManager ? presetManager.lastError() : ""
+            saveError = reason !== "" ? reason : qsTr("The preset was not saved.")
+        }
     }
 
     function clearField() {
@@ -52,7 +60,10 @@ Popup {
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: gs.fadeIn } }
     background: Rectangle { color: "#000"; border.color: gs.colorOn }
 
-    onClosed: newPresetField.text = ""
+    onClosed: {
+        newPresetField.text = ""
+        saveError = ""
+    }
 
     Column {
         id: content
@@ -74,7 +85,7 @@ Popup {
             objectName: "listSection"
             visible: presetList.count > 0
             width: parent.width
-            height: content.height - 50 - 65 - 2 * gs.popup_vertical_padding
+            height: content.height - 50 - newSection.height - 2 * gs.popup_vertical_padding
 
             MouseArea { id: listHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
             Corners { anchors.fill: parent; anchors.margins: -5; dim: 10; visible: root.cornersVisible; colorTrigger: listHover.containsMouse }
@@ -144,7 +155,7 @@ Popup {
         Item {
             id: newSection
             width: parent.width
-            height: 65
+            height: 65 + (saveErrorText.visible ? saveErrorText.height + 6 : 0)
 
             MouseArea { id: newHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
 
@@ -194,6 +205,10 @@ Popup {
                     if (text.trim() !== "")
                         root.submitPreset()
                 }
+                onTextChanged: {
+                    if (text !== "")
+                        root.saveError = ""
+                }
             }
 
             ButtonSet02 {
@@ -207,6 +222,22 @@ Popup {
                 imageSource: "qrc:/LMV_Common/images/save.png"
                 tooltipText: qsTr("Save new preset")
                 onClicked: root.submitPreset()
+            }
+
+            Text {
+                id: saveErrorText
+                objectName: "saveErrorText"
+                anchors.top: newPresetField.bottom
+                anchors.topMargin: 6
+                anchors.left: parent.left
+                anchors.right: parent.right
+                visible: root.saveError !== ""
+                text: root.saveError
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.family: gs.textNormalFontFamily
+                font.pixelSize: 12
+                color: gs.textWrongColor
             }
         }
     }

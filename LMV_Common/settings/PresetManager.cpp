@@ -96,55 +96,67 @@ bool mayChangePresets(const char *what)
 }
 } // namespace
 
+bool PresetManager::fail(const QString &reason)
+{
+    m_lastError = reason;
+    return false;
+}
+
 bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString plugin)
 {
+    m_lastError.clear();
     if (!mayChangePresets("save"))
-        return false;
+        return fail(tr("Your account may not change presets."));
     QDir dir(storage::appDataLocation());
     if (storage::appDataLocation().isEmpty() || !dir.exists())
-        return false;
+        return fail(tr("The data folder cannot be reached."));
     const QString modality = preset.value(kModalityKey).toString();
     const QString path = presetFilePath(plugin, presetName, modality);
     if (path.isEmpty()) {
         qWarning() << "PresetManager::savePreset(): refused preset name" << presetName << "of" << plugin;
-        return false;
+        return fail(tr("A preset name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\"."));
     }
     const QString pluginFolder = plugin.toLower();
     if (!dir.mkpath(QStringLiteral("presets")) || !dir.cd(QStringLiteral("presets")) || !dir.mkpath(pluginFolder)
         || !dir.cd(pluginFolder))
-        return false;
+        return fail(tr("The presets folder cannot be made."));
     // Never write through a link to somewhere else.
     if (QFileInfo(path).isSymLink())
-        return false;
+        return fail(tr("The preset file is a link: it was not written."));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(tr("The preset file cannot be written: %1").arg(file.errorString()));
     QDataStream stream(&file);
     storage::prepareStream(stream);
     stream << preset;
     if (stream.status() != QDataStream::Ok) {
         file.cancelWriting();
-        return false;
+        return fail(tr("The preset file cannot be written."));
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(tr("The preset file cannot be written: %1").arg(file.errorString()));
+    return true;
 }
 
 bool PresetManager::deletePreset(QString plugin, QString modality, QString presetName)
 {
+    m_lastError.clear();
     if (!mayChangePresets("removal"))
-        return false;
+        return fail(tr("Your account may not change presets."));
     const QDir presets(presetsFolderPath());
     if (!presets.exists() || !QFileInfo(presets.filePath(plugin.toLower())).isDir())
-        return false;
+        return fail(tr("The preset does not exist."));
     const QString path = presetFilePath(plugin, presetName, modality);
     if (path.isEmpty()) {
         qWarning() << "PresetManager::deletePreset(): refused preset name" << presetName << "of" << plugin;
-        return false;
+        return fail(tr("The preset does not exist."));
     }
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
-        return false;
-    return QFile::remove(path);
+        return fail(tr("The preset does not exist."));
+    if (!QFile::remove(path))
+        return fail(tr("The preset file cannot be removed."));
+    return true;
 }
 
 QVariantMap PresetManager::getModalityPreset(QString modality, QString presetName) const

@@ -24,6 +24,9 @@ public:
     Q_INVOKABLE bool deletePreset(QString plugin, QString modality, QString presetName);
     Q_INVOKABLE QVariantMap getModalityPreset(QString modality, QString presetName) const;
     Q_INVOKABLE QVariant getModalityPresets(QString modality) const;
+    // Why the last savePreset or deletePreset failed, in words for the operator; empty after a
+    // success.
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
 
     // The folder "presets" of the data folder.
     static QString presetsFolderPath();
@@ -32,5 +35,8 @@ public:
     static QString presetFilePath(const QString &plugin, const QString &presetName, const QString &modality);
 
 private:
+    bool fail(const QString &reason);
+
     QVector<QVariantMap> m_presets;
+    QString m_lastError;
 };

@@ -241,6 +241,35 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    // A save or removal that does not happen says why, in words the preset panel shows; the next
+    // success clears the reason.
+    void failuresSayWhy()
+    {
+        PresetManager manager;
+        QVERIFY(!manager.savePreset(preset("CINE", "a/b"), "a/b", "CAR"));
+        QCOMPARE(manager.lastError(), QString("A preset name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\"."));
+        QVERIFY(manager.savePreset(preset("CINE", "ok"), "ok", "CAR"));
+        QCOMPARE(manager.lastError(), QString());
+
+        writeFile(dataPath("presets/fmd"), "a file where the module's folder goes");
+        QVERIFY(!manager.savePreset(preset("CINE", "x"), "x", "FMD"));
+        QCOMPARE(manager.lastError(), QString("The presets folder cannot be made."));
+
+        QVERIFY(!manager.deletePreset("CAR", "CINE", "missing"));
+        QCOMPARE(manager.lastError(), QString("The preset does not exist."));
+
+        rights.settings = rights.write = false;
+        QTest::ignoreMessage(QtWarningMsg, "Preset save refused: the logged operator may neither edit settings nor write archives");
+        QVERIFY(!manager.savePreset(preset("CINE", "y"), "y", "CAR"));
+        QCOMPARE(manager.lastError(), QString("Your account may not change presets."));
+        QTest::ignoreMessage(QtWarningMsg, "Preset removal refused: the logged operator may neither edit settings nor write archives");
+        QVERIFY(!manager.deletePreset("CAR", "CINE", "ok"));
+        QCOMPARE(manager.lastError(), QString("Your account may not change presets."));
+        rights.settings = true;
+        QVERIFY(manager.deletePreset("CAR", "CINE", "ok"));
+        QCOMPARE(manager.lastError(), QString());
+    }
+
     // A link in the folder is never written through.
     void linkIsNotFollowed()
     {

@@ -75,5 +75,31 @@ Item {
             compare(confirmPresetDeletion.presetName, "neck")
             ui.close()
         }
+
+        // A name the store refuses: nothing is listed and the panel says why until the next edit.
+        function test_refusedNameSaysWhy() {
+            handler.updatePresetsList()
+            var before = ui.presetView.model
+            ui.open()
+            tryCompare(ui, "opened", true)
+            var field = findChild(ui, "newPresetField")
+            var message = findChild(ui, "saveErrorText")
+            verify(!message.visible)
+            field.text = "a/b"
+            mouseClick(findChild(ui, "saveButton"))
+            compare(ui.presetView.model, before)
+            verify(message.visible)
+            compare(message.text, "A preset name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\".")
+            compare(message.textFormat, Text.PlainText)
+            field.text = "b"
+            verify(!message.visible)
+
+            field.text = "a/b"
+            mouseClick(findChild(ui, "saveButton"))
+            verify(message.visible)
+            ui.close()
+            tryCompare(ui, "opened", false)
+            verify(!message.visible)
+        }
     }
 }
