@@ -33,6 +33,9 @@ Rectangle {
 
     signal clicked()
 
+    // A disabled button gets no exit: its tool tip would stay over the editor it opened.
+    onEnabledChanged: if (!enabled) tip.visible = false
+
     width: 100
     height: 22
     radius: 4
@@ -132,7 +135,11 @@ Rectangle {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: root.clicked()
+        onClicked: {
+            // Also cancels a tool tip still waiting for its delay.
+            tip.visible = false
+            root.clicked()
+        }
         onEntered: tip.visible = root.tooltipEnabled
         onExited: tip.visible = false
     }

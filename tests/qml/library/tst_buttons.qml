@@ -59,6 +59,15 @@ Item {
         ButtonLabel { id: buttonLabel; bt_label: "Label"; toolTip: "" }
     }
     TextButton { id: textButton; x: 250; y: 250; textButton: "Go" }
+    // A value button whose click opens its editor, which disables the row the button sits in.
+    Item {
+        id: valueRow
+        x: 250
+        y: 300
+        width: 100
+        height: 22
+        TextButton { id: valueButton; textButton: "12.5"; tooltipText: "Edit the value"; onClicked: valueRow.enabled = false }
+    }
 
     TestCase {
         name: "Buttons"
@@ -242,6 +251,35 @@ Item {
             compare(spy.count, 1)
             spy.destroy()
             mouseMove(screen, 590, 390, 10)
+        }
+
+        // The tool tip ends with the click that opens the editor, and with the row being disabled
+        // under the pointer; it is not back when the editor closes.
+        function test_valueButtonTooltipEndsWithItsEditor_data() {
+            return [
+                { tag: "clicked", click: true },
+                { tag: "disabled", click: false }
+            ]
+        }
+
+        function test_valueButtonTooltipEndsWithItsEditor(data) {
+            var tip = null
+            for (var i = 0; i < valueButton.data.length; ++i)
+                if (valueButton.data[i].hasOwnProperty("timeout"))
+                    tip = valueButton.data[i]
+            verify(tip)
+            mouseMove(valueButton, 10, 10, 10)
+            tryCompare(tip, "visible", true)
+            if (data.click)
+                mouseClick(valueButton, 10, 10)
+            else
+                valueRow.enabled = false
+            verify(!valueRow.enabled)
+            verify(!tip.visible, "the editor is open")
+            mouseMove(screen, 590, 390, 10)
+            valueRow.enabled = true
+            wait(lmvGlobalStyle.tooltipDelay + 100)
+            verify(!tip.visible, "the editor has closed")
         }
 
         function test_roundProgressBar() {
