@@ -9,6 +9,11 @@ Rectangle {
     property string bt_label: ""
     property string img_source: ""
     property real imageScale: 0.7
+    // Why the button is disabled, said under its label while the pointer is on it. A disabled item
+    // gets no hover, so an enabled item around the button tells it through `pointed`.
+    property string refusal: ""
+    property bool pointed: false
+    readonly property bool labelShown: area.containsMouse || (!enabled && pointed)
     readonly property bool pressedInside: area.pressed && area.containsMouse
     readonly property color tint: !enabled ? "gray" : (area.containsMouse ? "#999999" : "#888888")
 
@@ -39,6 +44,7 @@ Rectangle {
     }
 
     Text {
+        id: label
         anchors.top: parent.bottom
         anchors.topMargin: 4
         anchors.horizontalCenter: parent.horizontalCenter
@@ -46,7 +52,19 @@ Rectangle {
         font.family: "Arial"
         font.pixelSize: 18
         color: button.enabled ? "#888888" : "red"
-        visible: area.containsMouse
+        visible: button.labelShown
+    }
+    Text {
+        objectName: "refusalText"
+        anchors.top: label.bottom
+        anchors.topMargin: 2
+        anchors.horizontalCenter: parent.horizontalCenter
+        textFormat: Text.PlainText
+        text: button.refusal
+        font.family: "Arial"
+        font.pixelSize: 14
+        color: "red"
+        visible: button.labelShown && !button.enabled && text !== ""
     }
 
     MouseArea {

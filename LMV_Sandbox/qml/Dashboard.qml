@@ -269,12 +269,23 @@ Item {
             img_source: "qrc:/images/archive.png"
             onClicked: dashboard.openArchive()
         }
-        DashButton {
-            objectName: "settingsButton"
-            bt_label: qsTr("settings")
-            img_source: "qrc:/images/settings.png"
-            enabled: authenticationManager.canEditSettings()
-            onClicked: dashboard.openSettings()
+        // Watches the pointer for the settings button, which gets none while disabled.
+        MouseArea {
+            id: settingsHover
+            width: settingsButton.width
+            height: settingsButton.height
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+            DashButton {
+                id: settingsButton
+                objectName: "settingsButton"
+                bt_label: qsTr("settings")
+                img_source: "qrc:/images/settings.png"
+                enabled: authenticationManager.canEditSettings()
+                refusal: qsTr("You are not allowed to change the settings")
+                pointed: settingsHover.containsMouse
+                onClicked: dashboard.openSettings()
+            }
         }
         DashButton {
             objectName: "manualButton"
