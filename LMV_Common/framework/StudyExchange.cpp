@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QMetaProperty>
 #include <QMultiMap>
 #include <QRegularExpression>
@@ -192,13 +193,6 @@ bool rawFileNameParts(const QString &path, QString &prefix, QString &ext)
             ext = value.toString();
     }
     return stream.status() == QDataStream::Ok;
-}
-
-// A fresh document identifier: "D" and the UTC time, the first free one from there.
-QString freshDocumentIdentifier()
-{
-    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"));
-    return LMVModel::getAvailableID(QStringLiteral("documents"), QLatin1Char('D') + now);
 }
 
 struct ImportedFile
@@ -366,65 +360,92 @@ bool readFolderStudy(const QUrl &path, StudyEntity &study)
     return LMVModel::importObject(QDir(path.toLocalFile()).filePath(kStudyFile), &study);
 }
 
-// Identifiers of a table ("D" or "S" and 15 digits) for the rows of one import. Only the range
-// the import can reach is read, once: the archive may hold hundreds of thousands of rows.
+// Identifiers of a table (a letter and 15 digits) for the rows of one import. Only the ranges
+// the import reaches are read, through the identifier index: the archive may hold hundreds of
+// thousands of rows, and reading all of them for each row that runs past the first range cost a
+// quarter of a second per document in such an archive.
 class IdentifierPool
 {
 public:
-    IdentifierPool(const QString &table, const QStringList &wanted) : m_table(table)
+    IdentifierPool(const QString &table, QChar prefix, const QStringList &wanted)
+        : m_table(table), m_prefix(prefix), m_step(4 * qint64(wanted.size()) + 16)
     {
         qint64 low = -1, high = -1;
         for (const QString &id : wanted) {
-            bool ok = false;
-            const qint64 n = id.mid(1).toLongLong(&ok);
-            if (!ok || id.size() != 16)
+            const qint64 n = number(id);
+            if (n < 0)
                 continue;
             low = low == -1 ? n : std::min(low, n);
             high = std::max(high, n);
         }
-        if (low == -1)
-            return;
-        m_prefix = wanted.first().left(1);
-        m_low = low;
-        m_high = high + 4 * wanted.size() + 16;
-        QSqlQuery query(storage::db());
-        query.prepare(QStringLiteral("SELECT id_lmv FROM %1 WHERE id_lmv BETWEEN :low AND :high").arg(table));
-        query.bindValue(QStringLiteral(":low"), form(m_low));
-        query.bindValue(QStringLiteral(":high"), form(m_high));
-        if (!query.exec()) {
-            m_low = m_high = -1;
-            return;
-        }
-        while (query.next()) {
-            const QString stored = query.value(0).toString();
-            bool ok = false;
-            const qint64 n = stored.mid(1).toLongLong(&ok);
-            if (ok && stored.size() == 16)
-                m_taken.insert(n);
-        }
+        if (low != -1)
+            read(low, high + m_step);
     }
     // The identifier itself when it is free, else the first free one above it; taken from now on.
     QString take(const QString &id)
     {
-        bool ok = false;
-        qint64 n = id.mid(1).toLongLong(&ok);
-        if (m_low == -1 || !ok || id.size() != 16 || n < m_low || !id.startsWith(m_prefix))
-            return LMVModel::getAvailableID(m_table, id); // outside what was read
-        while (m_taken.contains(n))
-            ++n;
-        if (n > m_high)
-            return LMVModel::getAvailableID(m_table, form(n));
+        qint64 n = number(id);
+        if (n < 0)
+            return LMVModel::getAvailableID(m_table, id); // not of this table's form
+        for (;; ++n) {
+            if (n > kLargest)
+                return LMVModel::getAvailableID(m_table, id);
+            if (!isRead(n)) {
+                // Past what was read: the next range, wider each time.
+                if (!read(n, n + m_step))
+                    return LMVModel::getAvailableID(m_table, form(n));
+                m_step = std::min<qint64>(2 * m_step, 1 << 20);
+            }
+            if (!m_taken.contains(n))
+                break;
+        }
         m_taken.insert(n);
         return form(n);
     }
 
 private:
+    static constexpr qint64 kLargest = 999999999999999LL;
+
+    qint64 number(const QString &id) const
+    {
+        if (id.size() != 16 || id.at(0) != m_prefix)
+            return -1;
+        for (int i = 1; i < id.size(); ++i) {
+            if (id.at(i) < QLatin1Char('0') || id.at(i) > QLatin1Char('9'))
+                return -1;
+        }
+        return id.midRef(1).toLongLong();
+    }
     QString form(qint64 n) const { return m_prefix + QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0')); }
+    bool isRead(qint64 n) const
+    {
+        auto next = m_read.upperBound(n);
+        return next != m_read.constBegin() && n <= (--next).value();
+    }
+    // Marks the stored identifiers from `low` to `high` as taken; false when they cannot be read.
+    bool read(qint64 low, qint64 high)
+    {
+        high = std::min(high, kLargest);
+        QSqlQuery query(storage::db());
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT id_lmv FROM %1 WHERE id_lmv BETWEEN :low AND :high").arg(m_table));
+        query.bindValue(QStringLiteral(":low"), form(low));
+        query.bindValue(QStringLiteral(":high"), form(high));
+        if (!query.exec())
+            return false;
+        while (query.next()) {
+            const qint64 stored = number(query.value(0).toString());
+            if (stored >= 0)
+                m_taken.insert(stored);
+        }
+        m_read.insert(low, std::max(high, m_read.value(low, -1)));
+        return true;
+    }
 
     QString m_table;
-    QString m_prefix;
-    qint64 m_low = -1;
-    qint64 m_high = -1;
+    QChar m_prefix;
+    qint64 m_step;
+    QMap<qint64, qint64> m_read; // ranges read: first -> last
     QSet<qint64> m_taken;
 };
 
@@ -856,7 +877,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         }
     }
     study.setId(-1);
-    study.setIdLmv(IdentifierPool(QStringLiteral("studies"), {folderStudyId}).take(folderStudyId));
+    study.setIdLmv(IdentifierPool(QStringLiteral("studies"), QLatin1Char('S'), {folderStudyId}).take(folderStudyId));
 
     study.setPatientId(importedId(study.patient(), "patient"));
     study.setCreatorId(importedId(study.creator(), "creator"));
@@ -898,14 +919,18 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         if (isDocumentIdentifier(item.document->idLmv()))
             wantedIds << item.document->idLmv();
     }
-    IdentifierPool documentIds(QStringLiteral("documents"), wantedIds);
+    IdentifierPool documentIds(QStringLiteral("documents"), QLatin1Char('D'), wantedIds);
     for (const ImportedDocument &item : qAsConst(documentsRead)) {
         StudyDocument *document = item.document;
         // Row ids of the source archive mean nothing here; the document number stays the
         // folder's unless the archive has it already.
         document->setId(-1);
-        document->setIdLmv(documentIds.take(isDocumentIdentifier(document->idLmv()) ? document->idLmv()
-                                                                                    : freshDocumentIdentifier()));
+        // A number not of the documents' form gets a fresh one: "D" and the UTC time, or the first
+        // free one from there.
+        document->setIdLmv(documentIds.take(
+            isDocumentIdentifier(document->idLmv())
+                ? document->idLmv()
+                : QLatin1Char('D') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"))));
         document->setCreatorId(study.creator_id());
         if (version == 1)
             document->setLastModifierId(study.last_modifier_id());

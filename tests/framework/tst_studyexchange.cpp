@@ -4,6 +4,7 @@
 #include "../study/StudyFixture.h"
 
 #include "Institute.h"
+#include "LMVDatabase.h"
 #include "LMVStream.h"
 #include "Patient.h"
 #include "Protocol.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -714,6 +716,73 @@ private slots:
             copy.setId(id);
             QVERIFY(copy.remove());
         }
+        QVERIFY(study->remove());
+    }
+
+    // Document numbers taken for a long way above the folder's (documents made right after them,
+    // earlier copies): the import finds the first free ones without reading every number in the
+    // archive for each document. Timed against one such read of this archive.
+    void importPastTakenDocumentNumbers()
+    {
+        constexpr qint64 kFirst = 300000000000000LL;
+        constexpr int kDocuments = 40, kTaken = 2000, kFar = 100000;
+        auto number = [](qint64 n) { return QStringLiteral("D%1").arg(n); };
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        QScopedPointer<StudyEntity> crowd(rows.makeStudy());
+        QVERIFY(storage::transaction());
+        for (int i = study->documentList().size(); i < kDocuments; ++i) {
+            auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+            doc->addFile(study->fileList().first());
+            study->addDocument(doc);
+            QVERIFY(doc->save());
+        }
+        QVERIFY(storage::commit());
+        const QList<StudyDocument *> docs = study->documentList();
+        QCOMPARE(docs.size(), kDocuments);
+        for (int i = 0; i < kDocuments; ++i) {
+            docs[i]->setIdLmv(number(kFirst + i));
+            QVERIFY(FakeArchive::exec("UPDATE documents SET id_lmv = ? WHERE id = ?", {docs[i]->idLmv(), docs[i]->id()}));
+        }
+        const QString folder = out.filePath("taken_numbers");
+        QVERIFY(exportTo(study.data(), folder));
+        // Taken right above the folder's numbers, and a large archive's worth further up.
+        const QString fill = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                            "INSERT INTO documents (id_lmv, study_id, document_type, creator_id, "
+                                            "last_modifier_id, creation_date, modification_date) SELECT 'D' || i, ?, "
+                                            "'FakeDocument', ?, ?, '2021-01-01', '2021-01-01' FROM n");
+        for (const auto &range : {std::make_pair(kFirst + kDocuments, kFirst + kDocuments + kTaken - 1),
+                                  std::make_pair(kFirst + 1000000000LL, kFirst + 1000000000LL + kFar - 1)})
+            QVERIFY(FakeArchive::exec(fill.arg(range.first).arg(range.second), {crowd->id(), rows.creator, rows.creator}));
+
+        QVector<double> reads;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(LMVModel::getAvailableID("documents", number(kFirst)), number(kFirst + kDocuments + kTaken));
+            reads << timer.nsecsElapsed() / 1e6;
+        }
+        std::sort(reads.begin(), reads.end());
+        QElapsedTimer timer;
+        timer.start();
+        const int id = importFrom(folder, false);
+        const double importMs = timer.nsecsElapsed() / 1e6;
+        QVERIFY(id > 0);
+
+        QStringList numbers, expected;
+        for (const QVariantList &row : FakeArchive::rows("SELECT id_lmv FROM documents WHERE study_id = ? ORDER BY id_lmv", {id}))
+            numbers << row.value(0).toString();
+        for (int i = 0; i < kDocuments; ++i)
+            expected << number(kFirst + kDocuments + kTaken + i);
+        QCOMPARE(numbers, expected);
+        // One read of every number per document would be 40 of them.
+        QVERIFY2(importMs < 5 * reads.at(1), qPrintable(QStringLiteral("import %1 ms, one read of all numbers %2 ms")
+                                                           .arg(importMs).arg(reads.at(1))));
+
+        StudyEntity copy;
+        copy.setId(id);
+        QVERIFY(copy.remove());
+        QVERIFY(FakeArchive::exec("DELETE FROM documents WHERE study_id = ?", {crowd->id()}));
+        QVERIFY(crowd->remove());
         QVERIFY(study->remove());
     }
 
