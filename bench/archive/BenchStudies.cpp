@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QUrl>
 #include <algorithm>
 
@@ -69,6 +70,13 @@ double exportImportMs(FakeModule &module, StudyEntity *study, const QString &fol
     }
     const double ms = timer.nsecsElapsed() / 1e6;
     QObject::disconnect(&module, nullptr, &module, nullptr);
+    // A time counts only for a copy that holds every document.
+    if (ok) {
+        QSqlQuery count(storage::db());
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM documents WHERE study_id = :id"));
+        count.bindValue(QStringLiteral(":id"), imported);
+        ok = count.exec() && count.next() && count.value(0).toInt() == study->documentList().size();
+    }
     if (imported > 0) {
         StudyEntity copy;
         copy.setId(imported);

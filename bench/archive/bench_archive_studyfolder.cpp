@@ -82,14 +82,23 @@ QStringList benchStudyFolders(int patient, int institute, int creator)
         }
         const double manyMedian = median(manyMs), fewMedian = median(fewMs);
         const double perMany = manyMedian / kManyDocuments, perFew = fewMedian / kFewDocuments;
+        // Linear with a fixed part per study: the time per document at 1,000 documents lies between
+        // a tenth of the one at 100 (all fixed) and the one at 100 (nothing fixed), 1.2 allowed for
+        // noise. Below a tenth the 100-document round took longer than the 1,000-document one: the
+        // small case is broken, and the ratio says nothing about growth.
+        const bool fewSane = ok && perFew > 0 && perMany > 0 && fewMedian <= manyMedian;
         const double growth = ok && perFew > 0 ? perMany / perFew : 0;
         std::printf("study_export_import_1000_documents_median: %.2f s (target < 2)\n", manyMedian / 1000);
-        std::printf("study_export_import_per_document_100: %.2f ms\n", perFew);
-        std::printf("study_export_import_per_document_1000: %.2f ms\n", perMany);
-        std::printf("study_export_import_per_document_growth: %.2f ratio (target <= 1.2, linear)\n", growth);
+        std::printf("study_export_import_per_document_100: %.2f ms (target <= %.2f ms: the 100-document round within the "
+                    "1,000-document round)\n",
+                    perFew, perMany * kManyDocuments / kFewDocuments);
+        std::printf("study_export_import_per_document_1000: %.2f ms (target < %.2f ms)\n", perMany, 2000.0 / kManyDocuments);
+        std::printf("study_export_import_per_document_growth: %.2f ratio (target 0.1 to 1.2, linear)\n", growth);
         if (!ok || manyMedian >= 2000)
             missed << "study_export_import_1000_documents_median";
-        if (!ok || growth > 1.2)
+        if (!fewSane)
+            missed << "study_export_import_per_document_100";
+        if (!fewSane || growth > 1.2)
             missed << "study_export_import_per_document_growth";
         many->remove();
         few->remove();
