@@ -1,6 +1,7 @@
 #include "QtAV/AVPlayer.h"
 
 #include "LazyLibAV.h"
+#include "StageTuner.h"
 
 #include <QDebug>
 #include <QFile>
@@ -79,11 +80,13 @@ struct AVPlayer::Private
     int session = 0;
 
     // Filtering stage of unpaced file playback, under m. Converting a frame (a scaler pass) costs
-    // a good part of decoding it; done on the decoding thread it holds up the decoder's own
-    // threads, worst when the machine is busy. While playing unpaced, decoded frames queue here
-    // and a helper filters them in order while decoding goes on; the decoding thread still
-    // delivers them, in order, to the renderers. Hand-overs are batched: each side sleeps until
-    // a few frames wait for it, not once per frame.
+    // a good part of decoding it; done on the decoding thread it can hold up the decoder's own
+    // threads, worst when the machine is busy. While playing unpaced, decoded frames can queue
+    // here for a helper that filters them in order while decoding goes on; the decoding thread
+    // still delivers them, in order, to the renderers. Hand-overs are batched: each side sleeps
+    // until a few frames wait for it, not once per frame. Whether the stage is used is timed
+    // while playing (`tuner`: used by the decoding thread only, kept while the same media
+    // play again).
     struct StageJob
     {
         VideoFrame frame;
@@ -99,6 +102,8 @@ struct AVPlayer::Private
     size_t demuxWakeAt = 0;       // the decoding thread waits until stagePending <= this
     std::condition_variable stageCv;
     static constexpr size_t kStageBatch = 3;
+    StageTuner tuner;
+    QString tunedFile;
 
     mutable std::mutex rendererMutex; // held while frames are delivered
     QList<VideoRenderer *> renderers;
@@ -181,6 +186,10 @@ bool AVPlayer::load()
         d->worker.join();
     unload();
     d->consumed = false;
+    if (d->file != d->tunedFile) { // what was timed holds for this media only
+        d->tuner = StageTuner();
+        d->tunedFile = d->file;
+    }
     d->errorString.clear();
     if (d->file.isEmpty()) {
         setMediaStatus(NoMedia);
@@ -670,6 +679,7 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
             anchored = false;
             flushStage();
             decoderDone = false;
+            tuner.interrupt();
             lk.unlock();
             seekTo(targetMs, inputEof);
             discardBefore = av_rescale_q(targetMs, AVRational{1, 1000}, timeBase) + startPts;
@@ -683,13 +693,14 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
         }
         const bool mayDeliver = !paused || oneFrame || steps > 0;
         if (!mayDeliver && held.isValid()) {
+            tuner.interrupt();
             cv.wait(lk);
             continue;
         }
-        // Frames are queued for the filtering stage only while playing unpaced from a file;
-        // paced, live, paused and single-frame deliveries filter on this thread as before, once
-        // the frames already queued have been delivered.
-        const bool pipelined = !paced && !live && !paused && !oneFrame && steps == 0;
+        // Frames are queued for the filtering stage only while playing unpaced from a file, and
+        // while that way is the faster; paced, live, paused and single-frame deliveries filter
+        // on this thread, once the frames already queued have been delivered.
+        const bool pipelined = !paced && !live && !paused && !oneFrame && steps == 0 && tuner.staged();
         if (!held.isValid() && !stage.empty()) {
             if (stage.front().done) {
                 held = stage.front().frame;
@@ -734,11 +745,13 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
                         --repeatsLeft;
                     seekTo(0, inputEof);
                     anchored = false;
+                    tuner.interrupt();
                     continue;
                 } else {
                     // A paused player stays at its last frame until asked for more.
                     std::unique_lock<std::mutex> wait(m);
                     if (paused && !oneFrame && steps == 0 && !quit && !seekPending) {
+                        tuner.interrupt();
                         cv.wait(wait);
                         continue;
                     }
@@ -781,8 +794,11 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
         if (quit || seekPending)
             continue;
         const bool single = oneFrame || steps > 0;
-        if (paused && !single)
+        if (paused && !single) {
+            tuner.interrupt();
             continue;
+        }
+        const bool continuous = !single && !paced && !live;
         if (!single && paced && !live) {
             if (!anchored) {
                 anchored = true;
@@ -813,6 +829,10 @@ void AVPlayer::Private::run(AVPlayer *q, int sessionId)
             for (VideoRenderer *r : qAsConst(renderers))
                 r->receive(frame);
         }
+        if (continuous)
+            tuner.delivered(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+        else
+            tuner.interrupt();
         const qint64 ms = qint64(frame.timestamp() * 1000.0);
         positionMs = ms;
         clock->updateValue(frame.timestamp());

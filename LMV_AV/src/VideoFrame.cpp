@@ -2,6 +2,9 @@
 
 #include <QDebug>
 #include <QVariantHash>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavutil/common.h>
@@ -62,57 +65,139 @@ bool isRgbFormat(int fmt)
     return d && (d->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
-// One scaling context per thread, reused while the geometry and formats stay the same: setting a
-// context up costs far more than converting one small picture.
-struct ScalerCache
+// Scaling contexts are kept for the whole process, not per thread: every play runs on a new
+// decoding thread, and setting a context up (with the pages its tables touch) costs more than
+// converting a few pictures. A context serves one conversion at a time: it is taken off the
+// shelf for a conversion and put back after it.
+struct Scaler
 {
     SwsContext *ctx = nullptr;
+    int srcW = 0, srcH = 0, srcFmt = -1, dstW = 0, dstH = 0, dstFmt = -1, flags = 0;
     int srcRange = -1, dstRange = -1, colorspace = -1;
-    ~ScalerCache() { sws_freeContext(ctx); }
+    bool fits(const Scaler &o) const
+    {
+        return srcW == o.srcW && srcH == o.srcH && srcFmt == o.srcFmt && dstW == o.dstW && dstH == o.dstH
+               && dstFmt == o.dstFmt && flags == o.flags;
+    }
 };
-thread_local ScalerCache t_scaler;
+
+class ScalerShelf
+{
+public:
+    // A context set up for `want`'s geometry if one is free, else an empty one to set up.
+    Scaler take(const Scaler &want)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_free.rbegin(); it != m_free.rend(); ++it) {
+            if (it->fits(want)) {
+                Scaler found = *it;
+                m_free.erase(std::next(it).base());
+                return found;
+            }
+        }
+        return want;
+    }
+    void put(const Scaler &scaler)
+    {
+        SwsContext *evicted = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(scaler);
+            if (m_free.size() > kKept) {
+                evicted = m_free.front().ctx;
+                m_free.erase(m_free.begin());
+            }
+        }
+        sws_freeContext(evicted);
+    }
+
+private:
+    static constexpr size_t kKept = 8; // a few players and image conversions at once
+    std::mutex m_mutex;
+    std::vector<Scaler> m_free; // the most recently used last
+};
+
+// Never destroyed: conversions may still run on other threads while the process exits.
+ScalerShelf &scalerShelf()
+{
+    static auto *shelf = new ScalerShelf;
+    return *shelf;
+}
 
 bool scaleInto(const AVFrame *src, uint8_t *const dst[], const int dstStride[], AVPixelFormat dfmt,
                int dw, int dh, bool dstFull)
 {
     const bool resize = dw != src->width || dh != src->height;
-    const int flags = resize ? SWS_BICUBIC : SWS_POINT;
-    SwsContext *ctx = sws_getCachedContext(t_scaler.ctx, src->width, src->height,
-                                           AVPixelFormat(src->format), dw, dh, dfmt, flags,
-                                           nullptr, nullptr, nullptr);
-    if (!ctx) {
-        t_scaler.ctx = nullptr;
-        return false;
-    }
-    if (ctx != t_scaler.ctx) {
-        t_scaler.ctx = ctx;
-        t_scaler.srcRange = t_scaler.dstRange = t_scaler.colorspace = -1;
+    Scaler want;
+    want.srcW = src->width;
+    want.srcH = src->height;
+    want.srcFmt = src->format;
+    want.dstW = dw;
+    want.dstH = dh;
+    want.dstFmt = dfmt;
+    want.flags = resize ? SWS_BICUBIC : SWS_POINT;
+    Scaler s = scalerShelf().take(want);
+    if (!s.ctx) {
+        s.ctx = sws_getContext(src->width, src->height, AVPixelFormat(src->format), dw, dh, dfmt, want.flags,
+                               nullptr, nullptr, nullptr);
+        if (!s.ctx)
+            return false;
     }
     const int srcRange = isFullRange(src) ? 1 : 0;
     const int dstRange = dstFull ? 1 : 0;
     const int cs = src->colorspace;
-    if (srcRange != t_scaler.srcRange || dstRange != t_scaler.dstRange || cs != t_scaler.colorspace) {
+    if (srcRange != s.srcRange || dstRange != s.dstRange || cs != s.colorspace) {
         const int *coefs = sws_getCoefficients(cs);
-        sws_setColorspaceDetails(ctx, coefs, srcRange, coefs, dstRange, 0, 1 << 16, 1 << 16);
-        t_scaler.srcRange = srcRange;
-        t_scaler.dstRange = dstRange;
-        t_scaler.colorspace = cs;
+        sws_setColorspaceDetails(s.ctx, coefs, srcRange, coefs, dstRange, 0, 1 << 16, 1 << 16);
+        s.srcRange = srcRange;
+        s.dstRange = dstRange;
+        s.colorspace = cs;
     }
-    const int h = sws_scale(ctx, src->data, src->linesize, 0, src->height, dst, dstStride);
+    const int h = sws_scale(s.ctx, src->data, src->linesize, 0, src->height, dst, dstStride);
+    scalerShelf().put(s);
     return h > 0;
 }
 
-// Converted frames of one geometry come one after another on a decoding thread: their pixel
-// buffers are recycled instead of being allocated (and their pages faulted in) for every frame.
-struct BufferPoolCache
+// Converted frames of one geometry come one after another: their pixel buffers are recycled
+// instead of being allocated (and their pages faulted in) for every frame. The pools are kept
+// for the whole process, so that a new play (a new decoding thread) finds its buffers ready.
+class BufferPools
 {
-    AVBufferPool *pool = nullptr;
-    int size = 0;
-    ~BufferPoolCache() { av_buffer_pool_uninit(&pool); } // buffers still out stay valid
-};
-thread_local BufferPoolCache t_pool;
+public:
+    AVBufferRef *get(int size)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_pools.begin(); it != m_pools.end(); ++it) {
+            if (it->first == size) {
+                if (it + 1 != m_pools.end()) // the most recently used last
+                    std::rotate(it, it + 1, m_pools.end());
+                return av_buffer_pool_get(m_pools.back().second);
+            }
+        }
+        AVBufferPool *pool = av_buffer_pool_init(size_t(size), nullptr);
+        if (!pool)
+            return nullptr;
+        if (m_pools.size() >= kKept) {
+            av_buffer_pool_uninit(&m_pools.front().second); // buffers still out stay valid
+            m_pools.erase(m_pools.begin());
+        }
+        m_pools.emplace_back(size, pool);
+        return av_buffer_pool_get(pool);
+    }
 
-// A frame of w x h pixels of format fmt whose buffer comes from this thread's pool.
+private:
+    static constexpr size_t kKept = 4; // sizes
+    std::mutex m_mutex;
+    std::vector<std::pair<int, AVBufferPool *>> m_pools;
+};
+
+BufferPools &bufferPools()
+{
+    static auto *pools = new BufferPools; // never destroyed, as the scalers
+    return *pools;
+}
+
+// A frame of w x h pixels of format fmt whose buffer comes from a pool.
 AVFrame *pooledFrame(int w, int h, AVPixelFormat fmt)
 {
     int linesize[4] = {0, 0, 0, 0};
@@ -124,17 +209,10 @@ AVFrame *pooledFrame(int w, int h, AVPixelFormat fmt)
     const int size = av_image_fill_pointers(data, fmt, h, nullptr, linesize);
     if (size <= 0)
         return nullptr;
-    if (!t_pool.pool || t_pool.size != size + 64) {
-        av_buffer_pool_uninit(&t_pool.pool);
-        t_pool.size = size + 64;
-        t_pool.pool = av_buffer_pool_init(size_t(t_pool.size), nullptr);
-        if (!t_pool.pool)
-            return nullptr;
-    }
     AVFrame *f = av_frame_alloc();
     if (!f)
         return nullptr;
-    f->buf[0] = av_buffer_pool_get(t_pool.pool);
+    f->buf[0] = bufferPools().get(size + 64);
     if (!f->buf[0]) {
         av_frame_free(&f);
         return nullptr;

@@ -1,6 +1,7 @@
 // Frames and pixel formats: conversion levels, sharing, cloning, images.
 #include <QtTest>
 #include <QtAV/VideoFrame.h>
+#include <atomic>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -42,6 +43,7 @@ private slots:
     void cloneIsIndependent();
     void sharedCopiesAndCopyOnWrite();
     void conversionsKeepTimeAndGeometry();
+    void conversionsOnManyThreadsAtOnce();
     void invalidFrames();
     void formats();
 };
@@ -167,6 +169,36 @@ void TestAvFrame::conversionsKeepTimeAndGeometry()
     QVERIFY(qAbs(qGreen(img.pixel(5, 5)) - 128) <= 1);
     const QImage pre = src.toImage(QImage::Format_ARGB32_Premultiplied);
     QCOMPARE(pre.format(), QImage::Format_ARGB32_Premultiplied);
+}
+
+void TestAvFrame::conversionsOnManyThreadsAtOnce()
+{
+    // Scalers and pixel buffers are shared by the whole process: threads converting at once,
+    // each alternating ranges and sizes, must each get their own levels and geometry.
+    struct Case { int luma; bool full; QSize size; int expected; };
+    const QVector<Case> cases{{16, false, QSize(), 0},       {235, false, QSize(32, 24), 255},
+                              {16, true, QSize(), 16},       {126, false, QSize(), 128},
+                              {235, true, QSize(20, 10), 235}};
+    std::atomic<int> wrong{0};
+    QVector<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([&cases, &wrong, t] {
+            for (int i = 0; i < 150; ++i) {
+                const Case &c = cases[(i + t) % cases.size()];
+                const VideoFrame argb = flatYuv(c.luma, c.full).to(VideoFormat::Format_ARGB32, c.size);
+                const QSize size = c.size.isEmpty() ? QSize(64, 48) : c.size;
+                if (!argb.isValid() || argb.size() != size
+                    || qAbs(int(wordAt(argb, size.width() / 2, size.height() / 2) & 0xff) - c.expected) > 1)
+                    ++wrong;
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread *t : threads) {
+        QVERIFY(t->wait(60000));
+        delete t;
+    }
+    QCOMPARE(wrong.load(), 0);
 }
 
 void TestAvFrame::invalidFrames()

@@ -62,6 +62,7 @@ private slots:
     void repeatStartsOver();
     void squarePixelFilter();
     void unpacedFilteringAheadKeepsOrder();
+    void unpacedChangesOfWayKeepOrder();
     void badInput_data();
     void badInput();
     void truncatedFileEnds();
@@ -433,6 +434,40 @@ void TestAvPlayer::unpacedFilteringAheadKeepsOrder()
     QSet<Qt::HANDLE> helpers = filter.threads;
     helpers.remove(c.thread());
     QVERIFY(!helpers.isEmpty());
+}
+
+void TestAvPlayer::unpacedChangesOfWayKeepOrder()
+{
+    // A long unpaced play filters on the helper first, then on the decoding thread while the
+    // two ways are timed: every change of way keeps every frame, in order, filtered once; played
+    // again, the same media go on from what was timed.
+    QString err = avtest::makeNumberedClip(path("long.mp4"), 400);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    AVPlayer player;
+    Collector c;
+    player.addVideoRenderer(&c);
+    ArgbFilter filter;
+    filter.installTo(&player);
+    player.setPaced(false);
+    player.setFile(path("long.mp4"));
+    QSignalSpy stopped(&player, &AVPlayer::stopped);
+    for (int round = 1; round <= 2; ++round) {
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), round, 20000);
+        const auto got = c.take();
+        QCOMPARE(got.size(), 400);
+        for (int i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i].number, i % 256); // the clip numbers its frames on eight bits
+            QCOMPARE(got[i].time, i * 0.04);
+            QCOMPARE(got[i].format, VideoFormat::Format_ARGB32);
+        }
+        if (round == 1) {
+            QSet<Qt::HANDLE> threads = filter.threads;
+            QVERIFY(threads.contains(c.thread())); // the decoding thread filtered some
+            threads.remove(c.thread());
+            QVERIFY(!threads.isEmpty());           // and the helper others
+        }
+    }
 }
 
 void TestAvPlayer::badInput_data()
