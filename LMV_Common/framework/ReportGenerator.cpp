@@ -1,25 +1,22 @@
 #include "ReportGenerator.h"
 
+#include "ReportPageWriter.h"
 #include "SettingsManager.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QMarginsF>
+#include <QLibrary>
 #include <QMutex>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
+
+#include <dlfcn.h>
 
 namespace {
 const QString kXhtmlNamespace = QStringLiteral("http://www.w3.org/1999/xhtml");
@@ -32,15 +29,32 @@ QString withoutControlCharacters(QString text)
     return text;
 }
 
-// The web engine shows a page it cannot read as XHTML as an error page holding this element.
-const QString kParserErrorCheck = QStringLiteral("document.getElementsByTagName('parsererror').length");
+QString &writerLibraryOverride()
+{
+    static QString file;
+    return file;
+}
+
+// The writer's library sits beside this library (the program's folder).
+QString writerLibraryFile()
+{
+    if (!writerLibraryOverride().isEmpty())
+        return writerLibraryOverride();
+    Dl_info info{};
+    const QString here = dladdr(reinterpret_cast<void *>(&writerLibraryFile), &info) && info.dli_fname
+        ? QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath()
+        : QCoreApplication::applicationDirPath();
+    return here + QLatin1Char('/') + QStringLiteral(LMV_REPORT_WRITER_LIBRARY);
+}
 } // namespace
 
 ReportGenerator::ReportGenerator() = default;
 
-ReportGenerator::~ReportGenerator()
+ReportGenerator::~ReportGenerator() = default;
+
+void ReportGenerator::setWriterLibraryForTesting(const QString &file)
 {
-    delete m_view;
+    writerLibraryOverride() = file;
 }
 
 ReportGenerator *ReportGenerator::instance()
@@ -64,17 +78,40 @@ QDir ReportGenerator::makeWorkDir()
     return QDir(dir.path());
 }
 
-// The web view is made when the first page is laid out, so reports that fail earlier need no
-// web engine.
-QWebEngineView *ReportGenerator::view()
+// The web engine is loaded with the writer when the first page is laid out: starting the
+// program, and reports that fail earlier, need neither. The library stays loaded (the web engine
+// cannot be unloaded); a library that failed to load is tried again at the next report.
+ReportPageWriter *ReportGenerator::writer()
 {
-    if (!m_view) {
-        m_view = new QWebEngineView;
-        // The view must go while the application object is whole: a view left to the end of the
-        // process crashes the web engine's clean-up.
-        connect(qApp, &QCoreApplication::aboutToQuit, m_view, &QObject::deleteLater, Qt::UniqueConnection);
+    if (m_writer)
+        return m_writer;
+    const QString file = writerLibraryFile();
+    QLibrary library(file);
+    QString error;
+    MakeReportPageWriter make = nullptr;
+    if (!library.load())
+        error = library.errorString();
+    else if (!(make = reinterpret_cast<MakeReportPageWriter>(library.resolve(LMV_REPORT_PAGE_WRITER_FACTORY))))
+        error = library.errorString();
+    if (!make) {
+        const QString reason = tr("PDF reports cannot be written on this computer: the report writer %1 could not "
+                                  "be loaded (%2).")
+                                   .arg(QDir::toNativeSeparators(file), error);
+        qWarning().noquote() << reason;
+        if (reason != m_unavailableReason) {
+            m_unavailableReason = reason;
+            emit unavailableReasonChanged();
+        }
+        return nullptr;
     }
-    return m_view;
+    m_writer = make();
+    m_writer->setParent(this);
+    connect(m_writer, &ReportPageWriter::finished, this, &ReportGenerator::finish);
+    if (!m_unavailableReason.isEmpty()) {
+        m_unavailableReason.clear();
+        emit unavailableReasonChanged();
+    }
+    return m_writer;
 }
 
 bool ReportGenerator::loadXmlTemplate(QString templateFile, QDomDocument &document)
@@ -139,7 +176,7 @@ bool ReportGenerator::fillTemplate(QDomDocument &document, const QVariantMap &va
 void ReportGenerator::generate(QString outputFile, QString templateFile, QString styleFile, QString imagesDir,
                                QDir &workDir, const QVariantMap &values)
 {
-    if (m_previewOpen || m_printing)
+    if (m_busy)
         qWarning() << "ReportGenerator: a report was started before the previous one completed";
     m_outputFile = outputFile;
     m_workDir = workDir;
@@ -174,92 +211,19 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
     const QUrl base = QUrl::fromLocalFile(QFileInfo(m_workDir.absolutePath()).canonicalFilePath()
                                           + QDir::separator() + QStringLiteral("dummy.html"));
 
-    QWebEngineView *v = view();
-    if (SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool()) {
-        v->setContent(page, QStringLiteral("application/xhtml+xml"), base);
-        v->setWindowModality(Qt::WindowModal);
-        auto *save = v->findChild<QPushButton *>(QStringLiteral("reportSaveButton"));
-        if (!save) {
-            save = new QPushButton(tr("Save"), v);
-            save->setObjectName(QStringLiteral("reportSaveButton"));
-            save->move(0, 0);
-            connect(save, &QPushButton::clicked, this, [this] {
-                // The view closes once the PDF is written; that close is not a cancel.
-                m_previewOpen = false;
-                printIfReadable();
-            });
-            v->installEventFilter(this);
-        }
-        m_previewOpen = true;
-        // Wide enough for an A4 page at screen size, within a 1024 x 768 screen.
-        v->resize(860, 700);
-        v->setWindowTitle(tr("Report preview"));
-        v->show();
-        save->raise();
+    ReportPageWriter *w = writer();
+    if (!w) {
+        removeWorkDir();
+        QMetaObject::invokeMethod(this, [this] { emit completed(false); }, Qt::QueuedConnection);
         return;
     }
-
-    m_printing = true;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(v, &QWebEngineView::loadFinished, this, [this, connection](bool ok) {
-        disconnect(*connection);
-        if (!ok) {
-            finish(false);
-            return;
-        }
-        printIfReadable();
-    });
-    v->setContent(page, QStringLiteral("application/xhtml+xml"), base);
-}
-
-void ReportGenerator::printIfReadable()
-{
-    m_printing = true;
-    view()->page()->runJavaScript(kParserErrorCheck, [this](const QVariant &errors) {
-        if (!errors.isValid() || errors.toInt() != 0) {
-            qWarning() << "ReportGenerator: the report page could not be read; no report is made";
-            finish(false);
-            return;
-        }
-        printPage();
-    });
-}
-
-void ReportGenerator::printPage()
-{
-    m_printing = true;
-    const QPageLayout layout(QPageSize(QSizeF(210, 297), QPageSize::Millimeter), QPageLayout::Portrait,
-                             QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter, QMarginsF(10, 10, 10, 10));
-    QWebEnginePage *page = view()->page();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(page, &QWebEnginePage::pdfPrintingFinished, this,
-                          [this, connection](const QString &, bool success) {
-                              disconnect(*connection);
-                              finish(success);
-                          });
-    page->printToPdf(m_outputFile, layout);
-}
-
-bool ReportGenerator::eventFilter(QObject *watched, QEvent *event)
-{
-    // The preview closed without "Save": the report ends here, so no caller waits for ever.
-    if (watched == m_view && event->type() == QEvent::Close && m_previewOpen) {
-        m_previewOpen = false;
-        finish(false);
-    }
-    return QObject::eventFilter(watched, event);
+    m_busy = true;
+    w->write(page, base, m_outputFile, SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool());
 }
 
 void ReportGenerator::finish(bool result)
 {
-    m_printing = false;
-    // Each report lays its page out in a new view: the web engine's resources go with the view.
-    if (m_view) {
-        if (m_view->isVisible())
-            m_view->close();
-        m_view->deleteLater();
-        m_view = nullptr;
-    }
+    m_busy = false;
     removeWorkDir();
     emit completed(result);
 }

@@ -4,27 +4,33 @@
 
 #include <QDir>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 class QDomDocument;
-class QWebEngineView;
+class ReportPageWriter;
 
 // Makes PDF reports from XHTML templates: "value" elements with a "keyForValue" attribute are
 // replaced by the text of that value (with the optional "prefix" and "suffix"), the style sheet
-// and images are copied into the work folder, a web view lays the page out and prints it to an A4
-// PDF. With the build flag "ENABLE_PDF_REPORT_PREVIEW" the page is shown first and printed when
-// the user presses "Save".
+// and images are copied into the work folder, and the page writer (the web engine, in a library
+// loaded with the first report) lays the page out and prints it to an A4 PDF. With the build flag
+// "ENABLE_PDF_REPORT_PREVIEW" the page is shown first and printed when the user presses "Save".
 //
 // One report at a time, on the GUI thread; `completed` ends each one. The work folder holds patient
 // data: it is removed whichever way the report ends.
 class LMV_COMMON_EXPORT ReportGenerator : public QObject
 {
     Q_OBJECT
+    // Why no PDF report can be written on this computer (the writer's library could not be
+    // loaded); empty while no report has failed for that reason.
+    Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY unavailableReasonChanged)
 
 public:
     static ReportGenerator *instance();
+
+    QString unavailableReason() const { return m_unavailableReason; }
+    // The writer's library to load instead of the one beside this library.
+    static void setWriterLibraryForTesting(const QString &file);
 
     void generate(QString outputFile, QString templateFile, QString styleFile, QString imagesDir, QDir &workDir,
                   const QVariantMap &values);
@@ -39,24 +45,20 @@ public:
 
 signals:
     void completed(bool result);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void unavailableReasonChanged();
 
 private:
     ReportGenerator();
     ~ReportGenerator() override;
 
-    QWebEngineView *view();
-    void printPage();
-    // Prints unless the page came out as the web engine's error page, which is a failed report.
-    void printIfReadable();
+    // Null when the writer's library cannot be loaded (the reason is kept).
+    ReportPageWriter *writer();
     void finish(bool result);
     void removeWorkDir();
 
     QString m_outputFile;
     QDir m_workDir;
-    QPointer<QWebEngineView> m_view;
-    bool m_previewOpen = false;
-    bool m_printing = false;
+    ReportPageWriter *m_writer = nullptr;
+    QString m_unavailableReason;
+    bool m_busy = false;
 };

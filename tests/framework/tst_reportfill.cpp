@@ -135,6 +135,47 @@ private slots:
         QCOMPARE(done.count(), 1);
     }
 
+    // The web engine is loaded with the report writer, at the first report: never by the library.
+    // A writer that cannot be loaded fails the report, says why, and removes the work folder.
+    void writerUnavailable()
+    {
+        auto mapped = [] {
+            QFile maps("/proc/self/maps");
+            return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
+        };
+        QVERIFY(!mapped().isEmpty());
+        QVERIFY2(!mapped().contains("libQt5WebEngine"), "the web engine is loaded without a report");
+
+        const QString page = dir.filePath("writer.xhtml");
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p><value keyForValue=\"a\"/></p></body></html>");
+        file.close();
+        const QString missing = dir.filePath("no-such-writer.so");
+        ReportGenerator::setWriterLibraryForTesting(missing);
+        ReportGenerator *generator = ReportGenerator::instance();
+        QCOMPARE(generator->unavailableReason(), QString());
+        QSignalSpy reason(generator, &ReportGenerator::unavailableReasonChanged);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            FakeModule module;
+            QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+            QDir work = module.getTempReportDir();
+            QVERIFY(QFile(work.filePath("secret.png")).open(QIODevice::WriteOnly));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^PDF reports cannot be written on this computer: "
+                                                                  "the report writer .*no-such-writer\\.so could not be loaded \\(.+\\)\\.$"));
+            module.generateReport(dir.filePath("writer.pdf"), page, QString(), QString(), work, {{"a", "b"}});
+            QCOMPARE(done.count(), 0);
+            QVERIFY(done.wait(5000));
+            QCOMPARE(done.at(0).at(0).toBool(), false);
+            QVERIFY(!work.exists());
+            QVERIFY(!QFile::exists(dir.filePath("writer.pdf")));
+            QVERIFY2(generator->unavailableReason().contains(missing), qPrintable(generator->unavailableReason()));
+        }
+        QCOMPARE(reason.count(), 1);
+        QVERIFY(!mapped().contains("libQt5WebEngine"));
+        ReportGenerator::setWriterLibraryForTesting(QString());
+    }
+
     void documentReportValues()
     {
         QScopedPointer<StudyEntity> study(rows.makeStudy());

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "lmvglobal.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+// Lays a filled report page out and prints it to a PDF. The writer lives in a library of its own
+// (the web engine it needs is large, and only reports use it), loaded by ReportGenerator when the
+// first report reaches this step.
+class LMV_COMMON_EXPORT ReportPageWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // `page` is XHTML; its relative links are read from `base`'s folder. With `preview` the page
+    // is shown first and printed when the user presses "Save". `finished` ends each page.
+    virtual void write(const QByteArray &page, const QUrl &base, const QString &outputFile, bool preview) = 0;
+
+signals:
+    void finished(bool result);
+};
+
+// The function the writer's library exports; it makes a writer owned by the caller.
+extern "C" {
+typedef ReportPageWriter *(*MakeReportPageWriter)();
+}
+#define LMV_REPORT_PAGE_WRITER_FACTORY "lmvMakeReportPageWriter"

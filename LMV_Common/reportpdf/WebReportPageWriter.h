@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ReportPageWriter.h"
+
+#include <QPointer>
+
+class QWebEngineView;
+
+// The report page laid out and printed by the web engine: a view per page, an A4 PDF with 10 mm
+// margins. A page the engine can only show as its error page is a failed report.
+class WebReportPageWriter : public ReportPageWriter
+{
+    Q_OBJECT
+
+public:
+    WebReportPageWriter();
+    ~WebReportPageWriter() override;
+
+    void write(const QByteArray &page, const QUrl &base, const QString &outputFile, bool preview) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWebEngineView *view();
+    void printPage();
+    // Prints unless the page came out as the web engine's error page, which is a failed report.
+    void printIfReadable();
+    void finish(bool result);
+
+    QString m_outputFile;
+    QPointer<QWebEngineView> m_view;
+    bool m_previewOpen = false;
+};
