@@ -83,7 +83,8 @@ public:
     static bool importObjectSameVersion(QDataStream &stream, LMVModel *object);
 
     // The first free archive identifier at or after `id` in `table` (same prefix, the numeric part
-    // counted up past every stored number). Used by the study import and document duplication.
+    // counted up past every stored number). Reads every identifier of the table: IdentifierPool
+    // reads only the ranges it needs and falls back on this for identifiers not of the table's form.
     static QString getAvailableID(const QString &table, const QString &id);
 
     // A table or column name that may be written into a statement: a plain identifier, optionally

@@ -1,5 +1,6 @@
 #include "StudyEntity.h"
 
+#include "IdentifierPool.h"
 #include "Institute.h"
 #include "LMVDatabase.h"
 #include "LMVFileCopy.h"
@@ -646,7 +647,7 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
         return false;
     }
     copy->setId(-1);
-    copy->setIdLmv(LMVModel::getAvailableID(QStringLiteral("documents"), source->idLmv()));
+    copy->setIdLmv(IdentifierPool(QStringLiteral("documents"), QLatin1Char('D'), {source->idLmv()}).take(source->idLmv()));
     addDocument(copy);
     for (int i = 0; i < source->m_files.size(); ++i) {
         if (StudyFile *file = source->m_files.at(i))

@@ -9,6 +9,7 @@
 // an import that does not know them still reads the rest of the folder.
 #include "LMVPluginInterface.h"
 
+#include "IdentifierPool.h"
 #include "Institute.h"
 #include "LMVDatabase.h"
 #include "LMVFileCopy.h"
@@ -329,8 +330,8 @@ bool importedNamedId(const T &record, const QString &table, int &id)
     fresh.set_name(record.name());
     fresh.set_description(record.description());
     // Identifiers are made from the time: two rows stored within one millisecond would share one.
-    fresh.setIdLmv(LMVModel::getAvailableID(
-        table, QStringLiteral("X") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"))));
+    const QString now = QStringLiteral("X") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"));
+    fresh.setIdLmv(IdentifierPool(table, QLatin1Char('X'), {now}).take(now));
     if (!fresh.save(false)) {
         qWarning() << "Study import: the" << table << "record" << record.name() << "could not be stored";
         return false;
@@ -359,95 +360,6 @@ bool readFolderStudy(const QUrl &path, StudyEntity &study)
     study.allocate();
     return LMVModel::importObject(QDir(path.toLocalFile()).filePath(kStudyFile), &study);
 }
-
-// Identifiers of a table (a letter and 15 digits) for the rows of one import. Only the ranges
-// the import reaches are read, through the identifier index: the archive may hold hundreds of
-// thousands of rows, and reading all of them for each row that runs past the first range cost a
-// quarter of a second per document in such an archive.
-class IdentifierPool
-{
-public:
-    IdentifierPool(const QString &table, QChar prefix, const QStringList &wanted)
-        : m_table(table), m_prefix(prefix), m_step(4 * qint64(wanted.size()) + 16)
-    {
-        qint64 low = -1, high = -1;
-        for (const QString &id : wanted) {
-            const qint64 n = number(id);
-            if (n < 0)
-                continue;
-            low = low == -1 ? n : std::min(low, n);
-            high = std::max(high, n);
-        }
-        if (low != -1)
-            read(low, high + m_step);
-    }
-    // The identifier itself when it is free, else the first free one above it; taken from now on.
-    QString take(const QString &id)
-    {
-        qint64 n = number(id);
-        if (n < 0)
-            return LMVModel::getAvailableID(m_table, id); // not of this table's form
-        for (;; ++n) {
-            if (n > kLargest)
-                return LMVModel::getAvailableID(m_table, id);
-            if (!isRead(n)) {
-                // Past what was read: the next range, wider each time.
-                if (!read(n, n + m_step))
-                    return LMVModel::getAvailableID(m_table, form(n));
-                m_step = std::min<qint64>(2 * m_step, 1 << 20);
-            }
-            if (!m_taken.contains(n))
-                break;
-        }
-        m_taken.insert(n);
-        return form(n);
-    }
-
-private:
-    static constexpr qint64 kLargest = 999999999999999LL;
-
-    qint64 number(const QString &id) const
-    {
-        if (id.size() != 16 || id.at(0) != m_prefix)
-            return -1;
-        for (int i = 1; i < id.size(); ++i) {
-            if (id.at(i) < QLatin1Char('0') || id.at(i) > QLatin1Char('9'))
-                return -1;
-        }
-        return id.midRef(1).toLongLong();
-    }
-    QString form(qint64 n) const { return m_prefix + QStringLiteral("%1").arg(n, 15, 10, QLatin1Char('0')); }
-    bool isRead(qint64 n) const
-    {
-        auto next = m_read.upperBound(n);
-        return next != m_read.constBegin() && n <= (--next).value();
-    }
-    // Marks the stored identifiers from `low` to `high` as taken; false when they cannot be read.
-    bool read(qint64 low, qint64 high)
-    {
-        high = std::min(high, kLargest);
-        QSqlQuery query(storage::db());
-        query.setForwardOnly(true);
-        query.prepare(QStringLiteral("SELECT id_lmv FROM %1 WHERE id_lmv BETWEEN :low AND :high").arg(m_table));
-        query.bindValue(QStringLiteral(":low"), form(low));
-        query.bindValue(QStringLiteral(":high"), form(high));
-        if (!query.exec())
-            return false;
-        while (query.next()) {
-            const qint64 stored = number(query.value(0).toString());
-            if (stored >= 0)
-                m_taken.insert(stored);
-        }
-        m_read.insert(low, std::max(high, m_read.value(low, -1)));
-        return true;
-    }
-
-    QString m_table;
-    QChar m_prefix;
-    qint64 m_step;
-    QMap<qint64, qint64> m_read; // ranges read: first -> last
-    QSet<qint64> m_taken;
-};
 
 // A folder written beside the target and renamed into place once complete: a cut-short export
 // never carries the target's name.

@@ -4,8 +4,12 @@
 #include "ProtocolsQueryFilter.h"
 #include "TagsQueryFilter.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 // A module that makes no document at all (a study of another module's documents, seen by it).
@@ -398,6 +402,68 @@ private slots:
         QCOMPARE(readAll(copy->dataFilePath()), readAll(source->dataFilePath()));
         QCOMPARE(countRows("documents_files", "document_id = ?", {copy->id()}), 2);
         QCOMPARE(tags.countTagsForDocument(QString::number(copy->id())), 3);
+        QVERIFY(study->remove());
+    }
+
+    // Document numbers taken for a long way above the copied document's (documents made right
+    // after it, earlier copies) in a large archive: each copy gets the first free number above,
+    // found without reading every number in the archive per copy. Timed against one such read.
+    void duplicatePastTakenDocumentNumbers()
+    {
+        constexpr qint64 kFirst = 310000000000000LL;
+        constexpr int kCopies = 20, kTaken = 2000, kFar = 100000;
+        auto number = [](qint64 n) { return QStringLiteral("D%1").arg(n); };
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        QScopedPointer<StudyEntity> crowd(rows.makeStudy());
+        StudyDocument *source = study->documentList().first();
+        StudyDocument *lone = study->documentList().last();
+        // The second document's number has a free one right above it.
+        const std::pair<StudyDocument *, qint64> numbered[] = {{source, kFirst}, {lone, kFirst + 500000000LL}};
+        for (const auto &item : numbered) {
+            item.first->setIdLmv(number(item.second));
+            QVERIFY(FakeArchive::exec("UPDATE documents SET id_lmv = ? WHERE id = ?", {item.first->idLmv(), item.first->id()}));
+        }
+        const QString fill = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                            "INSERT INTO documents (id_lmv, study_id, document_type, creator_id, "
+                                            "last_modifier_id, creation_date, modification_date) SELECT 'D' || i, ?, "
+                                            "'FakeDocument', ?, ?, '2021-01-01', '2021-01-01' FROM n");
+        for (const auto &range : {std::make_pair(kFirst + 1, kFirst + kTaken),
+                                  std::make_pair(kFirst + 1000000000LL, kFirst + 1000000000LL + kFar - 1)})
+            QVERIFY(FakeArchive::exec(fill.arg(range.first).arg(range.second), {crowd->id(), rows.creator, rows.creator}));
+
+        QVector<double> reads;
+        for (int i = 0; i < 3; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QCOMPARE(LMVModel::getAvailableID("documents", number(kFirst)), number(kFirst + kTaken + 1));
+            reads << timer.nsecsElapsed() / 1e6;
+        }
+        std::sort(reads.begin(), reads.end());
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kCopies; ++i)
+            QVERIFY(study->duplicateDoc(&module, source->id()));
+        const double duplicateMs = timer.nsecsElapsed() / 1e6;
+        QVERIFY(study->duplicateDoc(&module, lone->id()));
+
+        QStringList numbers, expected;
+        for (int i = 2; i < study->documentList().size(); ++i)
+            numbers << study->documentList().at(i)->idLmv();
+        for (int i = 0; i < kCopies; ++i)
+            expected << number(kFirst + kTaken + 1 + i);
+        expected << number(kFirst + 500000001LL);
+        QCOMPARE(numbers, expected);
+        QStringList stored;
+        for (const QVariantList &row : FakeArchive::rows("SELECT id_lmv FROM documents WHERE study_id = ? AND id NOT IN (?, ?) "
+                                                         "ORDER BY id_lmv",
+                                                         {study->id(), source->id(), lone->id()}))
+            stored << row.value(0).toString();
+        QCOMPARE(stored, expected);
+        // One read of every number per copy would be 20 of them.
+        QVERIFY2(duplicateMs < 5 * reads.at(1), qPrintable(QStringLiteral("%1 copies %2 ms, one read of all numbers %3 ms")
+                                                               .arg(kCopies).arg(duplicateMs).arg(reads.at(1))));
+
+        QVERIFY(crowd->remove());
         QVERIFY(study->remove());
     }
 
