@@ -1,5 +1,6 @@
 # Sourced by run.sh and test.sh: configure and build in a given folder.
-lmv_jobs() { nproc 2>/dev/null || echo 2; }
+# Parallel jobs of builds and ctest: LMV_JOBS, else every core.
+lmv_jobs() { echo "${LMV_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
