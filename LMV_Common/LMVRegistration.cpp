@@ -44,6 +44,7 @@
 #include "DataProcessor.h"
 #include "GraphicalElement.h"
 #include "PlaqueData.h"
+#include "ReportGenerator.h"
 #include <QtQml/qqml.h>
 #include "Institute.h"
 #include "LMVQueryModel.h"
@@ -299,6 +300,11 @@ void registerTypes(QQmlContext *context)
     // 69: meta-type and stream operators "PlaqueData"
     qRegisterMetaType<PlaqueData>("PlaqueData");
     qRegisterMetaTypeStreamOperators<PlaqueData>("PlaqueData");
+
+    // Not one of the rows: the report maker, whose reason for not writing PDF reports on this
+    // computer the screens show when a report fails.
+    if (context)
+        context->setContextProperty(QStringLiteral("reportGenerator"), ReportGenerator::instance());
 }
 
 } // namespace LMVCommon

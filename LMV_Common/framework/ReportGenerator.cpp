@@ -94,9 +94,9 @@ ReportPageWriter *ReportGenerator::writer()
     else if (!(make = reinterpret_cast<MakeReportPageWriter>(library.resolve(LMV_REPORT_PAGE_WRITER_FACTORY))))
         error = library.errorString();
     if (!make) {
-        const QString reason = tr("PDF reports cannot be written on this computer: the report writer %1 could not "
-                                  "be loaded (%2).")
-                                   .arg(QDir::toNativeSeparators(file), error);
+        // The loader's message names the library and what it lacks.
+        const QString reason =
+            tr("PDF reports cannot be written on this computer: the report writer could not be loaded (%1).").arg(error);
         qWarning().noquote() << reason;
         if (reason != m_unavailableReason) {
             m_unavailableReason = reason;

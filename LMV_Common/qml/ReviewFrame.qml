@@ -201,7 +201,9 @@ Rectangle {
         } else {
             console.debug(what === "pdf" ? "Error exporting to PDF: " + fileUrl : "Error exporting to file: " + fileUrl)
             exportDoneDialog.icon = 3
-            exportDoneDialog.text = qsTr("An error occurred during export!")
+            // A report writer that cannot be loaded fails every report: that is said instead.
+            var reason = what === "pdf" && typeof reportGenerator !== "undefined" ? reportGenerator.unavailableReason : ""
+            exportDoneDialog.text = reason !== "" ? reason : qsTr("An error occurred during export!")
             exportDoneDialog.open()
         }
     }

@@ -107,9 +107,11 @@ Rectangle {
         return out
     }
 
-    function showExportResult(ok) {
+    // reason: what to say instead of the plain failure (empty: the plain failure).
+    function showExportResult(ok, reason) {
         exportCompletedDialog.icon = ok ? 1 : 3
-        exportCompletedDialog.text = ok ? qsTr("Export successfully completed!") : qsTr("An error occurred during export!")
+        exportCompletedDialog.text = ok ? qsTr("Export successfully completed!")
+                                        : reason ? reason : qsTr("An error occurred during export!")
         exportCompletedDialog.open()
     }
 
@@ -145,7 +147,7 @@ Rectangle {
 
     function singlePdfFinished(ok) {
         pendingExport.exportReportComplete.disconnect(singlePdfFinished)
-        showExportResult(ok)
+        showExportResult(ok, reportGenerator.unavailableReason)
     }
 
     // Many documents: CSV/TSV files, one per document, into a folder.

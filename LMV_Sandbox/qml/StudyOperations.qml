@@ -31,6 +31,8 @@ Item {
     property string exportType: ""
     property string merged: ""
     property url aggregatedUrl: ""
+    // Why PDF reports cannot be written on this computer; empty while they can.
+    property string reportsUnavailable: reportGenerator.unavailableReason
 
     // The counting progress: its maximum, then each step.
     signal progressStarted(int maximum)
@@ -263,6 +265,9 @@ Item {
         while (true) {
             index += 1
             if (index >= items.length) {
+                // A report writer that cannot be loaded fails every report: the list says why.
+                if (errors && reportsUnavailable)
+                    errors += "\n" + reportsUnavailable + "\n"
                 finish("documents")
                 return
             }

@@ -172,7 +172,7 @@ Item {
             else
                 console.info("successful_export_dialog is disabled")
         } else {
-            showFileExport(false)
+            showFileExport(false, reportGenerator.unavailableReason)
         }
     }
 
@@ -185,9 +185,11 @@ Item {
         missingFileDialog.open()
     }
 
-    function showFileExport(ok) {
+    // reason: what to say instead of the plain failure (empty: the plain failure).
+    function showFileExport(ok, reason) {
         fileExportCompleted.icon = ok ? 1 : 3
-        fileExportCompleted.text = ok ? qsTr("Export successfully completed!") : qsTr("An error occurred during export!")
+        fileExportCompleted.text = ok ? qsTr("Export successfully completed!")
+                                      : reason ? reason : qsTr("An error occurred during export!")
         fileExportCompleted.open()
     }
 

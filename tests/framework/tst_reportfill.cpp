@@ -162,7 +162,7 @@ private slots:
             QDir work = module.getTempReportDir();
             QVERIFY(QFile(work.filePath("secret.png")).open(QIODevice::WriteOnly));
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^PDF reports cannot be written on this computer: "
-                                                                  "the report writer .*no-such-writer\\.so could not be loaded \\(.+\\)\\.$"));
+                                                                  "the report writer could not be loaded \\(.*no-such-writer\\.so.*\\)\\.$"));
             module.generateReport(dir.filePath("writer.pdf"), page, QString(), QString(), work, {{"a", "b"}});
             QCOMPARE(done.count(), 0);
             QVERIFY(done.wait(5000));

@@ -229,6 +229,16 @@ TestCase {
         compare(stepSpy.signalArguments[1][1], "Saving document 2/2")
     }
 
+    // A report writer that cannot be loaded fails every report: the final list says why.
+    function test_pdfExportWithoutWriter() {
+        compare(ops.reportsUnavailable, "")
+        ops.reportsUnavailable = "PDF reports cannot be written on this computer: the reason."
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1", "fails": true })
+        ops.startPdf([{ "document": d1, "name": "D1", "target": "file:///o/S_D1.pdf" }])
+        compare(finalText().text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
+                + "doc ID: D1\n\nPDF reports cannot be written on this computer: the reason.\n")
+    }
+
     function test_pdfOfNothing() {
         ops.startPdf([])
         compare(finalText().text, "Multiple export successfully completed!")
