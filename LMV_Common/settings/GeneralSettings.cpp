@@ -62,11 +62,13 @@ QVariantMap SettingsManager::getGeneralSettings() const
 
 bool SettingsManager::setGeneralSettings(const QVariantMap &settings)
 {
+    m_lastError.clear();
     if (!guards::canEditSettings()) {
         qWarning() << "General settings not saved: the logged operator may not edit settings";
+        m_lastError = tr("Your account may not change the settings.");
         return false;
     }
-    return storage::writeSettingsFile(generalSettingsPath(), settings);
+    return storage::writeSettingsFile(generalSettingsPath(), settings, &m_lastError);
 }
 
 void SettingsManager::resetGeneralSettings()

@@ -41,26 +41,28 @@ QVariantMap readSettingsFile(const QString &path, const QVariantMap &defaults)
     return result;
 }
 
-bool writeSettingsFile(const QString &path, const QVariantMap &settings)
+bool writeSettingsFile(const QString &path, const QVariantMap &settings, QString *reason)
 {
+    const auto fail = [&](const QString &error) {
+        qWarning() << "Cannot write the settings file" << path << error;
+        if (reason)
+            *reason = error.isEmpty() ? QObject::tr("The settings file cannot be written.")
+                                      : QObject::tr("The settings file cannot be written: %1").arg(error);
+        return false;
+    };
     // Written aside and put in place only whole: a write that fails keeps the settings stored.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Cannot write the settings file" << path << file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
     QDataStream stream(&file);
     prepareStream(stream);
     stream << settings;
     if (stream.status() != QDataStream::Ok) {
         file.cancelWriting();
-        qWarning() << "Cannot write the settings file" << path;
-        return false;
+        return fail(QString());
     }
-    if (!file.commit()) {
-        qWarning() << "Cannot write the settings file" << path << file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return fail(file.errorString());
     return true;
 }
 

@@ -15,7 +15,8 @@ LMV_COMMON_EXPORT QString settingsFilePath(const QString &fileName);
 // (the file is not rewritten); the defaults when there is no readable file. A short or damaged
 // file counts as empty.
 LMV_COMMON_EXPORT QVariantMap readSettingsFile(const QString &path, const QVariantMap &defaults);
-// False when the file cannot be written whole.
-LMV_COMMON_EXPORT bool writeSettingsFile(const QString &path, const QVariantMap &settings);
+// False when the file cannot be written whole; then `reason` (when given) says why, in words for
+// the operator.
+LMV_COMMON_EXPORT bool writeSettingsFile(const QString &path, const QVariantMap &settings, QString *reason = nullptr);
 
 } // namespace storage

@@ -58,6 +58,8 @@ public:
     static QVariantMap defaultGeneralSettings();
     Q_INVOKABLE QVariantMap getGeneralSettings() const;
     Q_INVOKABLE bool setGeneralSettings(const QVariantMap &settings);
+    // Why the last setGeneralSettings failed, in words for the operator; empty after a success.
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
     Q_INVOKABLE void resetGeneralSettings();
     Q_INVOKABLE QVariant getGeneralSettingValue(const QString &key) const;
     Q_INVOKABLE QVariant retrieveLastInstitute();
@@ -81,6 +83,7 @@ signals:
 private:
     explicit SettingsManager(QObject *parent);
     bool m_lowResMonitor = false;
+    QString m_lastError;
 };
 
 LMV_COMMON_EXPORT SettingsManager *settingsManager();

@@ -10,9 +10,15 @@ Item {
     objectName: "generalSettings"
 
     property var currentSettings: ({})
+    // Why the last save failed, shown under the box until a save works; the values stay as typed.
+    property string saveError: ""
 
     function updateCurrentSettings() { currentSettings = settingsManager.getGeneralSettings() }
-    function saveCurrentSettings() { settingsManager.setGeneralSettings(currentSettings) }
+    function saveCurrentSettings() {
+        var saved = settingsManager.setGeneralSettings(currentSettings)
+        saveError = saved ? "" : settingsManager.lastError()
+        return saved
+    }
     function loadDefaultSettings() {
         settingsManager.resetGeneralSettings()
         updateCurrentSettings()
@@ -41,6 +47,7 @@ Item {
     }
 
     Rectangle {
+        id: frame
         anchors.top: title.bottom
         anchors.topMargin: 20
         x: 30
@@ -85,5 +92,20 @@ Item {
                 onClicked: confirmDeleteDialog.open()
             }
         }
+    }
+
+    Text {
+        objectName: "saveErrorText"
+        anchors.top: frame.bottom
+        anchors.topMargin: 10
+        x: frame.x
+        width: frame.width
+        visible: root.saveError !== ""
+        text: root.saveError
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.family: lmvGlobalStyle.textNormalFontFamily
+        font.pixelSize: 14
+        color: lmvGlobalStyle.textWrongColor
     }
 }

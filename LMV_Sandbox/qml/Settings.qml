@@ -11,25 +11,32 @@ Item {
     readonly property var plugins: typeof pluginManager !== "undefined" && pluginManager.plugins !== undefined ? pluginManager.plugins : []
     property alias contentLoader: contentLoader
 
-    function saveCurrent() {
-        if (contentLoader.item && typeof contentLoader.item.saveCurrentSettings === "function")
-            contentLoader.item.saveCurrentSettings()
+    // Saves the tab, then runs `action`. A save that fails keeps the tab and what was typed, says
+    // why and leaves without saving only when the operator answers Yes.
+    function leave(action) {
+        var item = contentLoader.item
+        if (!item || typeof item.saveCurrentSettings !== "function" || item.saveCurrentSettings() !== false) {
+            action()
+            return
+        }
+        var reason = typeof item.saveError === "string" && item.saveError !== "" ? item.saveError + "\n" : ""
+        saveFailedDialog.ask(qsTr("Settings not saved"), qsTr("The settings were not saved.") + "\n" + reason
+                             + qsTr("Leave without saving them?"), 3, action)
     }
 
     function goHome() {
-        saveCurrent()
-        mainItem.showDashboardScreen()
+        leave(function() { mainItem.showDashboardScreen() })
     }
 
     function showGeneral() {
-        saveCurrent()
-        contentLoader.sourceComponent = undefined
-        contentLoader.source = "GeneralSettings.qml"
+        leave(function() {
+            contentLoader.sourceComponent = undefined
+            contentLoader.source = "GeneralSettings.qml"
+        })
     }
 
     function showPlugin(index) {
-        saveCurrent()
-        contentLoader.source = plugins[index].getPluginSettingsQMLFile()
+        leave(function() { contentLoader.source = plugins[index].getPluginSettingsQMLFile() })
     }
 
     Component.onCompleted: contentLoader.source = "GeneralSettings.qml"
@@ -122,6 +129,11 @@ Item {
             objectName: "settingsContent"
             anchors.fill: parent
         }
+    }
+
+    RegistryDialog {
+        id: saveFailedDialog
+        objectName: "saveFailedDialog"
     }
 
     LMVDialog {

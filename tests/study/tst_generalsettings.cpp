@@ -95,6 +95,44 @@ private slots:
         QCOMPARE(settings->getGeneralSettings(), before);
     }
 
+    // A failed save says why (the screen shows it) and leaves the stored settings as they were; a
+    // success clears the reason.
+    void failedSaveSaysWhy_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no right") << false << "Your account may not change the settings.";
+        QTest::newRow("file not writable") << true << "The settings file cannot be written: ";
+    }
+    void failedSaveSaysWhy()
+    {
+        QFETCH(bool, right);
+        QFETCH(QString, reason);
+        QVERIFY(settings->setGeneralSettings({{"video_transcode_checked", false}}));
+        QVERIFY(settings->lastError().isEmpty());
+        const QVariantMap before = settings->getGeneralSettings();
+        const QString aside = path() + ".aside";
+        archive->editSettings = right;
+        if (right) {
+            // A folder in the file's place: the finished file cannot be put there.
+            QVERIFY(QFile::rename(path(), aside));
+            QVERIFY(QDir().mkdir(path()));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("General settings not saved|Cannot write the settings file"));
+        const bool saved = settings->setGeneralSettings({{"video_transcode_checked", true}});
+        const QString error = settings->lastError();
+        archive->editSettings = true;
+        if (right) {
+            QVERIFY(QDir().rmdir(path()));
+            QVERIFY(QFile::rename(aside, path()));
+        }
+        QVERIFY(!saved);
+        QVERIFY2(error.startsWith(reason) && error.size() >= reason.size(), qPrintable(error));
+        QCOMPARE(settings->getGeneralSettings(), before);
+        QVERIFY(settings->setGeneralSettings(before));
+        QVERIFY(settings->lastError().isEmpty());
+    }
+
     void damagedFileGivesTheDefaults()
     {
         QVERIFY(settings->setGeneralSettings({{"video_transcode_checked", false}, {"use_dicom_patient_data", false}}));

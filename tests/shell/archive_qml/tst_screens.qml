@@ -334,6 +334,52 @@ TestCase {
         compare(settingsManager.getGeneralSettings().use_dicom_patient_data === true, before)
     }
 
+    // A save that fails keeps the tab and what was typed and says why; the tab is left without
+    // saving only when the operator says so.
+    function test_failedSaveKeepsTheTabAndSaysWhy() {
+        var before = settingsManager.getGeneralSettings().use_dicom_patient_data === true
+        var loader = createTemporaryObject(settingsComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        var screen = loader.item
+        var general = screen.contentLoader.item
+        findChild(general, "use_dicom_patient_data").clicked()
+        var line = findChild(general, "saveErrorText")
+        verify(line && !line.visible)
+        var dialog = findChild(screen, "saveFailedDialog")
+        verify(dialog)
+        // Refused for want of the right; staying keeps the panel, its values and the reason.
+        authenticationManager.logout()
+        screen.showPlugin(0)
+        tryVerify(function() { return dialog.visible })
+        verify(dialog.text.indexOf("Your account may not change the settings.") >= 0, dialog.text)
+        dialog.pressed()
+        dialog.no()
+        tryVerify(function() { return !dialog.visible })
+        compare(screen.contentLoader.item, general)
+        compare(general.currentSettings.use_dicom_patient_data, !before)
+        compare(findChild(general, "use_dicom_patient_data").checked, !before)
+        verify(line.visible)
+        compare(line.text, "Your account may not change the settings.")
+        compare(line.textFormat, Text.PlainText)
+        // Leaving without saving, when asked for.
+        screen.showPlugin(0)
+        tryVerify(function() { return dialog.visible })
+        dialog.pressed()
+        dialog.yes()
+        tryVerify(function() { return screen.contentLoader.item !== general })
+        verify(authenticationManager.login("doziv", "lumevia"))
+        compare(settingsManager.getGeneralSettings().use_dicom_patient_data === true, before)
+        // A save that works leaves at once.
+        screen.showGeneral()
+        tryCompare(screen.contentLoader, "status", Loader.Ready)
+        general = screen.contentLoader.item
+        findChild(general, "use_dicom_patient_data").clicked()
+        screen.showPlugin(0)
+        verify(!dialog.visible)
+        verify(screen.contentLoader.item !== general)
+        compare(settingsManager.getGeneralSettings().use_dicom_patient_data === true, !before)
+    }
+
     // The password window checks in order, an administrator without the old password.
     function test_passwordWindow() {
         var user = userModel
