@@ -36,10 +36,15 @@ Popup {
         clearField()
         // The module's handler answers nothing: a name missing from the refreshed list was not saved.
         var saved = presetList.model || []
-        if (saved.indexOf(name) < 0) {
-            var reason = typeof presetManager !== "undefined" && presetManager ? presetManager.lastError() : ""
-            saveError = reason !== "" ? reason : qsTr("The preset was not saved.")
-        }
+        if (saved.indexOf(name) < 0)
+            showStoreError(qsTr("The preset was not saved."))
+    }
+
+    // Shows why the preset store refused its last save or removal (the module's overwrite and
+    // deletion questions too), or `fallback` when it gives no reason.
+    function showStoreError(fallback) {
+        var reason = typeof presetManager !== "undefined" && presetManager ? presetManager.lastError() : ""
+        saveError = reason !== "" ? reason : fallback
     }
 
     function clearField() {

@@ -113,8 +113,10 @@ Item {
         text: qsTr("Preset already exists! Overwrite?")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: {
-            popups.presets.savePresetByName(newPresetName)
+            var saved = popups.presets.savePresetByName(newPresetName)
             popups.presets.updatePresetsList()
+            if (!saved)
+                presetInterface.showStoreError(qsTr("The preset was not saved."))
         }
     }
 
@@ -128,8 +130,10 @@ Item {
         text: qsTr("Are you sure you want to delete the preset") + " \"" + presetName + "\"?"
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: {
-            presetManager.deletePreset("CAR", popups.modality, presetName)
+            var deleted = presetManager.deletePreset("CAR", popups.modality, presetName)
             popups.presets.updatePresetsList()
+            if (!deleted)
+                presetInterface.showStoreError(qsTr("The preset was not deleted."))
         }
     }
 

@@ -16,7 +16,7 @@ QtObject {
         var line = diameterCalibrationLine
         var calibration = line && line.valid ? { length: line.logicalLength, p0: line.getBegin(), p1: line.getEnd() } : null
         var roi = diameterRoi && diameterRoi.valid ? diameterRoi.getRectExt() : null
-        presetManager.savePreset(Logic.presetMap(modality, name, withDuration ? studyDuration : undefined,
+        return presetManager.savePreset(Logic.presetMap(modality, name, withDuration ? studyDuration : undefined,
                                                  calibration, roi, imtThreshold), name, "CAR")
     }
 

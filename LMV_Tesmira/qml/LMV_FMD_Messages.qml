@@ -111,7 +111,12 @@ Item {
         icon: messages.questionIcon
         title: qsTr("Overwrite confirmation")
         text: qsTr("Preset already exists! Overwrite?")
-        onOk: { presetHandler.savePresetByName(newPresetName); presetHandler.updatePresetsList() }
+        onOk: {
+            var saved = presetHandler.savePresetByName(newPresetName)
+            presetHandler.updatePresetsList()
+            if (!saved)
+                presetsPopup.showStoreError(qsTr("The preset was not saved."))
+        }
     }
     Question {
         id: confirmPresetDeletion
@@ -120,7 +125,12 @@ Item {
         icon: messages.questionIcon
         title: qsTr("Preset deletion confirmation")
         text: qsTr("Are you sure you want to delete the preset") + " \"" + presetName + "\"?"
-        onOk: { presetHandler.deletePreset(presetName); presetHandler.updatePresetsList() }
+        onOk: {
+            var deleted = presetHandler.deletePreset(presetName)
+            presetHandler.updatePresetsList()
+            if (!deleted)
+                presetsPopup.showStoreError(qsTr("The preset was not deleted."))
+        }
     }
 
     LMV_FMD_Presets { id: presetHandler; screen: messages.screen }
@@ -179,6 +189,7 @@ Item {
     }
     PresetInterface {
         id: presetsPopup
+        objectName: "presetsPopup"
         study_modality: FMD.modalityTypeFMD()
         presets: presetHandler
     }

@@ -35,11 +35,11 @@ QtObject {
     }
 
     function savePresetByName(name) {
-        presetManager.savePreset(currentPreset(name), name, "FMD")
+        return presetManager.savePreset(currentPreset(name), name, "FMD")
     }
 
     function deletePreset(name) {
-        presetManager.deletePreset("FMD", FMD.modalityTypeFMD(), name)
+        return presetManager.deletePreset("FMD", FMD.modalityTypeFMD(), name)
     }
 
     function updatePresetsList() {

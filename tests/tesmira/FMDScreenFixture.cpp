@@ -2,6 +2,7 @@
 // with the rows a study needs, the permission of a logged operator, and "fmdFixture", which encodes
 // a synthetic brachial clip whose diameter follows a scripted baseline / ischemia / vasodilation
 // curve and starts the study creation of the plug-in on it.
+// The library's preset store is "presetManager", as the program publishes it.
 #include "FMDClipFile.h"
 #include "FakeArchive.h"
 #include "FakeCamera.h"
@@ -9,6 +10,7 @@
 #include "LMVTesmira.h"
 #include "PluginIcons.h"
 #include "LiveCamera.h"
+#include "PresetManager.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "../media/MediaProbe.h"
@@ -189,6 +191,10 @@ void lmvQmlTestExtraSetup(QQmlEngine* engine)
     auto* plugin = new LMVTesmira(engine);
     plugin->registerProperties(engine->rootContext());
     engine->rootContext()->setContextProperty(QStringLiteral("fmdFixture"), new FMDScreenFixture(plugin, engine));
+    // The library's preset store, as the program publishes it.
+    auto* presets = new PresetManager(engine);
+    presets->loadPresets();
+    engine->rootContext()->setContextProperty(QStringLiteral("presetManager"), presets);
     // The module's icon in the status bar, as the program's plug-in manager gives it.
     engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(plugin));
 }

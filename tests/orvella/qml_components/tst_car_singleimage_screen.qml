@@ -176,6 +176,30 @@ Item {
             verify(child("saveButton").disarmed)
         }
 
+        // The overwrite and deletion questions say why the preset store refused, under the preset
+        // panel's name field as a refused new name does.
+        function test_presetQuestionsSayWhyTheStoreRefused() {
+            // Logged in: the store gets as far as the name and the file.
+            verify(authenticationManager.login("doziv", "lumevia"))
+            var ui = child("presetInterface")
+            var message = findChild(ui, "saveErrorText")
+            ui.open()
+            tryCompare(ui, "opened", true)
+            var overwrite = child("presetOverwriteDialog")
+            overwrite.newPresetName = "a/b"
+            overwrite.yes()
+            verify(message.visible)
+            compare(message.text, "A preset name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\".")
+            compare(message.textFormat, Text.PlainText)
+            var deletion = child("confirmPresetDeletion")
+            deletion.presetName = "no such preset"
+            deletion.yes()
+            compare(message.text, "The preset does not exist.")
+            authenticationManager.logout()
+            ui.close()
+            tryCompare(ui, "opened", false)
+        }
+
         function test_helpFollowsThePage() {
             var help = child("helpPopup")
             compare(help.infoModel.map(function(s) { return s.section }), ["CALIBRATION"])

@@ -86,6 +86,24 @@ Item {
             wait(1200)
             shot("cineloop_length_tooltip")
 
+            // A preset whose file went meanwhile: the deletion question, then the panel saying why.
+            var presetPanel = findChild(screen, "presetInterface")
+            presetPanel.open()
+            tryCompare(presetPanel, "opened", true)
+            typeInto(findChild(presetPanel, "newPresetField"), "neck")
+            keyClick(Qt.Key_Return)
+            tryCompare(presetPanel.presetView, "count", 1)
+            presetPanel.presetView.itemAtIndex(0).b2Clicked()
+            var deletion = findChild(screen, "confirmPresetDeletion")
+            tryCompare(deletion, "opened", true)
+            shot("cineloop_preset_deletion_question")
+            verify(presetManager.deletePreset("CAR", screen.popups.modality, "neck"))
+            deletion.pressed()
+            deletion.yes()
+            shot("cineloop_preset_deletion_refused")
+            presetPanel.close()
+            tryCompare(presetPanel, "opened", false)
+
             mouseClick(findChild(screen, "nextButton"))
             wait(700)
             var pressure = screen.setupPanel.pressureArea

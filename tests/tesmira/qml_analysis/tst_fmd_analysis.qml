@@ -159,6 +159,17 @@ Item {
             s.setupPanel.goNext(1)
             wait(1200)
             shot("fmd_analysis_3_doppler")
+            if (fmdFixture.shotDir !== "") {
+                // The presets pop-up after a deletion the store refused (the preset went meanwhile).
+                s.messages.openPresets()
+                tryVerify(function() { return s.messages.presetsOpen })
+                var deletion = findChild(s.messages, "confirmPresetDeletion")
+                deletion.presetName = "brachial"
+                deletion.ok()
+                shot("fmd_analysis_preset_refused")
+                findChild(s.messages, "presetsPopup").close()
+                tryVerify(function() { return !s.messages.presetsOpen })
+            }
             var doc = analyseAndSave(s, true)
             s.savingDocument = true
             wait(300)

@@ -126,6 +126,28 @@ Item {
             findChild(s.messages, "resetDialog").close()
         }
 
+        // The overwrite and deletion questions say why the preset store refused, under the preset
+        // panel's name field as a refused new name does.
+        function test_preset_questions_say_why_the_store_refused() {
+            // Logged in: the store gets as far as the name and the file.
+            verify(authenticationManager.login("doziv", "lumevia"))
+            var s = open()
+            s.messages.openPresets()
+            tryVerify(function() { return s.messages.presetsOpen })
+            var message = findChild(s.messages, "saveErrorText")
+            var overwrite = findChild(s.messages, "presetOverwriteDialog")
+            overwrite.newPresetName = "a/b"
+            overwrite.ok()
+            verify(message.visible)
+            compare(message.text, "A preset name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\".")
+            compare(message.textFormat, Text.PlainText)
+            var deletion = findChild(s.messages, "confirmPresetDeletion")
+            deletion.presetName = "no such preset"
+            deletion.ok()
+            compare(message.text, "The preset does not exist.")
+            authenticationManager.logout()
+        }
+
         function test_alert_beeps_at_crossings() {
             var s = open()
             s.intervalHolder.updateValueFromPro(0, 60)
