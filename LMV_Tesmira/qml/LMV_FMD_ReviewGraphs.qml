@@ -380,11 +380,19 @@ ColumnLayout {
 
     // A button of the tool bar; lit while its tool is on.
     component ToolButton: TextButton {
+        id: toolButton
         property bool checked: false
-        width: 72
+        // At least 72 wide, wider for a label that needs it (8-pixel margins both sides).
+        width: Math.max(72, Math.ceil(labelMetrics.advanceWidth) + 16)
         height: 28
         fontPixelSize: 13
         border.color: checked ? lmvGlobalStyle.colorOn : lmvGlobalStyle.colorOff
         color: checked ? lmvGlobalStyle.colorOff : "transparent"
+        TextMetrics {
+            id: labelMetrics
+            font.family: lmvGlobalStyle.textTitle1FontFamily
+            font.pixelSize: toolButton.fontPixelSize
+            text: toolButton.textButton
+        }
     }
 }

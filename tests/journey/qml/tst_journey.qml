@@ -687,13 +687,18 @@ TestCase {
         s.intervalHolder.updateValueFromPro(0, b)
         s.intervalHolder.updateValueFromPro(1, i)
         s.intervalHolder.updateValueFromPro(2, v)
-        s.diameterCalibrationLine.value = journey.fmdPxPerMm()
+        // The calibrations placed as the editors place a typed value (a value alone leaves the
+        // line folded in the video's corner under its label).
+        s.diameterCalibrationLine.setValue(journey.fmdPxPerMm())
         s.diameterRoi.setData(Qt.point(320, 200), Qt.point(240, 110), 0)
         s.diameterRoi.visible = true
         s.diameterRoi.testValidity()
         s.dopplerEnabled = true
-        s.dopplerXCalibrationLine.value = 100
-        s.dopplerYCalibrationLine.value = 1
+        s.dopplerXCalibrationLine.setValue(100)
+        s.dopplerYCalibrationLine.setValue(1)
+        var lines = [s.diameterCalibrationLine, s.dopplerXCalibrationLine, s.dopplerYCalibrationLine]
+        for (var k = 0; k < lines.length; ++k)
+            verify(lines[k].width > 0, lines[k].objectName + " placed")
         s.dopplerRoi.setData(Qt.point(320, 395), Qt.point(500, 120), 0)
         s.dopplerRoi.visible = true
         s.dopplerRoi.testValidity()

@@ -142,6 +142,14 @@ Item {
             // The maximum guide spans the whole vasodilation.
             compare(graphs.maximumGuide.visualizeIntervals, [30, 210])
             compare(child(screen.dataPanel, "fmdText").text, "7.50 %")
+            // Every tool button's label keeps clear of its border (same 8-pixel margin both sides).
+            var bar = child(graphs, "toolBar")
+            for (var i = 0; i < bar.children.length; ++i) {
+                var button = bar.children[i]
+                var label = button.children[0]
+                verify(label.x + label.contentWidth + 8 <= button.width,
+                       button.textButton + ": " + (label.x + label.contentWidth) + " in " + button.width)
+            }
         }
 
         // END VASODILATION dragged back to about 90 s: on release the recovery turns red (less
