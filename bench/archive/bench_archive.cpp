@@ -3,8 +3,9 @@
 // condition, timed as medians: the refresh gives the first screenful, the count follows from a
 // worker thread (timed until it lands, beside the longest the event loop was busy meanwhile) and
 // the rest comes a page at a time as a view scrolls. The whole document list is then read to row
-// 400,000, where a page is timed beside the same page read by its offset. Each figure with a
-// target prints it beside its value.
+// 400,000, where a page is timed beside the same page read by its offset. Each document of a
+// 20-document study is then duplicated once, as the documents table's button does. Each figure with
+// a target prints it beside its value.
 #include "bench_archive_exchange.h"
 #include "bench_archive_studyfolder.h"
 
@@ -14,6 +15,8 @@
 #include "FakeModule.h"
 #include "LargeArchive.h"
 #include "LMVDatabase.h"
+#include "StudyDocument.h"
+#include "StudyEntity.h"
 #include "StudyQueryFilter.h"
 
 #include <QCoreApplication>
@@ -31,6 +34,9 @@ constexpr int kRuns = 15;
 constexpr double kListTargetMs = 50;
 constexpr int kDeepRow = 400000;
 constexpr int kDeepPages = 5;
+constexpr int kDuplicated = 20;
+constexpr int kDuplicateRounds = 5;
+constexpr double kDuplicateTargetMs = 200;
 
 bool fill()
 {
@@ -40,6 +46,30 @@ bool fill()
     const int creator = FakeArchive::addOperator("bench", "Ben", "Marker");
     return fillLargeArchive(storage::db(), kStudies, kDocumentsPerStudy, kPatients, module.getPluginUUID().toString(),
                             institute, creator);
+}
+
+// Duplicating each document of a 20-document study once, in ms (median of a few rounds, each
+// starting from the same study); -1 when a step failed.
+double duplicateMs(int patient, int institute, int creator)
+{
+    FakeModule module;
+    QScopedPointer<StudyEntity> study(makeBenchStudy(kDuplicated, 1024, patient, institute, creator));
+    QVector<double> times;
+    bool ok = study->documentList().size() == kDuplicated;
+    for (int round = 0; round < kDuplicateRounds && ok; ++round) {
+        const QList<StudyDocument *> originals = study->documentList();
+        QElapsedTimer timer;
+        timer.start();
+        for (StudyDocument *document : originals)
+            ok = ok && study->duplicateDoc(&module, document->id());
+        times << timer.nsecsElapsed() / 1e6;
+        const QList<StudyDocument *> all = study->documentList();
+        for (int i = kDuplicated; i < all.size(); ++i)
+            study->removeDocument(all.at(i));
+        ok = ok && all.size() == 2 * kDuplicated && study->save();
+    }
+    study->remove();
+    return ok ? median(times) : -1;
 }
 
 // `run` returns its own time in ms, or a negative number to be timed whole.
@@ -186,6 +216,9 @@ int main(int argc, char **argv)
         deepOffsetMs = offsets.isEmpty() ? -1 : median(offsets);
     }
 
+    const double duplicate20Ms = duplicateMs(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
+                                             FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
+
     std::printf("archive_studies: %d count\n", kStudies);
     std::printf("archive_documents: %d count\n", kStudies * kDocumentsPerStudy);
     std::printf("document_list_rows: %d count\n", documents.count());
@@ -202,7 +235,10 @@ int main(int argc, char **argv)
     std::printf("whole_document_list_first_page_median: %.1f ms\n", wholeFirstMs);
     std::printf("whole_document_list_deep_page_median: %.1f ms (at row %d)\n", deepPageMs, deepRow);
     std::printf("whole_document_list_deep_page_by_offset_median: %.1f ms (at row %d)\n", deepOffsetMs, deepRow);
+    std::printf("study_duplicate_20_documents_median: %.1f ms (target < %.0f ms)\n", duplicate20Ms, kDuplicateTargetMs);
     QStringList missed;
+    if (duplicate20Ms < 0 || duplicate20Ms >= kDuplicateTargetMs)
+        missed << "study_duplicate_20_documents_median";
     if (documentMs >= kListTargetMs)
         missed << "document_list_refresh_median";
     if (studyMs >= kListTargetMs)
