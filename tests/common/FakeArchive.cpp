@@ -93,6 +93,15 @@ QVariant FakeArchive::value(const QString &sql, const QVariantList &values)
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }
 
+bool FakeArchive::addNumberedDocuments(int studyId, int creatorId, qint64 first, qint64 last)
+{
+    const QString fill = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                                        "INSERT INTO documents (id_lmv, study_id, document_type, creator_id, "
+                                        "last_modifier_id, creation_date, modification_date) SELECT 'D' || i, ?, "
+                                        "'FakeDocument', ?, ?, '2021-01-01', '2021-01-01' FROM n");
+    return exec(fill.arg(first).arg(last), {studyId, creatorId, creatorId});
+}
+
 bool FakeArchive::exec(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(storage::db());

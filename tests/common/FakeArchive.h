@@ -38,6 +38,8 @@ public:
     static bool exec(const QString &sql, const QVariantList &values = QVariantList());
     // Runs an INSERT with positional values: the new row id (-1 on failure).
     static int insert(const QString &sql, const QVariantList &values);
+    // Documents of a study numbered "D<first>" to "D<last>" in one statement (a crowded archive).
+    static bool addNumberedDocuments(int studyId, int creatorId, qint64 first, qint64 last);
 
 private:
     bool m_ok = false;

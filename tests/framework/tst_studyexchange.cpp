@@ -746,13 +746,9 @@ private slots:
         const QString folder = out.filePath("taken_numbers");
         QVERIFY(exportTo(study.data(), folder));
         // Taken right above the folder's numbers, and a large archive's worth further up.
-        const QString fill = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
-                                            "INSERT INTO documents (id_lmv, study_id, document_type, creator_id, "
-                                            "last_modifier_id, creation_date, modification_date) SELECT 'D' || i, ?, "
-                                            "'FakeDocument', ?, ?, '2021-01-01', '2021-01-01' FROM n");
         for (const auto &range : {std::make_pair(kFirst + kDocuments, kFirst + kDocuments + kTaken - 1),
                                   std::make_pair(kFirst + 1000000000LL, kFirst + 1000000000LL + kFar - 1)})
-            QVERIFY(FakeArchive::exec(fill.arg(range.first).arg(range.second), {crowd->id(), rows.creator, rows.creator}));
+            QVERIFY(FakeArchive::addNumberedDocuments(crowd->id(), rows.creator, range.first, range.second));
 
         QVector<double> reads;
         for (int i = 0; i < 3; ++i) {
