@@ -32,6 +32,79 @@ QString ffmpegError(int code)
     return QString::fromLocal8Bit(buf);
 }
 
+// The end of a file's video stream, in its time base: the latest end of its last pictures (read
+// from the file's tail through a reader of its own, so the player's reader stays where it is);
+// AV_NOPTS_VALUE when no picture is found there. A picture counts for at most `period` (the
+// nominal frame period, when known): a last picture held long must not move the end so far that
+// the play window, which ends a little over one period before it, ends after that picture.
+int64_t scanVideoEnd(const QByteArray &path, int streamIndex, int64_t from, int64_t period)
+{
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.constData(), nullptr, nullptr) < 0)
+        return AV_NOPTS_VALUE;
+    int64_t end = AV_NOPTS_VALUE;
+    // Formats that announce their streams only in the packets (transport streams) need a look
+    // at them to number the streams as the player's reader does.
+    if (streamIndex >= int(fmt->nb_streams) || fmt->streams[streamIndex]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        avformat_find_stream_info(fmt, nullptr);
+    if (streamIndex < int(fmt->nb_streams) && fmt->streams[streamIndex]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            fmt->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        if (from != AV_NOPTS_VALUE)
+            avformat_seek_file(fmt, streamIndex, INT64_MIN, from, from, 0);
+        AVPacket *pkt = av_packet_alloc();
+        // A bounded read: enough for the last seconds of any clip, not a whole long file.
+        for (int n = 0; pkt && n < 100000 && av_read_frame(fmt, pkt) >= 0; ++n) {
+            if (pkt->stream_index == streamIndex && pkt->pts != AV_NOPTS_VALUE) {
+                int64_t shown = pkt->duration > 0 ? pkt->duration : period;
+                if (period > 0)
+                    shown = qMin(shown, period);
+                end = end == AV_NOPTS_VALUE ? pkt->pts + qMax<int64_t>(0, shown)
+                                            : qMax(end, pkt->pts + qMax<int64_t>(0, shown));
+            }
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+    }
+    avformat_close_input(&fmt);
+    return end;
+}
+
+// Length of the video stream of an opened file, in milliseconds from its first picture. The end
+// of the pictures is the end of the clip: a sound track running on past them (phones and screen
+// recorders add one) makes the container longer, and a player window reaching past the last
+// picture would run off the end.
+qint64 videoDurationMs(AVFormatContext *fmt, int streamIndex, const QByteArray &path)
+{
+    const AVStream *st = fmt->streams[streamIndex];
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const AVRational rate = st->r_frame_rate.num > 0 && st->r_frame_rate.den > 0 ? st->r_frame_rate
+                                                                                  : st->avg_frame_rate;
+    const int64_t period = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 0;
+    // Where the tail starts: a few seconds before the stream's own end, or the container's.
+    int64_t known = AV_NOPTS_VALUE;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        known = start + st->duration;
+    else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
+        known = av_rescale_q(fmt->duration + (fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0),
+                             AV_TIME_BASE_Q, st->time_base);
+    int64_t end = AV_NOPTS_VALUE;
+    if (known != AV_NOPTS_VALUE) {
+        // Further back when the sound runs on for longer than the first look reaches.
+        for (const int seconds : {3, 30, 300}) {
+            const int64_t from = known - av_rescale_q(seconds, AVRational{1, 1}, st->time_base);
+            end = scanVideoEnd(path, streamIndex, from > start ? from : AV_NOPTS_VALUE, period);
+            if (end != AV_NOPTS_VALUE || from <= start)
+                break;
+        }
+    }
+    if (end == AV_NOPTS_VALUE)
+        end = known;
+    if (end == AV_NOPTS_VALUE || end <= start)
+        return 0;
+    return av_rescale_q(end - start, st->time_base, AVRational{1, 1000});
+}
+
 } // namespace
 
 struct AVPlayer::Private
@@ -216,6 +289,7 @@ bool AVPlayer::load()
     }
 
     int ret = 0;
+    const QByteArray path = d->live ? url.toUtf8() : QFile::encodeName(url);
     if (d->errorString.isEmpty()) {
         AVDictionary *opts = nullptr;
         for (auto it = d->formatOptions.cbegin(); it != d->formatOptions.cend(); ++it)
@@ -226,7 +300,6 @@ bool AVPlayer::load()
             return static_cast<Private *>(opaque)->abortIo.load() ? 1 : 0;
         };
         d->fmt->interrupt_callback.opaque = d.get();
-        const QByteArray path = d->live ? url.toUtf8() : QFile::encodeName(url);
         ret = avformat_open_input(&d->fmt, path.constData(), inputFormat, &opts);
         av_dict_free(&opts);
         if (ret < 0)
@@ -264,12 +337,7 @@ bool AVPlayer::load()
                                                                                       : st->r_frame_rate;
             d->frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
             d->videoSize = QSize(d->dec->width, d->dec->height);
-            if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0)
-                d->durationMs = d->fmt->duration / 1000;
-            else if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-                d->durationMs = av_rescale_q(st->duration, st->time_base, AVRational{1, 1000});
-            else
-                d->durationMs = 0;
+            d->durationMs = d->live ? 0 : videoDurationMs(d->fmt, d->streamIndex, path);
         }
     }
     if (!d->errorString.isEmpty()) {

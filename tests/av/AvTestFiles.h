@@ -54,6 +54,15 @@ inline QString makeNumberedClip(const QString &path, int frames, int fps = 25, i
                      + codecArgs + QStringList{"-g", QString::number(gop), "-bf", "0", path});
 }
 
+// `video` with a sound track `extraSeconds` longer than its pictures, as phones and screen
+// recorders make them; the container (by the extension of `path`) then lasts as long as the sound.
+inline QString addLongerSound(const QString &video, const QString &path, double videoSeconds, double extraSeconds)
+{
+    return runFfmpeg(QStringList{"-i", video, "-f", "lavfi", "-i",
+                                 QStringLiteral("sine=frequency=440:duration=%1").arg(videoSeconds + extraSeconds, 0, 'f', 3),
+                                 "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", path});
+}
+
 // The number a frame carries (-1 for an invalid frame). Reads the green channel of the middle
 // row of the frame converted to 32-bit ARGB, whatever range the frame has.
 inline int frameNumber(const QtAV::VideoFrame &frame)

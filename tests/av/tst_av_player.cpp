@@ -66,6 +66,8 @@ private slots:
     void badInput_data();
     void badInput();
     void truncatedFileEnds();
+    void soundLongerThanPictures_data();
+    void soundLongerThanPictures();
     void removedRendererGetsNothing();
     void captureDeviceSource();
     void qmlPlayerAndOutput();
@@ -102,6 +104,11 @@ void TestAvPlayer::initTestCase()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("This is not a video.\n");
     QFile(path("empty.mp4")).open(QIODevice::WriteOnly);
+    for (const auto &sound : {std::make_pair("sound.mp4", 0.5), std::make_pair("sound.mkv", 0.5),
+                              std::make_pair("longsound.mp4", 40.0)}) {
+        err = avtest::addLongerSound(path("clip.mp4"), path(sound.first), 2.0, sound.second);
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+    }
 }
 
 void TestAvPlayer::startPaused(AVPlayer &player, Collector &c)
@@ -517,6 +524,33 @@ void TestAvPlayer::truncatedFileEnds()
     QVERIFY(got.size() > 5 && got.size() < 50);
     for (int i = 0; i + 1 < got.size(); ++i) // the last one may be damaged
         QCOMPARE(got[i].number, i);
+}
+
+void TestAvPlayer::soundLongerThanPictures_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("mp4, sound 0.5 s longer") << "sound.mp4";
+    QTest::newRow("matroska (no stream durations)") << "sound.mkv";
+    QTest::newRow("mp4, sound 40 s longer") << "longsound.mp4";
+}
+
+void TestAvPlayer::soundLongerThanPictures()
+{
+    // The clip lasts as long as its pictures: 50 frames at 25 fps are 2 s, whatever the sound.
+    QFETCH(QString, file);
+    AVPlayer player;
+    Collector c;
+    player.addVideoRenderer(&c);
+    player.setPaced(false);
+    player.setFile(m_dir.filePath(file));
+    QSignalSpy stopped(&player, &AVPlayer::stopped);
+    player.play();
+    QCOMPARE(player.duration(), qint64(2000));
+    QTRY_COMPARE(stopped.count(), 1);
+    const auto got = c.take();
+    QCOMPARE(got.size(), 50);
+    QCOMPARE(got.last().number, 49);
+    QCOMPARE(got.last().time, 49 * 0.04);
 }
 
 void TestAvPlayer::removedRendererGetsNothing()
