@@ -109,31 +109,44 @@ bool ConstrainedSpline::isValidPosition(const QPointF &pos)
     if (!QPolygonF(region).containsPoint(pos, Qt::WindingFill))
         return false;
 
-    if (m_referenceBorder && !m_knots.isEmpty()) {
-        QPolygonF formed = m_knots;
-        formed << pos;
-        for (GraphicalElement *other : otherPlaques()) {
-            const auto *spline = qobject_cast<ElementSpline *>(other);
-            if (!spline)
-                continue;
-            const QVector<QPointF> curve = openCurve(spline);
-            for (int i = 0; i + 1 < formed.size(); ++i) {
-                const QVector2D seg(formed[i + 1] - formed[i]);
-                const float len = seg.length();
-                if (len <= 1e-5f)
-                    continue;
-                double t = 0.0;
-                if (!GeometryUtils::linePolyLineInters(formed[i], seg / len, curve, t))
-                    t = 0.0;
-                if (t > 1e-5 && t < double(len) - 1e-5)
-                    return false;
-            }
-        }
-    }
+    if (m_referenceBorder && !m_knots.isEmpty() && crossesOtherPlaque(pos))
+        return false;
     return true;
 }
 
-void ConstrainedSpline::findAnchor(const QPoint &pointer)
+bool ConstrainedSpline::crossesOtherPlaque(const QPointF &pos) const
+{
+    QPolygonF formed = m_knots;
+    formed << pos;
+    for (GraphicalElement *other : otherPlaques()) {
+        const auto *spline = qobject_cast<ElementSpline *>(other);
+        if (!spline)
+            continue;
+        const QVector<QPointF> curve = openCurve(spline);
+        for (int i = 0; i + 1 < formed.size(); ++i) {
+            const QVector2D seg(formed[i + 1] - formed[i]);
+            const float len = seg.length();
+            if (len <= 1e-5f)
+                continue;
+            double t = 0.0;
+            if (!GeometryUtils::linePolyLineInters(formed[i], seg / len, curve, t))
+                t = 0.0;
+            if (t > 1e-5 && t < double(len) - 1e-5)
+                return true;
+        }
+    }
+    return false;
+}
+
+void ConstrainedSpline::setRefusal(const QString &reason)
+{
+    if (m_refusal == reason)
+        return;
+    m_refusal = reason;
+    emit refusalChanged();
+}
+
+float ConstrainedSpline::findAnchor(const QPoint &pointer)
 {
     float best = kAnchorSearchStart;
     const QVector2D p(pointer);
@@ -172,6 +185,7 @@ void ConstrainedSpline::findAnchor(const QPoint &pointer)
                 Qt::UniqueConnection);
         update();
     }
+    return best;
 }
 
 void ConstrainedSpline::hoverMoveEvent(QHoverEvent *event)
@@ -183,36 +197,71 @@ void ConstrainedSpline::hoverMoveEvent(QHoverEvent *event)
 
 void ConstrainedSpline::mousePressEvent(QMouseEvent *event)
 {
-    if (m_state == CREATION && m_referenceBorder) {
+    if (m_state == CREATION && !m_constraints.empty()) {
         const QPoint p = event->pos();
         if (event->button() == Qt::LeftButton && m_knots.isEmpty()) {
+            // The first knot is the click itself snapped onto the nearer border, whether or not
+            // the pointer hovered there first.
+            if (findAnchor(p) >= kAnchorShowDistance || !m_referenceBorder) {
+                setRefusal(tr("Start the plaque on one of the two borders."));
+                return;
+            }
             m_knots.append(m_anchor);
+            m_positionValid = true;
+            setRefusal(QString());
+            update();
             return;
         }
-        if (event->button() == Qt::RightButton && m_knots.size() > 1) {
+        if (event->button() == Qt::LeftButton && m_referenceBorder) {
+            m_lastPointer = p;
+            m_positionValid = isValidPosition(p);
+            if (!m_positionValid) {
+                setRefusal(tr("The points of a plaque lie between the two borders and do not cross another plaque."));
+                update();
+                return;
+            }
+            setRefusal(QString());
+        }
+        if (event->button() == Qt::RightButton) {
+            if (m_knots.size() < 2 || !m_referenceBorder) {
+                setRefusal(tr("Place at least one point of the plaque before finishing it."));
+                return;
+            }
             QPointF q;
             int segment = -1;
             const ElementSpline *r = m_referenceBorder;
             const float c = GeometryUtils::getClosestPoint(QVector2D(p), r->isSpline(), r->isClosed(),
                                                            r->knots(), q, segment);
-            if (c >= 0.0f && m_positionValid) {
-                const float lo = std::min(c, m_startPos), hi = std::max(c, m_startPos);
-                // The plaque may not enclose another one on the same border.
-                for (GraphicalElement *other : otherPlaques()) {
-                    const auto *plaque = qobject_cast<ConstrainedSpline *>(other);
-                    if (plaque && plaque->referenceBorder() == r && plaque->startPosition() > lo
-                        && plaque->endPosition() < hi)
-                        return;
-                }
-                m_endPos = c;
-                m_knots.append(q);
-                m_positionValid = true;
-                if (m_endPos < m_startPos) {
-                    std::swap(m_startPos, m_endPos);
-                    std::reverse(m_knots.begin(), m_knots.end());
-                }
-                emit splineChanged();
+            // The last knot is the point of the reference border nearest the click: the click may
+            // lie on the border line itself or just beyond it.
+            const bool onBorder = (QVector2D(p) - QVector2D(q)).lengthSquared() < kAnchorShowDistance;
+            if (c < 0.0f || (!onBorder && !isValidPosition(p))) {
+                setRefusal(tr("A plaque ends on the border it starts from: right-click inside the vessel or on that border."));
+                return;
             }
+            const float lo = std::min(c, m_startPos), hi = std::max(c, m_startPos);
+            // The plaque may not enclose another one on the same border.
+            for (GraphicalElement *other : otherPlaques()) {
+                const auto *plaque = qobject_cast<ConstrainedSpline *>(other);
+                if (plaque && plaque->referenceBorder() == r && plaque->startPosition() > lo
+                    && plaque->endPosition() < hi) {
+                    setRefusal(tr("A plaque cannot enclose another plaque."));
+                    return;
+                }
+            }
+            if (crossesOtherPlaque(q)) {
+                setRefusal(tr("A plaque cannot cross another plaque."));
+                return;
+            }
+            m_endPos = c;
+            m_knots.append(q);
+            m_positionValid = true;
+            if (m_endPos < m_startPos) {
+                std::swap(m_startPos, m_endPos);
+                std::reverse(m_knots.begin(), m_knots.end());
+            }
+            setRefusal(QString());
+            emit splineChanged();
         }
     }
     ElementSpline::mousePressEvent(event);

@@ -24,6 +24,8 @@ class LMV_COMMON_EXPORT ConstrainedSpline : public ElementSpline
     Q_PROPERTY(double kurtosis MEMBER m_kurtosis)
     Q_PROPERTY(double stenosi MEMBER m_stenosi)
     Q_PROPERTY(double stenosi_circ MEMBER m_stenosi_circ)
+    // Why the last click while the plaque was being placed was not taken ("" when it was).
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 
 public:
     explicit ConstrainedSpline(QQuickItem *parent = nullptr);
@@ -67,11 +69,15 @@ public:
     float endPosition() const { return m_endPos; }
     QPointF anchor() const { return m_anchor; }
     const QPolygonF &areaOutline() const { return m_areaOutline; }
+    QString refusal() const { return m_refusal; }
 
     void paint(QPainter *painter) override;
 
 public slots:
     void buildArea();
+
+signals:
+    void refusalChanged();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -80,7 +86,12 @@ protected:
 private:
     // The other plaques of the canvas, in list order.
     std::vector<GraphicalElement *> otherPlaques() const;
-    void findAnchor(const QPoint &pointer);
+    // Returns the squared distance from the pointer to the anchor found (the search's start value
+    // when there is none).
+    float findAnchor(const QPoint &pointer);
+    // Whether the segments of the knots followed by pos cross another plaque's curve.
+    bool crossesOtherPlaque(const QPointF &pos) const;
+    void setRefusal(const QString &reason);
 
     double m_area = 0.0;
     double m_perimeter = 0.0;
@@ -97,4 +108,5 @@ private:
     QPointer<ElementSpline> m_referenceBorder;
     QPointF m_anchor;
     QPolygonF m_areaOutline;
+    QString m_refusal;
 };

@@ -75,6 +75,7 @@ Item {
 
     InfoGlobal {
         id: infoGlobal
+        objectName: "infoGlobal"
         plugin: CAR
         study: CAR.currentStudy
     }

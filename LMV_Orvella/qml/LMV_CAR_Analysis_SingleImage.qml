@@ -24,6 +24,8 @@ Rectangle {
     property rect cropArea: Qt.rect(0, 0, 0, 0)
     property var grabberDevice: null
 
+    // The screen's name (the information pop-up shows it).
+    readonly property string title: qsTr("Single Image - Analysis")
     readonly property bool online: sourceMode === "ONLINE"
     readonly property bool imageSource: !online && !fromVideo
     readonly property real videoFps: player && player.videoFps > 0 ? player.videoFps : 25
@@ -610,6 +612,20 @@ Rectangle {
         }
     }
 
+    // Why the plaque being placed did not take the last click; the setup frame is hidden meanwhile.
+    WarningMessage {
+        id: plaqueRefusal
+        objectName: "plaqueRefusal"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: resultsAreaItem.top
+        height: 90
+        z: 5
+        accentColor: "yellow"
+        visible: plaque_plaqueEdit && plaquesTools !== null && plaquesTools.refusal !== ""
+        message: plaquesTools ? plaquesTools.refusal : ""
+    }
+
     Timer {
         id: displayTimer
         interval: 200
@@ -655,6 +671,14 @@ Rectangle {
             if (setupPanel.currentPage === Logic.pagePlaques && plaquesTools)
                 plaquesTools.performComputation()
         }
+    }
+
+    // A file played from elsewhere than the frame being tracked: tracking starts anew.
+    Connections {
+        target: !online && fromVideo ? player : null
+        ignoreUnknownSignals: true
+        function onSeeked() { CAR.restartDiameter() }
+        function onSteppedBackward() { CAR.restartDiameter() }
     }
 
     // The shell's quit pauses a playing clip.

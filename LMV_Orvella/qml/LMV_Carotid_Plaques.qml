@@ -18,12 +18,17 @@ Row {
     readonly property int plaqueCount: canvas !== null ? canvas.numPlacche : 0
     // Follows the selection (an element's name announces no change).
     property bool plaqueSelected: false
+    // The plaque being placed, and why its last click was not taken ("" when it was).
+    property var drawnPlaque: null
+    readonly property string refusal: drawnPlaque && canvas && canvas.drawingPlaque ? drawnPlaque.refusal : ""
     readonly property alias processor: processor
     readonly property alias bordersButton: bordersButton
     readonly property alias plaqueButton: plaqueButton
     readonly property alias deleteButton: deleteButton
 
     spacing: 20
+    // Diameters and plaque sizes are in millimetres of the current calibration.
+    onCalibrationChanged: performComputation()
 
     function elementScale() {
         return 1 / Math.max(1e-9, mediaPanel.areaScale.xScale)
@@ -106,8 +111,10 @@ Row {
         plaque.scaleFactor = elementScale()
         canvas.numPlacche = canvas.numPlacche + 1
         canvas.drawingPlaque = true
+        drawnPlaque = plaque
         plaque.creationCompleted.connect(function() {
             canvas.drawingPlaque = false
+            plaques.drawnPlaque = null
             plaques.performComputation()
         })
         connectPlaque(plaque)

@@ -5,9 +5,12 @@
 #include "OrvellaStudyFixture.h"
 #include "SyntheticBMode.h"
 
+#include "CanvasManager.h"
+#include "ConstrainedSpline.h"
 #include "FakeCamera.h"
 #include "LMVOrvella.h"
 #include "PlaqueData.h"
+#include "RectExt.h"
 
 #include <QDate>
 #include <QImage>
@@ -72,6 +75,27 @@ public:
         return true;
     }
     Q_INVOKABLE QSize imageSize(const QString &path) const { return QImage(path).size(); }
+    // An ROI's value form (a document's, or an ROI item's getRectExt()) as centre, size and rotation.
+    Q_INVOKABLE QVariantMap roi(const QVariant &value) const
+    {
+        if (!value.canConvert<RectExt>())
+            return {};
+        const RectExt r = value.value<RectExt>();
+        return {{QStringLiteral("position"), r.position}, {QStringLiteral("size"), r.size},
+                {QStringLiteral("rotation"), r.rotation}};
+    }
+    // The filled outline of each plaque of a canvas, in list order: what the operator sees drawn.
+    Q_INVOKABLE QVariantList plaqueOutlines(QObject *canvas) const
+    {
+        QVariantList outlines;
+        const auto *c = qobject_cast<CanvasManager *>(canvas);
+        if (!c)
+            return outlines;
+        for (GraphicalElement *e : c->plaques())
+            if (const auto *plaque = qobject_cast<ConstrainedSpline *>(e))
+                outlines << QVariant(points(QVariant::fromValue(plaque->areaOutline())));
+        return outlines;
+    }
 };
 
 void lmvQmlTestExtraSetup(QQmlEngine *engine)

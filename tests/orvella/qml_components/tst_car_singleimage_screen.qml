@@ -146,8 +146,40 @@ Item {
             screen.refreshDisplays()
             compare([screen.diameterDisplay, screen.imtDisplay, screen.imtMaxDisplay, screen.imtMinDisplay, screen.imtStdDisplay],
                     ["-.--", "-.---", "-.---", "-.---", "-.---"])
-            compare([screen.plaqueMinDiameter, screen.plaqueLinearStenosis, screen.plaqueBlackValue, screen.plaqueNumber],
-                    ["-.--", "-.-", "---", ""])
+
+            // The plaque results: numbers first, so that the placeholders come from the missing ones.
+            screen.setupPanel.goTo(2)
+            var tools = screen.plaquesTools
+            function result(minD, maxD, stenosis, area, black, white) {
+                return { getDiameterMin: function() { return minD }, getDiameterMax: function() { return maxD },
+                         getStenosi: function() { return stenosis }, getStenosiCirc: function() { return area },
+                         getBlackValue: function() { return black }, getWhiteValue: function() { return white } }
+            }
+            function plaqueTexts() {
+                return [screen.plaqueMinDiameter, screen.plaqueMaxDiameter, screen.plaqueLinearStenosis,
+                        screen.plaqueAreaStenosis, screen.plaqueBlackValue, screen.plaqueWhiteValue]
+            }
+            tools.showResults(result(6.2, 7.81, 40.04, 63.96, 12.4, 230))
+            compare(plaqueTexts(), ["6.20", "7.81", "40.0", "64.0", "12", "230"])
+            tools.showResults(result(0, 0, -1, -1, -1, -1))
+            compare(plaqueTexts(), ["-.--", "-.--", "-.-", "-.-", "---", "---"])
+            // The selected plaque's numbers go with the selection.
+            screen.plaqueNumber = "1"
+            screen.plaqueArea = "3.1"
+            screen.plaqueKurtosis = "0.25"
+            tools.updatePlaqueInfos()
+            compare([screen.plaqueNumber, screen.plaqueArea, screen.plaqueKurtosis], ["", "-.-", "-.--"])
+        }
+
+        // The information pop-up names the screen.
+        function test_infoNamesTheScreen() {
+            compare(screen.title, "Single Image - Analysis")
+            var info = child("infoGlobal")
+            screen.popups.showInfo()
+            tryCompare(info, "opened", true)
+            compare(findChild(findChild(info, "infoApp"), "modality").text, "Single Image - Analysis")
+            info.close()
+            tryCompare(info, "opened", false)
         }
 
         function test_drawingTitlesAndCancel() {

@@ -23,6 +23,11 @@ Item {
         LMV_CAR_Analysis_SingleImage_Online {}
     }
 
+    Component {
+        id: plaqueReviewComponent
+        LMV_CAR_Review_Plaque { anchors.fill: parent }
+    }
+
     DataProcessor { id: reference }
 
     // The last map the plug-in published.
@@ -201,8 +206,10 @@ Item {
             var doc = save(screen)
             compare(doc.id, imtDocId)
             compare(documentCount(), count)
-            compare(doc.roiDiameter.x !== undefined ? doc.roiDiameter.x : screen.diameterRoi.getRectExt().x,
-                    screen.diameterRoi.getRectExt().x)
+            // The moved ROI is what the archive keeps.
+            var stored = singleFixture.roi(singleFixture.reloadDocument(study.id, doc.id).roiDiameter)
+            compare(stored.position, Qt.point(104, 100))
+            compare(stored, singleFixture.roi(screen.diameterRoi.getRectExt()))
         }
 
         function hover(item, p) {
@@ -237,8 +244,8 @@ Item {
             mouseClick(canvas, 190, y, Qt.RightButton)
         }
 
-        function compareWithReference(screen) {
-            var r = reference.startComputation(screen.canvas.elements(), screen.playerContainer.getImage(), 10,
+        function compareWithReference(screen, pxPerMm) {
+            var r = reference.startComputation(screen.canvas.elements(), screen.playerContainer.getImage(), pxPerMm || 10,
                                                screen.currentSettings.grayLevelNormalization === true)
             verify(r)
             compare(screen.plaqueMinDiameter, Logic.diameterText(r.getDiameterMin()))
@@ -330,6 +337,82 @@ Item {
             savedBorder0 = singleFixture.points(doc.border0)
             savedCenterLine = singleFixture.points(doc.centerLine)
             savedPlaques = canvas.plaquesData()
+        }
+
+        // Plaques whose ends lie on a border line, placed by clicks alone (no hover first) and with
+        // hovering: a right click on the border finishes each; a click the plaque cannot take says
+        // why. The saved outline is the one drawn, and the review draws it again point for point.
+        function test_3b_plaqueEndsOnBorder() {
+            var screen = openScreen()
+            calibrate(screen)
+            mouseClick(child(screen, "nextButton"))
+            mouseClick(child(screen, "nextButton"))
+            tryCompare(child(screen, "page2"), "opacity", 1)
+            var tools = screen.plaquesTools
+            var canvas = screen.canvas
+            mouseClick(tools.bordersButton)
+            drawBorder(canvas, 68)
+            drawBorder(canvas, 130)
+            verify(canvas.centerLine !== null)
+            var refusal = child(screen, "plaqueRefusal")
+
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
+            mouseClick(tools.plaqueButton)
+            var p0 = canvas.selectedElement
+            // Ended before it has a point of its own: refused, and the reason shows.
+            mouseClick(canvas, 40, 130)
+            mouseClick(canvas, 70, 130, Qt.RightButton)
+            verify(screen.plaque_plaqueEdit)
+            verify(refusal.visible)
+            verify(refusal.message !== "")
+            // Outside the vessel: refused.
+            mouseClick(canvas, 55, 160)
+            verify(refusal.visible)
+            compare(singleFixture.points(p0.polygon()).length, 1)
+            mouseClick(canvas, 55, 110)
+            verify(!refusal.visible, "an accepted point clears the reason")
+            mouseClick(canvas, 70, 130, Qt.RightButton)
+            tryVerify(function() { return !screen.plaque_plaqueEdit }, 2000, "a right click on the border finishes the plaque")
+            compare(singleFixture.points(p0.polygon()), [Qt.point(40, 130), Qt.point(55, 110), Qt.point(70, 130)])
+            verify(!refusal.visible)
+
+            // Hovered, the far end right on the near border's line.
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
+            mouseClick(tools.plaqueButton)
+            var p1 = canvas.selectedElement
+            hover(canvas, Qt.point(100, 68))
+            mouseClick(canvas, 100, 68)
+            hover(canvas, Qt.point(115, 90))
+            mouseClick(canvas, 115, 90)
+            hover(canvas, Qt.point(130, 68))
+            mouseClick(canvas, 130, 68, Qt.RightButton)
+            tryVerify(function() { return !screen.plaque_plaqueEdit }, 2000, "the hovered plaque is finished")
+            compare(singleFixture.points(p1.polygon()).length, 3)
+            // Further clicks add nothing to a finished plaque.
+            mouseClick(canvas, 120, 95)
+            compare(singleFixture.points(p1.polygon()).length, 3)
+
+            var drawn = singleFixture.plaqueOutlines(canvas)
+            compare(drawn.length, 2)
+            // Each outline is the bump drawn over its border, not a stretch from the border's start.
+            for (var i = 0; i < drawn.length; ++i)
+                for (var j = 0; j < drawn[i].length; ++j)
+                    verify(drawn[i][j].x >= 39.5 && drawn[i][j].x <= 130.5, "outline point " + JSON.stringify(drawn[i][j]))
+
+            // A new calibration recomputes the results at once.
+            compareWithReference(screen)
+            screen.diameterCalibrationLine.setValue(20)
+            tryVerify(function() { return screen.plaquesTools.calibration === 20 })
+            compareWithReference(screen, 20)
+
+            var doc = save(screen)
+            var reloaded = singleFixture.reloadDocument(study.id, doc.id)
+            verify(reloaded !== null)
+            verify(singleFixture.samePlaques(reloaded.plaques, canvas.plaquesData()))
+            var review = createTemporaryObject(plaqueReviewComponent, main, { currentDocument: reloaded, currentStudy: study })
+            verify(review)
+            tryVerify(function() { return review.bLoadedDocument }, 5000, "the review puts the document on screen")
+            compare(singleFixture.plaqueOutlines(review.canvas), drawn)
         }
 
         function test_4_plaqueReanalysis() {

@@ -5,7 +5,8 @@ import "qrc:/LMV_Orvella/qml"
 
 // Pictures of the single-image screen on the reference still (scripts/show_singleimage.sh): the
 // three setup pages with the calibration line, the ROI with the wall points and the IMT results,
-// the traced borders, centre line and plaques with the plaque results, and the unsaved-data question.
+// the traced borders, centre line and plaques with the plaque results, a plaque finish refused with
+// its reason, and the unsaved-data question.
 Item {
     id: main
     width: 1024
@@ -104,7 +105,20 @@ Item {
             mouseClick(canvas, 190, 130, Qt.RightButton)
             plaque(screen, Qt.point(30, 128), Qt.point(48, 110), Qt.point(70, 128))
             plaque(screen, Qt.point(90, 70), Qt.point(105, 84), Qt.point(122, 70))
-            plaque(screen, Qt.point(140, 128), Qt.point(155, 114), Qt.point(172, 128))
+            // The third one finished before it has a point of its own: the reason shows.
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
+            mouseClick(screen.plaquesTools.plaqueButton)
+            hover(canvas, 140, 128)
+            mouseClick(canvas, 140, 128)
+            hover(canvas, 150, 129)
+            mouseClick(canvas, 150, 129, Qt.RightButton)
+            verify(findChild(screen, "plaqueRefusal").visible)
+            shot("singleimage_plaque_refused")
+            hover(canvas, 155, 114)
+            mouseClick(canvas, 155, 114)
+            hover(canvas, 172, 130)
+            mouseClick(canvas, 172, 130, Qt.RightButton)
+            tryVerify(function() { return !screen.plaque_plaqueEdit })
             tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
             mouseClick(canvas, 48, 122)
             verify(screen.plaqueNumber === "0")
