@@ -25,6 +25,8 @@ Rectangle {
     property rect cropArea: Qt.rect(0, 0, 0, 0)
     property var grabberDevice: null
 
+    // The screen's name (the status bar while recording and the information pop-up show it).
+    readonly property string title: qsTr("Cineloop - Analysis")
     readonly property bool online: sourceMode === "ONLINE"
     readonly property real videoFps: player && player.videoFps > 0 ? player.videoFps : 25
 
@@ -170,7 +172,7 @@ Rectangle {
         plugin: CAR
         title: popups.tagsArea.visible ? qsTr("Tags management")
              : popups.presetInterface.visible ? qsTr("Presets management")
-             : dataRecHasStarted ? qsTr("Cineloop - Analysis") : setupPanel.pageTitle
+             : dataRecHasStarted ? carotidAnalysis.title : setupPanel.pageTitle
         drawingTitle: bMode_LineCreation ? qsTr("Trace the calibration line") : bMode_RoiCreation ? qsTr("Trace the B-Mode ROI") : ""
         tagCount: popups.tagsArea.selectedTags.length
         documentCount: popups.reviewPanel.documentCount
@@ -211,8 +213,8 @@ Rectangle {
         id: playerArea
         objectName: "mediaPanel"
         anchors.top: statusBar.bottom
-        // The setup frame would cover the player's controls.
-        anchors.bottom: setupFrame.visible ? setupFrame.top : graphs.top
+        // The setup frame (and the warning over it) would cover the player's controls.
+        anchors.bottom: !setupFrame.visible ? graphs.top : errorStrip.visible ? errorStrip.top : setupFrame.top
         anchors.left: parent.left
         anchors.right: parent.right
         online: carotidAnalysis.online
@@ -303,13 +305,28 @@ Rectangle {
                 online: carotidAnalysis.online
             }
         }
+    }
+
+    // The warning about the last saved document, on a strip of its own above the frame.
+    Rectangle {
+        id: errorStrip
+        objectName: "errorStrip"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: setupFrame.top
+        height: 24
+        color: "#DD000000"
+        visible: setupFrame.visible && setupPanel.errorText !== ""
+        opacity: setupFrame.opacity
 
         Text {
             objectName: "errorText"
             anchors.left: parent.left
-            anchors.bottom: parent.top
-            anchors.margins: 6
-            visible: setupPanel.errorText !== ""
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 6
+            anchors.rightMargin: 6
+            elide: Text.ElideRight
             textFormat: Text.PlainText
             text: setupPanel.errorText
             color: "#FF6060"
@@ -338,7 +355,7 @@ Rectangle {
         modality: CAR.modalityCarotidCineloop()
         cineloop: true
         presets: presets
-        helpTitle: dataRecHasStarted ? qsTr("Cineloop - Analysis") : setupPanel.pageTitle
+        helpTitle: dataRecHasStarted ? carotidAnalysis.title : setupPanel.pageTitle
         helpModel: Help.helpFor(dataRecHasStarted, setupPanel.currentPage)
         unsavedText: Logic.unsavedText()
         newSourceTitle: Logic.newVideoTitle()

@@ -75,7 +75,8 @@ Item {
         id: stack
         anchors.fill: parent
         initialItem: page0
-        clip: true
+        // Cut only while a page slides: at rest the ROI area's sensitivity strip stands above the page.
+        clip: busy
 
         pushEnter: Transition {
             ParallelAnimation {

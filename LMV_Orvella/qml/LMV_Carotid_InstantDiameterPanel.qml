@@ -41,6 +41,9 @@ LMV_Carotid_GraphPanel {
         graph.intervalEvenColor = "gray"
         graph.intervalOddColor = "darkgray"
         graph.drawIntervalsBoundaries = true
+        // The bands are the cycles themselves: no duration label (the graph's own would read
+        // whole seconds, "0s" for a cycle of 0.9 s).
+        graph.intervalsLabels = false
         graph.intervalBoundaryColor = "#CCCCCC"
     }
 

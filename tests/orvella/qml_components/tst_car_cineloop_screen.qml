@@ -211,6 +211,48 @@ Item {
             tryCompare(row, "height", 75)
         }
 
+        // Hovering the ROI area shows the sensitivity strip above it, uncut by the page around it.
+        function test_sensitivityStripShows() {
+            var area = screen.setupPanel.roiArea
+            var strip = findChild(area, "sensitivityStrip")
+            mouseMove(main, 500, 300)
+            mouseMove(area, 100, 40, 10)
+            tryVerify(function() { return strip.visible })
+            for (var p = strip.parent; p && p !== main; p = p.parent) {
+                if (!p.clip)
+                    continue
+                var at = strip.mapToItem(p, 0, 0)
+                verify(at.x >= 0 && at.y >= 0 && at.x + strip.width <= p.width && at.y + strip.height <= p.height,
+                       "the strip is cut off by " + p + " at " + JSON.stringify(at))
+            }
+            compare(strip.mapToItem(main, 0, strip.height).y, area.mapToItem(main, 0, 0).y)
+        }
+
+        // The warning about the last saved document's cycles leaves the player's control bar free.
+        function test_cyclesWarningBesideTheControlBar() {
+            var video = child("mediaPanel")
+            var bottom = video.mapToItem(main, 0, video.height).y
+            screen.setupPanel.errorText = "ATTENTION: the last saved document contains less than three heart cycles."
+            var text = child("errorText")
+            verify(text.visible)
+            tryVerify(function() { return video.mapToItem(main, 0, video.height).y < bottom }, 2000, "the video makes room")
+            verify(text.mapToItem(main, 0, 0).y >= video.mapToItem(main, 0, video.height).y,
+                   "the warning lies under the video")
+            screen.setupPanel.errorText = ""
+            compare(video.mapToItem(main, 0, video.height).y, bottom)
+        }
+
+        // The information pop-up names the screen.
+        function test_infoNamesTheScreen() {
+            compare(screen.title, "Cineloop - Analysis")
+            var info = child("infoGlobal")
+            screen.popups.showInfo()
+            tryCompare(info, "opened", true)
+            compare(findChild(findChild(info, "infoApp"), "modality").text, "Cineloop - Analysis")
+            info.close()
+            tryCompare(info, "opened", false)
+        }
+
         function test_helpFollowsThePage() {
             mouseClick(child("infoButton"))
             var help = child("helpPopup")

@@ -42,6 +42,11 @@ Item {
             typeText(text)
         }
 
+        function viewSetupPanelShown(screen) {
+            screen.viewSetupPanel = true
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
+        }
+
         function test_shots() {
             verify(cineloopFixture.loginAdmin())
             verify(cineloopFixture.createStudy(cineloopFixture.makeClip()) !== null)
@@ -103,8 +108,11 @@ Item {
             shot("cineloop_preset_deletion_refused")
             presetPanel.close()
             tryCompare(presetPanel, "opened", false)
+            // The setup frame comes back once the pop-up has gone; a click before it does is lost.
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
 
             mouseClick(findChild(screen, "nextButton"))
+            tryCompare(screen.setupPanel, "currentPage", 1)
             wait(700)
             var pressure = screen.setupPanel.pressureArea
             mouseClick(findChild(pressure, "systolicButton"))
@@ -139,6 +147,12 @@ Item {
             mouseClick(findChild(screen, "saveButton"))
             wait(100)
             shot("cineloop_saved_flash")
+            // The warning about the saved document's cycles, above the setup frame and under the
+            // player's control bar.
+            if (screen.setupPanel.errorText === "")
+                screen.setupPanel.errorText = "ATTENTION: the last saved document contains less than three heart cycles. The quality of the stiffness analysis may be poor."
+            viewSetupPanelShown(screen)
+            shot("cineloop_cycles_warning")
             screen.recorder.clearRecordedData()
             screen.data_void = false
             screen.data_saved = false

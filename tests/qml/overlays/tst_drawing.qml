@@ -67,6 +67,20 @@ Item {
             zoomed.scale = 2
         }
 
+        // Centre points not yet measured (at the origin) draw no dot in the image's corner.
+        function test_unmeasuredCentrePointsDrawNothing() {
+            centers.pointColor = "#FF0000"
+            centers.point0 = Qt.point(20, 60)
+            centers.point1 = Qt.point(70, 60)
+            tryVerify(function() { return color(grab(screen), 40, 120) === "#ff0000" }, 3000)
+            centers.point0 = Qt.point(0, 0)
+            centers.point1 = Qt.point(0, 0)
+            tryVerify(function() { return pixelProbe.pixel(grab(screen), 40, 120).a === 0 }, 3000)
+            var image = grab(screen)
+            for (var p of [[0, 0], [3, 3], [6, 0], [0, 6]])
+                compare(pixelProbe.pixel(image, p[0], p[1]).a, 0, "nothing at " + p)
+        }
+
         // Over an image zoomed by 2 the dots keep their size on screen: a diameter dot of radius 3
         // covers 3 screen pixels around its centre, a centre point one of radius 3 covers 6.
         function test_onScreenSizes() {
