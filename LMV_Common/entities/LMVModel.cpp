@@ -9,6 +9,7 @@
 #include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -150,7 +151,25 @@ void LMVModel::fillFromRow(QSqlQuery &query, int id)
 
 bool LMVModel::save(bool preserveDates)
 {
+    clearLastError();
     return m_id == -1 ? insert(preserveDates) : update(preserveDates);
+}
+
+QString LMVModel::notAllowedReason()
+{
+    return tr("You are not allowed to perform this operation!");
+}
+
+QString LMVModel::archiveWriteReason(const QString &databaseText)
+{
+    return databaseText.isEmpty() ? tr("The archive could not be written.")
+                                  : tr("The archive could not be written: %1").arg(databaseText);
+}
+
+QString LMVModel::archiveWriteReason(const QSqlQuery &query)
+{
+    const QSqlError error = query.lastError();
+    return archiveWriteReason(error.databaseText().isEmpty() ? error.driverText() : error.databaseText());
 }
 
 void LMVModel::bindCommonValues(QSqlQuery &query)
@@ -177,6 +196,7 @@ bool LMVModel::insert(bool preserveDates)
     bindCommonValues(query);
     if (!query.exec()) {
         storage::queryFailed(QStringLiteral("LMVModel::insert()"), query);
+        setLastError(archiveWriteReason(query));
         return false;
     }
     m_id = query.lastInsertId().toInt();
@@ -203,6 +223,7 @@ bool LMVModel::update(bool preserveDates)
     bindCommonValues(query);
     if (!query.exec()) {
         storage::queryFailed(QStringLiteral("LMVModel::update()"), query);
+        setLastError(archiveWriteReason(query));
         return false;
     }
     return true;
@@ -247,8 +268,11 @@ int LMVModel::countRows(const QString &statement, const QString &label) const
 
 bool LMVModel::remove()
 {
-    if (!guards::canWriteArchives())
+    clearLastError();
+    if (!guards::canWriteArchives()) {
+        setLastError(notAllowedReason());
         return false;
+    }
 
     // The row and the rows that refer to it go together or not at all. When a caller already
     // holds a transaction, the statements simply join it.
@@ -258,16 +282,19 @@ bool LMVModel::remove()
     query.bindValue(QStringLiteral(":id"), m_id);
     if (!query.exec()) {
         storage::queryFailed(QStringLiteral("LMVModel::remove()"), query);
+        setLastError(archiveWriteReason(query));
         if (ownTransaction)
             storage::rollback();
         return false;
     }
     if (query.numRowsAffected() != 1 || !removeDependentRows()) {
+        setLastError(query.numRowsAffected() != 1 ? tr("The entry is no longer in the archive.") : archiveWriteReason(QString()));
         if (ownTransaction)
             storage::rollback();
         return false;
     }
     if (ownTransaction && !storage::commit()) {
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
         storage::rollback();
         return false;
     }

@@ -75,6 +75,9 @@ public:
     Q_INVOKABLE static double nullValue() { return lmv::NullValue; }
     Q_INVOKABLE static bool isValid(double value) { return value != lmv::NullValue; }
     Q_INVOKABLE bool hasValidData() const { return m_hasValidData; }
+    // Why the last save or removal of this object failed, in words for the operator (what the
+    // archive or the file system said); empty after one that succeeded.
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
 
     static bool exportObject(QDataStream &stream, const LMVModel *object);
     static bool exportObject(const QString &path, const LMVModel *object);
@@ -106,6 +109,13 @@ signals:
 
 protected:
     QString getIdDateNumericPart() const;
+    void setLastError(const QString &reason) { m_lastError = reason; }
+    void clearLastError() { m_lastError.clear(); }
+    // The reasons the archive's writes give: a refused right, and a statement or commit the
+    // database refused (with the database's own words, e.g. "database or disk is full").
+    static QString notAllowedReason();
+    static QString archiveWriteReason(const QString &databaseText);
+    static QString archiveWriteReason(const QSqlQuery &query);
     void setHasValidData(bool valid) { m_hasValidData = valid; }
     // Sets the row id without idChanged (find-or-create imports).
     void setIdSilently(int id) { m_id = id; }
@@ -169,6 +179,8 @@ protected:
     QDateTime m_modificationDate;
 
 private:
+    QString m_lastError;
+
     bool insert(bool preserveDates);
     bool update(bool preserveDates);
     void bindCommonValues(QSqlQuery &query);

@@ -508,8 +508,11 @@ bool StudyEntity::loadWithFactory(QObject *object, int id)
 
 bool StudyEntity::save(bool preserveDates)
 {
-    if (!guards::canWriteArchives())
+    clearLastError();
+    if (!guards::canWriteArchives()) {
+        setLastError(notAllowedReason());
         return false;
+    }
     const int previousId = id();
     m_lastModifierId = guards::loggedUserId();
     if (!LMVModel::save(preserveDates))
@@ -520,13 +523,21 @@ bool StudyEntity::save(bool preserveDates)
             file->setStudyId(id());
     }
     bool ok = true;
-    for (StudyFile *file : fileList())
-        ok = file->save(preserveDates) && ok;
-    if (!m_removedDocumentIds.isEmpty()) {
-        if (removeDocumentDBData(m_removedDocumentIds))
-            m_removedDocumentIds.clear();
-        else
+    for (StudyFile *file : fileList()) {
+        if (!file->save(preserveDates)) {
+            if (ok)
+                setLastError(file->lastError());
             ok = false;
+        }
+    }
+    if (!m_removedDocumentIds.isEmpty()) {
+        if (removeDocumentDBData(m_removedDocumentIds)) {
+            m_removedDocumentIds.clear();
+        } else {
+            if (ok)
+                setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+            ok = false;
+        }
     }
     return ok;
 }
@@ -634,15 +645,21 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
 {
     auto *plugin = object ? qobject_cast<LMVPluginInterface *>(object) : nullptr;
     StudyDocument *source = getDocumentFromId(docId);
+    clearLastError();
     if (!plugin || !source) {
         qWarning() << "StudyEntity::duplicateDoc(): no module or no document" << docId;
+        setLastError(!plugin ? tr("The analysis module of the study is not loaded.")
+                             : tr("The document is not one of the study's."));
         return false;
     }
     StudyDocument *copy = plugin->createPluginStudyDocument(source->getDocumentType());
-    if (!copy)
+    if (!copy) {
+        setLastError(tr("The analysis module of the study cannot make documents of this type."));
         return false;
+    }
     if (!copy->load(docId)) {
         qWarning() << "StudyEntity::duplicateDoc(): document" << docId << "cannot be loaded";
+        setLastError(tr("The document could not be read from the archive."));
         delete copy;
         return false;
     }
@@ -654,6 +671,8 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
             copy->addFile(file);
     }
     if (!save(false) || !copy->save(false)) {
+        if (lastError().isEmpty())
+            setLastError(copy->lastError());
         removeDocument(copy);
         delete copy;
         return false;

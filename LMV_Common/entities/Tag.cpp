@@ -10,8 +10,10 @@ Tag::Tag(QObject *parent) : LMVModel(parent, -1) {}
 
 bool Tag::save(bool preserveDates)
 {
-    if (!guards::canWriteArchives())
+    if (!guards::canWriteArchives()) {
+        setLastError(notAllowedReason());
         return false;
+    }
     return LMVModel::save(preserveDates);
 }
 

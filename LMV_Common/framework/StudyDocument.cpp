@@ -19,6 +19,7 @@
 #include <QMetaProperty>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <typeinfo>
@@ -138,25 +139,39 @@ std::unique_ptr<StudyDocument> StudyDocument::resultsCopy(QSqlQuery &row)
 
 bool StudyDocument::save(bool preserveDates)
 {
-    if (!guards::canWriteArchives())
+    clearLastError();
+    if (!guards::canWriteArchives()) {
+        setLastError(notAllowedReason());
         return false;
+    }
     if (m_resultsOnly) {
         qWarning() << "StudyDocument::save(): a copy holding only its results is never saved";
+        setLastError(tr("This copy of the document holds only its results and cannot be saved."));
         return false;
     }
     if (m_studyId == -1) {
-        if (!m_study)
+        if (!m_study) {
+            setLastError(tr("The document belongs to no study."));
             return false;
-        if (m_study->id() == -1 && !m_study->save(false))
+        }
+        if (m_study->id() == -1 && !m_study->save(false)) {
+            setLastError(m_study->lastError().isEmpty() ? tr("The study could not be saved.") : m_study->lastError());
             return false;
+        }
         m_studyId = m_study->id();
     }
     m_lastModifierId = guards::loggedUserId();
-    if (m_studyId == -1)
+    if (m_studyId == -1) {
+        setLastError(tr("The document belongs to no study."));
         return false;
+    }
 
     const int previousId = m_id;
     const bool own = storage::transaction();
+    // The data file's reason: what the file system said (e.g. "No space left on device").
+    auto fileReason = [](const QFileDevice &file) {
+        return tr("The document's data file could not be written: %1").arg(file.errorString());
+    };
     auto fail = [&](bool logDataFile) {
         if (logDataFile)
             qWarning() << "Unable to save data to filesystem";
@@ -185,19 +200,23 @@ bool StudyDocument::save(bool preserveDates)
     // the others before the batch's rows are committed.
     if (previousId == -1 && !own && storage::SyncBatch::current()) {
         QFile data(dataFilePath());
-        if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            setLastError(fileReason(data));
             return fail(true);
+        }
         QByteArray bytes;
         {
             QDataStream stream(&bytes, QIODevice::WriteOnly);
             storage::prepareStream(stream);
             stream << *this;
             if (stream.status() != QDataStream::Ok) {
+                setLastError(tr("The document's data could not be written."));
                 data.remove();
                 return fail(true);
             }
         }
         if (data.write(bytes) != bytes.size() || !data.flush()) {
+            setLastError(fileReason(data));
             data.remove();
             return fail(true);
         }
@@ -209,36 +228,50 @@ bool StudyDocument::save(bool preserveDates)
     // The data file is replaced only once the rows are committed: a failed save keeps the
     // previous file whole.
     QSaveFile data(dataFilePath());
-    if (!data.open(QIODevice::WriteOnly))
+    if (!data.open(QIODevice::WriteOnly)) {
+        setLastError(fileReason(data));
         return fail(true);
+    }
     {
         QDataStream stream(&data);
         storage::prepareStream(stream);
         stream << *this;
         if (stream.status() != QDataStream::Ok) {
+            setLastError(data.error() != QFileDevice::NoError ? fileReason(data) : tr("The document's data could not be written."));
             data.cancelWriting();
             return fail(true);
         }
+    }
+    // The buffered bytes reach the file here; commit() would not report a failure of this last
+    // write (a full disk) and would put an empty file in place of the data.
+    if (!data.flush()) {
+        setLastError(fileReason(data));
+        data.cancelWriting();
+        return fail(true);
     }
     if (previousId == -1) {
         // A new row must never be committed before its data file exists: a crash in between
         // would leave a document without data. A rolled-back row leaves only an unused file.
         if (!data.commit()) {
             qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
+            setLastError(fileReason(data));
             return fail(false);
         }
         if (own && !storage::commit()) {
+            setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
             QFile::remove(data.fileName());
             return fail(false);
         }
         return true;
     }
     if (own && !storage::commit()) {
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
         data.cancelWriting();
         return fail(false);
     }
     if (!data.commit()) {
         qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
+        setLastError(fileReason(data));
         return false;
     }
     return true;

@@ -4,6 +4,9 @@
 #include "LMVStream.h"
 #include "TagsQueryFilter.h"
 
+#include <QProcess>
+#include <QScopeGuard>
+
 class TestStudyDocument : public QObject
 {
     Q_OBJECT
@@ -117,6 +120,60 @@ private slots:
         QVERIFY(FakeArchive::exec("DROP TRIGGER no_insert"));
         QVERIFY(FakeArchive::exec("DROP TRIGGER no_insert_doc"));
         QCOMPARE(fresh->id(), -1);
+        QVERIFY(study->remove());
+    }
+
+    // A save that fails says why, in the words of what refused it; a save that works clears it.
+    void failedSaveSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("reader") << "reader" << "You are not allowed to perform this operation!";
+        QTest::newRow("archive full") << "archive" << "The archive could not be written: database or disk is full";
+        QTest::newRow("disk full") << "disk" << "The document's data file could not be written: No space left on device";
+    }
+    void failedSaveSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const QString folder = storage::studyDir(study->id()).absolutePath();
+        auto *doc = addDocument(study.data());
+        bool mounted = false;
+        // The rights, the archive and the folder as they were, also when a check fails.
+        auto undo = [&] {
+            archive->writeArchives = true;
+            FakeArchive::exec("DROP TRIGGER IF EXISTS full");
+            if (mounted)
+                QProcess::execute("umount", {folder});
+            mounted = false;
+        };
+        auto undoAtExit = qScopeGuard(undo);
+        if (fault == "reader") {
+            archive->writeArchives = false;
+        } else if (fault == "archive") {
+            QVERIFY(FakeArchive::exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
+                                      "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        } else {
+            // A small file system of its own, filled to the last block, as the study's folder.
+            mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) == 0;
+            if (!mounted) {
+                QVERIFY(study->remove());
+                QSKIP("no file system can be mounted here");
+            }
+            QFile filler(folder + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {}
+            filler.close();
+        }
+        QVERIFY(!doc->save());
+        QCOMPARE(doc->lastError(), reason);
+        QCOMPARE(doc->id(), -1);
+        QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), 2);
+        undo();
+        QVERIFY(doc->save());
+        QCOMPARE(doc->lastError(), QString());
         QVERIFY(study->remove());
     }
 
