@@ -3,11 +3,13 @@ import QtGraphicalEffects 1.0
 import LMVCommon 1.0
 
 // A warning icon of a review screen in its colour (red: not computed, yellow: poor quality); its
-// message shows while the pointer is over it.
+// message shows while the pointer is over it, framed in the icon's colour or its own accent.
 Item {
     id: icon
 
     property color tint: "red"
+    // The frame of its message: the icon's colour unless the message has a colour of its own.
+    property color accent: tint
     property string message: ""
     property string content: ""
     property Item popupParent: null
@@ -38,7 +40,7 @@ Item {
         parent: icon.popupParent ? icon.popupParent : icon
         visible: icon.hovered && icon.visible
         z: 50
-        accentColor: icon.tint
+        accentColor: icon.accent
         message: icon.message
         content: icon.content
     }

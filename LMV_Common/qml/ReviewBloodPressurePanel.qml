@@ -105,6 +105,8 @@ Rectangle {
             popupParent: control.warningParent
             visible: control.alert !== ""
             tint: control.editing && control.alert === "illogical" ? "yellow" : "red"
+            // Illogical values are a warning (yellow) whatever the icon's colour in view mode.
+            accent: control.alert === "illogical" ? "yellow" : "red"
             message: control.alert === "illogical" ? qsTr("ATTENTION: Diastolic pressure is greater than systolic pressure")
                                                    : qsTr("ATTENTION: Blood pressure is not set.")
             content: control.alert === "illogical" ? "" : control.missingContent

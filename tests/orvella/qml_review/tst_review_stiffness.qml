@@ -233,6 +233,34 @@ Item {
             checkResults(screen, screen.pulses, [], 120, 90, "diastolic 90")
         }
 
+        // Diastolic above systolic: the icon is red in view mode and yellow while editing, its
+        // message framed yellow either way (a warning, not a missing value).
+        function test_4b_illogicalPressureMessage() {
+            var screen = openReview(ids)
+            var panel = screen.dataPanel.pressurePanel
+            screen.currentDocument.systolicPressure = 90
+            screen.currentDocument.diastolicPressure = 110
+            compare(panel.alert, "illogical")
+            var icon = child(panel, "bpAlert")
+            var message = child(icon, "warningMessage")
+            verify(icon.visible)
+            verify(Qt.colorEqual(icon.tint, "red"))
+            mouseMove(screen, 5, 300, 10)
+            mouseMove(icon, 8, 8, 10)
+            tryVerify(function() { return message.visible })
+            compare(message.message, "ATTENTION: Diastolic pressure is greater than systolic pressure")
+            verify(Qt.colorEqual(message.accentColor, "yellow"), String(message.accentColor))
+            mouseClick(child(panel, "systolicValue"))
+            verify(panel.editing)
+            verify(Qt.colorEqual(icon.tint, "yellow"))
+            verify(Qt.colorEqual(message.accentColor, "yellow"))
+            mouseClick(child(panel, "cancelButton"))
+            // Missing values stay red.
+            screen.currentDocument.systolicPressure = 0
+            compare(panel.alert, "missing")
+            verify(Qt.colorEqual(message.accentColor, "red"))
+        }
+
         // Exports of unsaved edits write them; Save stores them and a reload shows them.
         function test_5_exportsAndSave() {
             var screen = openReview(ids)
@@ -347,6 +375,15 @@ Item {
             keyClick("0")
             wait(500)
             grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_pressure.png")
+            // Diastolic above systolic, in view mode: the red icon's message is framed yellow.
+            mouseClick(child(panel, "cancelButton"))
+            screen.currentDocument.systolicPressure = 90
+            screen.currentDocument.diastolicPressure = 110
+            mouseMove(screen, 5, 300, 10)
+            mouseMove(child(panel, "bpAlert"), 8, 8, 10)
+            tryVerify(function() { return child(child(panel, "bpAlert"), "warningMessage").visible })
+            wait(300)
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_illogical_pressure.png")
         }
     }
 }
