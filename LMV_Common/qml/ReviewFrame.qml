@@ -427,9 +427,22 @@ Rectangle {
         height: visible ? implicitHeight : 0
     }
 
+    // A menu as wide as its widest entry (at the style's width the long entries were cut to the
+    // same "Export document results as ...").
+    function menuWidth(menu) {
+        var widest = 0
+        for (var i = 0; i < menu.count; ++i) {
+            var item = menu.itemAt(i)
+            if (item && item.visible)
+                widest = Math.max(widest, item.implicitWidth)
+        }
+        return Math.max(menu.implicitWidth, widest + menu.leftPadding + menu.rightPadding)
+    }
+
     Menu {
         id: exportMenu
         objectName: "exportMenu"
+        width: reviewFrame.menuWidth(exportMenu)
         MenuEntry { objectName: "exportCsv"; text: qsTr("Export document results as CSV"); onTriggered: reviewFrame.startExport("csv") }
         MenuEntry { objectName: "exportTsv"; text: qsTr("Export document results as TSV"); onTriggered: reviewFrame.startExport("tsv") }
         MenuEntry { objectName: "exportPdf"; text: qsTr("Export document results as PDF"); onTriggered: reviewFrame.startExport("pdf") }

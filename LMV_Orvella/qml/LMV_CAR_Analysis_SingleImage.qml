@@ -673,6 +673,13 @@ Rectangle {
         }
     }
 
+    // Escape leaves a drawing as "Cancel the current operation" does.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: carotidAnalysis.lineRoiCreation || carotidAnalysis.plaqueDrawing
+        onActivated: carotidAnalysis.cancelDrawing()
+    }
+
     // A file played from elsewhere than the frame being tracked: tracking starts anew.
     Connections {
         target: !online && fromVideo ? player : null

@@ -85,6 +85,25 @@ Item {
             compare(shown(screen, "meanDiameter"), "9.70")
         }
 
+        // The export menu shows its entries whole.
+        function test_exportMenuEntriesWhole() {
+            var screen = openReview(reviewFixture.makePlaque(38.25, false))
+            mouseClick(child(screen, "exportButton"))
+            var menu = child(screen, "exportMenu")
+            tryCompare(menu, "opened", true)
+            var texts = []
+            for (var i = 0; i < menu.count; ++i) {
+                var item = menu.itemAt(i)
+                if (!item.visible)
+                    continue
+                verify(item.width >= item.implicitWidth, item.text + " is cut: " + item.width + " < " + item.implicitWidth)
+                texts.push(item.text)
+            }
+            compare(texts, ["Export document results as CSV", "Export document results as TSV", "Export document results as PDF"])
+            menu.close()
+            tryCompare(menu, "opened", false)
+        }
+
         function test_plaqueShowsItsDocument() {
             var screen = openReview(reviewFixture.makePlaque(38.25, false))
             compare(screen.title, "Plaque - Review")
@@ -322,6 +341,11 @@ Item {
             plaque.canvas.selectedElement = plaque.canvas.elements()[3]
             wait(500)
             grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque.png")
+            mouseClick(child(plaque, "exportButton"))
+            tryCompare(child(plaque, "exportMenu"), "opened", true)
+            wait(300)
+            grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_export_menu.png")
+            child(plaque, "exportMenu").close()
         }
     }
 }

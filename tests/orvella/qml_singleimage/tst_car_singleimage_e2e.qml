@@ -350,11 +350,29 @@ Item {
             tryCompare(child(screen, "page2"), "opacity", 1)
             var tools = screen.plaquesTools
             var canvas = screen.canvas
+            // Escape leaves the tracing of the borders.
+            mouseClick(tools.bordersButton)
+            verify(screen.plaque_border1Edit)
+            mouseClick(canvas, 10, 68)
+            keyClick(Qt.Key_Escape)
+            verify(!screen.plaque_border1Edit)
+            compare(canvas.numElements, 0)
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
             mouseClick(tools.bordersButton)
             drawBorder(canvas, 68)
             drawBorder(canvas, 130)
             verify(canvas.centerLine !== null)
             var refusal = child(screen, "plaqueRefusal")
+
+            // Escape leaves the tracing of a plaque, as Cancel does.
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
+            mouseClick(tools.plaqueButton)
+            verify(screen.plaque_plaqueEdit)
+            mouseClick(canvas, 40, 130)
+            keyClick(Qt.Key_Escape)
+            verify(!screen.plaque_plaqueEdit)
+            compare(canvas.numPlacche, 0)
+            compare(canvas.plaquesData().length, 0)
 
             tryCompare(child(screen, "setupFrame"), "opacity", 1)
             mouseClick(tools.plaqueButton)

@@ -498,8 +498,9 @@ Item {
         // what the document class computes from it.
         function test_13_documentOfTheAnalysis() {
             var ids = reviewFixture.makeFromAnalysis()
-            if (!ids.documentId)
-                skip("no document of the analysis test (LMV_FMD_REVIEW_FIXTURE, set by ctest)")
+            // Without it there is nothing to check: a failure, not a pass.
+            verify(ids.documentId, "no document of the analysis test (ctest runs tst_fmd_analysis_qml first and "
+                                   + "names its folder in LMV_FMD_REVIEW_FIXTURE)")
             var screen = openReview(ids)
             compare(screen.analysisMode, "FMD")
             var stored = reviewFixture.stored(ids.documentId)
