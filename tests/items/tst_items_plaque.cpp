@@ -332,6 +332,64 @@ private slots:
         QCOMPARE(data.knots, plaque->knots());
     }
 
+    // A right click on the border line, just beyond it or inside the vessel ends the plaque on
+    // its border; far outside, or before the plaque has a point of its own, it is refused with a
+    // reason. Clicks alone (no hover first) place the same plaque.
+    void plaqueFinish_data()
+    {
+        QTest::addColumn<bool>("hoverFirst");
+        QTest::addColumn<bool>("innerKnot");
+        QTest::addColumn<QPoint>("end");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("on the border line") << true << true << QPoint(380, 340) << true;
+        QTest::newRow("on the border line, clicks alone") << false << true << QPoint(380, 340) << true;
+        QTest::newRow("just beyond the border") << true << true << QPoint(380, 345) << true;
+        QTest::newRow("inside the vessel") << false << true << QPoint(380, 333) << true;
+        QTest::newRow("far outside the vessel") << true << true << QPoint(380, 420) << false;
+        QTest::newRow("no point of its own") << true << false << QPoint(380, 340) << false;
+    }
+
+    void plaqueFinish()
+    {
+        QFETCH(bool, hoverFirst);
+        QFETCH(bool, innerKnot);
+        QFETCH(QPoint, end);
+        QFETCH(bool, finished);
+        Vessel v;
+        auto *plaque = qobject_cast<ConstrainedSpline *>(v.canvas->addConstrainedSpline(v.border0, v.border1));
+        plaque->setCanvas(v.canvas.get());
+        plaque->setName(QStringLiteral("plaque_1"));
+        QSignalSpy done(plaque, &GraphicalElement::creationCompleted);
+        QSignalSpy refusals(plaque, &ConstrainedSpline::refusalChanged);
+        auto place = [&](const QPoint &p, Qt::MouseButton b) {
+            if (hoverFirst)
+                v.canvas->hover(p);
+            v.canvas->click(p, b);
+        };
+        place(QPoint(230, 336), Qt::LeftButton);
+        QCOMPARE(plaque->knots(), poly({QPointF(230, 340)}));
+        QCOMPARE(plaque->referenceBorder(), v.border1);
+        if (innerKnot)
+            place(QPoint(305, 290), Qt::LeftButton);
+        place(end, Qt::RightButton);
+
+        QCOMPARE(done.count(), finished ? 1 : 0);
+        QCOMPARE(plaque->refusal().isEmpty(), finished);
+        if (!finished) {
+            QCOMPARE(plaque->state(), int(GraphicalElement::CREATION));
+            QVERIFY(refusals.count() > 0);
+            return;
+        }
+        QCOMPARE(plaque->state(), int(GraphicalElement::NORMAL));
+        QCOMPARE(plaque->knots(), poly({QPointF(230, 340), QPointF(305, 290), QPointF(380, 340)}));
+        // What a document stores rebuilds the same outline.
+        const PlaqueData data = plaque->plaqueData();
+        QCOMPARE(data.borderName, QStringLiteral("border_1"));
+        auto *loaded = qobject_cast<ConstrainedSpline *>(v.canvas->loadConstrainedSpline(v.border0, v.border1, data));
+        QCOMPARE(loaded->areaOutline(), plaque->areaOutline());
+        QVERIFY(!plaque->areaOutline().isEmpty());
+    }
+
     // A later plaque may neither cross an earlier one nor start inside its stretch of border.
     void plaqueConstraints()
     {
