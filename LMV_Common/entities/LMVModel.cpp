@@ -276,7 +276,11 @@ bool LMVModel::remove()
 
     // The row and the rows that refer to it go together or not at all. When a caller already
     // holds a transaction, the statements simply join it.
-    const bool ownTransaction = storage::transaction();
+    const bool ownTransaction = !storage::inTransaction();
+    if (ownTransaction && !storage::transaction()) {
+        setLastError(archiveWriteReason(QString()));
+        return false; // the archive stayed busy: nothing was removed
+    }
     QSqlQuery query(storage::db());
     query.prepare(getDeleteQuery());
     query.bindValue(QStringLiteral(":id"), m_id);

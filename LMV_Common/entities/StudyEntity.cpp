@@ -15,10 +15,13 @@
 #include "TagsQueryFilter.h"
 #include "User.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -307,7 +310,9 @@ bool StudyEntity::removeFileDBData(StudyFile *file)
     if (file->id() == -1)
         return true;
     // The file row and its links to documents go together.
-    const bool own = storage::transaction();
+    const bool own = !storage::inTransaction();
+    if (own && !storage::transaction())
+        return false; // the archive stayed busy: nothing was written
     QSqlQuery links(storage::db());
     links.prepare(QStringLiteral("DELETE FROM documents_files WHERE file_id = :file_id"));
     links.bindValue(QStringLiteral(":file_id"), file->id());
@@ -513,40 +518,74 @@ bool StudyEntity::save(bool preserveDates)
         setLastError(notAllowedReason());
         return false;
     }
+    // The study row, its file rows and the removal of the documents taken out go together: a new
+    // study must never be stored without the file it is being made for.
+    const bool own = !storage::inTransaction();
+    if (own && !storage::transaction()) {
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        return false; // the archive stayed busy: nothing was written
+    }
     const int previousId = id();
+    const int previousModifier = m_lastModifierId;
+    QList<StudyFile *> newFiles;
+    for (StudyFile *file : fileList()) {
+        if (file->id() == -1)
+            newFiles << file;
+    }
     m_lastModifierId = guards::loggedUserId();
-    if (!LMVModel::save(preserveDates))
-        return false;
-    if (id() != previousId) {
+    bool ok = LMVModel::save(preserveDates);
+    if (ok && id() != previousId) {
         storage::setAsideStudyDir(id());
         for (StudyFile *file : fileList())
             file->setStudyId(id());
     }
-    bool ok = true;
+    storage::reachStep("study row stored");
     for (StudyFile *file : fileList()) {
-        if (!file->save(preserveDates)) {
-            if (ok)
-                setLastError(file->lastError());
-            ok = false;
-        }
+        if (!ok)
+            break;
+        ok = file->save(preserveDates);
+        if (!ok)
+            setLastError(file->lastError());
     }
-    if (!m_removedDocumentIds.isEmpty()) {
-        if (removeDocumentDBData(m_removedDocumentIds)) {
-            m_removedDocumentIds.clear();
-        } else {
-            if (ok)
-                setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
-            ok = false;
-        }
+    const QList<int> removed = m_removedDocumentIds;
+    if (ok && !removed.isEmpty()) {
+        ok = removeDocumentDBData(removed);
+        if (!ok)
+            setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
     }
-    return ok;
+    if (ok && own) {
+        ok = storage::commit();
+        if (!ok)
+            setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+    }
+    if (!ok) {
+        if (own) {
+            // Nothing of this save is stored: the objects say so again.
+            storage::rollback();
+            m_lastModifierId = previousModifier;
+            if (previousId == -1 && id() != -1) {
+                setId(-1);
+                for (StudyFile *file : fileList())
+                    file->setStudyId(-1);
+            }
+            for (StudyFile *file : qAsConst(newFiles)) {
+                if (file)
+                    file->setId(-1);
+            }
+        }
+        return false;
+    }
+    if (!removed.isEmpty()) {
+        m_removedDocumentIds.clear();
+        removeDocumentDataFiles(removed);
+    }
+    return true;
 }
 
-// Deletes stored documents of this study with their tag links, file links and previews in one
-// transaction; their data files go once that is committed.
+// Deletes stored documents of this study with their tag links, file links and previews, inside the
+// caller's transaction.
 bool StudyEntity::removeDocumentDBData(const QList<int> &documentIds)
 {
-    const bool own = storage::transaction();
     for (int documentId : documentIds) {
         for (const char *statement : kRemoveDocumentStatements) {
             QSqlQuery query(storage::db());
@@ -556,22 +595,21 @@ bool StudyEntity::removeDocumentDBData(const QList<int> &documentIds)
                 query.bindValue(QStringLiteral(":study_id"), id());
             if (!query.exec()) {
                 storage::queryFailed(QStringLiteral("StudyEntity::save"), query);
-                if (own)
-                    storage::rollback();
                 return false;
             }
         }
     }
-    if (own && !storage::commit()) {
-        storage::rollback();
-        return false;
-    }
+    return true;
+}
+
+// The data files of deleted documents, once their rows are gone.
+void StudyEntity::removeDocumentDataFiles(const QList<int> &documentIds)
+{
     for (int documentId : documentIds) {
         QFile data(documentDataFilePath(id(), documentId));
         if (data.exists() && !data.remove())
             qDebug() << "Unable to remove " << data.fileName() << ": " << data.errorString();
     }
-    return true;
 }
 
 bool StudyEntity::remove()
@@ -590,7 +628,9 @@ bool StudyEntity::removeRows()
     if (!guards::canWriteArchives() || id() < 0)
         return false;
     const int studyId = id();
-    const bool own = storage::transaction();
+    const bool own = !storage::inTransaction();
+    if (own && !storage::transaction())
+        return false; // the archive stayed busy: nothing was written
     for (const char *statement : kRemoveStatements) {
         QSqlQuery query(storage::db());
         query.prepare(QString::fromLatin1(statement));
@@ -890,21 +930,165 @@ QString StudyEntity::creationMarkerPath(const QString &fileIdLmv)
     return storage::storageDir().absoluteFilePath(QStringLiteral(".creating-") + fileIdLmv);
 }
 
+QByteArray StudyEntity::creationMarkerText(int studyId, bool newStudy)
+{
+    return QByteArray::number(studyId) + (newStudy ? " new\n" : " added\n");
+}
+
+QString StudyEntity::importMarkerPath(int studyId)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral(".importing-%1").arg(studyId));
+}
+
+QString StudyEntity::documentRowDigest(int documentId)
+{
+    QSqlQuery row(storage::db());
+    row.prepare(QStringLiteral("SELECT id_lmv, creation_date, modification_date, study_id, document_type, creator_id, "
+                               "last_modifier_id, notes, (SELECT preview FROM documents_previews WHERE document_id = :id) "
+                               "FROM documents WHERE id = :id"));
+    row.bindValue(QStringLiteral(":id"), documentId);
+    if (!row.exec()) {
+        storage::queryFailed(QStringLiteral("StudyEntity::documentRowDigest"), row);
+        return QString();
+    }
+    if (!row.next())
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int i = 0; i < 9; ++i) {
+        const QVariant value = row.value(i);
+        hash.addData(value.isNull() ? QByteArray("\x01", 1) : value.toString().toUtf8());
+        hash.addData(QByteArray("\x00", 1));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString StudyEntity::pendingDataFilePath(int studyId, int documentId)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral("%1/.%2.saving").arg(studyId).arg(documentId));
+}
+
+QString StudyEntity::saveMarkerPath(int studyId, int documentId, const QString &rowDigest)
+{
+    return storage::storageDir().absoluteFilePath(
+        QStringLiteral(".saving-%1-%2-%3").arg(studyId).arg(documentId).arg(rowDigest));
+}
+
+namespace {
+
+bool studyRowExists(int studyId)
+{
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM studies WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), studyId);
+    // When the archive cannot say, the study is taken to be there: nothing is removed.
+    return !query.exec() || !query.next() || query.value(0).toInt() > 0;
+}
+
+// Deletes the rows of a study and everything that depends on them, in the caller's transaction.
+bool deleteStudyRows(int studyId)
+{
+    bool ok = true;
+    for (const char *statement : kRemoveStatements) {
+        QSqlQuery remove(storage::db());
+        remove.prepare(QString::fromLatin1(statement));
+        remove.bindValue(QStringLiteral(":study_id"), studyId);
+        ok = ok && remove.exec();
+    }
+    QSqlQuery row(storage::db());
+    row.prepare(QStringLiteral("DELETE FROM studies WHERE id = :study_id"));
+    row.bindValue(QStringLiteral(":study_id"), studyId);
+    return ok && row.exec();
+}
+
+// Number of file and document rows of a study; -1 when the archive cannot say.
+int studyContent(int studyId)
+{
+    QSqlQuery left(storage::db());
+    left.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM files WHERE study_id = :id) + "
+                                "(SELECT COUNT(*) FROM documents WHERE study_id = :id)"));
+    left.bindValue(QStringLiteral(":id"), studyId);
+    return left.exec() && left.next() ? left.value(0).toInt() : -1;
+}
+
+// A document save cut short leaves its marker in the storage folder, and maybe its new data file
+// beside the data file. Its rows were committed when the archive holds the rows the marker names:
+// the new data file then takes the data file's place; otherwise the old rows and the old data
+// file stand, and the new one goes.
+void settleDocumentSaves(const QDir &storageDir, const QStringList &names)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.saving-(\\d+)-(\\d+)-([0-9a-f]{40})$"));
+    for (const QString &name : names) {
+        const QString marker = storageDir.absoluteFilePath(name);
+        const QRegularExpressionMatch match = pattern.match(name);
+        if (!match.hasMatch()) {
+            if (!QFile::remove(marker) && QFileInfo(marker).isDir())
+                QDir(marker).removeRecursively();
+            continue;
+        }
+        const int studyId = match.captured(1).toInt();
+        const int documentId = match.captured(2).toInt();
+        const QString pending = StudyEntity::pendingDataFilePath(studyId, documentId);
+        QSqlQuery owner(storage::db());
+        owner.prepare(QStringLiteral("SELECT study_id FROM documents WHERE id = :id"));
+        owner.bindValue(QStringLiteral(":id"), documentId);
+        const bool sameStudy = owner.exec() && owner.next() && owner.value(0).toInt() == studyId;
+        owner.finish();
+        const QString target = StudyEntity::documentDataFilePath(studyId, documentId);
+        if (sameStudy && storage::isRegularFile(pending) && StudyEntity::documentRowDigest(documentId) == match.captured(3)) {
+            if (storage::replaceFile(pending, target))
+                qWarning().noquote() << "A document save was cut short after its rows were stored: its data file"
+                                     << target << "is now complete";
+            else
+                qWarning().noquote() << "The data file of an interrupted document save cannot be put in place:" << target;
+        } else {
+            qWarning().noquote() << "A document save was cut short before its rows were stored: the document"
+                                 << documentId << "stays as it was";
+        }
+        // The new data file, also one its writer could not finish.
+        const QFileInfo pendingInfo(pending);
+        for (const QString &left : pendingInfo.dir().entryList({pendingInfo.fileName() + QLatin1Char('*')},
+                                                               QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(pendingInfo.dir().absoluteFilePath(left));
+        QFile::remove(marker);
+    }
+}
+
+} // namespace
+
 int StudyEntity::checkStoredFiles()
 {
     const QDir storageDir = storage::storageDir();
     if (storageDir.path().isEmpty() || !storageDir.exists())
         return 0;
     // Only the few dot-names in the storage folder are looked at; the study folders are not.
-    const QStringList leftovers = storageDir.entryList({QStringLiteral(".import-*"), QStringLiteral(".creating-*")},
-                                                       QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QSet<QString> markers;
+    const QStringList leftovers = storageDir.entryList({QStringLiteral(".import-*"), QStringLiteral(".creating-*"),
+                                                        QStringLiteral(".importing-*"), QStringLiteral(".saving-*")},
+                                                       QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    QHash<QString, QByteArray> markers;
+    QStringList saving;
     for (const QString &name : leftovers) {
-        if (name.startsWith(QLatin1String(".creating-")))
-            markers.insert(name.mid(10));
-        else if (!QDir(storageDir.filePath(name)).removeRecursively())
-            qWarning() << "Unable to remove what an interrupted study import left:" << storageDir.filePath(name);
+        const QString path = storageDir.filePath(name);
+        if (name.startsWith(QLatin1String(".creating-"))) {
+            QFile marker(path);
+            markers.insert(name.mid(10), marker.open(QIODevice::ReadOnly) ? marker.read(64) : QByteArray());
+        } else if (name.startsWith(QLatin1String(".saving-"))) {
+            saving << name;
+        } else if (name.startsWith(QLatin1String(".importing-"))) {
+            // The import put its study folder in place and was cut short before its rows were
+            // committed: a folder without a study is removed.
+            bool numeric = false;
+            const int studyId = name.mid(11).toInt(&numeric);
+            if (numeric && studyId >= 0 && !studyRowExists(studyId)) {
+                qWarning().noquote() << "A study import was interrupted: removing its folder"
+                                     << storageDir.absoluteFilePath(QString::number(studyId));
+                removeStorageFolder(studyId);
+            }
+            QFile::remove(path);
+        } else if (!QDir(path).removeRecursively()) {
+            qWarning() << "Unable to remove what an interrupted study import left:" << path;
+        }
     }
+    settleDocumentSaves(storageDir, saving);
 
     QSqlQuery query(storage::db());
     if (!query.exec(QStringLiteral("SELECT id, study_id, name_prefix, id_lmv, ext FROM files"))) {
@@ -916,18 +1100,22 @@ int StudyEntity::checkStoredFiles()
         int fileId;
         int studyId;
         QString path;
+        QString idLmv;
     };
     QList<Cut> cut;
+    QSet<QString> markersWithRows;
     int missing = 0;
     while (query.next()) {
         const int studyId = query.value(1).toInt();
         const QString idLmv = query.value(3).toString();
+        if (markers.contains(idLmv))
+            markersWithRows.insert(idLmv);
         const QString name = query.value(2).toString() + idLmv + QLatin1Char('.') + query.value(4).toString();
         const QString path = storageDir.absoluteFilePath(QString::number(studyId) + QLatin1Char('/') + name);
         if (QFileInfo::exists(path))
             continue; // complete, also when the creation ended just before its marker went
         if (markers.contains(idLmv)) {
-            cut << Cut{query.value(0).toInt(), studyId, path};
+            cut << Cut{query.value(0).toInt(), studyId, path, idLmv};
             continue;
         }
         ++missing;
@@ -943,7 +1131,11 @@ int StudyEntity::checkStoredFiles()
     for (const Cut &item : qAsConst(cut)) {
         qWarning().noquote() << "Study creation was interrupted: taking back the file" << item.path << "(study"
                              << item.studyId << ")";
-        const bool own = storage::transaction();
+        const bool own = !storage::inTransaction();
+        if (own && !storage::transaction()) {
+            qWarning() << "The interrupted study creation could not be taken back: the archive is busy";
+            continue;
+        }
         bool ok = true;
         for (const char *statement : {"DELETE FROM documents_files WHERE file_id = :id", "DELETE FROM files WHERE id = :id"}) {
             QSqlQuery remove(storage::db());
@@ -952,23 +1144,9 @@ int StudyEntity::checkStoredFiles()
             ok = ok && remove.exec();
         }
         // A new study whose only file this was goes too.
-        QSqlQuery left(storage::db());
-        left.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM files WHERE study_id = :id) + "
-                                    "(SELECT COUNT(*) FROM documents WHERE study_id = :id)"));
-        left.bindValue(QStringLiteral(":id"), item.studyId);
-        const bool empty = ok && left.exec() && left.next() && left.value(0).toInt() == 0;
-        if (empty) {
-            for (const char *statement : kRemoveStatements) {
-                QSqlQuery remove(storage::db());
-                remove.prepare(QString::fromLatin1(statement));
-                remove.bindValue(QStringLiteral(":study_id"), item.studyId);
-                ok = ok && remove.exec();
-            }
-            QSqlQuery row(storage::db());
-            row.prepare(QStringLiteral("DELETE FROM studies WHERE id = :study_id"));
-            row.bindValue(QStringLiteral(":study_id"), item.studyId);
-            ok = ok && row.exec();
-        }
+        const bool empty = ok && studyContent(item.studyId) == 0;
+        if (empty)
+            ok = deleteStudyRows(item.studyId);
         if (!ok || (own && !storage::commit())) {
             if (own)
                 storage::rollback();
@@ -977,10 +1155,43 @@ int StudyEntity::checkStoredFiles()
         }
         QFile::remove(item.path);
         QFile::remove(item.path + QStringLiteral(".part"));
+        QFile::remove(storageDir.absoluteFilePath(QString::number(item.studyId) + QLatin1Char('/')
+                                                  + StudyFile::workingFileName(item.idLmv)));
         if (empty)
             removeStorageFolder(item.studyId);
     }
-    for (const QString &marker : qAsConst(markers))
-        QFile::remove(creationMarkerPath(marker));
+
+    // Creations whose file row is gone (or was never stored): a study made for that file and left
+    // without any file or document goes, and so does the folder of a study whose rows are gone.
+    for (auto it = markers.constBegin(); it != markers.constEnd(); ++it) {
+        if (markersWithRows.contains(it.key()))
+            continue;
+        const QList<QByteArray> parts = it.value().trimmed().split(' ');
+        bool numeric = false;
+        const int studyId = parts.value(0).toInt(&numeric);
+        if (!numeric || studyId < 0)
+            continue;
+        QFile::remove(storageDir.absoluteFilePath(QString::number(studyId) + QLatin1Char('/')
+                                                  + StudyFile::workingFileName(it.key())));
+        if (!studyRowExists(studyId)) {
+            removeStorageFolder(studyId);
+            continue;
+        }
+        if (parts.value(1) != "new" || studyContent(studyId) != 0)
+            continue;
+        qWarning() << "Study creation was interrupted: taking back the study" << studyId << "left without its file";
+        const bool own = !storage::inTransaction();
+        if (own && !storage::transaction())
+            continue;
+        if (!deleteStudyRows(studyId) || (own && !storage::commit())) {
+            if (own)
+                storage::rollback();
+            qWarning() << "The interrupted study creation could not be taken back";
+            continue;
+        }
+        removeStorageFolder(studyId);
+    }
+    for (auto it = markers.constBegin(); it != markers.constEnd(); ++it)
+        QFile::remove(creationMarkerPath(it.key()));
     return missing;
 }

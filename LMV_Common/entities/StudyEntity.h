@@ -104,11 +104,25 @@ public:
     // Start-up check of the media file rows: a row whose file is missing is logged (the study
     // view shows it as missing); one left by a study creation that was cut short (its marker is
     // still there) is taken back, with the study when nothing else is left in it. Leftovers of
-    // cut-short imports and exports in the storage folder go. Returns the number of missing files.
+    // cut-short creations and imports in the storage folder go, and a document save cut short
+    // after its rows were committed gets its data file. Returns the number of missing files.
     static int checkStoredFiles();
     // The marker of a media file being created, in the storage folder: present from before its
     // row is stored until the file is complete.
     static QString creationMarkerPath(const QString &fileIdLmv);
+    // What the marker holds once the study has its row: the study's row id, and whether the study
+    // was made for this file.
+    static QByteArray creationMarkerText(int studyId, bool newStudy);
+    // The marker of an import whose study folder is put in place before its rows are committed.
+    static QString importMarkerPath(int studyId);
+    // A document's rows as stored (its row and its preview), as a digest; empty without a row.
+    static QString documentRowDigest(int documentId);
+    // The new data file of a document save, beside the data file until the rows it belongs to are
+    // committed; then it takes the data file's place.
+    static QString pendingDataFilePath(int studyId, int documentId);
+    // The marker of such a save in the storage folder, named by the digest of the new rows: the
+    // next start completes the save when the archive holds those rows, and drops it otherwise.
+    static QString saveMarkerPath(int studyId, int documentId, const QString &rowDigest);
     static QString exportLogGetHeader();
     // The separator of CSV texts: ";" where the decimal separator is a comma, else ",".
     static QChar csvSeparator();
@@ -147,6 +161,7 @@ signals:
 
 private:
     bool removeDocumentDBData(const QList<int> &documentIds);
+    void removeDocumentDataFiles(const QList<int> &documentIds);
     bool removeFileDBData(StudyFile *file);
     template <typename T>
     T *loadRelated(QPointer<T> &holder, int id);

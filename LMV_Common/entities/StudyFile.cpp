@@ -73,6 +73,11 @@ bool StudyFile::isSafeNamePart(const QString &part)
         && !part.contains(QChar(0)) && part != QLatin1String("..") && part != QLatin1String(".");
 }
 
+QString StudyFile::workingFileName(const QString &idLmv)
+{
+    return QLatin1Char('.') + withoutSeparators(idLmv) + QStringLiteral(".part");
+}
+
 void StudyFile::setStudyId(int studyId)
 {
     m_studyId = studyId;

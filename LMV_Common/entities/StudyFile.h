@@ -34,6 +34,9 @@ public:
     // True when a name prefix or extension can be part of a file name in the study folder:
     // no separators and no "..", so the file cannot leave the folder.
     static bool isSafeNamePart(const QString &part);
+    // The name a file of this identifier is written under in the study folder until it is
+    // complete. Short whatever the stored name: a stored name may take all the bytes a name can.
+    static QString workingFileName(const QString &idLmv);
 
     Q_INVOKABLE int countDocuments();
     Q_INVOKABLE void setNamePrefix(QString prefix);

@@ -115,6 +115,12 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
         setStudyCreationError(22);
         return false;
     }
+    if (file) {
+        // Now that the study has its row: which study, and whether it was made for this file.
+        QFile marker(StudyEntity::creationMarkerPath(file->idLmv()));
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            marker.write(StudyEntity::creationMarkerText(study->id(), bNewStudy));
+    }
     data.study = study;
     data.kind = kind;
     data.file = file;
@@ -142,7 +148,7 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         folder.mkpath(QStringLiteral("."));
     // Written under a working name and renamed once complete: a file under the final name is whole.
     auto finalPath = [&]() { return folder.absoluteFilePath(file->computePath()); };
-    auto target = [&]() { return finalPath() + QStringLiteral(".part"); };
+    auto target = [&]() { return folder.absoluteFilePath(StudyFile::workingFileName(file->idLmv())); };
     auto imageFormat = [&]() { return QFileInfo(finalPath()).suffix().toLatin1(); };
 
     int error = 0;

@@ -167,7 +167,11 @@ bool StudyDocument::save(bool preserveDates)
     }
 
     const int previousId = m_id;
-    const bool own = storage::transaction();
+    const bool own = !storage::inTransaction();
+    if (own && !storage::transaction()) {
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        return false; // the archive stayed busy: nothing was written
+    }
     // The data file's reason: what the file system said (e.g. "No space left on device").
     auto fileReason = [](const QFileDevice &file) {
         return tr("The document's data file could not be written: %1").arg(file.errorString());
@@ -225,33 +229,32 @@ bool StudyDocument::save(bool preserveDates)
         return true;
     }
 
-    // The data file is replaced only once the rows are committed: a failed save keeps the
-    // previous file whole.
-    QSaveFile data(dataFilePath());
-    if (!data.open(QIODevice::WriteOnly)) {
-        setLastError(fileReason(data));
-        return fail(true);
-    }
+    QByteArray bytes;
     {
-        QDataStream stream(&data);
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
         storage::prepareStream(stream);
         stream << *this;
         if (stream.status() != QDataStream::Ok) {
-            setLastError(data.error() != QFileDevice::NoError ? fileReason(data) : tr("The document's data could not be written."));
-            data.cancelWriting();
+            setLastError(tr("The document's data could not be written."));
             return fail(true);
         }
     }
-    // The buffered bytes reach the file here; commit() would not report a failure of this last
-    // write (a full disk) and would put an empty file in place of the data.
-    if (!data.flush()) {
-        setLastError(fileReason(data));
+    // Written whole, or the save fails: the buffered bytes reach the file at flush(); commit()
+    // would not report a failure of this last write (a full disk) and would put an empty file in
+    // place of the data.
+    auto writeWhole = [&](QSaveFile &data) {
+        if (data.open(QIODevice::WriteOnly) && data.write(bytes) == bytes.size() && data.flush())
+            return true;
+        setLastError(fileReason(data)); // before the cancel, which has words of its own
         data.cancelWriting();
-        return fail(true);
-    }
-    if (previousId == -1) {
+        return false;
+    };
+    if (previousId == -1 || !own) {
         // A new row must never be committed before its data file exists: a crash in between
         // would leave a document without data. A rolled-back row leaves only an unused file.
+        QSaveFile data(dataFilePath());
+        if (!writeWhole(data))
+            return fail(true);
         if (!data.commit()) {
             qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
             setLastError(fileReason(data));
@@ -264,16 +267,58 @@ bool StudyDocument::save(bool preserveDates)
         }
         return true;
     }
-    if (own && !storage::commit()) {
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
-        data.cancelWriting();
+
+    // A document that is stored already: the archive lists show its rows and reviews and reports
+    // read its data file, so the two change together. A marker naming the digest of the new rows
+    // goes into the storage folder, the new data file is written whole beside the data file, the
+    // rows are committed, and then it takes the data file's place. A start after a crash in
+    // between finds the marker and completes the save when the archive holds the rows it names,
+    // or drops the new data file when it does not.
+    const QString digest = StudyEntity::documentRowDigest(m_id);
+    if (digest.isEmpty()) {
+        setLastError(archiveWriteReason(QString()));
         return fail(false);
     }
+    const QString marker = StudyEntity::saveMarkerPath(m_studyId, m_id, digest);
+    const QString pending = StudyEntity::pendingDataFilePath(m_studyId, m_id);
+    {
+        QFile mark(marker);
+        if (!mark.open(QIODevice::WriteOnly)) {
+            qWarning() << "Unable to save data to filesystem" << mark.fileName() << mark.errorString();
+            setLastError(fileReason(mark));
+            return fail(false);
+        }
+    }
+    auto dropPending = [&]() {
+        QFile::remove(pending);
+        QFile::remove(marker);
+        return fail(false);
+    };
+    storage::reachStep("document: write data");
+    QSaveFile data(pending);
+    if (!writeWhole(data)) {
+        qWarning() << "Unable to save data to filesystem" << data.fileName() << lastError();
+        return dropPending();
+    }
+    storage::reachStep("document: sync data");
     if (!data.commit()) {
         qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
         setLastError(fileReason(data));
+        return dropPending();
+    }
+    storage::reachStep("document: commit rows");
+    if (!storage::commit()) {
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        return dropPending();
+    }
+    storage::reachStep("document: replace data");
+    if (!storage::replaceFile(pending, dataFilePath())) {
+        // The rows are stored: the next start puts the new data file in place.
+        qWarning() << "Unable to save data to filesystem" << dataFilePath();
+        setLastError(tr("The document's data file could not be put in place; it will be at the next start."));
         return false;
     }
+    QFile::remove(marker);
     return true;
 }
 

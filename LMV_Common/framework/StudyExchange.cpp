@@ -370,6 +370,26 @@ QString workingFolderFor(const QString &destination)
                                              .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
 }
 
+// Working folders that exports into `destination` left behind when they were cut short (and an
+// earlier export set aside by one cut short while it replaced it) go with the next export there.
+void removeInterruptedExports(const QString &destination)
+{
+    const QFileInfo target(destination);
+    const QRegularExpression pattern(QStringLiteral("^\\.%1\\.exporting-[0-9a-f]{8}$")
+                                         .arg(QRegularExpression::escape(target.fileName())));
+    const QDir parent = target.absoluteDir();
+    const QString prefix = QLatin1Char('.') + target.fileName() + QStringLiteral(".exporting-");
+    for (const QFileInfo &entry : parent.entryInfoList({prefix + QLatin1Char('*')},
+                                                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!pattern.match(entry.fileName()).hasMatch())
+            continue;
+        const bool removed = entry.isSymLink() || !entry.isDir() ? QFile::remove(entry.absoluteFilePath())
+                                                                 : QDir(entry.absoluteFilePath()).removeRecursively();
+        qWarning().noquote() << (removed ? "Removed what an interrupted export left:" : "Unable to remove what an interrupted export left:")
+                             << entry.absoluteFilePath();
+    }
+}
+
 } // namespace
 
 bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
@@ -391,6 +411,7 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         qWarning() << "Error in removing destination directory" << destination;
         return false;
     }
+    removeInterruptedExports(destination);
     const QString working = workingFolderFor(destination);
     QDir dir(working);
     if (!QDir().mkpath(working)) {
@@ -488,6 +509,7 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
     }
 
     // Complete: the earlier export steps aside only now, and goes once the new one is in place.
+    storage::reachStep("export: move into place");
     QString previous;
     if (replacing) {
         previous = workingFolderFor(destination);
@@ -764,6 +786,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         return discard();
     }
     int newStudyId = -1;
+    QString importMarker;
     auto undo = [&]() {
         storage::rollback();
         if (newStudyId != -1) {
@@ -771,6 +794,8 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             if (QFileInfo(stored).isDir() && !QFileInfo(stored).isSymLink())
                 QDir(stored).removeRecursively();
         }
+        if (!importMarker.isEmpty())
+            QFile::remove(importMarker);
         return discard();
     };
 
@@ -814,6 +839,18 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     const QString stored = storage::storageDir().absoluteFilePath(QString::number(newStudyId));
     if (QFileInfo(stored).isDir() && !QDir(stored).rmdir(stored))
         storage::setAsideStudyDir(newStudyId);
+    // The folder takes the study's name before the rows are committed: should the program end in
+    // between, the marker tells the next start that a folder of that name may have no study.
+    importMarker = StudyEntity::importMarkerPath(newStudyId);
+    {
+        QFile marker(importMarker);
+        if (!marker.open(QIODevice::WriteOnly)) {
+            qWarning() << "Unable to copy study file '" << staging << "'in the storage" << marker.errorString();
+            importMarker.clear();
+            newStudyId = -1; // the folder was not made
+            return undo();
+        }
+    }
     if (!QDir().rename(staging, stored)) {
         qWarning() << "Unable to copy study file '" << staging << "'in the storage" << stored;
         newStudyId = -1; // the folder was not made
@@ -885,10 +922,12 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         qWarning() << "Unable to save study with loaded documents: the files cannot be written to the disk";
         return undo();
     }
+    storage::reachStep("import: commit rows");
     if (!storage::commit()) {
         qWarning() << "Unable to save study with loaded documents";
         return undo();
     }
+    QFile::remove(importMarker);
     if (replacedId != -1)
         StudyEntity::removeStorageFolder(replacedId);
     setImportNotice(notice);

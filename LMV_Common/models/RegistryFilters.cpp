@@ -229,7 +229,9 @@ bool TagsQueryFilter::replaceAssociatedTags(QString documentId, QVariantList tag
         return false;
     const QString label = QStringLiteral("TagsQueryFilter::replaceAssociatedTags()");
     // Inside a caller's transaction the caller commits or rolls back.
-    const bool own = storage::transaction();
+    const bool own = !storage::inTransaction();
+    if (own && !storage::transaction())
+        return false; // the archive stayed busy: nothing was written
     QSqlQuery query(storage::db());
     bool ok = run(query, QStringLiteral("DELETE FROM documents_tags WHERE (document_id = :document_id)"),
                   {{QStringLiteral(":document_id"), documentId}}, label);

@@ -6,7 +6,9 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QApplication>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QSet>
 #include <QThread>
 #include <QThreadStorage>
+#include <QWaitCondition>
 #include <cstdlib>
 
 namespace storage {
@@ -37,6 +40,72 @@ constexpr int kKeptNewestBackups = 30;
 constexpr int kMaxOlderBackups = 10;
 constexpr int kBusyTimeoutMs = 10000;
 
+constexpr int kBusyRetryMs = 20;
+
+// Whether the calling thread's connection is inside a transaction begun by transaction().
+thread_local bool t_inTransaction = false;
+
+// The threads of this program that write take turns in the order they asked: SQLite's own wait
+// polls, and a thread that writes again and again would keep taking the lock from one that waits.
+// Other programs on the archive are still waited for by SQLite's busy timeout.
+class WriterQueue
+{
+public:
+    bool acquire(int timeoutMs)
+    {
+        QMutexLocker lock(&m_mutex);
+        const quint64 ticket = ++m_tickets;
+        m_waiting.append(ticket);
+        QDeadlineTimer deadline(timeoutMs);
+        while (m_writing || m_waiting.first() != ticket) {
+            if (!m_changed.wait(&m_mutex, deadline)) {
+                m_waiting.removeOne(ticket);
+                m_changed.wakeAll();
+                return false;
+            }
+        }
+        m_waiting.removeFirst();
+        m_writing = true;
+        return true;
+    }
+    void release()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writing = false;
+        m_changed.wakeAll();
+    }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_changed;
+    QList<quint64> m_waiting;
+    quint64 m_tickets = 0;
+    bool m_writing = false;
+};
+
+WriterQueue &writerQueue()
+{
+    static WriterQueue queue;
+    return queue;
+}
+
+// The calling thread's connection is replaced or closed: a transaction it held ended with it.
+void forgetTransaction()
+{
+    if (t_inTransaction) {
+        t_inTransaction = false;
+        writerQueue().release();
+    }
+}
+
+bool isBusy(const QSqlError &error)
+{
+    // SQLITE_BUSY (5) and SQLITE_LOCKED (6), with or without their extended codes.
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 || code == 6);
+}
+
 QSqlDatabase &sharedDb()
 {
     static QSqlDatabase connection;
@@ -47,6 +116,8 @@ QSqlDatabase &sharedDb()
 QAtomicInt connectionGeneration{0};
 QAtomicInt sharedOpen{0};
 QAtomicInt threadConnectionCounter{0};
+
+void forgetTransaction();
 
 // A worker thread's own connection. Qt deletes it when the thread finishes, before QThread::wait()
 // returns (a thread_local would only go after that), so the pool threads the application's end
@@ -64,7 +135,11 @@ struct ThreadConnection {
         connection = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    ~ThreadConnection() { drop(); }
+    ~ThreadConnection()
+    {
+        drop();
+        forgetTransaction(); // a thread that ends inside a transaction lets the other writers go
+    }
 };
 
 QThreadStorage<ThreadConnection *> threadConnections;
@@ -84,6 +159,7 @@ QSqlDatabase &threadDb()
     if (tc.generation == generation && tc.connection.isValid())
         return tc.connection;
     tc.drop();
+    forgetTransaction(); // the connection it was on is gone
     tc.name = QStringLiteral("lmvdb_thread_%1").arg(threadConnectionCounter.fetchAndAddRelaxed(1));
     tc.connection = QSqlDatabase::addDatabase(kDriver, tc.name);
     tc.generation = generation;
@@ -346,17 +422,71 @@ QSqlDatabase &db()
 
 bool transaction()
 {
-    return db().transaction();
+    if (t_inTransaction)
+        return false; // the caller's statements join the transaction already open
+    QSqlDatabase &connection = db();
+    if (!connection.isOpen())
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    if (!writerQueue().acquire(kBusyTimeoutMs)) {
+        qWarning() << "storage::transaction: the archive stayed busy with other writes of this program";
+        return false;
+    }
+    // Begun immediate: the write lock is taken here, where SQLite waits out the busy timeout for
+    // it. A deferred transaction that reads before it writes is refused the upgrade to a write at
+    // once while another connection writes, and its whole save fails.
+    for (;;) {
+        QSqlQuery begin(connection);
+        if (begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            t_inTransaction = true;
+            return true;
+        }
+        // A lock held by this connection's own unfinished read makes SQLite refuse without
+        // waiting: tried again until the timeout is spent.
+        if (!isBusy(begin.lastError()) || waited.elapsed() >= kBusyTimeoutMs) {
+            queryFailed(QStringLiteral("storage::transaction"), begin);
+            writerQueue().release();
+            return false;
+        }
+        QThread::msleep(kBusyRetryMs);
+    }
+}
+
+bool inTransaction()
+{
+    return t_inTransaction;
 }
 
 bool commit()
 {
-    return db().commit();
+    QSqlDatabase &connection = db();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // The commit waits for readers of other connections; a failed one leaves the
+        // transaction open for the caller's rollback.
+        if (connection.commit()) {
+            if (t_inTransaction) {
+                t_inTransaction = false;
+                writerQueue().release();
+            }
+            return true;
+        }
+        if (!t_inTransaction || !isBusy(connection.lastError()) || waited.elapsed() >= kBusyTimeoutMs)
+            return false;
+        QThread::msleep(kBusyRetryMs);
+    }
 }
 
 bool rollback()
 {
-    return db().rollback();
+    const bool result = db().rollback();
+    if (t_inTransaction) {
+        t_inTransaction = false;
+        writerQueue().release();
+    }
+    return result;
 }
 
 void queryFailed(const QString &context, QSqlQuery &query)
@@ -406,6 +536,7 @@ bool initDatabase()
         releaseConnection(connection, kConnectionName);
     connection = QSqlDatabase::addDatabase(kDriver, kConnectionName);
     connection.setDatabaseName(path);
+    forgetTransaction(); // the connection it was on is gone
     if (!connection.open())
         qFatal("initDatabase: Unable to open database");
     sharedOpen.storeRelease(1);
@@ -616,6 +747,7 @@ void backupDatabase()
 void closeDatabase()
 {
     releaseConnection(sharedDb(), kConnectionName);
+    forgetTransaction(); // the connection it was on is gone
     sharedOpen.storeRelease(0);
     connectionGeneration.fetchAndAddOrdered(1);
     checkAtClose(databasePath());

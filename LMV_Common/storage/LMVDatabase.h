@@ -20,7 +20,14 @@ constexpr int kDatabaseVersion = 402;
 // a connection of that thread's own to the same file, opened on first use with a busy timeout
 // (a QSqlDatabase may only be used on the thread that made it).
 LMV_COMMON_EXPORT QSqlDatabase &db();
+// Begins a write transaction on the calling thread's connection, waiting for the write lock up to
+// the busy timeout. False when one is open already (the caller's statements join it; see
+// inTransaction) or when it could not be begun.
 LMV_COMMON_EXPORT bool transaction();
+// True while the calling thread's connection is inside a transaction begun by transaction().
+LMV_COMMON_EXPORT bool inTransaction();
+// Commits, waiting for other connections' readers up to the busy timeout. A failed commit leaves
+// the transaction open for rollback().
 LMV_COMMON_EXPORT bool commit();
 LMV_COMMON_EXPORT bool rollback();
 // Logs the failing statement, the caller's label with the error, and every bound value (the values

@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+
 #ifdef Q_OS_UNIX
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <unistd.h>
 #include <vector>
 #endif
@@ -20,6 +23,16 @@ bool isRegularFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.isFile() && !info.isSymLink();
+}
+
+bool replaceFile(const QString &source, const QString &target)
+{
+#ifdef Q_OS_UNIX
+    return ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+#else
+    QFile::remove(target);
+    return QFile::rename(source, target);
+#endif
 }
 
 QString incompleteFileName(const QString &path)
@@ -139,7 +152,19 @@ bool copyRegularFile(const QString &source, const QString &target, QString *erro
 
 namespace {
 thread_local SyncBatch *t_batch = nullptr;
+std::atomic<StepHook> stepHook{nullptr};
 } // namespace
+
+void setStepHookForTesting(StepHook hook)
+{
+    stepHook.store(hook);
+}
+
+void reachStep(const char *step)
+{
+    if (const StepHook hook = stepHook.load())
+        hook(step);
+}
 
 SyncBatch::SyncBatch() : m_outer(t_batch)
 {

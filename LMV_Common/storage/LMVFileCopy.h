@@ -13,6 +13,9 @@ namespace storage {
 // why. Big files go through the kernel where it can copy them itself.
 LMV_COMMON_EXPORT bool copyRegularFile(const QString &source, const QString &target, QString *error = nullptr);
 
+// Renames `source` to `target`, replacing a file there in one step.
+LMV_COMMON_EXPORT bool replaceFile(const QString &source, const QString &target);
+
 // True when `path` is a regular file and not a link.
 LMV_COMMON_EXPORT bool isRegularFile(const QString &path);
 
@@ -46,5 +49,12 @@ private:
     QStringList m_paths;
     SyncBatch *m_outer;
 };
+
+// Test support: called with the name of each step of the archive's writes that span files and rows
+// (study creation, import, export, document save), just before the step is taken. A test's child
+// process ends itself there to see what the next start finds.
+using StepHook = void (*)(const char *step);
+LMV_COMMON_EXPORT void setStepHookForTesting(StepHook hook);
+LMV_COMMON_EXPORT void reachStep(const char *step);
 
 } // namespace storage

@@ -5,6 +5,7 @@
 #include "ChildProcess.h"
 
 #include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>
@@ -44,6 +45,57 @@ void waitFor(LMVPluginInterface *sender, Signal signal)
     QObject::connect(sender, signal, &loop, [&loop] { loop.quit(); });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+QByteArray killStep;
+
+// Ends the process at the step the parent named, as a crash or a kill -9 would.
+void killAtStep(const char *step)
+{
+    if (killStep == step)
+        ::raise(SIGKILL);
+}
+
+// Child side: one piece of work, ended at the named step ("step <work> <step name>").
+int stepChildMain(const QString &work, const QByteArray &step)
+{
+    FakeArchive archive;
+    if (!archive.ok())
+        return 2;
+    StudyRows rows;
+    rows.patient = FakeArchive::value("SELECT MIN(id) FROM patients").toInt();
+    rows.institute = FakeArchive::value("SELECT MIN(id) FROM institutes").toInt();
+    rows.creator = FakeArchive::value("SELECT MAX(id) FROM operators").toInt();
+    FakeModule module;
+    killStep = step;
+    storage::setStepHookForTesting(killAtStep);
+    if (work == QLatin1String("reanalysis")) {
+        // The first document of the first study, measured again and saved.
+        StudyEntity study;
+        if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
+            return 4;
+        auto *doc = static_cast<FakeDocument *>(study.documentList().first());
+        if (!doc->load(-1))
+            return 4;
+        doc->setMeasure(doc->measure() + 100);
+        doc->save();
+    } else if (work == QLatin1String("create")) {
+        StudyEntity *study = rows.newStudy();
+        module.createStudy(study, QUrl::fromLocalFile(sourceVideo()).toString(), true, false, false);
+        waitFor(&module, &LMVPluginInterface::studyCreateComplete);
+    } else if (work == QLatin1String("import")) {
+        module.importStudy(QUrl::fromLocalFile(exportFolder()), false);
+        waitFor(&module, &LMVPluginInterface::studyImportComplete);
+    } else if (work == QLatin1String("export")) {
+        StudyEntity *study = new StudyEntity;
+        if (!study->loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
+            return 4;
+        module.exportStudy(QUrl::fromLocalFile(exportFolder() + QStringLiteral(" again")), study);
+        waitFor(&module, &LMVPluginInterface::studyExportComplete);
+    } else {
+        return 3;
+    }
+    return 0; // the step was not reached
 }
 
 // Child side: the same work over and over until the parent kills it.
@@ -171,6 +223,110 @@ private slots:
         }
     }
 
+    // Killed at each step of the writes that span rows and files: after the next start the
+    // archive's rows and its files agree, and what the cut-short work left is gone.
+    void killedAtEachStep_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("step");
+        // A re-analysis saved again: killed before the data file is committed, all stays old;
+        // killed after, the next start completes it and all is new.
+        QTest::newRow("re-analysis, writing the data") << "reanalysis" << "document: write data";
+        QTest::newRow("re-analysis, syncing the data") << "reanalysis" << "document: sync data";
+        QTest::newRow("re-analysis, committing the rows") << "reanalysis" << "document: commit rows";
+        QTest::newRow("re-analysis, replacing the data file") << "reanalysis" << "document: replace data";
+        QTest::newRow("creation, between study row and file row") << "create" << "study row stored";
+        QTest::newRow("import, folder in place before the rows") << "import" << "import: commit rows";
+        QTest::newRow("export, written before moving into place") << "export" << "export: move into place";
+    }
+    void killedAtEachStep()
+    {
+        QFETCH(QString, work);
+        QFETCH(QString, step);
+        const int firstStudy = FakeArchive::value("SELECT MIN(id) FROM studies").toInt();
+        const int document = FakeArchive::value("SELECT MIN(id) FROM documents WHERE study_id = ?", {firstStudy}).toInt();
+        const QString previewBefore =
+            FakeArchive::value("SELECT preview FROM documents_previews WHERE document_id = ?", {document}).toString();
+        const int studiesBefore = FakeArchive::value("SELECT COUNT(*) FROM studies").toInt();
+        const QStringList foldersBefore = storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+        const ChildResult child = runChild(QStringLiteral("step\n%1\n%2").arg(work, step));
+        QVERIFY2(child.finished, qPrintable(child.err));
+        QCOMPARE(child.status, QProcess::CrashExit);
+
+        // The next start.
+        StudyEntity::checkStoredFiles();
+        const QStringList lost = rowsWithoutFiles();
+        QVERIFY2(lost.isEmpty(), qPrintable(lost.join(", ")));
+        QVERIFY(storage::storageDir()
+                    .entryList({".import-*", ".importing-*", ".creating-*", ".saving-*"}, QDir::AllEntries | QDir::Hidden)
+                    .isEmpty());
+        // Every study has a folder only when it has a row, and keeps its media.
+        QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies WHERE id NOT IN (SELECT study_id FROM files)").toInt(), 0);
+        for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!foldersBefore.contains(folder))
+                QVERIFY2(countRows("studies", "id = ?", {folder.toInt()}) == 1, qPrintable("folder without study: " + folder));
+        }
+
+        if (work == QLatin1String("reanalysis")) {
+            // The rows (the list's preview) and the data file (what reviews read) agree.
+            FakeDocument stored;
+            QVERIFY(stored.load(document));
+            const QString preview =
+                FakeArchive::value("SELECT preview FROM documents_previews WHERE document_id = ?", {document}).toString();
+            QCOMPARE(preview, stored.getPreview());
+            const bool committed = step == QLatin1String("document: replace data");
+            QCOMPARE(preview != previewBefore, committed);
+            QVERIFY(storage::studyDir(firstStudy).entryList({"*.saving*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        } else if (work == QLatin1String("create") || work == QLatin1String("import")) {
+            QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);
+            QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
+        } else {
+            // The cut-short export left its working folder beside the target; the next export
+            // there removes it.
+            const QFileInfo target(exportFolder() + QStringLiteral(" again"));
+            const QStringList hidden = {QLatin1Char('.') + target.fileName() + QStringLiteral(".exporting-*")};
+            QCOMPARE(target.absoluteDir().entryList(hidden, QDir::AllEntries | QDir::Hidden).size(), 1);
+            QScopedPointer<StudyEntity> study(new StudyEntity);
+            QVERIFY(study->loadWithFactory(&module, firstStudy));
+            QSignalSpy done(&module, &LMVPluginInterface::studyExportComplete);
+            QVERIFY(module.exportStudy(QUrl::fromLocalFile(target.absoluteFilePath()), study.data()));
+            QVERIFY(done.wait(30000));
+            QVERIFY(done.at(0).at(0).toBool());
+            QVERIFY(target.absoluteDir().entryList(hidden, QDir::AllEntries | QDir::Hidden).isEmpty());
+            QVERIFY(QFileInfo::exists(target.absoluteFilePath() + QStringLiteral("/study")));
+        }
+    }
+
+    // A study made for a file whose creation was cut short before the file row stayed (as an
+    // earlier program could leave it): the next start removes it with its folder.
+    void studyLeftWithoutItsFileGoes()
+    {
+        QScopedPointer<StudyEntity> study(rows.newStudy());
+        QVERIFY(study->save());
+        QVERIFY(QDir(study->getStorageDir()).exists());
+        const int id = study->id();
+        QFile marker(StudyEntity::creationMarkerPath(QStringLiteral("261215060000000")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.write(StudyEntity::creationMarkerText(id, true));
+        marker.close();
+        // A study the file was only to be added to stays.
+        QScopedPointer<StudyEntity> kept(rows.newStudy());
+        QVERIFY(kept->save());
+        QFile added(StudyEntity::creationMarkerPath(QStringLiteral("261215060000001")));
+        QVERIFY(added.open(QIODevice::WriteOnly));
+        added.write(StudyEntity::creationMarkerText(kept->id(), false));
+        added.close();
+
+        StudyEntity::checkStoredFiles();
+        QCOMPARE(countRows("studies", "id = ?", {id}), 0);
+        QVERIFY(!QFileInfo::exists(storage::storageDir().absoluteFilePath(QString::number(id))));
+        QCOMPARE(countRows("studies", "id = ?", {kept->id()}), 1);
+        QVERIFY(!marker.exists());
+        QVERIFY(!added.exists());
+        QVERIFY(kept->remove());
+    }
+
     // A row whose file went missing without a trace is kept, logged, and shown as missing.
     void lostFileIsReported()
     {
@@ -190,8 +346,12 @@ private slots:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (isChildInvocation(argc, argv))
-        return childMain(QString::fromLocal8Bit(argv[2]));
+    if (isChildInvocation(argc, argv)) {
+        const QStringList mode = QString::fromLocal8Bit(argv[2]).split(QLatin1Char('\n'));
+        if (mode.size() == 3 && mode.first() == QLatin1String("step"))
+            return stepChildMain(mode.at(1), mode.at(2).toLocal8Bit());
+        return childMain(mode.first());
+    }
     TestCrashSafety test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -242,6 +242,32 @@ private slots:
         QVERIFY(!out.progress.isEmpty());
     }
 
+    // A media name that takes nearly all the bytes a file name may have is stored: its stored
+    // name is fitted, and nothing longer is ever written in the study folder.
+    void longMediaNamesAreStored_data()
+    {
+        QTest::addColumn<bool>("transcode");
+        QTest::newRow("copied") << false;
+        QTest::newRow("transcoded") << true;
+    }
+    void longMediaNamesAreStored()
+    {
+        QFETCH(bool, transcode);
+        const QString name = QString(241, QLatin1Char('a')) + QStringLiteral(".avi");
+        QCOMPARE(name.size(), 245);
+        QVERIFY(QFileInfo::exists(source(name)) || QFile::copy(source("clip.avi"), source(name)));
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        const Outcome out = create(module, study, urlOf(source(name)), true, false, transcode);
+        QVERIFY(out.result);
+        QCOMPARE(out.error, 0);
+        const QFileInfo stored(storedPath(study, study->fileList().first()));
+        QVERIFY(stored.size() > 0);
+        QVERIFY(stored.fileName().toUtf8().size() <= 255);
+        QCOMPARE(study->getStorageDir().entryList(QDir::Files | QDir::Hidden), QStringList{stored.fileName()});
+        QCOMPARE(countRows("files", "study_id = ?", {study->id()}), 1);
+    }
+
     void transcodingCrops()
     {
         FakeModule module;
