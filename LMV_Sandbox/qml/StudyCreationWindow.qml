@@ -573,6 +573,20 @@ Window {
                     }
                 }
             }
+            Text {
+                objectName: "filesHint"
+                textFormat: Text.PlainText
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                anchors.margins: 20
+                anchors.bottomMargin: 25
+                width: parent.width - 300
+                wrapMode: Text.WordWrap
+                color: "#555555"
+                font.pixelSize: 13
+                text: page.files.length === 0 ? qsTr("The study has no media files: choose New ... to add one.")
+                                              : (page.currentIndex < 0 ? qsTr("Select a file in the list, or choose New ...") : "")
+            }
             Row {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
@@ -586,7 +600,8 @@ Window {
                 Button {
                     objectName: "chooseSelected"
                     text: qsTr("Choose Selected")
-                    onClicked: if (page.currentIndex >= 0) wizard.selectFile(page.files[page.currentIndex])
+                    enabled: page.currentIndex >= 0 && page.currentIndex < page.files.length
+                    onClicked: wizard.selectFile(page.files[page.currentIndex])
                 }
             }
         }

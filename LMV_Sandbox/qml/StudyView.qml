@@ -40,7 +40,12 @@ Item {
             study = null
             return
         }
-        var plugin = currentPlugin ? currentPlugin : pluginManager.getPlugin(String(record.plugin_uuid))
+        // The record's own module: after a step, the one of the previous study may be another, whose
+        // factory makes none of this study's documents.
+        var uuid = String(record.plugin_uuid)
+        var plugin = pluginManager.getPlugin(uuid)
+        if (!plugin && currentPlugin && String(currentPlugin.getPluginUUID()) === uuid)
+            plugin = currentPlugin
         var loaded = studyComponent.createObject(sheet)
         if (!plugin || !loaded.loadWithFactory(plugin, Number(record.study_id))) {
             console.info("An error occurred loading the study.")
@@ -48,6 +53,7 @@ Item {
             return
         }
         unload()
+        currentPlugin = plugin
         var old = study
         study = loaded
         if (old)
@@ -63,7 +69,7 @@ Item {
         for (var i = 0; i < list.length; ++i)
             chips.push({ "id": list[i].id, "name": list[i].name })
         protocolChips = chips
-        currentPlugin = pluginManager.getPlugin(study.plugin_uuid)
+        currentPlugin = pluginManager.getPlugin(study.plugin_uuid) || currentPlugin
         noteArea.text = study.notes
         editingNote = false
         if (archivePanel && archivePanel.studiesTable.selectedCount === 1)
@@ -655,23 +661,44 @@ Item {
         }
     }
 
+    // The add-document window over the main window. The sheet's study goes with this window, so
+    // the new window gets the study loaded anew, its own to keep (the module takes it over when
+    // the document is made). A refusal leaves this window open and says why.
     function newDocument() {
-        var study = sheet.study
         var plugin = sheet.currentPlugin
-        if (singleStudyWindow)
-            singleStudyWindow.close()
+        if (!study || !plugin) {
+            showNewDocumentError(qsTr("The study or its module is not available."))
+            return null
+        }
         var component = typeof mainItem !== "undefined" ? mainItem.addDocumentWindowComponent : null
         if (!component || component.status !== Component.Ready) {
-            console.info("Add document window error")
+            console.info("Add document window error" + (component ? ": " + component.errorString() : ""))
+            showNewDocumentError(qsTr("The window for a new document could not be opened."))
             return null
         }
-        var window = component.createObject(mainItem, { "study": study, "plugin": plugin })
+        var own = studyComponent.createObject(null)
+        if (!own.loadWithFactory(plugin, study.id)) {
+            console.info("An error occurred loading the study.")
+            own.destroy()
+            showNewDocumentError(qsTr("The study could not be loaded from the archive."))
+            return null
+        }
+        var window = component.createObject(mainItem, { "study": own, "plugin": plugin })
         if (!window) {
             console.info("Add document window error")
+            own.destroy()
+            showNewDocumentError(qsTr("The window for a new document could not be opened."))
             return null
         }
+        if (singleStudyWindow)
+            singleStudyWindow.close()
         window.show()
         return window
+    }
+
+    function showNewDocumentError(text) {
+        newDocumentError.text = text
+        newDocumentError.open()
     }
 
     Menu {
@@ -741,6 +768,12 @@ Item {
         objectName: "missingFileDialog"
         title: qsTr("Missing file")
         icon: 2
+    }
+    LMVDialog {
+        id: newDocumentError
+        objectName: "newDocumentError"
+        title: qsTr("New document")
+        icon: 3
     }
     LMVDialog {
         id: confirmStudyDeleteDialog

@@ -8,6 +8,7 @@ Item {
 
     property bool enableClose: true
     property var reviewComponent: null
+    property var addDocumentWindowComponent: null
 
     property Item lmvGlobalStyle: GlobalStyle {}
     property QtObject carGlobalStyle: QtObject {

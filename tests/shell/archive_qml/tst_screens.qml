@@ -39,6 +39,7 @@ TestCase {
             if (windows[i])
                 windows[i].destroy()
         windows = []
+        mainItem.addDocumentWindowComponent = null
         wait(0)
         authenticationManager.logout()
         settingsManager.resetGeneralSettings()
@@ -118,6 +119,69 @@ TestCase {
         verify(!findChild(w.contentItem, "nextStudyButton").visible)
         w.nextPressed()
         compare(w.study_idx, 2)
+    }
+
+    // Stepping onto a study of another module loads it with that module: the documents bar counts
+    // each study's own documents.
+    function test_stepAcrossModulesCountsEachStudysDocuments() {
+        var beta = "{aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee}"
+        var p = archiveFixture.addPatient("PB", "Bea", "Bo", "F", "")
+        var sb = archiveFixture.addStudy("S20200101000009", beta, p, ids.institute, "2020-01-09T10:00:00.000Z", "BetaType")
+        archiveFixture.addDocument(sb, "D20200101000091", "BetaDoc", "2020-01-09T10:00:00.000Z")
+        archiveFixture.addDocument(sb, "D20200101000092", "BetaDoc", "2020-01-09T10:00:00.000Z")
+        archiveFixture.addDocument(ids.s[2], "D20200101000031", "AlphaDoc", "2020-01-03T10:00:00.000Z")
+        studyFilter.refresh()
+        var w = singleStudy(2)
+        var label = findChild(w.contentItem, "selectAllDocuments")
+        tryCompare(label, "label", "0/1")
+        w.nextPressed()
+        compare(w.studyView.study.id, sb)
+        tryCompare(label, "label", "0/2")
+        w.previousPressed()
+        compare(w.studyView.study.id, ids.s[2])
+        tryCompare(label, "label", "0/1")
+    }
+
+    // The study window's "+": the window closes and the add-document window lists the study's
+    // files; with none chosen "Choose Selected" is off and says so; a new still image of the study
+    // leads to the review page.
+    function test_newDocumentFromTheStudyWindow() {
+        var s = ids.s[0]
+        verify(archiveFixture.addFile(s, "clip", "211105140709123", "avi", "clip211105140709123.avi") > 0)
+        verify(archiveFixture.addFile(s, "still", "211105140709124", "png", "still211105140709124.png") > 0)
+        mainItem.addDocumentWindowComponent = Qt.createComponent("qrc:/qml/AddDocumentWindow.qml")
+        compare(mainItem.addDocumentWindowComponent.status, Component.Ready, mainItem.addDocumentWindowComponent.errorString())
+        var warnings = qmlWarnings.count
+        var w = singleStudy(0)
+        var plus = findChild(w.contentItem, "newDocumentButton")
+        tryVerify(function() { return plus.visible && plus.enabled })
+        mouseClick(plus)
+        var wizard = null
+        tryVerify(function() { wizard = findChild(mainItem, "studyCreationWindow"); return wizard !== null && wizard.visible })
+        tryVerify(function() { return !w.visible })
+        // The study window and its sheet go (deleted a moment later): the wizard's study stays.
+        windows = []
+        wait(100)
+        verify(wizard.study !== null)
+        compare(wizard.study.id, s)
+        compare(wizard.currentPageName(), "files")
+        var page = wizard.stack.currentItem
+        compare(findChild(page, "fileList").count, 2)
+        var choose = findChild(page, "chooseSelected")
+        verify(!choose.enabled)
+        compare(findChild(page, "filesHint").text, "Select a file in the list, or choose New ...")
+        findChild(page, "newFileButton").clicked()
+        compare(wizard.currentPageName(), "type")
+        wizard.chooseModality("AlphaImage")
+        compare(wizard.currentPageName(), "source")
+        verify(wizard.chooseFile("file:///data/new_still.png"))
+        compare(wizard.sourceType, "Image file")
+        compare(wizard.currentPageName(), "review")
+        compare(wizard.study.files.length, 2)
+        compare(qmlWarnings.count, warnings)
+        // Closed, the wizard goes by itself.
+        wizard.close()
+        tryVerify(function() { return findChild(mainItem, "studyCreationWindow") === null })
     }
 
     // Deleting the last row's study closes the window; another row's moves the next one in.

@@ -9,6 +9,21 @@
 #include <QTimer>
 #include <QtPlugin>
 
+// The module's one document type, stored with the common values only: a study of this module
+// lists its documents when it is loaded with this module, and none with another module.
+class TestDocument : public StudyDocument
+{
+    Q_OBJECT
+    Q_INTERFACES(StudyDocument)
+
+public:
+    using StudyDocument::StudyDocument;
+    unsigned int getClassMagic() const override { return 0x54455354; } // "TEST"
+    unsigned int getClassVersion() const override { return 1; }
+    QString getDocumentType() const override { return QStringLiteral(TEST_PLUGIN_CODE "Doc"); }
+    QString getDocumentFriendlyType() const override { return QStringLiteral(TEST_PLUGIN_CODE " document"); }
+};
+
 class TestPlugin : public LMVPluginInterface
 {
     Q_OBJECT
@@ -51,7 +66,10 @@ public:
         if (context)
             context->setContextProperty(QStringLiteral(TEST_PLUGIN_CODE), this);
     }
-    StudyDocument *createPluginStudyDocument(const QString &) const override { return nullptr; }
+    StudyDocument *createPluginStudyDocument(const QString &type) const override
+    {
+        return type == QLatin1String(TEST_PLUGIN_CODE "Doc") ? new TestDocument : nullptr;
+    }
     StudyDocument *createPluginStudyDocument(uint) const override { return nullptr; }
     // Scripted by the file name: "refused" fails at once (error 20), "broken" fails when the
     // conversion ends, anything else succeeds; the end comes from the event loop, as a real one.
