@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QVariantHash>
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -160,41 +161,90 @@ bool scaleInto(const AVFrame *src, uint8_t *const dst[], const int dstStride[], 
 
 // Converted frames of one geometry come one after another: their pixel buffers are recycled
 // instead of being allocated (and their pages faulted in) for every frame. The pools are kept
-// for the whole process, so that a new play (a new decoding thread) finds its buffers ready.
+// for the whole process, so that a new play (a new decoding thread) finds its buffers ready, but
+// each keeps only a few idle buffers: a buffer given back beyond them (after a burst of frames
+// held elsewhere) is freed, so the pool does not stay at its high-water mark.
 class BufferPools
 {
 public:
+    static constexpr size_t kKeptSizes = 4;
+    static constexpr size_t kKeptIdle = 4; // per size: the frames of a player in flight
+
     AVBufferRef *get(int size)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto it = m_pools.begin(); it != m_pools.end(); ++it) {
-            if (it->first == size) {
-                if (it + 1 != m_pools.end()) // the most recently used last
-                    std::rotate(it, it + 1, m_pools.end());
-                return av_buffer_pool_get(m_pools.back().second);
+        uint8_t *data = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Pool &pool = poolOf(size);
+            if (!pool.idle.empty()) {
+                data = pool.idle.back();
+                pool.idle.pop_back();
             }
         }
-        AVBufferPool *pool = av_buffer_pool_init(size_t(size), nullptr);
-        if (!pool)
+        if (!data)
+            data = static_cast<uint8_t *>(av_malloc(size_t(size)));
+        if (!data)
             return nullptr;
-        if (m_pools.size() >= kKept) {
-            av_buffer_pool_uninit(&m_pools.front().second); // buffers still out stay valid
-            m_pools.erase(m_pools.begin());
-        }
-        m_pools.emplace_back(size, pool);
-        return av_buffer_pool_get(pool);
+        AVBufferRef *ref = av_buffer_create(data, size_t(size), &BufferPools::giveBack,
+                                            reinterpret_cast<void *>(intptr_t(size)), 0);
+        if (!ref)
+            av_free(data);
+        return ref;
     }
 
 private:
-    static constexpr size_t kKept = 4; // sizes
+    struct Pool {
+        int size;
+        std::vector<uint8_t *> idle;
+    };
+
+    // The pool of `size`, made the most recently used; the least recently used size goes when
+    // there are too many. Under m_mutex.
+    Pool &poolOf(int size)
+    {
+        auto it = std::find_if(m_pools.begin(), m_pools.end(), [size](const Pool &p) { return p.size == size; });
+        if (it == m_pools.end()) {
+            if (m_pools.size() >= kKeptSizes) {
+                for (uint8_t *d : m_pools.front().idle)
+                    av_free(d);
+                m_pools.erase(m_pools.begin());
+            }
+            m_pools.push_back(Pool{size, {}});
+        } else if (it + 1 != m_pools.end()) {
+            std::rotate(it, it + 1, m_pools.end());
+        }
+        return m_pools.back();
+    }
+
+    static void giveBack(void *opaque, uint8_t *data);
+
     std::mutex m_mutex;
-    std::vector<std::pair<int, AVBufferPool *>> m_pools;
+    std::vector<Pool> m_pools; // the most recently used last
 };
 
 BufferPools &bufferPools()
 {
     static auto *pools = new BufferPools; // never destroyed, as the scalers
     return *pools;
+}
+
+void BufferPools::giveBack(void *opaque, uint8_t *data)
+{
+    const int size = int(reinterpret_cast<intptr_t>(opaque));
+    BufferPools &pools = bufferPools();
+    {
+        std::lock_guard<std::mutex> lock(pools.m_mutex);
+        for (Pool &p : pools.m_pools) {
+            if (p.size == size) {
+                if (p.idle.size() < kKeptIdle) {
+                    p.idle.push_back(data);
+                    return;
+                }
+                break;
+            }
+        }
+    }
+    av_free(data);
 }
 
 // A frame of w x h pixels of format fmt whose buffer comes from a pool.

@@ -4,8 +4,11 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QThread>
 #include <QUrl>
+#include <QtAV/VideoFrame.h>
 
 namespace {
 QImage imageOf(const QVariant &v)
@@ -20,10 +23,47 @@ QSize sizeOf(const QImage &image)
 }
 } // namespace
 
-ImageDataItem::ImageDataItem(QQuickItem *parent)
-    : QQuickPaintedItem(parent), m_image(QVariant::fromValue(QImage()))
+void VideoFrameSink::show(const QtAV::VideoFrame &frame)
 {
-    setRenderTarget(QQuickPaintedItem::FramebufferObject);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_item)
+        m_item->setFrame(frame);
+}
+
+void VideoFrameSink::detach()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_item = nullptr;
+}
+
+ImageDataItem::ImageDataItem(QQuickItem *parent)
+    : QQuickItem(parent), m_image(QVariant::fromValue(QImage())),
+      m_sink(std::make_shared<VideoFrameSink>(this))
+{
+    setFlag(ItemHasContents, true);
+}
+
+ImageDataItem::~ImageDataItem()
+{
+    // A player's thread may be inside show(): it finishes before this item goes.
+    m_sink->detach();
+}
+
+QImage ImageDataItem::frameImage(const QtAV::VideoFrame &frame)
+{
+    if (!frame.isValid())
+        return QImage();
+    if (frame.pixelFormat() != QtAV::VideoFormat::Format_ARGB32)
+        return frame.toImage(QImage::Format_RGB32, QSize(), QRectF());
+    // Decoded video is opaque: its 0xAARRGGBB words read as RGB32, which draws without blending.
+    auto *held = new QtAV::VideoFrame(frame);
+    return QImage(held->constBits(0), held->width(), held->height(), held->bytesPerLine(0), QImage::Format_RGB32,
+                  [](void *f) { delete static_cast<QtAV::VideoFrame *>(f); }, held);
+}
+
+void ImageDataItem::setFrame(const QtAV::VideoFrame &frame)
+{
+    setImage(QVariant::fromValue(frameImage(frame)));
 }
 
 QVariant ImageDataItem::image() const
@@ -75,6 +115,7 @@ void ImageDataItem::applyImage(const QVariant &image)
         oldSize = sizeOf(imageOf(m_image));
         m_image = newImage.isNull() ? QVariant::fromValue(QImage()) : image;
     }
+    m_textureDirty = true;
     emit imageChanged();
     if (sizeOf(newImage) != oldSize)
         emit resolutionChanged();
@@ -106,18 +147,60 @@ void ImageDataItem::loadImage(const QString &path)
     setImage(QVariant::fromValue(reader.read()));
 }
 
+bool ImageDataItem::placement(const QSize &imageSize, QRectF *target, QRectF *source) const
+{
+    const double w = width();
+    const double h = height();
+    if (static_cast<int>(w) == 0 || static_cast<int>(h) == 0 || imageSize.width() == 0 || imageSize.height() == 0)
+        return false;
+    double left, right, top, bottom;
+    *source = m_zoom.visibleSourceRect(w, h, imageSize.width(), imageSize.height(), left, right, top, bottom);
+    *target = QRectF(left, top, w - (left + right), h - (top + bottom));
+    return !source->isEmpty() && !target->isEmpty();
+}
+
 void ImageDataItem::paint(QPainter *painter)
 {
     const QImage image = imageOf(this->image());
-    if (image.isNull())
-        return;
-    const double w = width();
-    const double h = height();
-    if (static_cast<int>(w) == 0 || static_cast<int>(h) == 0 || image.width() == 0 || image.height() == 0)
+    QRectF target, source;
+    if (image.isNull() || !placement(image.size(), &target, &source))
         return;
     painter->setRenderHint(QPainter::Antialiasing, true);
-    double left, right, top, bottom;
-    const QRectF source = m_zoom.visibleSourceRect(w, h, image.width(), image.height(), left, right, top, bottom);
-    const QRectF target(left, top, w - (left + right), h - (top + bottom));
     painter->drawImage(target, image, source);
+}
+
+QSGNode *ImageDataItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<QSGImageNode *>(old);
+    const QImage image = imageOf(this->image());
+    QRectF target, source;
+    if (image.isNull() || !window() || !placement(image.size(), &target, &source)) {
+        delete node;
+        m_textureDirty = true;
+        return nullptr;
+    }
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Nearest);
+        m_textureDirty = true;
+    }
+    if (m_textureDirty) {
+        node->setTexture(window()->createTextureFromImage(image));
+        m_textureDirty = false;
+    }
+    // The texture's pixels are the image's, whatever size the texture reports.
+    const QSizeF textureSize = node->texture()->textureSize();
+    const double sx = image.width() > 0 ? textureSize.width() / image.width() : 1.0;
+    const double sy = image.height() > 0 ? textureSize.height() / image.height() : 1.0;
+    node->setSourceRect(QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy));
+    node->setRect(target);
+    return node;
+}
+
+void ImageDataItem::geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChanged(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
 }

@@ -7,14 +7,38 @@
 #include <QMutex>
 #include <QPointF>
 #include <QQmlParserStatus>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QSize>
 #include <QVariant>
 
+#include <memory>
+#include <mutex>
+
+namespace QtAV {
+class VideoFrame;
+}
+
+class ImageDataItem;
+
+// What a player's thread holds to show frames in an item that may be destroyed meanwhile: the
+// item detaches itself when it goes, after which frames are dropped.
+class LMV_COMMON_EXPORT VideoFrameSink
+{
+public:
+    explicit VideoFrameSink(ImageDataItem *item) : m_item(item) {}
+    void show(const QtAV::VideoFrame &frame);
+    void detach();
+
+private:
+    std::mutex m_mutex;
+    ImageDataItem *m_item; // under m_mutex
+};
+
 // Shows one still image or the current video frame, letter-boxed into the item and optionally
 // zoomed about a centre. Frames may be set from a player's thread: they are handed to the GUI
-// thread, where only the newest one not yet shown is kept.
-class LMV_COMMON_EXPORT ImageDataItem : public QQuickPaintedItem
+// thread, where only the newest one not yet shown is kept. The picture is drawn by the scene
+// graph straight into the window (no intermediate painted copy of the item).
+class LMV_COMMON_EXPORT ImageDataItem : public QQuickItem
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -26,31 +50,47 @@ class LMV_COMMON_EXPORT ImageDataItem : public QQuickPaintedItem
 
 public:
     explicit ImageDataItem(QQuickItem *parent = nullptr);
+    ~ImageDataItem() override;
 
     QVariant image() const;
     // Any variant that is not a non-null image clears the picture.
     void setImage(const QVariant &image);
+    // A video frame, from any thread. A 32-bit ARGB frame is shown without copying its pixels (as
+    // an opaque RGB32 image that holds the frame until the next one replaces it); other formats
+    // are converted. An invalid frame clears the picture.
+    void setFrame(const QtAV::VideoFrame &frame);
+    // The sink through which a player's thread hands frames to this item.
+    std::shared_ptr<VideoFrameSink> frameSink() const { return m_sink; }
+    // The picture of a frame as setFrame shows it.
+    static QImage frameImage(const QtAV::VideoFrame &frame);
     QSize resolution() const;
 
     QPointF zoomCenter() const { return m_zoom.center; }
-    void setZoomCenter(const QPointF &center) { m_zoom.center = center; }
+    void setZoomCenter(const QPointF &center) { m_zoom.center = center; update(); }
     double zoomFactor() const { return m_zoom.zoomFactor; }
-    void setZoomFactor(double factor) { m_zoom.zoomFactor = factor; }
+    void setZoomFactor(double factor) { m_zoom.zoomFactor = factor; update(); }
     double scaleFactor() const { return m_zoom.scaleFactor; }
-    void setScaleFactor(double factor) { m_zoom.scaleFactor = factor; }
+    void setScaleFactor(double factor) { m_zoom.scaleFactor = factor; update(); }
 
     // The image, or with bPreview a copy that fits in 100 x 100 pixels.
     Q_INVOKABLE QVariant getImage(bool bPreview = false);
     // A path or a "file://" URL; an unreadable file clears the picture.
     Q_INVOKABLE void loadImage(const QString &path);
 
-    void paint(QPainter *painter) override;
+    // Draws the picture as the window shows it.
+    void paint(QPainter *painter);
 
 signals:
     void imageChanged();
     void resolutionChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    // Where the image lands in the item and which part of it shows; false when nothing shows.
+    bool placement(const QSize &imageSize, QRectF *target, QRectF *source) const;
     void applyImage(const QVariant &image);
     void applyPending();
 
@@ -59,4 +99,6 @@ private:
     ZoomTransform m_zoom;
     QVariant m_pending;     // newest frame from another thread, not yet applied
     bool m_pendingPosted = false;
+    bool m_textureDirty = true; // GUI thread (and the render thread while the GUI waits)
+    std::shared_ptr<VideoFrameSink> m_sink;
 };

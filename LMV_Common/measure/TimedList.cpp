@@ -5,8 +5,12 @@
 
 #include <QJSValue>
 
+#include <QPointF>
+#include <QVector>
+
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 // A list passed over as operator>> reads it: header, rate, the values.
@@ -22,15 +26,107 @@ bool skipTimedList(QDataStream &stream)
 
 LMV_ALLOW_STREAMED_TYPE_SKIPPED(TimedList, skipTimedList)
 
+namespace lmv {
+
+// A frame's list of points (recorded contours: hundreds of points for every frame of a long
+// examination) kept as bare coordinates instead of one variant per point. Whole coordinates that
+// fit 16 bits take 4 bytes a point, any others 16; the list it stands for is rebuilt exactly
+// (reading, saving) from it.
+struct TimedListPoints {
+    QVector<qint16> small; // x0, y0, x1, y1, ... when `wide` is empty
+    QVector<QPointF> wide;
+
+    bool operator==(const TimedListPoints &o) const { return small == o.small && wide == o.wide; }
+
+    static bool fitsSmall(double v)
+    {
+        return v >= -32768.0 && v <= 32767.0 && double(qint16(v)) == v && !std::signbit(v);
+    }
+
+    // The points of a list made only of points; false for anything else (left as it is).
+    static bool pack(const QVariantList &list, TimedListPoints &out)
+    {
+        if (list.isEmpty())
+            return false;
+        for (const QVariant &v : list)
+            if (v.userType() != QMetaType::QPointF)
+                return false;
+        bool small = true;
+        for (const QVariant &v : list) {
+            const QPointF p = v.toPointF();
+            if (!fitsSmall(p.x()) || !fitsSmall(p.y())) {
+                small = false;
+                break;
+            }
+        }
+        if (small) {
+            out.small.reserve(list.size() * 2);
+            for (const QVariant &v : list) {
+                const QPointF p = v.toPointF();
+                out.small << qint16(p.x()) << qint16(p.y());
+            }
+        } else {
+            out.wide.reserve(list.size());
+            for (const QVariant &v : list)
+                out.wide << v.toPointF();
+        }
+        return true;
+    }
+
+    QVariantList unpack() const
+    {
+        QVariantList list;
+        if (!wide.isEmpty()) {
+            list.reserve(wide.size());
+            for (const QPointF &p : wide)
+                list.append(QVariant(p));
+        } else {
+            list.reserve(small.size() / 2);
+            for (int i = 0; i + 1 < small.size(); i += 2)
+                list.append(QVariant(QPointF(small.at(i), small.at(i + 1))));
+        }
+        return list;
+    }
+};
+
+} // namespace lmv
+
+Q_DECLARE_METATYPE(lmv::TimedListPoints)
+
 namespace {
-// Arrays and objects handed over from QML arrive as script values, which cannot be streamed:
-// the list keeps them as plain lists and maps, so a saved document reads back.
-QVariant plainValue(const QVariant &val)
+
+int packedPointsType()
 {
-    if (val.userType() == qMetaTypeId<QJSValue>())
-        return val.value<QJSValue>().toVariant();
-    return val;
+    static const int type = [] {
+        const int id = qRegisterMetaType<lmv::TimedListPoints>();
+        QMetaType::registerEqualsComparator<lmv::TimedListPoints>();
+        return id;
+    }();
+    return type;
 }
+
+// Arrays and objects handed over from QML arrive as script values, which cannot be streamed:
+// the list keeps them as plain lists and maps, so a saved document reads back. Lists of points
+// are kept packed.
+QVariant storedValue(const QVariant &val)
+{
+    const QVariant plain = val.userType() == qMetaTypeId<QJSValue>() ? val.value<QJSValue>().toVariant() : val;
+    if (plain.userType() == QMetaType::QVariantList) {
+        lmv::TimedListPoints packed;
+        if (lmv::TimedListPoints::pack(plain.toList(), packed))
+            return QVariant(packedPointsType(), &packed);
+    }
+    return plain;
+}
+
+// A stored value as it was given.
+QVariant givenValue(const QVariant &stored)
+{
+    if (stored.userType() == packedPointsType())
+        return stored.value<lmv::TimedListPoints>().unpack();
+    return stored;
+}
+
 } // namespace
 
 TimedList::TimedList(QObject *parent) : QObject(parent) {}
@@ -85,16 +181,25 @@ double TimedList::timeFromFrame(int seqNo) const
     return seqNo / m_fps;
 }
 
+QVariantList TimedList::list() const
+{
+    QVariantList values;
+    values.reserve(m_list.size());
+    for (const QVariant &v : m_list)
+        values.append(givenValue(v));
+    return values;
+}
+
 QVariant TimedList::at(int i) const
 {
     if (i < 0 || i >= m_list.size())
         return nullValue();
-    return m_list.at(i);
+    return givenValue(m_list.at(i));
 }
 
 void TimedList::append(const QVariant &val)
 {
-    m_list.append(plainValue(val));
+    m_list.append(storedValue(val));
 }
 
 void TimedList::insert(const QVariant &val, int seqNo)
@@ -107,7 +212,7 @@ void TimedList::insert(const QVariant &val, int seqNo)
     }
     if (seqNo > m_list.size())
         resize(seqNo + 1);
-    m_list[seqNo] = plainValue(val);
+    m_list[seqNo] = storedValue(val);
 }
 
 void TimedList::insert(const QVariant &val, double secs)
@@ -158,7 +263,10 @@ bool TimedList::isValid(const QVariant &value)
 QDataStream &operator<<(QDataStream &stream, const TimedList &v)
 {
     stream << TimedList::StreamMagic << TimedList::StreamVersion << v.m_fps;
-    lmv::writeList(stream, v.m_list);
+    // Packed points are written as the list of points they stand for, one frame at a time.
+    stream << quint32(v.m_list.size());
+    for (const QVariant &item : v.m_list)
+        stream << givenValue(item);
     return stream;
 }
 
@@ -174,6 +282,8 @@ QDataStream &operator>>(QDataStream &stream, TimedList &v)
     if (stream.status() != QDataStream::Ok)
         return stream;
     v.m_fps = fps;
+    for (QVariant &item : list)
+        item = storedValue(item);
     v.m_list = list;
     return stream;
 }

@@ -27,7 +27,8 @@ public:
 
     double fps() const { return m_fps; }
     void setFps(double fps);
-    const QVariantList &list() const { return m_list; }
+    // The values as they were given (lists of points are kept packed inside).
+    QVariantList list() const;
 
     Q_INVOKABLE double length() const;
     Q_INVOKABLE double actual_length() const;

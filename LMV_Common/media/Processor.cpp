@@ -1,5 +1,7 @@
 #include "Processor.h"
 
+#include "ImageDataItem.h"
+
 #include <QDebug>
 #include <mutex>
 #include <QtAV/AVClock.h>
@@ -90,6 +92,19 @@ void Processor::setPlayer(QObject *item)
     connect(&m_watchdog, &QTimer::timeout, this, &Processor::watchdogTimerTimeout, Qt::UniqueConnection);
 }
 
+void Processor::setVideoItem(QObject *item)
+{
+    if (item == m_videoItem)
+        return;
+    m_videoItem = item;
+    auto *image = qobject_cast<ImageDataItem *>(item);
+    {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        m_sink = image ? image->frameSink() : nullptr;
+    }
+    emit videoItemChanged();
+}
+
 QSize Processor::frameSize() const
 {
     std::lock_guard<std::mutex> lock(m_sizeMutex);
@@ -143,9 +158,19 @@ bool Processor::receiveFrame(const VideoFrame &frame)
         m_lastValidTime = t;
     publishFrameSize(frame.size());
     const VideoFrame converted = convertAndKeep(frame);
+    // The module first: its results for this frame, the frame's time and its picture then reach
+    // the screen one right after the other, which shows them together in one window update
+    // instead of one update for each.
+    handToModule(converted);
     emit frameTimeChanged(t);
     emit frameReceived(frame);
-    handToModule(converted);
+    std::shared_ptr<VideoFrameSink> sink;
+    {
+        std::lock_guard<std::mutex> lock(m_sinkMutex);
+        sink = m_sink;
+    }
+    if (sink)
+        sink->show(converted);
     return true;
 }
 

@@ -9,6 +9,9 @@
 #include <QtAV/LibAVFilter.h>
 #include <QtAV/VideoRenderer.h>
 #include <atomic>
+#include <memory>
+
+class VideoFrameSink;
 
 namespace QtAV {
 class AVPlayer;
@@ -27,6 +30,9 @@ class LMV_COMMON_EXPORT Processor : public BaseProcessor, public QtAV::VideoRend
     Q_PROPERTY(QSize frameSize READ frameSize NOTIFY frameSizeChanged)
     Q_PROPERTY(double startFrameTime READ startFrameTime WRITE setStartFrameTime NOTIFY startFrameTimeChanged)
     Q_PROPERTY(double stopFrameTime READ stopFrameTime WRITE setStopFrameTime NOTIFY stopFrameTimeChanged)
+    // The image item (ImageDataItem) that shows the frames: each one is handed to it from the
+    // decoding thread, after the module has had it, without a copy of its pixels.
+    Q_PROPERTY(QObject *videoItem READ videoItem WRITE setVideoItem NOTIFY videoItemChanged)
 
 public:
     enum SeekState {
@@ -59,6 +65,9 @@ public:
     double stopFrameTime() const { return m_stopFrameTime.load(); }
     void setStopFrameTime(double seconds);
     SeekState seekState() const { return SeekState(m_seekState.load()); }
+    QObject *videoItem() const { return m_videoItem; }
+    // Anything but an image item shows nothing.
+    void setVideoItem(QObject *item);
 
     Q_INVOKABLE void reset();
     Q_INVOKABLE void goToStart();
@@ -73,6 +82,7 @@ signals:
     void startFrameTimeChanged();
     void stopFrameTimeChanged();
     void restarted();
+    void videoItemChanged();
 
 public slots:
     virtual void onPlayerStarted();
@@ -108,4 +118,7 @@ protected:
     };
     SquarePixelFilter m_videoFilter;
     QTimer m_watchdog;
+    QPointer<QObject> m_videoItem;              // GUI thread
+    mutable std::mutex m_sinkMutex;
+    std::shared_ptr<VideoFrameSink> m_sink;     // under m_sinkMutex
 };

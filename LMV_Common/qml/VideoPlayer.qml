@@ -82,10 +82,10 @@ CustomMediaPlayer {
         player: mediaController
         startFrameTime: mediaController.startAt
         stopFrameTime: mediaController.endAt
-        onFrameReceived: {
-            output.image = process.frameToQtImage(frame)
-            root.frameReceived(frame)
-        }
+        // The processor hands each frame to the picture itself, without a copy; scripts get the
+        // notice only (a frame held by the script engine keeps its pixels until it collects).
+        videoItem: output
+        onFrameTimeChanged: root.frameReceived(undefined)
         onRestarted: root.videoRestarted()
     }
 

@@ -199,6 +199,11 @@ bool AnalysisScreenBench::markAt(QObject *sender, const char *signal)
         std::fprintf(stderr, "%s: no signal %s\n", m_group, signal);
         return false;
     }
+    m_swaps = 0;
+    m_swapConnection = connect(&m_window, &QQuickWindow::frameSwapped, this, [this] {
+        if (!m_marks.isEmpty())
+            ++m_swaps;
+    });
     m_markConnection = connect(sender, sender->metaObject()->method(index), this,
                                metaObject()->method(metaObject()->indexOfSlot("mark()")), Qt::QueuedConnection);
     return bool(m_markConnection);
@@ -207,6 +212,7 @@ bool AnalysisScreenBench::markAt(QObject *sender, const char *signal)
 QList<double> AnalysisScreenBench::stopMarks()
 {
     disconnect(m_markConnection);
+    disconnect(m_swapConnection);
     QList<double> between;
     for (int i = 1; i < m_marks.size(); ++i)
         between << m_marks.at(i) - m_marks.at(i - 1);

@@ -57,6 +57,8 @@ public:
     bool markAt(QObject *sender, const char *signal);
     // Stops noting; the GUI thread's time between consecutive notes.
     QList<double> stopMarks();
+    // Windows rendered per note while noting.
+    double rendersPerMark() const { return m_marks.size() > 1 ? double(m_swaps) / (m_marks.size() - 1) : -1; }
 
     // Milliseconds of a creation list, of a frame list, as figures with their targets.
     static UiFigure figure(const QString &name, const QList<double> &values, double targetMs);
@@ -75,5 +77,7 @@ private:
     bool m_ok = false;
     int m_warnings = 0;
     QList<double> m_marks;
+    int m_swaps = 0;
     QMetaObject::Connection m_markConnection;
+    QMetaObject::Connection m_swapConnection;
 };

@@ -5,9 +5,11 @@
 // video, the diameter and Doppler overlays, fills the series, draws the three graphs with their
 // phase bands and sets the labels. Its processor time is read at each diameter
 // result the screen receives; the median of the differences is the figure. The module is loaded
-// from its library, as the program does.
+// from its library, as the program does. The group "fmd_realsize" does the same on a 30 fps
+// 800 x 600 screen recording whose picture does not fill the frame, as users' clips are.
 
 #include "AnalysisScreenBench.h"
+#include "ScreenRecording.h"
 
 #include "../../tests/tesmira/FMDClipFile.h"
 
@@ -17,22 +19,73 @@
 #include <QQmlContext>
 #include <QQuickItem>
 
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 constexpr int kCreations = 5;
 constexpr double kBaseline = 2, kIschemia = 2, kVasodilation = 3; // seconds
 constexpr double kCreateTargetMs = 300.0;
-constexpr double kFrameTargetMs = 8.0;
-const QString kFrameFigure = QStringLiteral("ui_fmd_gui_per_frame_doppler_ms");
 
-} // namespace
+struct Setup {
+    const char *group;
+    QString frameFigure;
+    QString prefix;      // of the other figures' names
+    bool recording;      // a 30 fps screen recording around the picture
+    double frameTargetMs;
+    int creations;       // the creation figure is printed when above 1
+    // The phases (seconds) and the playback speed; with `memoryTarget` the figure is the growth
+    // of the process's memory per minute of examination instead of the time per frame.
+    double phases[3] = {kBaseline, kIschemia, kVasodilation};
+    double speed = 1.0;
+    double memoryTarget = 0;
+};
 
-LMV_UI_BENCH(71, "fmd")
+// The examination as a 30 fps screen recording around the synthetic picture. A long one repeats
+// the pictures of its first seconds (drawing them is slower than encoding).
+bool writeRecording(const QString &file, const ScreenRecording &shape, const double phases[3], double seconds)
 {
-    const UiFigure failed{kFrameFigure, -1, QStringLiteral("ms"), true, false};
-    AnalysisScreenBench bench("fmd");
+    constexpr double fps = 30.0;
+    constexpr int drawn = 300;
+    Encoder encoder;
+    encoder.setFrameRate(fps);
+    encoder.setQuantizer(seconds > 60 ? 6 : 2);
+    encoder.outputFile().setFileName(file);
+    encoder.startRecording();
+    const int frames = int(std::lround(seconds * fps));
+    std::vector<cv::Mat> pictures;
+    for (int k = 0; k < frames; ++k) {
+        if (k < drawn) {
+            const cv::Mat picture = fmdclip::frame(fmdclip::scripted(k / fps, phases[0], phases[1], 0.1), k);
+            pictures.push_back(screenRecordingFrame(shape, picture));
+        }
+        encoder.processCvFrame(pictures[size_t(k % drawn)], k * 1000.0 / fps);
+    }
+    encoder.stopRecording();
+    return QFile(file).size() > 0;
+}
+
+// Resident memory of the process in megabytes.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+
+QList<UiFigure> runFmd(const Setup &setup)
+{
+    const UiFigure failed{setup.frameFigure, -1, QStringLiteral("ms"), true, false};
+    AnalysisScreenBench bench(setup.group);
     if (!bench.ok())
         return {failed};
     // The module as the program loads it (this program already links the carotid module's objects).
@@ -40,23 +93,30 @@ LMV_UI_BENCH(71, "fmd")
     QObject *fmd = loader.instance();
     auto *plugin = fmd ? static_cast<LMVPluginInterface *>(fmd->qt_metacast(LMVPluginInterface_iid)) : nullptr;
     if (!plugin) {
-        std::fprintf(stderr, "fmd: the module does not load: %s\n", qPrintable(loader.errorString()));
+        std::fprintf(stderr, "%s: the module does not load: %s\n", setup.group, qPrintable(loader.errorString()));
         return {failed};
     }
     plugin->registerProperties(bench.engine().rootContext());
-    const double total = kBaseline + kIschemia + kVasodilation;
-    const QString clip = bench.filePath(QStringLiteral("brachial_640x480.mp4"));
-    if (!fmdclip::writeMp4(clip, total + 0.6, kBaseline, kIschemia, 0.1)) {
-        std::fprintf(stderr, "fmd: the clip could not be written\n");
+    const double total = setup.phases[0] + setup.phases[1] + setup.phases[2];
+    const ScreenRecording shape;
+    const QSize size = setup.recording ? QSize(shape.width, shape.height) : QSize(640, 480);
+    const QPointF at = setup.recording ? QPointF(shape.imageAt.x, shape.imageAt.y) : QPointF();
+    const QString clip = bench.filePath(QStringLiteral("brachial.mp4"));
+    const bool written = setup.recording ? writeRecording(clip, shape, setup.phases, total + 0.6)
+                                         : fmdclip::writeMp4(clip, total + 0.6, kBaseline, kIschemia, 0.1);
+    if (!written) {
+        std::fprintf(stderr, "%s: the clip could not be written\n", setup.group);
         return {failed};
     }
 
     const QUrl url(QStringLiteral("qrc:/LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Offline.qml"));
     QList<double> creations;
-    QQuickItem *screen = bench.createScreenRepeatedly(url, {{QStringLiteral("analysisMode"), QStringLiteral("FMD")}}, kCreations, &creations);
+    QQuickItem *screen = bench.createScreenRepeatedly(url, {{QStringLiteral("analysisMode"), QStringLiteral("FMD")}},
+                                                      setup.creations, &creations);
     if (!screen)
         return {failed};
-    const UiFigure creation = AnalysisScreenBench::figure(QStringLiteral("ui_fmd_create_ms"), creations, kCreateTargetMs);
+    const UiFigure creation = AnalysisScreenBench::figure(setup.prefix + QStringLiteral("_create_ms"), creations,
+                                                          kCreateTargetMs);
 
     // The clip, the timeline, both calibrations and both ROIs, as the set-up pages leave them.
     QObject *player = child(screen, "player");
@@ -66,17 +126,16 @@ LMV_UI_BENCH(71, "fmd")
     const bool opened = bench.waitFor([&] {
         QObject *roi = child(screen, "diameterRoi");
         return screen->property("videoDuration").toDouble() > total && roi && roi->property("width").toDouble() > 0
-            && player->property("videoResolution").toSize().width() == 640 && child(screen, "dopplerRoi")
+            && player->property("videoResolution").toSize() == size && child(screen, "dopplerRoi")
             && child(screen, "diameterCalibrationLine");
     }, 20000);
     if (!opened) {
-        std::fprintf(stderr, "fmd: the clip does not open\n");
+        std::fprintf(stderr, "%s: the clip does not open\n", setup.group);
         return {creation, failed};
     }
     QObject *intervals = child(screen, "intervalHolder");
-    const double phases[] = {kBaseline, kIschemia, kVasodilation};
     for (int i = 0; i < 3; ++i)
-        QMetaObject::invokeMethod(intervals, "updateValueFromPro", Q_ARG(QVariant, i), Q_ARG(QVariant, phases[i]));
+        QMetaObject::invokeMethod(intervals, "updateValueFromPro", Q_ARG(QVariant, i), Q_ARG(QVariant, setup.phases[i]));
     child(screen, "diameterCalibrationLine")->setProperty("value", fmdclip::PxPerMm);
     screen->setProperty("dopplerEnabled", true);
     child(screen, "dopplerXCalibrationLine")->setProperty("value", 100);
@@ -87,32 +146,91 @@ LMV_UI_BENCH(71, "fmd")
     } rois[] = {{"diameterRoi", {320, 200}, {240, 110}}, {"dopplerRoi", {320, 395}, {500, 120}}};
     for (const auto &r : rois) {
         QObject *roi = child(screen, r.name);
-        QMetaObject::invokeMethod(roi, "setData", Q_ARG(QPointF, r.centre), Q_ARG(QPointF, r.size), Q_ARG(double, 0.0));
+        QMetaObject::invokeMethod(roi, "setData", Q_ARG(QPointF, at + r.centre), Q_ARG(QPointF, r.size), Q_ARG(double, 0.0));
         roi->setProperty("visible", true);
         QMetaObject::invokeMethod(roi, "testValidity");
     }
     if (!bench.waitFor([&] { return screen->property("canStart").toBool(); }, 5000)) {
-        std::fprintf(stderr, "fmd: the set-up is not accepted (timeline %d, b-mode %d, doppler %d, editing %d)\n",
-                     screen->property("timelineValid").toBool(), screen->property("bmodeValid").toBool(),
+        std::fprintf(stderr, "%s: the set-up is not accepted (timeline %d, b-mode %d, doppler %d, editing %d)\n",
+                     setup.group, screen->property("timelineValid").toBool(), screen->property("bmodeValid").toBool(),
                      screen->property("dopplerValid").toBool(), screen->property("editing").toBool());
         return {creation, failed};
     }
     bench.waitFor([] { return false; }, 300); // the ROIs' hand-off to the plug-in
 
+    if (setup.memoryTarget > 0) {
+        // The whole examination, played faster than real time; the peak of the resident memory
+        // against its value at Start.
+        child(player, "mediaController")->setProperty("playbackRate", setup.speed);
+        QElapsedTimer wall;
+        wall.start();
+        QMetaObject::invokeMethod(screen, "startRecording");
+        const double atStart = residentMb();
+        double peak = atStart;
+        const bool ended = bench.waitFor([&] {
+            peak = std::max(peak, residentMb());
+            return !screen->property("dataRecHasStarted").toBool();
+        }, int(total / setup.speed * 1000 * 4) + 60000);
+        QObject *series = child(child(screen, "recorder"), "velocityPosData");
+        const double recorded = series ? series->property("length").toDouble() : 0;
+        delete screen;
+        const double minutes = total / 60.0;
+        const double growth = (peak - atStart) / minutes;
+        std::fprintf(stderr, "%s: %.0f s of examination (%.1f s recorded) in %.0f s, %d QML warnings\n", setup.group,
+                     total, recorded, wall.elapsed() / 1000.0, bench.warnings());
+        const bool complete = ended && recorded > total - 1 && bench.warnings() == 0;
+        return {
+            UiFigure{setup.prefix + QStringLiteral("_rss_at_start_mb"), atStart, QStringLiteral("MB")},
+            UiFigure{setup.prefix + QStringLiteral("_rss_peak_mb"), peak, QStringLiteral("MB")},
+            UiFigure{setup.frameFigure, complete ? growth : -1, QStringLiteral("MB/min"), true,
+                     complete && growth < setup.memoryTarget, QStringLiteral("< %1 MB/min").arg(setup.memoryTarget)},
+        };
+    }
+
     bench.markAt(fmd, "diameterReady(QVariantMap)");
     QMetaObject::invokeMethod(screen, "startRecording");
     const bool ended = bench.waitFor([&] { return !screen->property("dataRecHasStarted").toBool(); }, 30000);
     const QList<double> perFrame = bench.stopMarks();
+    const double renders = bench.rendersPerMark();
     QObject *series = child(child(screen, "recorder"), "velocityPosData");
     const double recorded = series ? series->property("length").toDouble() : 0;
     delete screen;
 
-    std::fprintf(stderr, "fmd: %d results, %.2f s of Doppler recorded, %d QML warnings\n", int(perFrame.size()) + 1, recorded,
-                 bench.warnings());
+    std::fprintf(stderr, "%s: %d results, %.2f s of Doppler recorded, %d QML warnings\n", setup.group,
+                 int(perFrame.size()) + 1, recorded, bench.warnings());
     const bool complete = ended && recorded > total - 0.5 && bench.warnings() == 0;
-    return {
-        creation,
-        complete ? AnalysisScreenBench::figure(kFrameFigure, perFrame, kFrameTargetMs) : failed,
-        UiFigure{QStringLiteral("ui_fmd_frames_analysed"), double(perFrame.size() + 1), QStringLiteral("frames")},
+    QList<UiFigure> figures{
+        complete ? AnalysisScreenBench::figure(setup.frameFigure, perFrame, setup.frameTargetMs) : failed,
+        UiFigure{setup.prefix + QStringLiteral("_frames_analysed"), double(perFrame.size() + 1), QStringLiteral("frames")},
+        UiFigure{setup.prefix + QStringLiteral("_renders_per_frame"), renders, QStringLiteral("windows")},
     };
+    if (setup.creations > 1)
+        figures.prepend(creation);
+    return figures;
+}
+
+} // namespace
+
+LMV_UI_BENCH(71, "fmd")
+{
+    return runFmd({"fmd", QStringLiteral("ui_fmd_gui_per_frame_doppler_ms"), QStringLiteral("ui_fmd"), false, 8.0, kCreations});
+}
+
+LMV_UI_BENCH(73, "fmd_realsize")
+{
+    return runFmd({"fmd_realsize", QStringLiteral("ui_fmd_realsize_gui_per_frame_ms"), QStringLiteral("ui_fmd_realsize"), true,
+                   5.0, 1});
+}
+
+// Ten minutes of examination at 30 fps with Doppler (one of baseline, five of ischemia, four of
+// vasodilation) on the screen recording, played at up to four times real time.
+LMV_UI_BENCH(74, "fmd_memory")
+{
+    Setup setup{"fmd_memory", QStringLiteral("fmd_memory_growth_mb_per_min"), QStringLiteral("fmd_memory"), true, 0, 1};
+    setup.phases[0] = 60;
+    setup.phases[1] = 300;
+    setup.phases[2] = 240;
+    setup.speed = 4;
+    setup.memoryTarget = 10;
+    return runFmd(setup);
 }

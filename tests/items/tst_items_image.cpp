@@ -1,5 +1,7 @@
 #include "ImageDataItem.h"
 
+#include <QtAV/VideoFrame.h>
+
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,6 +41,7 @@ private slots:
     void loadImage();
     void preview();
     void framesFromAnotherThread();
+    void videoFramesWithoutCopy();
 };
 
 void TestImageItem::letterBoxAndZoom_data()
@@ -176,6 +179,42 @@ void TestImageItem::framesFromAnotherThread()
     QTRY_COMPARE(item.resolution(), QSize(50, 10));
     QCOMPARE(signalThread, QThread::currentThread());
     QCOMPARE(changed.count(), 1);
+}
+
+// A 32-bit ARGB frame is shown over its own pixels, held until the next frame replaces it;
+// other formats are converted.
+void TestImageItem::videoFramesWithoutCopy()
+{
+    ImageDataItem item;
+    item.setSize(QSizeF(400, 200));
+    item.setZoomCenter(QPointF(200, 100));
+    item.setScaleFactor(1.0);
+    item.setZoomFactor(1.0);
+    const QtAV::VideoFrame argb = QtAV::VideoFrame(halves(400, 200)).to(QtAV::VideoFormat::Format_ARGB32);
+    QVERIFY(argb.isValid());
+    item.setFrame(argb);
+    const QImage shown = item.image().value<QImage>();
+    QCOMPARE(shown.constBits(), argb.constBits(0));
+    QCOMPARE(shown.format(), QImage::Format_RGB32);
+    QCOMPARE(item.resolution(), QSize(400, 200));
+    const QImage drawn = render(item);
+    QCOMPARE(drawn.pixel(10, 100), qRgb(255, 0, 0));
+    QCOMPARE(drawn.pixel(390, 100), qRgb(0, 255, 0));
+
+    QImage rgba(30, 20, QImage::Format_RGBA8888);
+    rgba.fill(QColor(1, 2, 3));
+    item.setFrame(QtAV::VideoFrame(rgba));
+    QCOMPARE(item.image().value<QImage>().pixel(4, 4), qRgb(1, 2, 3));
+    QCOMPARE(item.resolution(), QSize(30, 20));
+
+    item.setFrame(QtAV::VideoFrame());
+    QVERIFY(item.image().value<QImage>().isNull());
+
+    // A player's thread still holding the sink after the item went away drops its frames.
+    auto *gone = new ImageDataItem;
+    const std::shared_ptr<VideoFrameSink> sink = gone->frameSink();
+    delete gone;
+    sink->show(argb);
 }
 
 QTEST_MAIN(TestImageItem)

@@ -115,6 +115,25 @@ private slots:
         QTest::newRow("TimedList in a variant")
             << write([&](QDataStream &s) { s << QVariant::fromValue(list); })
             << hex(kListVariantHead).append(listBody);
+
+        // Recorded contours are kept packed but written as the lists of points they were given:
+        // whole coordinates, and coordinates that do not fit 16 bits or are not whole (-0 too).
+        TimedList contours;
+        contours.append(QVariantList{QPointF(3, 4), QPointF(-2, 700)});
+        contours.append(QVariantList{QPointF(0.5, 40000), QPointF(-0.0, 1)});
+        contours.append(QVariantList{QPointF(1, 2), QVariant(7)});
+        QTest::newRow("TimedList of contour points")
+            << write([&](QDataStream &s) { s << contours; })
+            << hex("43bfe8fc 00000001 4039000000000000 00000003"
+                   " 00000009 00 00000002"
+                   " 0000001a 00 4008000000000000 4010000000000000"
+                   " 0000001a 00 c000000000000000 4085e00000000000"
+                   " 00000009 00 00000002"
+                   " 0000001a 00 3fe0000000000000 40e3880000000000"
+                   " 0000001a 00 8000000000000000 3ff0000000000000"
+                   " 00000009 00 00000002"
+                   " 0000001a 00 3ff0000000000000 4000000000000000"
+                   " 00000002 00 00000007");
     }
     void goldenBytes()
     {
@@ -590,6 +609,37 @@ private slots:
         t.clear();
         QCOMPARE(t.listSize(), 0);
         QCOMPARE(t.actual_length(), 0.0);
+    }
+
+    // Contours read back from a document are packed like recorded ones: the list reads, compares
+    // and writes as it was.
+    void timedListPointsReadBack()
+    {
+        TimedList list;
+        list.setFps(30);
+        const QVariantList near{QPointF(10, 20), QPointF(11, 21)};
+        const QVariantList odd{QPointF(0.25, -3), QPointF(1e6, 2)};
+        list.insert(near, 0);
+        list.insert(odd, 2);
+        QCOMPARE(list.at(0).toList(), near);
+        QCOMPARE(list.at(0).toList().at(1).userType(), int(QMetaType::QPointF));
+        QCOMPARE(list.at(2).toList(), odd);
+        QVERIFY(!list.at(1).isValid());
+        QCOMPARE(list.list(), (QVariantList{near, QVariant(), odd}));
+
+        const QByteArray bytes = write([&](QDataStream &s) { s << list; });
+        QDataStream in(bytes);
+        storage::prepareStream(in);
+        TimedList read;
+        in >> read;
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QVERIFY(read == list);
+        QCOMPARE(read.at(2).toList(), odd);
+        QCOMPARE(write([&](QDataStream &s) { s << read; }), bytes);
+
+        TimedList other(list);
+        other.insert(QVariantList{QPointF(10, 20), QPointF(11, 22)}, 0);
+        QVERIFY(other != list);
     }
 
     void timedListComparisonAndCopy()

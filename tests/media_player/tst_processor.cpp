@@ -6,10 +6,12 @@
 #include <QQmlEngine>
 #include <QtAV/AVPlayer.h>
 #include <cmath>
+#include <thread>
 
 #include "../av/AvTestFiles.h"
 #include "BaseProcessor.h"
 #include "FakeModule.h"
+#include "ImageDataItem.h"
 #include "QmlPlayerItem.h"
 #include "Processor.h"
 #include "VideoFileInfos.h"
@@ -97,6 +99,7 @@ private slots:
     void unreadableFrameRateDoesNotTrapPlayback();
     void sourceChangeAndDestructionWhilePlaying();
     void rendererEntry();
+    void framesToThePicture();
     void attachAndDetach();
     void stillImageOnCallingThread();
     void pluginBinding();
@@ -436,6 +439,42 @@ void TestProcessor::rendererEntry()
     QVERIFY(proc.frameSize().isEmpty());
     proc.receive(f);
     QCOMPARE(sizeChanged.count(), 2);
+}
+
+// The picture gets the frame the module got, from the decoding thread, sharing its pixels; a
+// picture that goes away leaves the processor delivering.
+void TestProcessor::framesToThePicture()
+{
+    FakeModule module;
+    Recorder rec(module);
+    Processor proc;
+    proc.setPlugin(&module);
+    auto *picture = new ImageDataItem;
+    QSignalSpy itemChanged(&proc, &Processor::videoItemChanged);
+    proc.setVideoItem(picture);
+    QCOMPARE(proc.videoItem(), picture);
+    QCOMPARE(itemChanged.count(), 1);
+
+    QImage img(64, 48, QImage::Format_RGBA8888);
+    img.fill(QColor(10, 200, 30));
+    VideoFrame f(img);
+    f.setTimestamp(0.2);
+    std::thread decoding([&] { QVERIFY(proc.receive(f)); });
+    decoding.join();
+    QCOMPARE(rec.take().size(), 1);
+    QTRY_COMPARE(picture->resolution(), QSize(64, 48));
+    const QImage shown = picture->image().value<QImage>();
+    QCOMPARE(shown.pixel(5, 5), qRgb(10, 200, 30));
+    // The converted frame the module got, shown over its own pixels.
+    QCOMPARE(shown.format(), QImage::Format_RGB32);
+
+    delete picture;
+    QVERIFY(!proc.videoItem());
+    std::thread later([&] { QVERIFY(proc.receive(f)); });
+    later.join();
+    QCOMPARE(rec.take().size(), 1);
+    proc.setVideoItem(&module); // not a picture: frames go to the module only
+    QVERIFY(proc.receive(f));
 }
 
 void TestProcessor::attachAndDetach()
