@@ -101,10 +101,11 @@ ApplicationWindow {
         return Qt.createComponent(file)
     }
 
+    // Closing the window is the Quit action: screens pause a playing clip on it, and the quit
+    // question opens unless a dialog holds the window.
     onClosing: function(close) {
         close.accepted = false
-        if (enableClose)
-            quitDialog.open()
+        quitAction.trigger()
     }
 
     // The review and add-document windows are compiled once the first screen has drawn: the

@@ -347,6 +347,15 @@ Rectangle {
     LMV_FMD_DicomSetup { id: dicomSetup; screen: fmdAnalysis }
     SoundEffect { id: beep; source: "qrc:/LMV_Tesmira/fmd_beep.wav"; loops: 1; volume: 1 }
 
+    // The shell's quit, and the closing of its window, pause a playing clip.
+    Connections {
+        target: typeof quitAction !== "undefined" ? quitAction : null
+        ignoreUnknownSignals: true
+        function onTriggered() {
+            if (!online && player && player.isPlaying())
+                player.mediaController.pause()
+        }
+    }
     Connections {
         target: FMD
         function onDiameterReady(map) { recorder.onDiameter(map) }

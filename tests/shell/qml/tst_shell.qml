@@ -414,6 +414,20 @@ TestCase {
         quit.close()
     }
 
+    // The screen shown hears the window's closing as it hears Quit, so a playing clip pauses
+    // under the question.
+    function test_closingIsHeardAsQuit() {
+        openMainWindow()
+        waitForScreen("loginScreen")
+        verify(window.loadScreen("qrc:/shelltest/AnalysisStub.qml", {}))
+        var s = waitForScreen("analysisStub")
+        var quit = findChild(window.contentItem, "quitDialog")
+        window.close()
+        compare(s.quitHeard, 1)
+        tryVerify(function() { return quit.visible })
+        quit.close()
+    }
+
     function test_testingBuild() {
         buildFlags.set("TESTING_BUILD", true)
         openMainWindow()

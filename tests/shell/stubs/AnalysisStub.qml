@@ -7,4 +7,10 @@ Item {
     property var grabberDevice: null
     property string player_type: ""
     property rect cropArea
+    // What a screen with a playing clip hears when the program is about to be left (it pauses).
+    property int quitHeard: 0
+    Connections {
+        target: typeof quitAction !== "undefined" ? quitAction : null
+        function onTriggered() { quitHeard++ }
+    }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtTest 1.2
 import QtQuick.Window 2.12
+import QtQuick.Controls 2.12
 import "qrc:/LMV_Tesmira/qml"
 
 // The FMD analysis screen end to end with the real plug-in: a synthetic brachial clip whose
@@ -17,6 +18,8 @@ Item {
     Component { id: onlineComponent; LMV_FMD_Analysis_FMD_Online {} }
     SignalSpy { id: created; target: FMD; signalName: "studyCreateComplete" }
     SignalSpy { id: savedSpy; signalName: "lastdocsavedChanged" }
+    // The main window's Quit, which its closing triggers too.
+    Action { id: quitAction }
 
     TestCase {
         name: "FMDAnalysisEndToEnd"
@@ -320,6 +323,17 @@ Item {
             verify(Math.abs(fmdFixture.recordedLumen(second.fileUrl()) - wider) <= 2,
                    "second lumen " + fmdFixture.recordedLumen(second.fileUrl()))
             verify(FMD.currentStudyFile !== second)
+        }
+
+        // Quitting, or closing the main window, pauses a playing clip.
+        function test_0_quitPausesTheClip() {
+            makeStudy(3, 1, 1)
+            var s = openScreen({ analysisMode: "FMD" })
+            tryVerify(function() { return !s.player.isPlaying() }, 10000)
+            s.player.mediaController.play()
+            tryVerify(function() { return s.player.isPlaying() }, 5000)
+            quitAction.trigger()
+            verify(!s.player.isPlaying())
         }
 
         // A screen busy while the video runs to its end sees the end before the results of the
