@@ -20,3 +20,8 @@ target_link_libraries(lmv_opencv INTERFACE ${OPENCV_IMGPROC_LIB} ${OPENCV_CORE_L
 add_library(OpenCV::Core ALIAS lmv_opencv)
 
 find_package(DCMTK REQUIRED CONFIG)
+
+# Deflated DICOM data sets are inflated and checked before the toolkit reads them; baseline JPEG
+# frames are decoded with libjpeg-turbo (the toolkit's own JPEG code has no SIMD).
+find_package(ZLIB REQUIRED)
+find_package(JPEG REQUIRED)

@@ -16,7 +16,7 @@ PACKAGES=(
   gstreamer1.0-plugins-bad
   # media and imaging
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libavdevice-dev ffmpeg
-  libopencv-core-dev libopencv-imgproc-dev libdcmtk-dev dcmtk
+  libopencv-core-dev libopencv-imgproc-dev libdcmtk-dev dcmtk zlib1g-dev libjpeg62-turbo-dev
   # fonts and real-window checks
   fonts-liberation2 xvfb xauth poppler-utils xdotool sqlite3
   # Japanese texts of the partner FMD report

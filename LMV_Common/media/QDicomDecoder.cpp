@@ -18,10 +18,17 @@
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcvr.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
+
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <climits>
@@ -214,6 +221,218 @@ bool encapsulatedDataCutShort(const QString &fileName, DcmDataset *dataSet, DcmE
     return file.read(8) != QByteArray("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
 }
 
+// A deflated data set cannot be checked against the file's size before it is inflated, and the
+// toolkit reserves every length an element claims as it reads it (a 16 kB file claiming gigabytes
+// of pixel data gets them). The data set is inflated here first, and every length checked against
+// what the inflated data really holds; an empty answer lets the toolkit read the file.
+class DeflatedLengths
+{
+public:
+    explicit DeflatedLengths(const QByteArray &data)
+        : m_data(reinterpret_cast<const uchar *>(data.constData()))
+        , m_size(size_t(data.size()))
+    {
+    }
+
+    // "" when every length fits, else what does not.
+    QString problem()
+    {
+        size_t pos = 0;
+        if (!elements(pos, m_size, false, 0))
+            return m_problem;
+        return QString();
+    }
+
+private:
+    static constexpr quint32 kUndefined = 0xFFFFFFFFu;
+    static constexpr int kMaxDepth = 64;
+
+    quint16 u16(size_t at) const { return quint16(m_data[at] | m_data[at + 1] << 8); }
+    quint32 u32(size_t at) const { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; }
+
+    bool refuse(const QString &why)
+    {
+        m_problem = why;
+        return false;
+    }
+
+    // Elements from pos up to end, or up to an item delimiter when the item has no length.
+    bool elements(size_t &pos, size_t end, bool untilDelimiter, int depth)
+    {
+        if (depth > kMaxDepth)
+            return refuse(QStringLiteral("its data sets are nested too deep"));
+        while (pos < end) {
+            if (end - pos < 8)
+                return refuse(QStringLiteral("an element is cut short"));
+            const quint16 group = u16(pos), element = u16(pos + 2);
+            if (group == 0xFFFE) {
+                if (element == 0xE00D && untilDelimiter) {
+                    pos += 8;
+                    return true;
+                }
+                return refuse(QStringLiteral("an item delimiter is misplaced"));
+            }
+            const char vr[3] = {char(m_data[pos + 4]), char(m_data[pos + 5]), 0};
+            static const char *const longForms[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV",
+                                                    "UC", "UN", "UR", "UT", "UV"};
+            const bool longForm = std::any_of(std::begin(longForms), std::end(longForms),
+                                              [&vr](const char *form) { return qstrcmp(form, vr) == 0; });
+            quint32 length = 0;
+            if (longForm) {
+                if (end - pos < 12)
+                    return refuse(QStringLiteral("an element is cut short"));
+                length = u32(pos + 8);
+                pos += 12;
+            } else {
+                length = u16(pos + 6);
+                pos += 8;
+            }
+            const bool pixelData = group == 0x7FE0 && element == 0x0010;
+            if (length == kUndefined) {
+                if (qstrcmp(vr, "SQ") == 0) {
+                    if (!items(pos, end, true, false, depth + 1))
+                        return false;
+                } else if (pixelData) {
+                    if (!items(pos, end, true, true, depth + 1))
+                        return false;
+                } else {
+                    // Undefined-length UN holds its items in the implicit form: the toolkit reads it.
+                    return true;
+                }
+                continue;
+            }
+            if (length > end - pos)
+                return refuse(pixelData ? QStringLiteral("pixel data is longer than the file")
+                                        : QStringLiteral("an element is longer than the file"));
+            if (qstrcmp(vr, "SQ") == 0) {
+                size_t inner = pos;
+                if (!items(inner, pos + length, false, false, depth + 1))
+                    return false;
+            }
+            pos += length;
+        }
+        if (untilDelimiter)
+            return refuse(QStringLiteral("an item has no end"));
+        return true;
+    }
+
+    // Items of a sequence (or the fragments of encapsulated pixel data) from pos up to end, or up to
+    // the sequence delimiter when the sequence has no length.
+    bool items(size_t &pos, size_t end, bool untilDelimiter, bool fragments, int depth)
+    {
+        while (pos < end) {
+            if (end - pos < 8)
+                return refuse(QStringLiteral("an item is cut short"));
+            const quint16 group = u16(pos), element = u16(pos + 2);
+            const quint32 length = u32(pos + 4);
+            pos += 8;
+            if (group == 0xFFFE && element == 0xE0DD && untilDelimiter)
+                return true;
+            if (group != 0xFFFE || element != 0xE000)
+                return refuse(QStringLiteral("a sequence holds something other than items"));
+            if (length == kUndefined) {
+                if (fragments)
+                    return refuse(QStringLiteral("a pixel data fragment has no length"));
+                if (!elements(pos, end, true, depth + 1))
+                    return false;
+                continue;
+            }
+            if (length > end - pos)
+                return refuse(fragments ? QStringLiteral("pixel data is longer than the file")
+                                        : QStringLiteral("an item is longer than the file"));
+            if (!fragments) {
+                size_t inner = pos;
+                if (!elements(inner, pos + length, false, depth + 1))
+                    return false;
+            }
+            pos += length;
+        }
+        if (untilDelimiter)
+            return refuse(QStringLiteral("a sequence has no end"));
+        return true;
+    }
+
+    const uchar *m_data;
+    size_t m_size;
+    QString m_problem;
+};
+
+// What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
+QString deflatedFileProblem(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = file.read(132);
+    qint64 pos = head.mid(128, 4) == "DICM" ? 132 : 0;
+    if (!file.seek(pos))
+        return QString();
+    // The meta header: explicit little-endian elements of group 2, the transfer syntax among them.
+    QByteArray syntax;
+    for (;;) {
+        const QByteArray header = file.peek(12);
+        if (header.size() < 8 || quint8(header[0]) != 0x02 || quint8(header[1]) != 0x00)
+            break;
+        const QByteArray vr = header.mid(4, 2);
+        const bool longForm = vr == "OB" || vr == "UN" || vr == "UT" || vr == "SQ" || vr == "UC" || vr == "UR";
+        if (longForm && header.size() < 12)
+            return QString();
+        const quint32 length = longForm ? quint32(quint8(header[8])) | quint32(quint8(header[9])) << 8
+                | quint32(quint8(header[10])) << 16 | quint32(quint8(header[11])) << 24
+                                        : quint32(quint8(header[6])) | quint32(quint8(header[7])) << 8;
+        const int headerSize = longForm ? 12 : 8;
+        if (length > 4096 || pos + headerSize + length > file.size())
+            return QString(); // not a meta header this check understands: the toolkit judges it
+        file.seek(pos + headerSize);
+        const QByteArray value = file.read(length);
+        if (quint8(header[2]) == 0x10 && quint8(header[3]) == 0x00)
+            syntax = value;
+        pos += headerSize + length;
+        file.seek(pos);
+    }
+    while (syntax.endsWith('\0') || syntax.endsWith(' '))
+        syntax.chop(1);
+    if (syntax != UID_DeflatedExplicitVRLittleEndianTransferSyntax)
+        return QString();
+
+    // Inflated at most as far as a deflated stream can expand (about 1032 to 1) and as a byte array
+    // can hold.
+    const QByteArray deflated = file.readAll();
+    const quint64 limit = std::min<quint64>(quint64(deflated.size()) * 1032 + 1024, quint64(INT_MAX) - 4096);
+    QByteArray inflated;
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+        return QString();
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(deflated.constData()));
+    stream.avail_in = uInt(deflated.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (quint64(inflated.size()) >= limit) {
+            inflateEnd(&stream);
+            return QStringLiteral("%1: the deflated data expands beyond what can be read").arg(fileName);
+        }
+        const int chunk = int(std::min<quint64>(1 << 20, limit - quint64(inflated.size())));
+        const int before = inflated.size();
+        inflated.resize(before + chunk);
+        stream.next_out = reinterpret_cast<Bytef *>(inflated.data() + before);
+        stream.avail_out = uInt(chunk);
+        status = inflate(&stream, Z_NO_FLUSH);
+        inflated.resize(before + chunk - int(stream.avail_out));
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
+        if (status == Z_BUF_ERROR)
+            status = Z_OK;
+    }
+    inflateEnd(&stream);
+    if (status == Z_DATA_ERROR)
+        return QStringLiteral("%1 is a damaged DICOM file (its deflated data cannot be read)").arg(fileName);
+    if (status != Z_STREAM_END)
+        return QStringLiteral("%1 ends early: the file is incomplete (the deflated data stops before its end)")
+            .arg(fileName);
+    const QString problem = DeflatedLengths(inflated).problem();
+    return problem.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(fileName, problem);
+}
+
 } // namespace
 
 QDicomDecoder::QDicomDecoder(QObject *parent)
@@ -255,6 +474,13 @@ void QDicomDecoder::close()
     m_nextFragmentFrame = 0;
     m_nextFragment = 0;
     m_decodeBuffer.clear();
+    m_jpegFrames.clear();
+    m_turboJpeg = false;
+    m_turboYbr = false;
+    m_compressed.clear();
+    m_outputArgb.clear();
+    m_decodeArgb.clear();
+    m_argbCurrent = false;
     m_currentFrame.reset();
     m_dataSet = nullptr;
     m_fileFormat.reset();
@@ -286,6 +512,11 @@ bool QDicomDecoder::fail(const QString &why)
 bool QDicomDecoder::load(const QString &fileName)
 {
     close();
+    const QString deflatedProblem = deflatedFileProblem(fileName);
+    if (!deflatedProblem.isEmpty()) {
+        m_error = deflatedProblem;
+        return false;
+    }
     auto fileFormat = std::make_unique<DcmFileFormat>();
     const OFCondition status = fileFormat->loadFile(OFFilename(QFile::encodeName(fileName).constData()),
                                                     EXS_Unknown, EGL_noChange, kMaxReadLength,
@@ -405,6 +636,17 @@ bool QDicomDecoder::checkFrameGeometry(const QString &fileName)
                     return fail(QStringLiteral("%1: damaged JPEG data in the first frame").arg(fileName));
                 m_damagedFrames.insert(frame);
             }
+            m_jpegFrames.emplace_back(i, 1);
+            // The fragments up to the next frame's first belong to this frame.
+            while (i + 1 < count && !frameStart[i + 1]) {
+                DcmPixelItem *next = nullptr;
+                Uint8 *nextBytes = nullptr;
+                if (sequence->getItem(next, i + 1).good() && next && next->getLength() >= 2
+                    && next->getUint8Array(nextBytes).good() && nextBytes && nextBytes[0] == 0xFF && nextBytes[1] == 0xD8)
+                    break;
+                ++i;
+                ++m_jpegFrames.back().second;
+            }
             ++frame;
         }
         m_framesInData = std::min<unsigned long>(m_framesInData, frame);
@@ -481,6 +723,7 @@ bool QDicomDecoder::renderFrame(DicomImage &frame)
             return false;
         std::copy(data, data + pixels * 3, out);
     }
+    m_argbCurrent = false;
     return true;
 }
 
@@ -501,6 +744,13 @@ bool QDicomDecoder::setUpDirectRgb()
         return false;
     m_planar = planar == 1;
     m_fileCache = std::make_unique<DcmFileCache>();
+    // Baseline JPEG in the colour models whose conversion the toolkit leaves to the JPEG library
+    // (YCbCr to RGB for the YBR_FULL models, none for RGB) is decoded with libjpeg-turbo.
+    const QString photometric = textOf(m_dataSet, DCM_PhotometricInterpretation).toUpper();
+    m_turboYbr = photometric == QLatin1String("YBR_FULL") || photometric == QLatin1String("YBR_FULL_422");
+    m_turboJpeg = Q_BYTE_ORDER == Q_LITTLE_ENDIAN && m_dataSet->getOriginalXfer() == EXS_JPEGProcess1
+        && !m_jpegFrames.empty()
+        && (m_turboYbr || photometric == QLatin1String("RGB"));
     m_directRgb = true;
     if (!readDirectRgb(0)) {
         m_directRgb = false;
@@ -512,6 +762,14 @@ bool QDicomDecoder::setUpDirectRgb()
 bool QDicomDecoder::readDirectRgb(unsigned index)
 {
     // Decoded aside, so that a frame that fails leaves the previous output as it was.
+    if (m_turboJpeg) {
+        m_decodeArgb.resize(size_t(m_width) * m_height);
+        if (readBaselineJpeg(index, reinterpret_cast<uchar *>(m_decodeArgb.data()))) {
+            m_outputArgb.swap(m_decodeArgb);
+            m_argbCurrent = true;
+            return true;
+        }
+    }
     const size_t bytes = size_t(m_width) * m_height * 3;
     m_decodeBuffer.resize(bytes);
     uchar *target = m_decodeBuffer.data();
@@ -523,6 +781,7 @@ bool QDicomDecoder::readDirectRgb(unsigned index)
         return false;
     m_nextFragmentFrame = index + 1;
     m_nextFragment = start;
+    m_argbCurrent = false;
     if (m_planar) {
         const size_t plane = size_t(m_width) * m_height;
         uchar *out = m_outputImage.data();
@@ -535,6 +794,95 @@ bool QDicomDecoder::readDirectRgb(unsigned index)
         m_outputImage.swap(m_decodeBuffer);
     }
     return true;
+}
+
+namespace {
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegFailure *>(info->err)->jump, 1);
+}
+
+void jpegWarning(j_common_ptr, int) {}
+
+// Decodes one baseline JPEG image into width x height 0xFFRRGGBB words, converting
+// YCbCr to RGB when asked (the toolkit's rule for its own decoder: its default settings, the
+// slow exact integer transform and smooth upsampling). False when the data is damaged, or uses
+// a subsampling whose smooth upsampling the two libraries do differently.
+bool decodeJpeg(const uchar *data, size_t size, bool ybr, unsigned width, unsigned height, uchar *target)
+{
+    jpeg_decompress_struct info;
+    JpegFailure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpegFailed;
+    failure.manager.emit_message = jpegWarning;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width != width || info.image_height != height
+        || info.num_components != 3 || info.data_precision != 8) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const int h = info.comp_info[0].h_samp_factor, v = info.comp_info[0].v_samp_factor;
+    const bool chromaFull = info.comp_info[1].h_samp_factor == 1 && info.comp_info[1].v_samp_factor == 1
+        && info.comp_info[2].h_samp_factor == 1 && info.comp_info[2].v_samp_factor == 1;
+    if (!chromaFull || !((h == 1 && v == 1) || (h == 2 && v == 1) || (h == 2 && v == 2))) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    // Straight into 0xAARRGGBB words (the image's own layout), as the toolkit's samples would be.
+    info.jpeg_color_space = ybr ? JCS_YCbCr : JCS_RGB;
+    info.out_color_space = JCS_EXT_BGRA;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(width) * 4;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = target + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+} // namespace
+
+bool QDicomDecoder::readBaselineJpeg(unsigned index, uchar *target)
+{
+    if (index >= m_jpegFrames.size())
+        return false;
+    DcmPixelSequence *sequence = nullptr;
+    if (m_pixelData->getEncapsulatedRepresentation(EXS_JPEGProcess1, nullptr, sequence).bad() || !sequence)
+        return false;
+    const auto [first, count] = m_jpegFrames[index];
+    if (count == 1) {
+        // Opening the file read every fragment's header, so the value is in memory already.
+        DcmPixelItem *item = nullptr;
+        Uint8 *bytes = nullptr;
+        if (sequence->getItem(item, first).bad() || !item || item->getUint8Array(bytes).bad() || !bytes)
+            return false;
+        return decodeJpeg(bytes, item->getLength(), m_turboYbr, m_width, m_height, target);
+    }
+    m_compressed.clear();
+    for (unsigned long i = first; i < first + count; ++i) {
+        DcmPixelItem *item = nullptr;
+        if (sequence->getItem(item, i).bad() || !item)
+            return false;
+        const Uint32 length = item->getLength();
+        const size_t at = m_compressed.size();
+        m_compressed.resize(at + length);
+        if (length > 0 && item->getPartialValue(m_compressed.data() + at, 0, length, m_fileCache.get()).bad())
+            return false;
+    }
+    return decodeJpeg(m_compressed.data(), m_compressed.size(), m_turboYbr, m_width, m_height, target);
 }
 
 bool QDicomDecoder::open(QString fileName)
@@ -642,6 +990,12 @@ bool QDicomDecoder::frameToImage(QImage &image)
         || unsigned(image.height()) != m_height || m_outputImage.size() < size_t(m_width) * m_height * 3) {
         qWarning() << "QDicomDecoder: frameToImage needs an RGB32 image of" << m_width << "x" << m_height;
         return true;
+    }
+    if (m_argbCurrent) {
+        const quint32 *words = m_outputArgb.data();
+        for (unsigned y = 0; y < m_height; ++y, words += m_width)
+            std::copy(words, words + m_width, reinterpret_cast<quint32 *>(image.scanLine(int(y))));
+        return m_finished;
     }
     const uchar *in = m_outputImage.data();
     for (unsigned y = 0; y < m_height; ++y) {

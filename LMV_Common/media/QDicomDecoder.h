@@ -74,6 +74,7 @@ private:
     bool renderFrame(DicomImage &frame);
     bool setUpDirectRgb();
     bool readDirectRgb(unsigned index);
+    bool readBaselineJpeg(unsigned index, uchar *target);
     bool decodeFrame(unsigned index);
     bool fail(const QString &why);
 
@@ -95,6 +96,16 @@ private:
     unsigned m_nextFragmentFrame = 0;
     quint32 m_nextFragment = 0;
     std::vector<uchar> m_decodeBuffer; // the next frame, decoded aside
+    // Baseline JPEG frames are decoded with libjpeg-turbo: the fragments of each frame (first item
+    // of the pixel sequence, count), whether YCbCr is turned into RGB, and the compressed bytes.
+    std::vector<std::pair<unsigned long, unsigned long>> m_jpegFrames;
+    bool m_turboJpeg = false;
+    bool m_turboYbr = false;
+    std::vector<uchar> m_compressed;
+    // Their frames come as the image's own words; m_argbCurrent tells which output is the frame.
+    std::vector<quint32> m_outputArgb;
+    std::vector<quint32> m_decodeArgb;
+    bool m_argbCurrent = false;
 
     double m_fps = 0;
     unsigned m_width = 0;

@@ -1,6 +1,6 @@
 // Media figures: transcoding speed against real time and against a plain libavcodec
 // decode-and-encode of the same clip (auto threads, as the command-line tool runs by default),
-// and DICOM decoding time.
+// and DICOM decoding time against a bare libjpeg-turbo loop over the same frames.
 // Prints "name: value unit" lines, then "targets: met" or "targets: missed: <which>".
 #include "Encoder.h"
 #include "QDicomDecoder.h"
@@ -16,6 +16,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmjpeg/djrploss.h>
 
 #include <opencv2/core.hpp>
@@ -23,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <jpeglib.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -91,6 +96,54 @@ bool makeJpegDicom(const QString &fileName, int frames)
         && file.saveFile(QFile::encodeName(fileName).constData(), EXS_JPEGProcess1).good();
     DJEncoderRegistration::cleanup();
     return ok;
+}
+
+// The compressed frames of a baseline JPEG file, one fragment each (as written above).
+std::vector<QByteArray> jpegFragments(const QString &fileName)
+{
+    std::vector<QByteArray> fragments;
+    DcmFileFormat file;
+    DcmElement *element = nullptr;
+    DcmPixelSequence *sequence = nullptr;
+    if (file.loadFile(QFile::encodeName(fileName).constData()).bad()
+        || file.getDataset()->findAndGetElement(DCM_PixelData, element).bad() || !element)
+        return fragments;
+    auto *pixels = dynamic_cast<DcmPixelData *>(element);
+    if (!pixels || pixels->getEncapsulatedRepresentation(EXS_JPEGProcess1, nullptr, sequence).bad() || !sequence)
+        return fragments;
+    for (unsigned long i = 1; i < sequence->card(); ++i) {
+        DcmPixelItem *item = nullptr;
+        Uint8 *bytes = nullptr;
+        if (sequence->getItem(item, i).good() && item && item->getUint8Array(bytes).good() && bytes)
+            fragments.emplace_back(reinterpret_cast<const char *>(bytes), int(item->getLength()));
+    }
+    return fragments;
+}
+
+// The same frames decoded to interleaved RGB by libjpeg-turbo alone, in seconds.
+double turboLoopSeconds(const std::vector<QByteArray> &fragments)
+{
+    std::vector<uchar> rgb(size_t(kWidth) * kHeight * 3);
+    QElapsedTimer t;
+    t.start();
+    for (const QByteArray &fragment : fragments) {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr errors;
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(fragment.constData()),
+                     static_cast<unsigned long>(fragment.size()));
+        jpeg_read_header(&info, TRUE);
+        info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&info);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = rgb.data() + size_t(kWidth) * 3 * info.output_scanline;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+    }
+    return t.nsecsElapsed() / 1e9;
 }
 
 // The reference: the clip decoded and encoded again to MPEG-4 in MP4 with nothing else, with the
@@ -259,31 +312,43 @@ int main(int argc, char **argv)
             missed << QStringLiteral("transcode_vs_reference");
     }
 
-    // 2. A 100-frame 640x480 JPEG-baseline DICOM decoded to RGB frames.
+    // 2. A 100-frame 640x480 JPEG-baseline DICOM decoded to RGB frames, beside the same fragments
+    // decoded by a bare libjpeg-turbo loop (the floor), rounds alternating; the fastest of each.
     const QString dicom = dir.filePath(QStringLiteral("cine.dcm"));
     if (!makeJpegDicom(dicom, 100)) {
         std::printf("dicom_decode_100_frames: failed to make the file\n");
         missed << QStringLiteral("dicom_decode_100_frames");
     } else {
-        QElapsedTimer t;
-        t.start();
-        QDicomDecoder decoder;
+        const std::vector<QByteArray> fragments = jpegFragments(dicom);
+        double seconds = 1e9, floorSeconds = 1e9;
         int frames = 0;
-        if (decoder.open(dicom)) {
-            QImage image(int(decoder.width()), int(decoder.height()), QImage::Format_RGB32);
-            if (!decoder.nextFrame()) {
-                while (!decoder.frameToImage(image)) {
-                    ++frames;
-                    if (decoder.nextFrame())
-                        break;
+        for (int round = 0; round < 3; ++round) {
+            QElapsedTimer t;
+            t.start();
+            QDicomDecoder decoder;
+            frames = 0;
+            if (decoder.open(dicom)) {
+                QImage image(int(decoder.width()), int(decoder.height()), QImage::Format_RGB32);
+                if (!decoder.nextFrame()) {
+                    while (!decoder.frameToImage(image)) {
+                        ++frames;
+                        if (decoder.nextFrame())
+                            break;
+                    }
                 }
             }
+            seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
+            floorSeconds = std::min(floorSeconds, turboLoopSeconds(fragments));
         }
-        const double seconds = t.nsecsElapsed() / 1e9;
+        const double ratio = floorSeconds > 0 && fragments.size() == 100 ? seconds / floorSeconds : 1e9;
         std::printf("dicom_decode_100_frames: %.3f s\n", seconds);
         std::printf("dicom_decode_fps: %.1f frames/s\n", frames / seconds);
+        std::printf("dicom_libjpeg_turbo_100_frames: %.3f s\n", floorSeconds);
+        std::printf("dicom_decode_ratio_to_libjpeg_turbo: %.2f ratio (target <= 1.3)\n", ratio);
         if (frames != 100 || seconds >= 1.0)
             missed << QStringLiteral("dicom_decode_100_frames");
+        if (frames != 100 || ratio > 1.3)
+            missed << QStringLiteral("dicom_decode_ratio_to_libjpeg_turbo");
     }
 
     if (missed.isEmpty())

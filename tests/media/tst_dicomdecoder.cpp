@@ -1,4 +1,5 @@
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include "DicomFixtures.h"
@@ -12,8 +13,37 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcvrobow.h>
+#include <dcmtk/dcmimage/diregist.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
 
+#include <zlib.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+
+// The largest single allocation since the last reset: a length a file only claims must never be
+// reserved. Under the address sanitizer its own allocator stays in place.
+namespace {
+std::atomic<size_t> g_largestAllocation{0};
+}
+#ifndef __SANITIZE_ADDRESS__
+void *operator new(size_t size)
+{
+    size_t seen = g_largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](size_t size) { return operator new(size); }
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete[](void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+void operator delete[](void *p, size_t) noexcept { std::free(p); }
+#endif
 
 using Attributes = QVector<std::pair<DcmTagKey, QString>>;
 Q_DECLARE_METATYPE(Attributes)
@@ -79,6 +109,54 @@ QByteArray numberedGreyFrames(int width, int height, int frames)
 }
 
 int frameNumberOf(const QImage &image) { return qRound(qGreen(image.pixel(1, 1)) / 10.0); }
+
+// Rewrites a deflated file with the 32-bit length of the first element `tag` (4 bytes, little
+// endian group then element, in its long explicit form) set to `length`.
+bool claimDeflatedLength(const QString &fileName, const QByteArray &tag, quint32 length)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = file.readAll();
+    file.close();
+    // The meta header ends where group 2 ends.
+    int pos = all.mid(128, 4) == "DICM" ? 132 : 0;
+    while (pos + 8 <= all.size() && all[pos] == 0x02 && all[pos + 1] == 0x00) {
+        const QByteArray vr = all.mid(pos + 4, 2);
+        if (vr == "OB" || vr == "UN" || vr == "UT" || vr == "SQ")
+            pos += 12 + int(qFromLittleEndian<quint32>(all.constData() + pos + 8));
+        else
+            pos += 8 + qFromLittleEndian<quint16>(all.constData() + pos + 6);
+    }
+    QByteArray body(all.size() * 40 + 65536, '\0');
+    z_stream in{};
+    inflateInit2(&in, -MAX_WBITS);
+    in.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(all.constData() + pos));
+    in.avail_in = uInt(all.size() - pos);
+    in.next_out = reinterpret_cast<Bytef *>(body.data());
+    in.avail_out = uInt(body.size());
+    const bool inflated = inflate(&in, Z_FINISH) == Z_STREAM_END;
+    body.resize(int(in.total_out));
+    inflateEnd(&in);
+    const int at = body.indexOf(tag);
+    if (!inflated || at < 0)
+        return false;
+    qToLittleEndian<quint32>(length, body.data() + at + 8);
+    QByteArray deflated(int(compressBound(uLong(body.size()))) + 64, '\0');
+    z_stream out{};
+    deflateInit2(&out, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    out.next_in = reinterpret_cast<Bytef *>(body.data());
+    out.avail_in = uInt(body.size());
+    out.next_out = reinterpret_cast<Bytef *>(deflated.data());
+    out.avail_out = uInt(deflated.size());
+    const bool done = deflate(&out, Z_FINISH) == Z_STREAM_END;
+    deflated.resize(int(out.total_out));
+    deflateEnd(&out);
+    if (!done || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(all.left(pos) + deflated);
+    return true;
+}
 
 } // namespace
 
@@ -563,6 +641,106 @@ private slots:
         QVERIFY(!decoder.errorString().contains(QLatin1String("Missing attribute")));
         QVERIFY(!decoder.errorString().contains(QLatin1String("cannot fit")));
         QVERIFY(!decoder.errorString().contains(QLatin1String("longer than the file")));
+    }
+
+    // Baseline JPEG frames are decoded by libjpeg-turbo: every pixel equals what the toolkit's own
+    // decoder gives, in both colour models and the subsamplings a writer uses.
+    void baselineJpegEqualsTheToolkitPixelForPixel_data()
+    {
+        QTest::addColumn<QStringList>("conversion");
+        QTest::newRow("YBR 4:2:2") << QStringList{"dcmcjpeg", "+eb"};
+        QTest::newRow("YBR 4:4:4") << QStringList{"dcmcjpeg", "+eb", "+s4"};
+        QTest::newRow("YBR_FULL 4:1:1") << QStringList{"dcmcjpeg", "+eb", "+n1"};
+        QTest::newRow("RGB") << QStringList{"dcmcjpeg", "+eb", "+cr"};
+        QTest::newRow("YBR 4:2:2 in 1 kB fragments") << QStringList{"dcmcjpeg", "+eb", "+fs", "1"};
+        QTest::newRow("YBR 4:2:2 odd size") << QStringList{"dcmcjpeg", "+eb", "odd"};
+    }
+    void baselineJpegEqualsTheToolkitPixelForPixel()
+    {
+        QFETCH(QStringList, conversion);
+        const bool odd = conversion.removeAll(QStringLiteral("odd")) > 0;
+        DicomFixture fixture;
+        fixture.width = odd ? 101 : 96;
+        fixture.height = odd ? 37 : 64;
+        fixture.frames = 3;
+        // Gradients under speckle, so that every transform, upsampling and colour step shows.
+        quint32 seed = 12345;
+        for (int i = 0; i < fixture.width * fixture.height * 3 * fixture.frames; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            fixture.pixels.append(char((i / 3 % fixture.width) * 2 + (seed >> 26)));
+        }
+        const QString whole = path(uniqueName(QStringLiteral("native")));
+        const QString file = path(uniqueName(QStringLiteral("baseline")));
+        QVERIFY(writeDicom(whole, fixture));
+        const QString error = convertDicom(conversion, whole, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+
+        QDicomDecoder decoder;
+        QVERIFY2(decoder.open(file), qPrintable(decoder.errorString()));
+        const QVector<QImage> frames = decodeAll(decoder);
+        QCOMPARE(frames.size(), fixture.frames);
+        DcmFileFormat reference;
+        QVERIFY(reference.loadFile(QFile::encodeName(file).constData()).good());
+        for (int f = 0; f < fixture.frames; ++f) {
+            DicomImage image(&reference, EXS_Unknown, CIF_UsePartialAccessToPixelData, Uint32(f), 1);
+            QCOMPARE(int(image.getStatus()), int(EIS_Normal));
+            const auto *rgb = static_cast<const uchar *>(image.getOutputData(8));
+            QVERIFY(rgb);
+            int differing = 0;
+            for (int y = 0; y < fixture.height; ++y)
+                for (int x = 0; x < fixture.width; ++x, rgb += 3)
+                    differing += frames[f].pixel(x, y) != qRgb(rgb[0], rgb[1], rgb[2]);
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("frame %1: %2 pixels differ").arg(f).arg(differing)));
+        }
+    }
+
+    // A deflated file cannot be measured before it is inflated: a length it claims beyond what it
+    // holds is refused before anything is reserved for it, and the refusal names the cause.
+    void deflatedLengthClaimsAreRefusedUnread_data()
+    {
+        QTest::addColumn<QByteArray>("tag");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("pixel data") << QByteArray("\xE0\x7F\x10\x00", 4) << "pixel data is longer than the file";
+        QTest::newRow("other element") << QByteArray("\x09\x00\x10\x10", 4) << "an element is longer than the file";
+    }
+    void deflatedLengthClaimsAreRefusedUnread()
+    {
+        QFETCH(QByteArray, tag);
+        QFETCH(QString, words);
+        DicomFixture fixture;
+        fixture.width = 64;
+        fixture.height = 48;
+        fixture.frames = 2;
+        fixture.pixels = rgbPattern(64, 48, 2);
+        fixture.extra = [](DcmDataset *ds) {
+            // A private element of the long form ahead of the pixel data.
+            ds->putAndInsertString(DcmTag(0x0009, 0x0010, EVR_LO), "LUMEVIA TEST");
+            const Uint8 bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+            ds->putAndInsertUint8Array(DcmTag(0x0009, 0x1010, EVR_OB), bytes, 16);
+        };
+        const QString whole = path(uniqueName(QStringLiteral("inflated")));
+        const QString file = path(uniqueName(QStringLiteral("claim")));
+        QVERIFY(writeDicom(whole, fixture));
+        const QString error = convertDicom({"dcmconv", "+td"}, whole, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        {
+            QDicomDecoder sound;
+            QVERIFY2(sound.open(file), qPrintable(sound.errorString()));
+            QCOMPARE(decodeAll(sound).size(), 2);
+        }
+        QVERIFY(claimDeflatedLength(file, tag, 2900000000u));
+        QVERIFY(QFileInfo(file).size() < 65536);
+
+        g_largestAllocation = 0;
+        QDicomDecoder decoder;
+        QVERIFY(!decoder.open(file));
+        QVERIFY2(decoder.errorString().contains(words), qPrintable(decoder.errorString()));
+        QVERIFY(!decoder.retrieveDicomInfos(file).contains(QStringLiteral("single_image")));
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(g_largestAllocation < 64u * 1024 * 1024, qPrintable(QString::number(g_largestAllocation)));
+#endif
     }
 
     void cutEncapsulatedFilesEndEarly_data()
