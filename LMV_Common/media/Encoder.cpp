@@ -578,6 +578,172 @@ bool Encoder::remuxVideo(const QString &inputFile, std::atomic<bool> *abort)
     return remux(inputFile, [abort] { return abort && abort->load(std::memory_order_relaxed); });
 }
 
+namespace {
+
+// The output frame period of a transcoding for an input period: about one frame in k kept above 35
+// frames per second, each frame written k times below 17.5, frame for frame between.
+AVRational outputPeriodFor(AVRational inputPeriod)
+{
+    const AVRational minPeriod{1, 35};
+    const AVRational maxPeriod{2, 35};
+    AVRational period = inputPeriod;
+    if (av_cmp_q(inputPeriod, minPeriod) < 0) {
+        const int64_t k = int64_t(std::ceil(av_q2d(av_div_q(minPeriod, inputPeriod)) - 1e-9));
+        av_reduce(&period.num, &period.den, int64_t(inputPeriod.num) * k, inputPeriod.den, INT_MAX);
+    } else if (av_cmp_q(inputPeriod, maxPeriod) > 0) {
+        const int64_t k = int64_t(std::ceil(av_q2d(av_div_q(inputPeriod, maxPeriod)) - 1e-9));
+        av_reduce(&period.num, &period.den, inputPeriod.num, int64_t(inputPeriod.den) * k, INT_MAX);
+    }
+    return period;
+}
+
+struct OutputCloser {
+    void operator()(AVFormatContext *c) const
+    {
+        if (!c)
+            return;
+        if (c->pb)
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+
+} // namespace
+
+Encoder::CopyOutcome Encoder::copyStoredStream(const QString &inputFile, const std::function<bool()> &abortRequested,
+                                               bool *abortSeen)
+{
+    *abortSeen = false;
+    const QByteArray path = QFile::encodeName(inputFile);
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, path.constData(), nullptr, nullptr) < 0)
+        return CopyOutcome::NotCopyable;
+    const std::unique_ptr<AVFormatContext, InputCloser> input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return CopyOutcome::NotCopyable;
+    const int streamIndex = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streamIndex < 0)
+        return CopyOutcome::NotCopyable;
+    AVStream *inStream = input->streams[streamIndex];
+    const AVCodecParameters *par = inStream->codecpar;
+    AVRational rate = inStream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return CopyOutcome::NotCopyable;
+    const AVRational inputPeriod = av_inv_q(rate);
+    const AVRational period = outputPeriodFor(inputPeriod);
+    // What the transcoding stores: MPEG-4 Part 2, YUV 4:2:0, square pixels, the input's size when
+    // it fits 1600 x 1600, the input's frame period when it lies between 1/35 and 2/35 s, every
+    // picture in order at a whole period after the first (checked packet by packet below).
+    const bool squarePixels = par->sample_aspect_ratio.num == 0 || par->sample_aspect_ratio.num == par->sample_aspect_ratio.den;
+    if (par->codec_id != AV_CODEC_ID_MPEG4 || par->format != AV_PIX_FMT_YUV420P || !squarePixels || par->width < 1
+        || par->height < 1 || par->width > kMaxOutputSize || par->height > kMaxOutputSize || par->video_delay != 0
+        || av_cmp_q(period, inputPeriod) != 0)
+        return CopyOutcome::NotCopyable;
+
+    const QByteArray outName = QFile::encodeName(m_outputFile.fileName());
+    if (outName.isEmpty())
+        return CopyOutcome::NotCopyable;
+    AVFormatContext *rawOut = nullptr;
+    if (avformat_alloc_output_context2(&rawOut, nullptr, "mp4", outName.constData()) < 0 || !rawOut)
+        return CopyOutcome::NotCopyable;
+    std::unique_ptr<AVFormatContext, OutputCloser> output(rawOut);
+    AVStream *outStream = avformat_new_stream(output.get(), nullptr);
+    if (!outStream || avcodec_parameters_copy(outStream->codecpar, par) < 0)
+        return CopyOutcome::NotCopyable;
+    outStream->codecpar->codec_tag = 0;
+    outStream->time_base = period;
+    outStream->avg_frame_rate = av_inv_q(period);
+    outStream->r_frame_rate = av_inv_q(period);
+    // Nothing was written yet: a file the copy cannot be made into is left to the transcoding.
+    auto abandon = [&]() {
+        output.reset();
+        QFile::remove(m_outputFile.fileName());
+        return CopyOutcome::NotCopyable;
+    };
+    if (avio_open(&output->pb, outName.constData(), AVIO_FLAG_WRITE) < 0)
+        return CopyOutcome::NotCopyable;
+    if (avformat_write_header(output.get(), nullptr) < 0)
+        return abandon();
+
+    int64_t total = inStream->nb_frames;
+    if (total <= 0 && inStream->duration != AV_NOPTS_VALUE && inStream->duration > 0)
+        total = av_rescale_q(inStream->duration, inStream->time_base, inputPeriod);
+    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    if (!packet)
+        return abandon();
+    QElapsedTimer timer;
+    timer.start();
+    int64_t copied = 0;
+    int64_t t0 = AV_NOPTS_VALUE;
+    int lastProgress = -1;
+    for (;;) {
+        if (abortRequested()) {
+            qDebug() << "Encoder::remuxVideo -> process aborted";
+            *abortSeen = true;
+            // What was copied stays a whole, playable video, as with the transcoding.
+            if (copied > 0)
+                av_write_trailer(output.get());
+            output.reset();
+            return CopyOutcome::Failed;
+        }
+        const int ret = av_read_frame(input.get(), packet.get());
+        if (ret == AVERROR_EOF)
+            break;
+        if (ret < 0) {
+            av_packet_unref(packet.get());
+            return abandon(); // the transcoding keeps what can be read
+        }
+        if (packet->stream_index != streamIndex) {
+            av_packet_unref(packet.get());
+            continue; // sound is not stored
+        }
+        const int64_t pts = packet->pts;
+        const bool inOrder = pts != AV_NOPTS_VALUE && (packet->dts == AV_NOPTS_VALUE || packet->dts == pts);
+        if (inOrder && t0 == AV_NOPTS_VALUE)
+            t0 = pts;
+        // Picture n at n periods after the first, the first a key frame: otherwise the stored
+        // video would not be the one the transcoding makes.
+        const bool onTime = inOrder && av_rescale_q(copied, period, inStream->time_base) == pts - t0
+            && (copied > 0 || (packet->flags & AV_PKT_FLAG_KEY));
+        if (!onTime || (packet->flags & AV_PKT_FLAG_CORRUPT)) {
+            av_packet_unref(packet.get());
+            return abandon();
+        }
+        packet->pts = packet->dts = copied;
+        packet->duration = 1;
+        packet->stream_index = outStream->index;
+        packet->pos = -1;
+        av_packet_rescale_ts(packet.get(), period, outStream->time_base);
+        const int progress = total > 0 ? int(std::min<int64_t>(100, copied * 100 / total)) : 0;
+        const int written = writeFaulted() ? AVERROR(ENOSPC) : av_interleaved_write_frame(output.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (written < 0) {
+            qWarning().noquote() << "error writing output" << avError(written);
+            m_writeFailed = true;
+            output.reset();
+            return CopyOutcome::Failed;
+        }
+        ++copied;
+        if (progress != lastProgress) {
+            lastProgress = progress;
+            const double remaining = total > 0 ? double(timer.elapsed()) / copied * double(std::max<int64_t>(0, total - copied)) : 0.0;
+            emit encoderProgress(progress, int(std::clamp(remaining, 0.0, double(INT_MAX))));
+        }
+    }
+    if (copied == 0)
+        return abandon();
+    const int trailer = s_writeFaultAfter.load() >= 0 ? AVERROR(ENOSPC) : av_write_trailer(output.get());
+    if (trailer < 0 || (output->pb && output->pb->error < 0)) {
+        qWarning().noquote() << "error writing output" << avError(trailer < 0 ? trailer : output->pb->error);
+        m_writeFailed = true;
+        output.reset();
+        return CopyOutcome::Failed;
+    }
+    output.reset();
+    qDebug() << "Video Transcoding: the stream is stored as it is -" << copied << "frames";
+    return CopyOutcome::Copied;
+}
+
 bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abortRequested)
 {
     if (m_opened) {
@@ -585,6 +751,20 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
         return false;
     }
     m_inputError.clear();
+    m_writeFailed = false;
+    if (!(cropRect.width() > 1 && cropRect.height() > 1)) {
+        bool aborted = false;
+        switch (copyStoredStream(inputFile, abortRequested, &aborted)) {
+        case CopyOutcome::Copied:
+            return !abortRequested();
+        case CopyOutcome::Failed:
+            return false;
+        case CopyOutcome::NotCopyable:
+            break;
+        }
+        if (aborted)
+            return false;
+    }
     VideoInput in;
     if (!openVideoInput(inputFile, in, m_inputError)) {
         qWarning().noquote() << "Encoder::remuxVideo ->" << inputFile << ":" << m_inputError;
@@ -631,16 +811,7 @@ bool Encoder::remux(const QString &inputFile, const std::function<bool()> &abort
         }
     }
 
-    const AVRational minPeriod{1, 35};
-    const AVRational maxPeriod{2, 35};
-    AVRational period = inputPeriod;
-    if (av_cmp_q(inputPeriod, minPeriod) < 0) {
-        const int64_t k = int64_t(std::ceil(av_q2d(av_div_q(minPeriod, inputPeriod)) - 1e-9));
-        av_reduce(&period.num, &period.den, int64_t(inputPeriod.num) * k, inputPeriod.den, INT_MAX);
-    } else if (av_cmp_q(inputPeriod, maxPeriod) > 0) {
-        const int64_t k = int64_t(std::ceil(av_q2d(av_div_q(inputPeriod, maxPeriod)) - 1e-9));
-        av_reduce(&period.num, &period.den, inputPeriod.num, int64_t(inputPeriod.den) * k, INT_MAX);
-    }
+    AVRational period = outputPeriodFor(inputPeriod);
     qDebug() << "Video Transcoding Input File -  fps:" << av_q2d(inStream->avg_frame_rate)
              << "  tbr:" << av_q2d(inStream->r_frame_rate) << "  size:" << inWidth << "x" << inHeight;
     qDebug() << "Video Transcoding Output File -  desired fps:" << 1.0 / av_q2d(period) << "size:" << w << "x" << h;

@@ -97,6 +97,10 @@ public:
 
 private:
     bool remux(const QString &inputFile, const std::function<bool()> &aborted);
+    enum class CopyOutcome { NotCopyable, Copied, Failed };
+    // Stores the video stream of the input as it is, without decoding, when it is already what
+    // the transcoding would store (no crop asked).
+    CopyOutcome copyStoredStream(const QString &inputFile, const std::function<bool()> &aborted, bool *abortSeen);
     bool openOutputFile(int width, int height);
     bool openOutputFile(const cv::Mat &frame);
     bool closeOutputFile();

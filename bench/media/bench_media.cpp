@@ -1,12 +1,15 @@
 // Media figures: transcoding speed against real time and against a plain libavcodec
 // decode-and-encode of the same clip (auto threads, as the command-line tool runs by default),
-// and DICOM decoding time against a bare libjpeg-turbo loop over the same frames.
+// a study made from a clip stored as it is against a plain stream copy, and DICOM decoding time
+// against a bare libjpeg-turbo loop over the same frames.
 // Prints "name: value unit" lines, then "targets: met" or "targets: missed: <which>".
 #include "Encoder.h"
 #include "QDicomDecoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRect>
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -236,6 +239,52 @@ double referenceTranscode(const QString &source, const QString &target, int quan
     return ok && pts > 0 ? t.nsecsElapsed() / 1e9 : -1;
 }
 
+// The peer of a study made from a clip whose stream is stored as it is: the video stream put into
+// MP4 without decoding (the command-line tool's "-c:v copy", sound left out). Seconds, -1 on failure.
+double referenceStreamCopy(const QString &source, const QString &target)
+{
+    QElapsedTimer t;
+    t.start();
+    AVFormatContext *in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(source).constData(), nullptr, nullptr) < 0)
+        return -1;
+    AVFormatContext *out = nullptr;
+    bool ok = avformat_find_stream_info(in, nullptr) >= 0;
+    const int index = ok ? av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
+    AVStream *stream = nullptr;
+    ok = index >= 0 && avformat_alloc_output_context2(&out, nullptr, "mp4", QFile::encodeName(target).constData()) >= 0
+        && (stream = avformat_new_stream(out, nullptr)) != nullptr
+        && avcodec_parameters_copy(stream->codecpar, in->streams[index]->codecpar) >= 0;
+    if (ok) {
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = in->streams[index]->time_base;
+        ok = avio_open(&out->pb, QFile::encodeName(target).constData(), AVIO_FLAG_WRITE) >= 0
+            && avformat_write_header(out, nullptr) >= 0;
+    }
+    AVPacket *packet = av_packet_alloc();
+    int64_t packets = 0;
+    while (ok && av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == index) {
+            av_packet_rescale_ts(packet, in->streams[index]->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            packet->pos = -1;
+            ok = av_interleaved_write_frame(out, packet) >= 0;
+            ++packets;
+        }
+        av_packet_unref(packet);
+    }
+    if (ok)
+        ok = av_write_trailer(out) >= 0;
+    av_packet_free(&packet);
+    if (out) {
+        if (out->pb)
+            avio_closep(&out->pb);
+        avformat_free_context(out);
+    }
+    avformat_close_input(&in);
+    return ok && packets > 0 ? t.nsecsElapsed() / 1e9 : -1;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -276,6 +325,9 @@ int main(int argc, char **argv)
         const QString reference = dir.filePath(QStringLiteral("reference.mp4"));
         auto transcode = [&]() {
             Encoder encoder;
+            // The whole picture as the crop: the clip is decoded and encoded again (without a
+            // crop, a clip already as the transcoding stores it would only be copied).
+            encoder.cropRect = QRect(0, 0, 640, 480);
             encoder.outputFile().setFileName(target);
             bool abort = false;
             QElapsedTimer t;
@@ -312,7 +364,61 @@ int main(int argc, char **argv)
             missed << QStringLiteral("transcode_vs_reference");
     }
 
-    // 2. A 100-frame 640x480 JPEG-baseline DICOM decoded to RGB frames, beside the same fragments
+    // 2. A study made from a 2-minute MPEG-4 clip already as the transcoding stores it: the stream
+    //    is stored as it is, in about the time of a plain stream copy of the same clip.
+    {
+        const QString longClip = dir.filePath(QStringLiteral("long clip.mp4"));
+        {
+            Encoder encoder;
+            encoder.setFrameRate(25);
+            encoder.setQuantizer(4);
+            encoder.outputFile().setFileName(longClip);
+            for (int i = 0; i < 120 * 25; ++i)
+                encoder.processCvFrame(clipFrame(i % clipFrames), i * 40.0);
+            encoder.stopRecording();
+        }
+        constexpr int kPairs = 5;
+        std::vector<double> studyTimes, copyTimes, ratios;
+        bool ok = true;
+        const QString stored = dir.filePath(QStringLiteral("stored.mp4"));
+        const QString copied = dir.filePath(QStringLiteral("copied.mp4"));
+        auto study = [&]() {
+            QFile::remove(stored);
+            Encoder encoder;
+            encoder.outputFile().setFileName(stored);
+            bool abort = false;
+            QElapsedTimer t;
+            t.start();
+            ok = encoder.remuxVideo(longClip, &abort) && ok;
+            return t.nsecsElapsed() / 1e9;
+        };
+        auto peer = [&]() {
+            QFile::remove(copied);
+            return referenceStreamCopy(longClip, copied);
+        };
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double a = 0, b = 0;
+            if (pair % 2 == 0) {
+                a = study();
+                b = peer();
+            } else {
+                b = peer();
+                a = study();
+            }
+            ok = ok && b > 0;
+            studyTimes.push_back(a);
+            copyTimes.push_back(b);
+            ratios.push_back(b > 0 ? a / b : 0.0);
+        }
+        const double ratio = median(ratios);
+        std::printf("study_from_mpeg4_clip_time: %.3f s\n", median(studyTimes));
+        std::printf("stream_copy_mpeg4_clip_time: %.3f s\n", median(copyTimes));
+        std::printf("study_from_mpeg4_clip_ratio_to_stream_copy: %.3f ratio\n", ratio);
+        if (!ok || ratio > 1.5)
+            missed << QStringLiteral("study_from_mpeg4_clip_ratio_to_stream_copy");
+    }
+
+    // 3. A 100-frame 640x480 JPEG-baseline DICOM decoded to RGB frames, beside the same fragments
     // decoded by a bare libjpeg-turbo loop (the floor), rounds alternating; the fastest of each.
     const QString dicom = dir.filePath(QStringLiteral("cine.dcm"));
     if (!makeJpegDicom(dicom, 100)) {

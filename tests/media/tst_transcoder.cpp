@@ -15,6 +15,28 @@ QStringList testSource(int width, int height, const QString &rate, double second
             QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(rate).arg(seconds)};
 }
 
+// The payloads of the video packets of a file, in file order, and the number of its streams.
+QVector<QByteArray> videoPackets(const QString &file, int *streams)
+{
+    QVector<QByteArray> packets;
+    AVFormatContext *format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(file).constData(), nullptr, nullptr) < 0)
+        return packets;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        *streams = int(format->nb_streams);
+        const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        AVPacket *packet = av_packet_alloc();
+        while (packet && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == video)
+                packets << QByteArray(reinterpret_cast<const char *>(packet->data), packet->size);
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return packets;
+}
+
 } // namespace
 
 class TestTranscoder : public QObject
@@ -124,6 +146,54 @@ private slots:
             last = value;
         }
         QCOMPARE(progress.first().at(0).toInt(), 0);
+    }
+
+    // A video already as the transcoding would store it (MPEG-4 Part 2, YUV 4:2:0, a frame rate
+    // kept frame for frame, a size within the limit, pictures in order) and no crop asked: its
+    // pictures are stored as they are, the sound left out. Anything else is encoded.
+    void storedAsItIsWhenNothingWouldChange_data()
+    {
+        QTest::addColumn<QStringList>("source");
+        QTest::addColumn<QRect>("crop");
+        QTest::addColumn<bool>("asItIs");
+        const QStringList mpeg4{"-c:v", "mpeg4", "-q:v", "4"};
+        const QStringList withSound{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=2", "-f", "lavfi",
+                                    "-i", "sine=duration=2", "-c:a", "aac"};
+        QTest::newRow("MPEG-4 at 25 fps with sound") << withSound + mpeg4 << QRect() << true;
+        QTest::newRow("MPEG-4 at 30 fps") << testSource(320, 240, "30", 1) + mpeg4 << QRect() << true;
+        QTest::newRow("crop asked") << testSource(320, 240, "25", 1) + mpeg4 << QRect(0, 0, 160, 120) << false;
+        QTest::newRow("60 fps") << testSource(320, 240, "60", 1) + mpeg4 << QRect() << false;
+        QTest::newRow("B-frames") << testSource(320, 240, "25", 1) + mpeg4 + QStringList{"-bf", "2"} << QRect() << false;
+        QTest::newRow("H.264") << testSource(320, 240, "25", 1) + QStringList{"-c:v", "libx264"} << QRect() << false;
+        QTest::newRow("above 1600 pixels") << testSource(1700, 200, "25", 0.2) + mpeg4 << QRect() << false;
+    }
+    void storedAsItIsWhenNothingWouldChange()
+    {
+        QFETCH(QStringList, source);
+        QFETCH(QRect, crop);
+        QFETCH(bool, asItIs);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        const QString input = makeSource(QStringLiteral("copy_%1.mp4").arg(tag), source);
+        QVERIFY(!input.isEmpty());
+        Encoder encoder;
+        encoder.cropRect = crop;
+        const QString output = path(QStringLiteral("copy_%1_out.mp4").arg(tag));
+        encoder.outputFile().setFileName(output);
+        QSignalSpy progress(&encoder, &Encoder::encoderProgress);
+        bool abort = false;
+        QVERIFY(encoder.remuxVideo(input, &abort));
+        QVERIFY(!progress.isEmpty());
+        int inputStreams = 0, outputStreams = 0;
+        const QVector<QByteArray> in = videoPackets(input, &inputStreams);
+        const QVector<QByteArray> out = videoPackets(output, &outputStreams);
+        QVERIFY(!in.isEmpty());
+        QCOMPARE(outputStreams, 1);
+        QCOMPARE(out == in, asItIs);
+        const VideoProbe p = probeVideo(output);
+        QVERIFY(p.ok);
+        QCOMPARE(p.codec, AV_CODEC_ID_MPEG4);
+        if (asItIs)
+            QCOMPARE(p.frames, in.size());
     }
 
     void picturesSurviveTheThreads()
