@@ -1,13 +1,17 @@
 import QtQuick 2.3
+import LMVCommon 1.0
 
 // Document actions shared by the analysis and archive screens: duplicate, delete (undone when the
-// study cannot be saved), and the selection of the newest row of a document table.
+// study cannot be saved), and the selection of the newest row of a document table. A failure
+// opens the window's generic error dialog with the store's reason.
 Item {
     visible: false
 
-    function genericError() {
-        if (typeof errorGeneric !== "undefined" && errorGeneric)
-            errorGeneric.open()
+    function genericError(reason) {
+        if (typeof errorGeneric === "undefined" || !errorGeneric)
+            return
+        errorGeneric.reason = SaveUtils.reasonText(reason)
+        errorGeneric.open()
     }
 
     function highlightDuplicated(tableDocuments, last) {
@@ -26,20 +30,25 @@ Item {
 
     function duplicateDoc(study, docId) {
         var plugin = pluginManager.getPlugin(study.plugin_uuid)
-        if (!study.duplicateDoc(plugin, docId))
-            genericError()
+        if (study.duplicateDoc(plugin, docId))
+            return true
+        genericError(study.lastError())
+        return false
     }
 
     // The study keeps the document, its file and its tags until the save succeeds.
     function deleteDoc(study, docId) {
         var document = study.getDocumentFromId(docId)
-        if (!document)
+        if (!document) {
+            genericError(qsTr("The document is no longer in the study."))
             return false
+        }
         study.removeDocument(document)
         if (study.save())
             return true
+        var reason = study.lastError()
         study.addDocument(document)
-        genericError()
+        genericError(reason)
         return false
     }
 }

@@ -28,6 +28,11 @@ Rectangle {
     // "", "illogical" (yellow) or "missing" (red).
     readonly property string alert: ReviewUtils.pressureAlert(validity)
     property Item warningParent: null
+    // Typed pressures the panel refuses (its Save is off) that differ from those before editing:
+    // the document holds them while the fields are open, and they must not be stored.
+    readonly property bool refusedValues: editing && !bpValid
+                                          && (systolic !== rememberedSystolic || diastolic !== rememberedDiastolic)
+    readonly property string refusedReason: qsTr("The blood pressures being typed are not valid. Correct them or cancel their editing before saving.")
 
     signal editingEnabled()
 

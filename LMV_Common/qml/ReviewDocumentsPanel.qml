@@ -17,8 +17,9 @@ Popup {
     property bool cornersVisible: false
 
     readonly property color screenColorOn: typeof colorOn !== "undefined" ? colorOn : gs.colorOn
-    readonly property alias documentCount: documentModel.count
     readonly property var study: plugin_ ? plugin_.currentStudy : null
+    // The documents of the study as it stands (a badge shows it before the list is ever opened).
+    readonly property int documentCount: study ? study.documents.length : 0
 
     function documents() {
         return study ? study.documents : []

@@ -22,6 +22,11 @@ Rectangle {
     property bool extraModified: false
     readonly property bool modifiedDocument: modified_notes || modified_tags || extraModified
     property bool windowClosingEnabled: false
+    // Why the screen cannot be saved as it stands (e.g. refused values still in an editor); empty
+    // when it can. Save then refuses and says this.
+    property string saveBlockedReason: ""
+    // Why the last save failed (the store's reason); empty after one that worked.
+    property string lastSaveError: ""
     property bool bLoadedDocument: false
     property int nTagSaved: 0
 
@@ -58,6 +63,7 @@ Rectangle {
     property alias exportDoneDialog: exportDoneDialog
     property alias unsavedChangesDialog: unsavedChangesDialog
     property alias invalidDataDialog: invalidDataDialog
+    property alias saveFailedDialog: saveFailedDialog
     default property alias content: contentArea.data
 
     // Before the document is saved (the stiffness review writes and recomputes its changes).
@@ -80,26 +86,43 @@ Rectangle {
         modificationsCleared()
     }
 
-    // Saves a document that has its row; a document without one is never written from here.
+    // Saves a document that has its row; a document without one is never written from here. A
+    // failed save keeps the reason in lastSaveError.
     function saveDocument(doc) {
         if (!doc || !(doc.id > 0)) {
             console.debug("orphan documents cannot be saved")
+            lastSaveError = qsTr("The document is not in the archive.")
             return false
         }
-        var ok = doc.save()
-        if (tagsArea.modified_tags)
+        var result = SaveUtils.saveDocument(doc)
+        lastSaveError = result.reason
+        if (result.ok && tagsArea.modified_tags)
             tagsArea.saveAssociation(doc.id)
-        return ok
+        return result.ok
     }
 
+    // A save that fails or is refused keeps every change unsaved (Save stays armed) and says why.
     function saveClicked() {
         if (!ReviewUtils.canSave(modifiedDocument, canWrite))
             return false
+        if (saveBlockedReason !== "") {
+            showSaveFailure(saveBlockedReason)
+            return false
+        }
         aboutToSave()
         var ok = saveDocument(currentDocument)
         documentSaved(ok)
+        if (!ok) {
+            showSaveFailure(SaveUtils.notSavedText(lastSaveError))
+            return false
+        }
         clearModified()
-        return ok
+        return true
+    }
+
+    function showSaveFailure(text) {
+        saveFailedDialog.text = text
+        saveFailedDialog.open()
     }
 
     function goBack() {
@@ -512,8 +535,9 @@ Rectangle {
         onSave: {
             console.debug("unsavedChangesDialog >>> exit SAVE changes")
             close()
-            reviewFrame.saveClicked()
-            reviewFrame.exitReview()
+            // A failed save stays on the screen with its reason, the changes kept.
+            if (reviewFrame.saveClicked())
+                reviewFrame.exitReview()
         }
         onDiscard: {
             console.debug("unsavedChangesDialog >>> exit DISCARD changes")
@@ -521,6 +545,14 @@ Rectangle {
             reviewFrame.exitReview()
         }
         onNo: close()
+    }
+
+    LMVDialog {
+        id: saveFailedDialog
+        objectName: "saveFailedDialog"
+        icon: 3
+        title: qsTr("Error")
+        onYes: close()
     }
 
     LMVDialog {

@@ -140,9 +140,12 @@ Popup {
         // An unsaved tag keeps the row id -1, which the selection would take for a system tag.
         if (!tag.save()) {
             console.warn("the new tag could not be saved: the selection stays as it was")
+            var reason = tag.lastError()
             tag.destroy()
-            if (typeof errorGeneric !== "undefined" && errorGeneric)
+            if (typeof errorGeneric !== "undefined" && errorGeneric) {
+                errorGeneric.reason = SaveUtils.reasonText(reason)
                 errorGeneric.open()
+            }
             return
         }
         addTag({ id: tag.id, name: tag.name, system: false })

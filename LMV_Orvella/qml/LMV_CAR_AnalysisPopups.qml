@@ -23,6 +23,7 @@ Item {
     readonly property alias exitDialog: exitDialog
     readonly property alias newSourceDialog: newSourceDialog
     readonly property alias cannotSaveMessage: cannotSaveMessage
+    readonly property alias saveFailedDialog: saveFailedDialog
     readonly property bool anyOpen: tagsArea.visible || presetInterface.visible
 
     signal exitConfirmed(string destination)
@@ -30,6 +31,16 @@ Item {
 
     function showHelp() { helpPopup.open() }
     function showInfo() { infoGlobal.open() }
+    // A save that failed: the store's reason; the screen keeps its data unsaved.
+    function showSaveFailure(reason) {
+        saveFailedDialog.text = SaveUtils.notSavedText(reason)
+        saveFailedDialog.open()
+    }
+    // Why Save does nothing: the values being edited are not valid, or the account may only read.
+    function showCannotSave(readOnly) {
+        cannotSaveMessage.content = readOnly ? SaveUtils.readOnlyText() : qsTr("You cannot save because the values you entered are not valid.")
+        cannotSaveMessage.visible = true
+    }
     function askExit(destination) {
         exitDialog.destination = destination
         exitDialog.open()
@@ -136,6 +147,15 @@ Item {
             if (!deleted)
                 presetInterface.showStoreError(qsTr("The preset was not deleted."))
         }
+    }
+
+    LMVDialog {
+        id: saveFailedDialog
+        objectName: "saveFailedDialog"
+        parent: overlayLMVDialog
+        icon: 3
+        title: qsTr("Error")
+        onYes: close()
     }
 
     WarningMessage {

@@ -55,6 +55,8 @@ Rectangle {
     property bool data_void: true
     property bool data_saved: false
     property bool global_cannot_save: false
+    // The logged operator may write the archive (read once: it cannot change under the screen).
+    property bool canWrite: authenticationManager.canWriteArchives()
     property int file_idx: 0
     property var lastdocsaved: null
     property var currentSettings: CAR.getPluginSettings()
@@ -183,7 +185,8 @@ Rectangle {
         recording: dataRecHasStarted
         recordingBlink: dataRecHasStarted && (online || (player !== null && player.isPlaying()))
         startDisarmed: !recReady
-        saveDisarmed: data_void || data_saved || global_cannot_save || videoEditMode
+        saveDisarmed: !canWrite || data_void || data_saved || global_cannot_save || videoEditMode
+        saveTooltip: canWrite ? qsTr("Save the document") : SaveUtils.readOnlyText()
         onAppIconClicked: popups.showInfo()
         onHomeClicked: carotidAnalysis.askLeave("home")
         onArchiveClicked: carotidAnalysis.askLeave("archive")
@@ -203,7 +206,7 @@ Rectangle {
             popups.reviewPanel.open()
         }
         onSaveClicked: recorder.createAndSaveDocument()
-        onSaveRefused: if (global_cannot_save) popups.cannotSaveMessage.visible = true
+        onSaveRefused: if (!canWrite || global_cannot_save) popups.showCannotSave(!canWrite)
         onClearClicked: recorder.clearRecordedData()
         onStopClicked: recorder.stopAnalysis()
         onStartClicked: recorder.startAnalysis()

@@ -60,6 +60,8 @@ Rectangle {
 
     property int imtThreshold: CAR.imtThreshold
     property bool global_cannot_save: false
+    // The logged operator may write the archive (read once: it cannot change under the screen).
+    property bool canWrite: authenticationManager.canWriteArchives()
     property var lastdocsaved: null
     property var currentSettings: CAR.getPluginSettings()
     property bool viewSetupPanel: true
@@ -112,7 +114,7 @@ Rectangle {
     readonly property bool unsavedIMT: Logic.unsavedImt(roiValid, diameterRoi !== null && diameterRoi.modified, processedImage)
     readonly property bool unsavedPlaque: Logic.unsavedPlaque(canvas !== null && canvas.centerLine !== null,
                                                               canvas !== null && canvas.modified)
-    readonly property bool saveDisarmed: global_cannot_save || Logic.saveDisarmed({
+    readonly property bool saveDisarmed: !canWrite || global_cannot_save || Logic.saveDisarmed({
         page: setupPanel.currentPage, drawing: videoEditMode, editing: inEditing,
         unsavedImt: unsavedIMT, unsavedPlaque: unsavedPlaque, playing: playing })
     readonly property string documentType: setupPanel.currentPage === Logic.pagePlaques ? CAR.documentTypeCarotidPlaques()
@@ -296,7 +298,6 @@ Rectangle {
             setCalibrationOf(doc)
             doc.centerPoint0 = guiCenterPoints.point0
             doc.centerPoint1 = guiCenterPoints.point1
-            diameterRoi.modified = false
         } else {
             var result = plaquesTools.performComputation()
             setCalibrationOf(doc)
@@ -312,43 +313,67 @@ Rectangle {
             doc.blackValue = result ? result.getBlackValue() : -1
             doc.whiteValue = result ? result.getWhiteValue() : -1
             doc.plaques = canvas.plaquesData()
-            canvas.modified = false
         }
         doc.picture = playerContainer.getStoredImage()
+        var outcome = null
         if (doc === reAnalysedDocument) {
             // Updated in place: the archive keeps its row, tag links and files.
-            doc.save()
+            outcome = SaveUtils.saveDocument(doc)
         } else {
             doc.id = -1
-            CAR.currentStudy.addDocument(doc)
-            if (!attachImage(doc))
-                return null
-            CAR.currentStudy.save()
-            doc.save()
+            var study = CAR.currentStudy
+            study.addDocument(doc)
+            var frameFile = null
+            if (!imageSource) {
+                frameFile = attachFrame(doc)
+                if (!frameFile)
+                    outcome = { "ok": false, "reason": qsTr("The image could not be written to the study's folder.") }
+            } else {
+                doc.addFile(CAR.currentStudyFile)
+            }
+            if (!outcome) {
+                if (!study.save())
+                    outcome = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
+                else
+                    outcome = SaveUtils.saveDocument(doc)
+            }
+            if (!outcome.ok) {
+                // Nothing of the failed save stays: the document, nor the frame's image file.
+                study.removeDocument(doc)
+                if (frameFile)
+                    study.removeFile(frameFile)
+            }
         }
+        if (!outcome.ok) {
+            // The analysis stays unsaved and Save stays armed.
+            console.warn("the document was not saved: " + outcome.reason)
+            popups.showSaveFailure(outcome.reason)
+            return null
+        }
+        if (plaquePage)
+            canvas.modified = false
+        else
+            diameterRoi.modified = false
         lastdocsaved = doc
         popups.tagsArea.saveAssociation(doc.id)
         processedImage = true
         return doc
     }
 
-    // The image a document is made of: a frame of a video is saved as a new file of the study
-    // (numbered by frameNumber), an image file is attached as it is.
-    function attachImage(doc) {
-        if (imageSource) {
-            doc.addFile(CAR.currentStudyFile)
-            return true
-        }
+    // A frame of a video is saved as a new file of the study (numbered by frameNumber) and
+    // attached to the document: that file, or null when the image could not be written.
+    function attachFrame(doc) {
         frameNumber += 1
         var prefix = CAR.currentStudyFile ? CAR.currentStudyFile.namePrefix : ""
         var file = CAR.currentStudy.addStudyFile(Logic.frameFileName(online, prefix, frameNumber))
         var path = CAR.currentStudy.filePath(file.computePath())
         if (path === "" || !doc.saveImage(playerContainer.getImage(), path)) {
             console.log("Error while saving current image")
-            return false
+            CAR.currentStudy.removeFile(file)
+            return null
         }
         doc.addFile(file)
-        return true
+        return file
     }
 
     // --- re-analysis ----------------------------------------------------------------------------
@@ -473,6 +498,7 @@ Rectangle {
         newSourceTooltip: qsTr("New video/image")
         reviewShown: !reAnalizeMode
         saveDisarmed: carotidAnalysis.saveDisarmed
+        saveTooltip: canWrite ? qsTr("Save the document") : SaveUtils.readOnlyText()
         runFreezeShown: online
         livePlaying: playing
         onAppIconClicked: popups.showInfo()
@@ -492,7 +518,7 @@ Rectangle {
             popups.reviewPanel.open()
         }
         onSaveClicked: carotidAnalysis.saveDocument()
-        onSaveRefused: if (global_cannot_save) popups.cannotSaveMessage.visible = true
+        onSaveRefused: if (!canWrite || global_cannot_save) popups.showCannotSave(!canWrite)
         onRunFreezeClicked: carotidAnalysis.runOrFreeze()
     }
 

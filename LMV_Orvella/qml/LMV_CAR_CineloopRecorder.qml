@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import ROIs 1.0
+import LMVCommon 1.0
 
 import "LMV_CAR_Cineloop.js" as Logic
 
@@ -219,21 +220,35 @@ Item {
         doc.centerPoints = centerPoints
         doc.calibrationLines = diameterCalibrationLines
         var valid = Logic.computeValidPulses(pulses, instantDiameterData.length, studyDuration)
-        setupPanel.errorText = Logic.cyclesWarning(valid)
         doc.pulses = valid
         doc.computeImplicitValues()
         doc.computeResults()
         doc.calibrationValue = Logic.computeCalibrationValue(calibrationValues(), doc.nullValue())
+        var result
         if (doc === reAnalysedDocument) {
             // Updated in place: the archive keeps its row, tag links and picture file.
-            doc.save()
+            result = SaveUtils.saveDocument(doc)
         } else {
             doc.id = -1
-            CAR.currentStudy.addDocument(doc)
-            CAR.currentStudy.save()
-            doc.addFile(CAR.currentStudyFile)
-            doc.save()
+            var study = CAR.currentStudy
+            study.addDocument(doc)
+            // The study first: a recording's file must be stored before the document links it.
+            if (!study.save()) {
+                result = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
+            } else {
+                doc.addFile(CAR.currentStudyFile)
+                result = SaveUtils.saveDocument(doc)
+            }
+            if (!result.ok)
+                study.removeDocument(doc)
         }
+        if (!result.ok) {
+            // Nothing was stored: the data stay unsaved and Save stays armed.
+            console.warn("the document was not saved: " + result.reason)
+            popups.showSaveFailure(result.reason)
+            return null
+        }
+        setupPanel.errorText = Logic.cyclesWarning(valid)
         diameterPanel.flash()
         imtPanel.flash()
         lastdocsaved = doc

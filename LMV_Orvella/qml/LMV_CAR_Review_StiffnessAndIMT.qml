@@ -50,6 +50,7 @@ LMV_CAR_ReviewFrame {
 
     title: qsTr("Stiffness and IMT - Review")
     extraModified: modified_pressure || modified_meanDiameterGraph || modified_imtGraph
+    saveBlockedReason: dataPanel.pressurePanel.refusedValues ? dataPanel.pressurePanel.refusedReason : ""
     dataExports: true
     reAnalyseFromVideo: true
     reAnalyseModality: typeof CAR !== "undefined" ? CAR.getPluginModalities()[0] : ""
@@ -194,6 +195,8 @@ LMV_CAR_ReviewFrame {
 
     onAboutToSave: updateValues()
     onDocumentSaved: {
+        if (!ok)
+            return
         diameterGraph.flash()
         imtGraph.flash()
     }
@@ -354,7 +357,7 @@ LMV_CAR_ReviewFrame {
                         }
                         onClicked: function(mouse) { carotidReview.toggleCycleAt(diameterGraph.pxToTime(mouse.x)) }
                     }
-                    SavedFlash { id: diameterSaved }
+                    SavedFlash { id: diameterSaved; objectName: "diameterSaved" }
                 }
             }
 

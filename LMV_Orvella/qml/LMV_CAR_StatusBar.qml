@@ -22,6 +22,7 @@ Rectangle {
     property bool recordingBlink: false
     property bool startDisarmed: false
     property bool saveDisarmed: false
+    property string saveTooltip: qsTr("Save the document")
     property bool clearDisarmed: false
     // The live player's run/freeze (single-image screen): `livePlaying` tells which one it does.
     property bool runFreezeShown: false
@@ -175,7 +176,7 @@ Rectangle {
             width: 28; height: 28
             disarmed: bar.saveDisarmed
             imageSource: "qrc:/LMV_Common/images/save.png"
-            tooltipText: qsTr("Save the document")
+            tooltipText: bar.saveTooltip
             onClicked: bar.saveClicked()
             onDisarmedClicked: bar.saveRefused()
         }

@@ -29,7 +29,7 @@ Rectangle {
     height: 50
     color: lmvGlobalStyle.table_headerBackgroundColor
 
-    DocumentUtils { id: documentUtils }
+    DocumentUtils { id: documentUtils; objectName: "documentUtils" }
 
     function getCurrentDocument() {
         return documentsTable ? documentsTable.loadCurrentDocument() : null

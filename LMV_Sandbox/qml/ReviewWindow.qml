@@ -46,14 +46,17 @@ Window {
 
     Component.onCompleted: loader.setSource(currentFile, { "currentDocument": currentDocument, "currentStudy": currentStudy })
 
+    // A deletion that fails keeps the review open; this window's errorGeneric says why.
     function deleteConfirmed() {
         var dialog = confirmDocumentDeletionFromReview
         console.info("deleting document " + dialog.document.id_lmv)
         var id = dialog.document.id
-        docDeleted(id)
-        documentUtils.deleteDoc(dialog.study, id)
         dialog.close()
+        if (!documentUtils.deleteDoc(dialog.study, id))
+            return false
+        docDeleted(id)
         close()
+        return true
     }
 
     // Re-analysis: the review closes, the study's module opens its analysis screen in the main
@@ -111,6 +114,16 @@ Window {
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: reviewWindow.reAnalizeConfirmed()
         onNo: close()
+    }
+
+    LMVDialog {
+        id: errorGeneric
+        objectName: "errorGeneric"
+        property string reason: ""
+        parent: overlayLMVDialog
+        icon: 3
+        text: qsTr("An error occurred!") + (reason !== "" ? "\n" + reason : "")
+        onClosed: reason = ""
     }
 
     Item {

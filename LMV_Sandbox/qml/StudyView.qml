@@ -726,8 +726,11 @@ Item {
     LMVDialog {
         id: errorGeneric
         objectName: "errorGeneric"
+        // Why it failed, in the words of what refused it; set by whoever opens the dialog.
+        property string reason: ""
         icon: 3
-        text: qsTr("An error occurred!")
+        text: qsTr("An error occurred!") + (reason !== "" ? "\n" + reason : "")
+        onClosed: reason = ""
     }
     LMVDialog {
         id: errorExportReport0

@@ -255,6 +255,17 @@ ApplicationWindow {
         title: qsTr("Screen not available")
     }
 
+    // The generic error of every screen and window that has none of its own (a failed duplicate,
+    // deletion or new tag), with the reason of the failure.
+    LMVDialog {
+        id: errorGeneric
+        objectName: "errorGeneric"
+        property string reason: ""
+        icon: 3
+        text: qsTr("An error occurred!") + (reason !== "" ? "\n" + reason : "")
+        onClosed: reason = ""
+    }
+
     LMVDialog {
         id: operationNotAllowed
         objectName: "operationNotAllowed"

@@ -48,6 +48,8 @@ Rectangle {
     property var docToReAnalize: null
     property bool reAnalizeInitDone: false
     property bool global_cannot_save: false
+    // The logged operator may write the archive (read once: it cannot change under the screen).
+    property bool canWrite: authenticationManager.canWriteArchives()
     property bool viewSetupPanel: true
     property int framesSeen: 0
     property int beepCount: 0
@@ -199,9 +201,11 @@ Rectangle {
     }
     function onlineSaveDocument() {
         player.mediaController.stopRecording()
-        createAndSaveDocument()
-        closeVideoFileRecording()
-        clearRecordedData()
+        // A failed save keeps the data and the recording's file for the next try.
+        if (createAndSaveDocument()) {
+            closeVideoFileRecording()
+            clearRecordedData()
+        }
         endRecording()
     }
     function createAndSaveDocument() {
@@ -225,16 +229,30 @@ Rectangle {
         doc.picture = player.getStoredImage()
         var study = FMD.currentStudy
         // A re-analysed document is already the study's: it is updated in place, keeping its id.
-        if (study.getDocumentFromId(doc.id) !== doc)
+        var added = study.getDocumentFromId(doc.id) !== doc
+        if (added)
             study.addDocument(doc)
-        study.save()
-        console.debug("Saved study")
-        if (!reAnalizeMode)
-            doc.addFile(FMD.currentStudyFile)
-        doc.save()
+        var outcome
+        // A new document needs the study stored first (a recording's file among it).
+        if (!study.save() && added) {
+            outcome = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
+        } else {
+            console.debug("Saved study")
+            if (!reAnalizeMode)
+                doc.addFile(FMD.currentStudyFile)
+            outcome = SaveUtils.saveDocument(doc)
+        }
+        savingDocument = false
+        if (!outcome.ok) {
+            // Nothing was stored: the data stay unsaved and Save stays armed.
+            console.warn("the document was not saved: " + outcome.reason)
+            if (added)
+                study.removeDocument(doc)
+            messages.showSaveFailure(outcome.reason)
+            return null
+        }
         console.debug("Saved document")
         data_saved = true
-        savingDocument = false
         lastdocsaved = doc
         messages.saveTags(doc.id)
         return doc

@@ -36,7 +36,23 @@ Item {
     function openTags() { tagsPopup.open() }
     function openPresets() { presetsPopup.open() }
     function openInfo() { infoPopup.open() }
-    function openReview() { reviewPopup.open() }
+    function openReview() {
+        reviewPopup.listSavedDocuments()
+        reviewPopup.open()
+    }
+    // A save that failed: the store's reason; the screen keeps its data unsaved.
+    function showSaveFailure(reason) {
+        saveNotice.icon = 3
+        saveNotice.title = qsTr("Error")
+        saveNotice.text = SaveUtils.notSavedText(reason)
+        saveNotice.open()
+    }
+    function showReadOnly() {
+        saveNotice.icon = 1
+        saveNotice.title = qsTr("INFO")
+        saveNotice.text = SaveUtils.readOnlyText()
+        saveNotice.open()
+    }
     function saveTags(id) { tagsPopup.saveAssociation(id) }
     function helpModel() {
         if (screen.dataRecHasStarted || !setup)
@@ -133,6 +149,12 @@ Item {
         }
     }
 
+    LMVDialog {
+        id: saveNotice
+        objectName: "saveNotice"
+        onYes: close()
+    }
+
     LMV_FMD_Presets { id: presetHandler; screen: messages.screen }
 
     // --- boxes ---------------------------------------------------------------------------------
@@ -195,6 +217,7 @@ Item {
     }
     ReviewDocumentsPanel {
         id: reviewPopup
+        objectName: "reviewPopup"
         plugin_: FMD
         modality_: messages.screen ? messages.screen.getCurrentModality() : ""
         // Only a carotid module gives that modality; the FMD screen works without it.

@@ -101,6 +101,7 @@ ReviewFrame {
     tsvDialogTitle: qsTr("Select TSV file")
     pdfDialogTitle: qsTr("Select PDF file")
     extraModified: modified_pressure || modified_meanDiameterGraph || modified_shearRateGraph
+    saveBlockedReason: dataPanel.pressurePanel.refusedValues ? dataPanel.pressurePanel.refusedReason : ""
     dataExports: true
     reAnalyseFromVideo: true
     reAnalyseModality: plugin ? plugin.modalityTypeFMD() : ""
@@ -332,7 +333,7 @@ ReviewFrame {
     }
 
     onAboutToSave: saveToDocument()
-    onDocumentSaved: graphs.flashSaved()
+    onDocumentSaved: if (ok) graphs.flashSaved()
     onAboutToExport: saveToDocument()
     onModificationsCleared: clearScreenFlags()
 

@@ -157,9 +157,11 @@ Rectangle {
         BarButton {
             objectName: "saveButton"
             imageSource: "qrc:/LMV_Common/images/save.png"
-            tooltipText: bar.online ? qsTr("Stop recording and Save") : qsTr("Save the document")
-            disarmed: bar.busy || !bar.screen || bar.screen.data_saved || bar.screen.data_void
+            tooltipText: bar.screen && !bar.screen.canWrite ? SaveUtils.readOnlyText()
+                         : bar.online ? qsTr("Stop recording and Save") : qsTr("Save the document")
+            disarmed: bar.busy || !bar.screen || !bar.screen.canWrite || bar.screen.data_saved || bar.screen.data_void
             onClicked: bar.screen.askSave()
+            onDisarmedClicked: if (bar.screen && !bar.screen.canWrite) bar.screen.messages.showReadOnly()
         }
         BarButton {
             objectName: "cancelButton"

@@ -50,6 +50,11 @@ int QmlFixture::count(const QString &sql) const
     return v.isValid() ? v.toInt() : -1;
 }
 
+bool QmlFixture::exec(const QString &sql)
+{
+    return FakeArchive::exec(sql);
+}
+
 void QmlFixture::answerFileDialog(const QUrl &file)
 {
     FileDialogItem::setTestAnswer([file](FileDialogItem *, QList<QUrl> &selection) {

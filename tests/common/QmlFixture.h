@@ -28,6 +28,8 @@ public:
 
     // The first value of a query as a number (-1 when there is none).
     Q_INVOKABLE int count(const QString &sql) const;
+    // Runs a statement on the archive (a trigger that makes the store refuse, and its removal).
+    Q_INVOKABLE bool exec(const QString &sql);
 
     // The next file dialog answers at once: accepted with this file, or cancelled (empty URL).
     Q_INVOKABLE void answerFileDialog(const QUrl &file);

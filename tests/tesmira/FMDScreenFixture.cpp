@@ -94,6 +94,8 @@ public:
     {
         return FakeArchive::value(sql, values);
     }
+    // Runs a statement on the archive (a trigger that makes the store refuse, and its removal).
+    Q_INVOKABLE bool exec(const QString& sql) { return FakeArchive::exec(sql); }
 
     // Cameras open as the synthetic brachial artery at rest, 25 frames per second, until
     // removeCamera(); the device to hand to the online screen. setCameraDiameter() widens the

@@ -16,9 +16,10 @@ Item {
         property color graphLabelsColorOff: "gray"
     }
     property Item overlayLMVDialog: overlay
-    // The shell's generic error dialog: counts its openings.
+    // The shell's generic error dialog: counts its openings and keeps the last reason given.
     property QtObject errorGeneric: QtObject {
         property int openCount: 0
+        property string reason: ""
         function open() { openCount++ }
     }
 

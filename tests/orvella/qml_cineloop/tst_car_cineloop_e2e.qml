@@ -253,6 +253,58 @@ Item {
             compare(screen.pulses, [])
         }
 
+        // A save the archive refuses (what SQLite says on a full disk) stores nothing: the data stay
+        // unsaved, Save stays armed, the reason is shown and leaving asks first. The next save works
+        // and the "Review documents" badge counts the new document at once.
+        function test_6_failedSaveStaysUnsaved() {
+            CAR.currentStudyFile = study.files[0]
+            var screen = openScreen()
+            setUp(screen)
+            playToTheEnd(screen)
+            var rows = cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id])
+            var documents = study.documents.length
+            var badge = child(screen, "reviewButton")
+            compare(badge.badgeValue, String(documents))
+            verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
+                                        + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            mouseClick(child(screen, "saveButton"))
+            verify(cineloopFixture.exec("DROP TRIGGER full"))
+            var failed = child(screen, "saveFailedDialog")
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "The document was not saved.\nThe archive could not be written: database or disk is full")
+            verify(!screen.data_saved)
+            verify(screen.unsavedData)
+            verify(!child(screen, "saveButton").disarmed)
+            compare(study.documents.length, documents)
+            compare(badge.badgeValue, String(documents))
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows)
+            failed.close()
+            mouseClick(child(screen, "homeButton"))
+            tryCompare(screen.popups.exitDialog, "visible", true)
+            screen.popups.exitDialog.close()
+
+            mouseClick(child(screen, "saveButton"))
+            verify(screen.data_saved)
+            verify(screen.lastdocsaved.id > 0)
+            compare(study.documents.length, documents + 1)
+            compare(badge.badgeValue, String(documents + 1))
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows + 1)
+        }
+
+        // An operator who may only read sees Save disarmed with the reason.
+        function test_7_readerCannotSave() {
+            verify(cineloopFixture.loginOperator("car_cineloop_reader", 4))
+            var screen = openScreen()
+            var save = child(screen, "saveButton")
+            verify(save.disarmed)
+            compare(save.tooltipText, "Your account may only read the archive: documents cannot be saved.")
+            mouseClick(save)
+            var message = child(screen, "cannotSaveMessage")
+            tryCompare(message, "visible", true)
+            compare(message.content, "Your account may only read the archive: documents cannot be saved.")
+            verify(cineloopFixture.loginAdmin())
+        }
+
         // A developer build's flag opens the fixed starting file instead of the study's.
         function test_3_startingFile() {
             cineloopFixture.setFlag("START_CAR_CIN_OFFLINE", true)

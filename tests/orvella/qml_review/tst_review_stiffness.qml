@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Window 2.15
 
 // The stiffness-and-IMT review on a document saved through its class and the archive, over the
 // synthetic carotid clip: every edit (a cycle off and on, IMT cuts with undo and redo, Restore, a
@@ -31,6 +32,7 @@ Item {
                     windows[i].destroy()
             windows = []
             reviewFixture.clearFlags()
+            reviewFixture.exec("DROP TRIGGER IF EXISTS full")
             verify(reviewFixture.loginAdmin())
         }
 
@@ -307,6 +309,64 @@ Item {
             compare(again.modifiedDocument, false)
         }
 
+        // With another change pending, Save refuses while the pressure editor holds a value it
+        // refuses (250 mmHg never reaches the archive) and says why; a save the archive refuses
+        // keeps every change unsaved with the reason, flashes nothing and, from the leaving
+        // question, stays on the screen.
+        function test_5b_refusedAndFailedSaves() {
+            var screen = openReview(ids)
+            var before = reviewFixture.stored(ids.documentId)
+            screen.setCut(true)
+            clickCycle(screen, 2.5)
+            verify(screen.modifiedDocument)
+            var panel = screen.dataPanel.pressurePanel
+            mouseClick(child(panel, "systolicValue"))
+            var field = child(panel, "systolicField")
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick("2")
+            keyClick("5")
+            keyClick("0")
+            compare(screen.currentDocument.systolicPressure, 250)
+            verify(child(screen, "saveButton").enabled)
+            mouseClick(child(screen, "saveButton"))
+            var failed = child(screen, "saveFailedDialog")
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "The blood pressures being typed are not valid. Correct them or cancel their editing before saving.")
+            compare(reviewFixture.stored(ids.documentId).systolicPressure, before.systolicPressure)
+            compare(JSON.stringify(reviewFixture.stored(ids.documentId).pulses), JSON.stringify(before.pulses))
+            verify(screen.modifiedDocument)
+            failed.close()
+            tryCompare(failed, "visible", false)
+            mouseClick(child(panel, "cancelButton"))
+            compare(screen.currentDocument.systolicPressure, 120)
+
+            verify(reviewFixture.exec("CREATE TRIGGER full BEFORE UPDATE ON documents BEGIN "
+                                      + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            verify(!screen.saveClicked())
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "The document was not saved.\nThe archive could not be written: database or disk is full")
+            compare(child(screen, "diameterSaved").opacity, 0)
+            verify(screen.modifiedDocument)
+            verify(child(screen, "saveButton").enabled)
+            failed.close()
+            tryCompare(failed, "visible", false)
+            screen.backClicked()
+            var question = child(screen, "unsavedChangesDialog")
+            tryCompare(question, "visible", true)
+            question.save()
+            tryCompare(failed, "visible", true)
+            verify(!screen.windowClosingEnabled)
+            verify(screen.modifiedDocument)
+            failed.close()
+            verify(reviewFixture.exec("DROP TRIGGER full"))
+            compare(JSON.stringify(reviewFixture.stored(ids.documentId).pulses), JSON.stringify(before.pulses))
+
+            verify(screen.saveClicked())
+            verify(!screen.modifiedDocument)
+            compare(JSON.stringify(reviewFixture.stored(ids.documentId).pulses), JSON.stringify(screen.pulses))
+        }
+
         // "Set this image as preview" writes the picture: only for an operator who may write.
         function test_6_preview() {
             var screen = openReview(ids)
@@ -384,6 +444,14 @@ Item {
             tryVerify(function() { return child(child(panel, "bpAlert"), "warningMessage").visible })
             wait(300)
             grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_illogical_pressure.png")
+            mouseMove(screen, 5, 300, 10)
+            // A save the archive refuses (as on a full disk): the reason over the screen.
+            verify(reviewFixture.exec("CREATE TRIGGER full BEFORE UPDATE ON documents BEGIN "
+                                      + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            verify(!screen.saveClicked())
+            verify(reviewFixture.exec("DROP TRIGGER full"))
+            wait(500)
+            grabImage(screen.Window.window.contentItem).save(reviewFixture.shotFolder + "/review_stiffness_save_failed.png")
         }
     }
 }

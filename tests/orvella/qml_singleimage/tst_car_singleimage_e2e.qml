@@ -181,6 +181,37 @@ Item {
             compare(reloaded.pointsDiameterLI.length, map.contourLI.length)
         }
 
+        // A save the archive refuses stores nothing: the IMT stays unsaved with Save armed, the
+        // reason is shown, and the next save works.
+        function test_1b_failedSaveStaysUnsaved() {
+            var screen = openScreen()
+            calibrate(screen)
+            mouseClick(child(screen, "nextButton"))
+            drawRoi(screen, Qt.point(100, 100), Qt.point(100, 120))
+            tryCompare(screen, "imtDisplay", "0.800", 3000)
+            var count = documentCount()
+            var documents = study.documents.length
+            verify(singleFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
+                                      + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            tryVerify(function() { return !child(screen, "saveButton").disarmed }, 3000, "Save armed")
+            mouseClick(child(screen, "saveButton"))
+            var failed = child(screen, "saveFailedDialog")
+            tryCompare(failed, "visible", true, 5000)
+            verify(singleFixture.exec("DROP TRIGGER full"))
+            compare(failed.text, "The document was not saved.\nThe archive could not be written: database or disk is full")
+            verify(screen.unsavedIMT)
+            verify(!screen.processedImage)
+            verify(!child(screen, "saveButton").disarmed)
+            compare(screen.lastdocsaved, null)
+            compare(documentCount(), count)
+            compare(study.documents.length, documents)
+            failed.close()
+            var doc = save(screen)
+            verify(doc.id > 0)
+            compare(documentCount(), count + 1)
+            compare(child(screen, "reviewButton").badgeValue, String(documents + 1))
+        }
+
         function test_2_imtReanalysis() {
             verify(imtDocId > 0)
             var count = documentCount()

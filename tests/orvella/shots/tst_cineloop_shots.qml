@@ -144,6 +144,14 @@ Item {
             wait(400)
             shot("cineloop_graphs_hovered")
             mouseMove(screen, 500, 300, 10)
+            // A save the archive refuses (as on a full disk): the reason, Save still armed.
+            verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
+                                        + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            mouseClick(findChild(screen, "saveButton"))
+            verify(cineloopFixture.exec("DROP TRIGGER full"))
+            tryVerify(function() { return findChild(screen, "saveFailedDialog").visible })
+            shot("cineloop_save_failed")
+            findChild(screen, "saveFailedDialog").close()
             mouseClick(findChild(screen, "saveButton"))
             wait(100)
             shot("cineloop_saved_flash")

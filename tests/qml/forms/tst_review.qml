@@ -120,6 +120,7 @@ Item {
             d.yes()
             verify(formsFixture.loginAdmin())
             compare(errorGeneric.openCount, errors + 1)
+            compare(errorGeneric.reason, "You are not allowed to perform this operation!")
             compare(panel.documentCount, 3)
             compare(formsFixture.count("SELECT COUNT(*) FROM documents_tags WHERE document_id = " + docId), 1)
 

@@ -127,6 +127,7 @@ Item {
             compare(ids(area.selectedTags), [-1])
             compare(tagCount("nowrite"), 0)
             compare(errorGeneric.openCount, errors + 1)
+            compare(errorGeneric.reason, "You are not allowed to perform this operation!")
         }
     }
 

@@ -493,7 +493,8 @@ TestCase {
         verify(!added.newStudy)
     }
 
-    // Deletion confirmed in the review window removes the document from its study and closes.
+    // Deletion confirmed in the review window removes the document from its study and closes; a
+    // refused one keeps the window and the document, and says why.
     function test_reviewDeletion() {
         var p = archiveFixture.addPatient("PD", "Dan", "Dee", "M", "")
         var s = archiveFixture.addStudy("S20210202000000", archiveFixture.fakeModuleUuid, p, ids.institute, "2021-02-02T10:00:00.000Z", "FakeType")
@@ -512,7 +513,22 @@ TestCase {
         dialog.document = document
         dialog.study = sheet.study
         windows = []
-        w.deleteConfirmed()
+        w.show()
+        // Refused (a reader): the review stays open with the document, and says why.
+        authenticationManager.logout()
+        verify(authenticationManager.login("reader", "readerpass"))
+        verify(!w.deleteConfirmed())
+        compare(deleted, [])
+        compare(archiveFixture.count("documents"), 1)
+        verify(w.visible)
+        var error = findChild(w, "errorGeneric")
+        verify(error, "the review window has its generic error dialog")
+        tryVerify(function() { return error.visible })
+        compare(error.text, "An error occurred!\nYou are not allowed to perform this operation!")
+        error.close()
+        authenticationManager.logout()
+        verify(authenticationManager.login("doziv", "lumevia"))
+        verify(w.deleteConfirmed())
         compare(deleted, [d])
         compare(archiveFixture.count("documents"), 0)
     }

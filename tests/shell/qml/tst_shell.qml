@@ -396,6 +396,24 @@ TestCase {
         dialog.close()
     }
 
+    // The archive's document actions report a failure through the main window's generic error
+    // dialog, with the reason.
+    function test_genericErrorOfTheMainWindow() {
+        var d = loggedDashboard()
+        d.openArchive()
+        var archive = waitForScreen("archive")
+        var utils = findChild(archive, "documentUtils")
+        verify(utils)
+        var study = Qt.createQmlObject("import Brivane 1.0; StudyEntity {}", test)
+        verify(!utils.deleteDoc(study, 12345))
+        var dialog = findChild(window.contentItem, "errorGeneric")
+        verify(dialog, "the main window has its generic error dialog")
+        tryVerify(function() { return dialog.visible })
+        compare(dialog.text, "An error occurred!\nThe document is no longer in the study.")
+        dialog.close()
+        study.destroy()
+    }
+
     // The window never closes directly: the quit dialog asks first, and not at all while closing
     // is disabled.
     function test_closeWindow() {

@@ -52,6 +52,9 @@ Item {
             compare(created.signalArguments[0][0], true, "study created")
             compare(FMD.currentStudy, study)
             verify(FMD.currentStudyFile)
+            // The screens offer Save to an operator who may write the archive.
+            if (!authenticationManager.isLoggedIn())
+                verify(authenticationManager.login("doziv", "lumevia"))
             return study
         }
 
@@ -102,7 +105,7 @@ Item {
             return s.lastdocsaved
         }
 
-        function analyseAndSave(s, pictures, from) {
+        function analyse(s, pictures, from) {
             // The player opens paused on the first frame (a re-analysis: at its time).
             var start = from || 0
             tryVerify(function() { return !s.player.isPlaying()
@@ -116,6 +119,10 @@ Item {
             }
             tryVerify(function() { return !s.dataRecHasStarted }, 90000, "stopped at the end of the video")
             verify(!s.data_void)
+        }
+
+        function analyseAndSave(s, pictures, from) {
+            analyse(s, pictures, from)
             return clickSave(s)
         }
 
@@ -187,13 +194,38 @@ Item {
 
         function test_2_gtn_examination() {
             var b = 5, v = 9
-            makeStudy(b + v + 0.6, b, 0)
+            var study = makeStudy(b + v + 0.6, b, 0)
             var s = openScreen({ analysisMode: "GTN" })
             setUp(s, b, 0, v)
             compare(s.intervalHolder.values, [5, 0, 9])
-            var doc = analyseAndSave(s)
+            analyse(s)
+
+            // A save the archive refuses (as SQLite does on a full disk) stores nothing: the data
+            // stay unsaved, Save stays armed and the reason is shown.
+            verify(fmdFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
+                                   + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            var save = findChild(s.statusBar, "saveButton")
+            mouseClick(save)
+            tryVerify(function() { return !s.savingDocument }, 120000, "the save ends")
+            verify(fmdFixture.exec("DROP TRIGGER full"))
+            var notice = findChild(s.messages, "saveNotice")
+            tryCompare(notice, "visible", true)
+            compare(notice.text, "The document was not saved.\nThe archive could not be written: database or disk is full")
+            verify(!s.data_saved)
+            verify(!save.disarmed)
+            compare(study.documents.length, 0)
+            compare(s.lastdocsaved, null)
+            notice.close()
+
+            var doc = clickSave(s)
             checkDocument(doc, "GTN", b, 0, v)
             gtnDocumentId = doc.id
+            // The review drawer lists the study's documents, the new one among them.
+            s.messages.openReview()
+            var drawer = findChild(s.messages, "reviewPopup")
+            tryCompare(drawer, "opened", true)
+            tryCompare(findChild(drawer, "documentList"), "count", 1)
+            drawer.close()
         }
 
         // The saved GTN document read back from its file: timeline, ROIs and calibrations come

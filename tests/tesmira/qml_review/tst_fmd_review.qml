@@ -305,6 +305,15 @@ Item {
             compare(screen.currentDocument.diastolicPressure, 130)
             compare(child(panel, "savePressureButton").enabled, false)
             verify(child(panel, "bpAlert").visible)
+            // With another change pending, the frame's Save refuses the refused pressure and says why.
+            screen.modified_meanDiameterGraph = true
+            verify(!screen.saveClicked())
+            tryCompare(child(screen, "saveFailedDialog"), "visible", true)
+            compare(child(screen, "saveFailedDialog").text,
+                    "The blood pressures being typed are not valid. Correct them or cancel their editing before saving.")
+            compare(reviewFixture.stored(fmdIds.documentId).diastolicPressure, 80)
+            child(screen, "saveFailedDialog").close()
+            tryCompare(child(screen, "saveFailedDialog"), "visible", false)
             mouseClick(child(panel, "cancelButton"))
             compare(panel.editing, false)
             compare(screen.currentDocument.systolicPressure, 120)

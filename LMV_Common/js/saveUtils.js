@@ -1,0 +1,29 @@
+.pragma library
+
+// What the analysis and review screens say when a save fails or cannot be offered. The reason is
+// the store's own (a document's or a study's lastError()); a save that failed leaves everything
+// unsaved and Save armed, so the operator can free space or call for rights and try again.
+
+// The store's reason, or a plain one when it gave none.
+function reasonText(reason) {
+    var text = reason === undefined || reason === null ? "" : String(reason).trim()
+    return text !== "" ? text : qsTr("The archive did not say why.")
+}
+
+// The message of a failed document save.
+function notSavedText(reason) {
+    return qsTr("The document was not saved.") + "\n" + reasonText(reason)
+}
+
+// Why Save is not offered to an operator who may only read the archive.
+function readOnlyText() {
+    return qsTr("Your account may only read the archive: documents cannot be saved.")
+}
+
+// Saves a document and tells how it went: { ok, reason }.
+function saveDocument(doc) {
+    if (!doc)
+        return { "ok": false, "reason": reasonText("") }
+    var ok = doc.save() === true
+    return { "ok": ok, "reason": ok ? "" : reasonText(doc.lastError()) }
+}
