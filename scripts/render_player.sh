@@ -5,7 +5,8 @@
 # player on a camera showing a test card, live and recording (build/screens/player_live_live.png,
 # build/screens/player_live_recording.png); the crop page of the study-creation wizard on a still
 # image (build/screens/player_crop_page.png); and the live player saying its recording could not be
-# finished (build/screens/player_recording_failed.png).
+# finished (build/screens/player_recording_failed.png); and the video player whose file is gone
+# (build/screens/player_video_missing.png).
 # Needs build/bin/lmv_qmlshot (cmake --build build --target lmv_qmlshot) and ffmpeg. Not run by CI.
 source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m build/screens)"
@@ -17,6 +18,9 @@ for mode in plain zoom; do
   draw_in_window tests/ui/player/MediaPanelShot.qml "$out/player_video_$mode.png" --wait 2500 --arg "$clip|$mode"
   echo "player: $out/player_video_$mode.png"
 done
+draw_in_window tests/ui/player/MediaPanelShot.qml "$out/player_video_missing.png" --wait 2000 \
+  --arg "$data/gone_clip.mp4|missing"
+echo "player without its file: $out/player_video_missing.png"
 for mode in live recording; do
   draw_in_window tests/ui/player/LiveVideoPlayerShot.qml "$out/player_live_$mode.png" --wait 2500 --test-camera \
     --arg "$data/recorded_$mode.mp4|$mode"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures the carotid single-image screen in a real 1024x768 window under Xvfb, on the reference
-# still made into a study (tests/orvella/shots_singleimage): the calibration page, the IMT page with
+# still made into a study (tests/orvella/shots_singleimage): why Next is refused before the calibration
+# (singleimage_locked_reasons.png), the calibration page, the IMT page with
 # the ROI, wall points and results, the unsaved-data question, a border being traced, and the plaque
 # page with borders, centre line, three plaques and the results of the selected one, and a plaque
 # finish refused with its reason. Needs

@@ -5,8 +5,8 @@ import LMVCommon 1.0
 
 // The modal message box of every screen: icon, text, optional details, and the standard buttons
 // Discard, Add new, No (cancel icon), Yes (OK icon, also when no button is asked for) and Save. The
-// main window cannot close while it shows. Texts are shown as written (plain text): they often
-// carry names typed by users or messages from outside.
+// main window cannot close while it shows. Texts are shown as written (plain text, "<br>" as a new
+// line): they often carry names typed by users or messages from outside.
 Popup {
     id: dialog
 
@@ -128,7 +128,7 @@ Popup {
                     Layout.alignment: Qt.AlignVCenter
                     wrapMode: Text.WordWrap
                     textFormat: Text.PlainText
-                    text: dialog.text
+                    text: TextUtils.plainLines(dialog.text)
                     color: "black"
                     font.family: "Arial"
                     font.pixelSize: 13
@@ -231,7 +231,7 @@ Popup {
                     width: dialog.width - dialog.leftPadding - dialog.rightPadding - 20
                     wrapMode: Text.WordWrap
                     textFormat: Text.PlainText
-                    text: dialog.detailedText
+                    text: TextUtils.plainLines(dialog.detailedText)
                     color: "black"
                     font.family: "Arial"
                     font.pixelSize: 13

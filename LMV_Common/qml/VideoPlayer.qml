@@ -210,6 +210,21 @@ CustomMediaPlayer {
         Loader {
             id: videoAreaLoader
         }
+        // A video that cannot be opened (a file gone from the study's folder, a broken file) is
+        // said where it would play.
+        Text {
+            objectName: "videoErrorText"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 40, 600)
+            visible: mediaController.errorString !== ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: "white"
+            font.family: "Arial"
+            font.pixelSize: 15
+            text: visible ? qsTr("The video cannot be played.") + "\n" + mediaController.errorString : ""
+        }
     }
 
     Item {

@@ -1,6 +1,8 @@
 import QtQuick 2.3
+import LMVCommon 1.0
 
 // An inline warning (or, with info, information) box; screens bind visible to their condition.
+// The texts are plain; their "<br>" line breaks show as new lines.
 Rectangle {
     id: root
 
@@ -47,11 +49,12 @@ Rectangle {
                     imageSource: root.icon
                 }
                 TextInfo {
+                    objectName: "messageText"
                     width: column.width - 50
                     height: 30
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.WordWrap
-                    text: root.message
+                    text: TextUtils.plainLines(root.message)
                     color: "white"
                     font.pixelSize: 13
                 }
@@ -60,9 +63,10 @@ Rectangle {
                 spacing: 20
                 Item { width: 30; height: 30 }
                 TextInfo {
+                    objectName: "contentText"
                     width: column.width - 50
                     wrapMode: Text.WordWrap
-                    text: root.content
+                    text: TextUtils.plainLines(root.content)
                     color: "white"
                     font.pixelSize: 13
                 }

@@ -65,6 +65,8 @@ Rectangle {
         visible: false
         message: "INFO"
         content: frame.panel ? frame.panel.lockedIn : ""
+        // Once nothing keeps the page, nothing is left to say: the box goes by itself.
+        onContentChanged: if (content === "") visible = false
         z: 1000
         MouseArea {
             anchors.fill: parent

@@ -68,6 +68,10 @@ Item {
             verify(!screen.diameterRoi.visible)
             verify(!child("imtResults").visible)
             verify(!child("plaqueResults").visible)
+            // Once nothing keeps the page, the box has nothing to say and goes.
+            calibrate()
+            compare(screen.setupPanel.lockedIn, "")
+            verify(!child("lockedMessage").visible)
         }
 
         function test_pages_data() {

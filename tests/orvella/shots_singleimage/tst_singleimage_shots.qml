@@ -72,6 +72,10 @@ Item {
             verify(singleFixture.createStudy(singleFixture.makeStill(), true) !== null)
             var screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
             tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 200 }, 10000)
+            // Next before the calibration: the box says why, a reason a line; once calibrated it goes.
+            mouseClick(findChild(screen, "nextButton"))
+            tryVerify(function() { return findChild(screen, "lockedMessage").visible })
+            shot("singleimage_locked_reasons")
             verify(screen.setupPanel.setCalibrationLength(10))
             screen.diameterCalibrationLine.setFromPoints(Qt.point(190, 50), Qt.point(190, 150))
             tryVerify(function() { return screen.calibrationValid })

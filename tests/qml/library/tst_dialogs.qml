@@ -325,5 +325,27 @@ Item {
             verify(String(warning.icon).endsWith("warning.png"))
             warning.info = true
         }
+
+        // The screens' reasons carry "<br>" breaks: new lines on screen, trailing ones dropped,
+        // other markup shown as written; the dialog's text likewise.
+        function test_lineBreaksShowAsNewLines_data() {
+            return [
+                { tag: "reasons", text: "You cannot proceed because: <br><br>The ROI is not set<br><br>",
+                  shown: "You cannot proceed because: \n\nThe ROI is not set" },
+                { tag: "closed and capital", text: "a<br/>b<BR />c", shown: "a\nb\nc" },
+                { tag: "other markup", text: "<b>P1</b><br>", shown: "<b>P1</b>" }
+            ]
+        }
+        function test_lineBreaksShowAsNewLines(data) {
+            warning.content = data.text
+            compare(findChild(warning, "contentText").text, data.shown)
+            compare(findChild(warning, "contentText").textFormat, Text.PlainText)
+            warning.content = ""
+            var before = dialog.text
+            dialog.text = data.text
+            openAndWait(dialog)
+            compare(findChild(dialog.contentItem, "mainText").text, data.shown)
+            dialog.text = before
+        }
     }
 }

@@ -109,5 +109,19 @@ Item {
             wait(300)
             verify(near(player.mediaController.realPosition, 1.0))
         }
+
+        // A file gone from its folder is said where the video would play, with its name; a
+        // playable file takes the words away.
+        function test_5_fileThatCannotBeOpenedIsSaid() {
+            var message = findChild(player, "videoErrorText")
+            verify(!message.visible)
+            var gone = String(mediaFixtures.clip).replace(/[^\/]*$/, "gone_clip.mp4")
+            player.source = gone
+            tryVerify(function() { return message.visible }, 5000)
+            verify(message.text.indexOf("The video cannot be played.\n") === 0, message.text)
+            verify(message.text.indexOf("gone_clip.mp4") > 0, message.text)
+            player.source = mediaFixtures.clip
+            tryVerify(function() { return !message.visible }, 5000)
+        }
     }
 }

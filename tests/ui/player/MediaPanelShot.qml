@@ -3,7 +3,7 @@ import LMVCommon 1.0
 
 // The media panel with the video player playing a real clip, as an analysis screen shows it
 // (scripts/render_player.sh). shotArgument: "<clip path>|plain" or "<clip path>|zoom" (zoomed 2x
-// about a point, the settings panel open).
+// about a point, the settings panel open), or "<path of no file>|missing" (what it says instead).
 Rectangle {
     id: page
     width: 1024
@@ -16,7 +16,8 @@ Rectangle {
     Text {
         x: 24
         y: 16
-        text: "VideoPlayer in a MediaPanel: " + (page.mode === "zoom" ? "zoomed, settings open" : "playing")
+        text: "VideoPlayer in a MediaPanel: " + (page.mode === "zoom" ? "zoomed, settings open"
+                                                 : page.mode === "missing" ? "its file is gone" : "playing")
         color: "white"
         font.pixelSize: 16
         font.family: "Arial"
