@@ -167,8 +167,16 @@ QList<UiFigure> runFmd(const Setup &setup)
         QMetaObject::invokeMethod(screen, "startRecording");
         const double atStart = residentMb();
         double peak = atStart;
+        QObject *controller = child(player, "mediaController");
+        int minute = 0;
         const bool ended = bench.waitFor([&] {
-            peak = std::max(peak, residentMb());
+            const double rss = residentMb();
+            peak = std::max(peak, rss);
+            const double at = controller->property("realPosition").toDouble();
+            if (at >= (minute + 1) * 60.0) {
+                ++minute;
+                std::fprintf(stderr, "%s: %d min of examination, %.0f MB resident\n", setup.group, minute, rss);
+            }
             return !screen->property("dataRecHasStarted").toBool();
         }, int(total / setup.speed * 1000 * 4) + 60000);
         QObject *series = child(child(screen, "recorder"), "velocityPosData");
@@ -192,6 +200,14 @@ QList<UiFigure> runFmd(const Setup &setup)
     const bool ended = bench.waitFor([&] { return !screen->property("dataRecHasStarted").toBool(); }, 30000);
     const QList<double> perFrame = bench.stopMarks();
     const double renders = bench.rendersPerMark();
+    // Windows rendered in a second once the screen rests (nothing should be moving).
+    int idleRenders = 0;
+    {
+        const auto c = QObject::connect(&bench.window(), &QQuickWindow::frameSwapped, [&idleRenders] { ++idleRenders; });
+        bench.waitFor([] { return false; }, 1000);
+        QObject::disconnect(c);
+    }
+    std::fprintf(stderr, "%s: %d windows rendered in a second at rest\n", setup.group, idleRenders);
     QObject *series = child(child(screen, "recorder"), "velocityPosData");
     const double recorded = series ? series->property("length").toDouble() : 0;
     delete screen;
