@@ -4,8 +4,6 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QQuickWindow>
-#include <QSGImageNode>
 #include <QThread>
 #include <QUrl>
 #include <QtAV/VideoFrame.h>
@@ -37,10 +35,10 @@ void VideoFrameSink::detach()
 }
 
 ImageDataItem::ImageDataItem(QQuickItem *parent)
-    : QQuickItem(parent), m_image(QVariant::fromValue(QImage())),
+    : QQuickPaintedItem(parent), m_image(QVariant::fromValue(QImage())),
       m_sink(std::make_shared<VideoFrameSink>(this))
 {
-    setFlag(ItemHasContents, true);
+    setRenderTarget(QQuickPaintedItem::FramebufferObject);
 }
 
 ImageDataItem::~ImageDataItem()
@@ -115,7 +113,6 @@ void ImageDataItem::applyImage(const QVariant &image)
         oldSize = sizeOf(imageOf(m_image));
         m_image = newImage.isNull() ? QVariant::fromValue(QImage()) : image;
     }
-    m_textureDirty = true;
     emit imageChanged();
     if (sizeOf(newImage) != oldSize)
         emit resolutionChanged();
@@ -169,38 +166,3 @@ void ImageDataItem::paint(QPainter *painter)
     painter->drawImage(target, image, source);
 }
 
-QSGNode *ImageDataItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
-{
-    auto *node = static_cast<QSGImageNode *>(old);
-    const QImage image = imageOf(this->image());
-    QRectF target, source;
-    if (image.isNull() || !window() || !placement(image.size(), &target, &source)) {
-        delete node;
-        m_textureDirty = true;
-        return nullptr;
-    }
-    if (!node) {
-        node = window()->createImageNode();
-        node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Nearest);
-        m_textureDirty = true;
-    }
-    if (m_textureDirty) {
-        node->setTexture(window()->createTextureFromImage(image));
-        m_textureDirty = false;
-    }
-    // The texture's pixels are the image's, whatever size the texture reports.
-    const QSizeF textureSize = node->texture()->textureSize();
-    const double sx = image.width() > 0 ? textureSize.width() / image.width() : 1.0;
-    const double sy = image.height() > 0 ? textureSize.height() / image.height() : 1.0;
-    node->setSourceRect(QRectF(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy));
-    node->setRect(target);
-    return node;
-}
-
-void ImageDataItem::geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickItem::geometryChanged(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        update();
-}

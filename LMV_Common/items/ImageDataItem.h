@@ -7,7 +7,7 @@
 #include <QMutex>
 #include <QPointF>
 #include <QQmlParserStatus>
-#include <QQuickItem>
+#include <QQuickPaintedItem>
 #include <QSize>
 #include <QVariant>
 
@@ -36,9 +36,8 @@ private:
 
 // Shows one still image or the current video frame, letter-boxed into the item and optionally
 // zoomed about a centre. Frames may be set from a player's thread: they are handed to the GUI
-// thread, where only the newest one not yet shown is kept. The picture is drawn by the scene
-// graph straight into the window (no intermediate painted copy of the item).
-class LMV_COMMON_EXPORT ImageDataItem : public QQuickItem
+// thread, where only the newest one not yet shown is kept.
+class LMV_COMMON_EXPORT ImageDataItem : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -77,16 +76,11 @@ public:
     // A path or a "file://" URL; an unreadable file clears the picture.
     Q_INVOKABLE void loadImage(const QString &path);
 
-    // Draws the picture as the window shows it.
-    void paint(QPainter *painter);
+    void paint(QPainter *painter) override;
 
 signals:
     void imageChanged();
     void resolutionChanged();
-
-protected:
-    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
-    void geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     // Where the image lands in the item and which part of it shows; false when nothing shows.
@@ -99,6 +93,5 @@ private:
     ZoomTransform m_zoom;
     QVariant m_pending;     // newest frame from another thread, not yet applied
     bool m_pendingPosted = false;
-    bool m_textureDirty = true; // GUI thread (and the render thread while the GUI waits)
     std::shared_ptr<VideoFrameSink> m_sink;
 };
