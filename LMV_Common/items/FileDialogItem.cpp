@@ -1,5 +1,7 @@
 #include "FileDialogItem.h"
 
+#include "FileDialogFit.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QQuickWindow>
@@ -120,6 +122,7 @@ void FileDialogItem::open()
     connect(dialog, &QDialog::accepted, this, &FileDialogItem::accept);
     connect(dialog, &QDialog::rejected, this, &FileDialogItem::reject);
     m_dialog = dialog;
+    FileDialogFit::fitToScreen(dialog);
     dialog->show();
     // A native dialog leaves the widget itself off the screen.
     const bool native = dialog->testAttribute(Qt::WA_DontShowOnScreen);
@@ -128,8 +131,10 @@ void FileDialogItem::open()
 
 void FileDialogItem::hideDialog()
 {
-    if (m_dialog)
+    if (m_dialog) {
+        FileDialogFit::hidePopups(m_dialog);
         m_dialog->hide();
+    }
 }
 
 void FileDialogItem::close()

@@ -1,6 +1,7 @@
 #include "LMVProgram.h"
 
 #include "AuthenticationManager.h"
+#include "FileDialogFit.h"
 #include "LMVFolders.h"
 #include "LMVInit.h"
 #include "LMVLog.h"
@@ -79,6 +80,8 @@ int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const Sc
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(14);
     QApplication::setFont(font);
+    // The file dialogs of the screens (Qt's widget dialog here) fit the screen and leave no list behind.
+    FileDialogFit::installOn(&app);
     app.setStyleSheet(QStringLiteral("QToolTip { color: #000000; background-color: #57A6DD; border: 1px solid white; }"));
     app.setStyleSheet(app.styleSheet() + QStringLiteral("QMessageBox { messagebox-text-interaction-flags: 5; }"));
 
