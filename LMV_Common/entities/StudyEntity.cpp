@@ -26,6 +26,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace {
 const char *kDocumentRows = "SELECT id, id_lmv, creation_date, modification_date, document_type FROM documents WHERE study_id = :study_id";
 const char *kFileRows = "SELECT id, id_lmv, creation_date, modification_date, name_prefix, ext FROM files WHERE study_id = :study_id";
@@ -710,18 +712,50 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
         if (StudyFile *file = source->m_files.at(i))
             copy->addFile(file);
     }
-    if (!save(false) || !copy->save(false)) {
-        if (lastError().isEmpty())
-            setLastError(copy->lastError());
+    // The study's row, the copy's rows and data file and its tags are stored together: one
+    // commit, the data file synced just before it (a copy used to cost two commits and a sync
+    // of its own, which a busy disk made last a second for a 20-document study).
+    const bool own = !storage::inTransaction();
+    if (own && !storage::transaction()) {
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
         removeDocument(copy);
         delete copy;
         return false;
     }
-    TagsQueryFilter tags;
-    const QVariantList list = tags.getAssociatedTags(QString::number(docId)).toList();
-    for (const QVariant &tag : list) {
-        const int tagId = tag.toMap().value(QStringLiteral("id"), 0).toInt();
-        tags.associateTagToDocument(QString::number(tagId), QString::number(copy->id()));
+    bool ok = true;
+    {
+        // Inside a caller's transaction the copy's file is synced on its own, as any save's.
+        std::optional<storage::SyncBatch> batch;
+        if (own)
+            batch.emplace();
+        ok = save(false) && copy->save(false);
+        if (!ok && lastError().isEmpty())
+            setLastError(copy->lastError());
+        if (ok) {
+            TagsQueryFilter tags;
+            const QVariantList list = tags.getAssociatedTags(QString::number(docId)).toList();
+            for (const QVariant &tag : list) {
+                const int tagId = tag.toMap().value(QStringLiteral("id"), 0).toInt();
+                tags.associateTagToDocument(QString::number(tagId), QString::number(copy->id()));
+            }
+        }
+        if (ok && batch && !batch->sync()) {
+            ok = false;
+            setLastError(tr("The document's data file could not be written to the disk."));
+        }
+    }
+    if (ok && own && !storage::commit()) {
+        ok = false;
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+    }
+    if (!ok) {
+        if (own)
+            storage::rollback();
+        if (copy->id() != -1)
+            QFile::remove(copy->dataFilePath());
+        removeDocument(copy);
+        delete copy;
+        return false;
     }
     return true;
 }

@@ -67,6 +67,14 @@ const char *kDocumentSearch =
     "studies WHERE studies.id_lmv LIKE %1 OR studies.patient_id IN (SELECT patients.id FROM patients WHERE "
     "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') LIKE %1)))";
 
+// The same matches as the study's own code, patient name and creator name columns, but the names
+// are matched over the patients and operators once, not on every study read before a page fills.
+const char *kStudySearch =
+    "(studies.id_lmv LIKE %1 OR studies.patient_id IN (SELECT patients.id FROM patients WHERE "
+    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') LIKE %1) "
+    "OR studies.creator_id IN (SELECT operators.id FROM operators WHERE "
+    "operators.last_name || ', ' || operators.first_name LIKE %1))";
+
 const char *kSingleDocument =
     "SELECT documents.id as document_id, documents.id_lmv as document_id_lmv, documents.study_id as study_id "
     "FROM documents WHERE documents.id_lmv = :id_lmv";
@@ -180,5 +188,5 @@ QString StudyQueryFilter::getInnerClauseCondition()
 
 QString StudyQueryFilter::getCustomCondition(QString placeholder)
 {
-    return QStringLiteral("(study_id_lmv LIKE %1 OR patient_fullname LIKE %1 OR creator_fullname LIKE %1)").arg(placeholder);
+    return QString::fromLatin1(kStudySearch).arg(placeholder);
 }

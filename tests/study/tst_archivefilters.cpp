@@ -304,6 +304,39 @@ private slots:
         }
     }
 
+    // The study list's search text: the study code, the patient's name and the creator's name,
+    // in any case; studies without a patient or of a module not loaded are not listed.
+    void studySearch_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected"); // which studies are found
+        QTest::newRow("patient name, any case") << "ROSSI" << "rossi";
+        QTest::newRow("patient first name") << "luca" << "luca";
+        QTest::newRow("creator full name") << "doe, j" << "named";
+        QTest::newRow("study code") << "<verdi study>" << "verdi";
+        QTest::newRow("nothing") << "nobody" << "none";
+        QTest::newRow("empty text") << "" << "named";
+    }
+    void studySearch()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        const QMap<QString, QVariantList> groups{{"rossi", {rossi->id()}},
+                                                 {"luca", {verdi->id()}},
+                                                 {"verdi", {verdi->id()}},
+                                                 {"none", {}},
+                                                 {"named", {rossi->id(), verdi->id()}}};
+        pattern.replace("<verdi study>", verdi->idLmv());
+        StudyQueryFilter studies;
+        studies.setSortColumn("study_id");
+        studies.setConditions({custom(pattern)});
+        QVariantList found = column(studies, "study_id");
+        // Studies other tests of this class made without a patient never show.
+        if (unnamed)
+            QVERIFY(!found.contains(unnamed->id()));
+        QCOMPARE(found, groups.value(expected));
+    }
+
     // A condition on tags or protocols keeps one row per document or study; the tag_id/tag_name
     // (protocol_id/protocol_name) columns list the ones that meet it, all_tags (all_protocols) all.
     void linkedConditionsKeepOneRowPerItem()

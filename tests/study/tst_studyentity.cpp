@@ -471,10 +471,26 @@ private slots:
         QObject notAModule;
         QVERIFY(!study->duplicateDoc(&notAModule, source->id()));
         QVERIFY(!study->duplicateDoc(&module, 999999));
+        // The copy's data file cannot be written (a folder holds its name): nothing of the copy
+        // is stored, neither its row nor its tags, and the reason is kept.
+        TagsQueryFilter tags;
+        QVERIFY(tags.associateTagToDocument(QStringLiteral("-1"), QString::number(source->id())));
+        const int nextId = FakeArchive::value("SELECT max(id) + 1 FROM documents").toInt();
+        const QString blocked = QFileInfo(source->dataFilePath()).dir().filePath(QString::number(nextId));
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+        QVERIFY(!study->duplicateDoc(&module, source->id()));
+        QVERIFY2(!study->lastError().isEmpty(), "no reason kept");
+        QCOMPARE(countRows("documents", "1", {}), before);
+        QCOMPARE(countRows("documents_tags", "document_id = ?", {nextId}), 0);
+        QCOMPARE(study->documentList().size(), 2);
+        QVERIFY(QDir(blocked).removeRecursively());
+        QVERIFY(study->duplicateDoc(&module, source->id()));
+        QCOMPARE(countRows("documents", "1", {}), before + 1);
+
         QVERIFY(QFile::remove(source->dataFilePath()));
         QVERIFY(!study->duplicateDoc(&module, source->id()));
-        QCOMPARE(countRows("documents", "1", {}), before);
-        QCOMPARE(study->documentList().size(), 2);
+        QCOMPARE(countRows("documents", "1", {}), before + 1);
+        QCOMPARE(study->documentList().size(), 3);
         QVERIFY(study->remove());
     }
 
