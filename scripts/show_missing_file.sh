@@ -3,7 +3,8 @@
 # of the carotid module (scripts/archive_fixture_sql.sh), each with a media file in its folder and
 # one whose file is gone; the start reports the lost files in the log. Opens a study and pictures
 # its window (the lost file's tile says it is missing, an unfinished recording's says incomplete),
-# then the message of a click on the incomplete one:
+# then the message of a click on the incomplete one, and the add-document window of the study's
+# "Create new document for current study" with the study's files, before and after one is chosen:
 #   scripts/show_missing_file.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs xdotool, sqlite3 and ffmpeg's x11grab, and LMV_Orvella.so built beside the program. The
 # administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
@@ -50,7 +51,19 @@ in_window FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DATA="$data/lumevia4" '
     xdotool mousemove 586 430 click 1
     sleep 1
     shot study_missing_file_message.png
+    # The message answered, "Create new document for current study": the study window gives way
+    # to the add-document window with the study'"'"'s files; the first one chosen.
+    xdotool mousemove 679 147 click 1
+    sleep 1
+    xdotool mousemove 947 501 click 1
+    wizard=$(xdotool search --sync --name "^New study$" | head -1)
+    xdotool windowmove "$wizard" 0 0
+    sleep 1.5
+    shot study_new_document.png
+    xdotool mousemove 200 140 click 1
+    sleep 1
+    shot study_new_document_chosen.png
     stop_program
   '
 grep -c "Study file missing" "$out/lumevia4_missing.log" || true
-ls -l "$out"/study_missing_file*.png
+ls -l "$out"/study_missing_file*.png "$out"/study_new_document*.png
