@@ -23,9 +23,66 @@ constexpr float FirTaps[CarotidWallDetection::DiameterTaps] = {
     -0.07813536f, -0.012393541f, 0.3213518f, 0.5383542f, 0.3213518f, -0.012393541f, -0.07813536f};
 
 constexpr int MinPoints = 10;   // fewer points on an interface give no line
+// A wall stands out of the lumen next to it: the grey level just beyond its outer edge lies
+// this many lumen spreads above the lumen's mean on most of its columns. Walls over a lumen
+// score far above it even under heavy speckle; the edges that noise offers stay near 0.
+constexpr float WallContrastFloor = 3.f;
+constexpr int WallSideSamples = 3;
+constexpr int LumenSamplesMin = 3;
 constexpr int ListReserve = 30; // about 30 scan columns per wall
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
+
+// Contrast of one column's wall: the mean grey of the samples beyond its outer edge `outer` minus
+// the lumen's mean grey (the samples from the region's lumen side up to two before the first
+// edge `first`), in units of the lumen's spread. 0 when the column shows too little lumen.
+float columnWallContrast(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid,
+                         int length, int first, int outer, bool farWall)
+{
+    double lumenSum = 0.0, lumenSquares = 0.0;
+    int lumenCount = 0;
+    const int lumenFrom = farWall ? 0 : first + 2;
+    const int lumenTo = farWall ? first - 2 : length - 1;
+    for (int i = lumenFrom; i <= lumenTo; ++i) {
+        if (!valid[i])
+            continue;
+        const double g = image.grey(pts[i].x, pts[i].y);
+        lumenSum += g;
+        lumenSquares += g * g;
+        ++lumenCount;
+    }
+    double wallSum = 0.0;
+    int wallCount = 0;
+    for (int k = 1; k <= WallSideSamples; ++k) {
+        const int i = farWall ? outer + k : outer - k;
+        if (i < 0 || i >= length || !valid[i])
+            continue;
+        wallSum += image.grey(pts[i].x, pts[i].y);
+        ++wallCount;
+    }
+    if (lumenCount < LumenSamplesMin || wallCount == 0)
+        return 0.f;
+    const double lumen = lumenSum / lumenCount;
+    const double spread = std::sqrt(std::max(0.0, lumenSquares / lumenCount - lumen * lumen));
+    return float((wallSum / wallCount - lumen) / std::max(spread, 1.0));
+}
+
+// The contrast of the columns whose outer points a wall line is made of, as their median.
+float medianWallContrast(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
+                         const std::vector<float>& contrasts)
+{
+    std::vector<float> values;
+    values.reserve(points.size());
+    for (const cv::Point& p : points) {
+        const auto it = std::find(all.begin(), all.end(), p);
+        values.push_back(it == all.end() ? 0.f : contrasts[size_t(it - all.begin())]);
+    }
+    if (values.empty())
+        return 0.f;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
 
 // Where the line through `corner` perpendicular to the region axis (angle c, s) cuts the line
 // y = intercept + slope * x.
@@ -273,9 +330,18 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     std::vector<cv::Point> pointsLI, pointsMA;
     pointsLI.reserve(ListReserve);
     pointsMA.reserve(ListReserve);
+    std::vector<float> contrastMA; // the wall contrast of each MA point's column
+    contrastMA.reserve(ListReserve);
     std::vector<int> rise(size_t(std::max(length, 0)));
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
     const int farImtPx = int(calibration * farImt + 0.5f);
+    // Columns that found a wall, and those of them whose wall lies on the region's outer border:
+    // the edge operator's window about its outer edge leaving the region, a single edge (no outer
+    // interface seen) within an intima-media band (1 mm) of the border, or the operator still
+    // rising towards a strong edge at the border's own sample.
+    const int reach = std::max(h, 2);
+    const int band = std::max(reach, int(std::lround(calibration)));
+    int wallColumns = 0, borderColumns = 0;
 
     for (int k = 0; k < columns; ++k) {
         const float* F = m_foam.data() + size_t(k) * length;
@@ -320,19 +386,34 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         }
         if (li < 0)
             continue;
+        ++wallColumns;
+        {
+            const int outer = ma >= 0 ? ma : li;
+            const int border = farWall ? length - 1 : 0;
+            const int inward = farWall ? length - 2 : 1;
+            const int margin = ma >= 0 ? reach : band;
+            const bool edgeAtBorder = farWall ? outer > length - 1 - margin : outer < margin;
+            const bool risingAtBorder = valid[border] && valid[inward] && F[border] > F[inward]
+                                        && F[border] >= p.secondEdgeRatio * F[li];
+            if (edgeAtBorder || risingAtBorder)
+                ++borderColumns;
+        }
         if (ma < 0) {
             // A single edge is taken as the media-adventitia interface.
             pointsMA.push_back(pts[li]);
+            contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
             continue;
         }
         if (!farWall && p.checkAgainstFarWall
             && std::abs(farImtPx - (pts[li].y - pts[ma].y)) > 2) {
             // The near pair disagrees with the far wall's thickness: keep only the outer edge.
             pointsMA.push_back(pts[li]);
+            contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
             continue;
         }
         pointsLI.push_back(pts[li]);
         pointsMA.push_back(pts[ma]);
+        contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, ma, farWall));
     }
 
     const std::vector<cv::Point> allLI = pointsLI;
@@ -346,6 +427,17 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         orvella::readmitPoints(pointsLI, allLI, p.readdBandLI, p.fitDistanceType, &fitter);
         orvella::readmitPoints(pointsMA, allMA, p.readdBandMA, p.fitDistanceType, &fitter);
     }
+
+    // Edges that do not stand out of a lumen (noise, speckle, a frame without an artery) are
+    // no wall, however well they line up.
+    if (pointsMA.size() >= size_t(MinPoints)
+        && medianWallContrast(pointsMA, allMA, contrastMA) < WallContrastFloor)
+        return AlgoWallNotFound;
+
+    // A wall found on the region's outer border on most of its columns is cut by the region.
+    if (pointsMA.size() >= size_t(MinPoints) && 2 * borderColumns >= wallColumns)
+        return AlgoWallOnBorder;
+
     out.pointsLI.insert(out.pointsLI.end(), pointsLI.begin(), pointsLI.end());
     out.pointsMA.insert(out.pointsMA.end(), pointsMA.begin(), pointsMA.end());
 
@@ -409,6 +501,8 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsMA.reserve(ListReserve);
 
     const AlgoWallError d = algoImtProcessFar(image, farOut);
+    if (d == AlgoWallOnBorder)
+        return AlgoImtRoiCutsWall;
     if (d == AlgoWallFound) {
         farImt = farOut.imt;
         farImtValid = true;
@@ -419,6 +513,8 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         results.angle = double(std::atan(farOut.lineMASlope) * RadToDeg);
 
         const AlgoWallError e = algoImtProcessNear(image, nearOut);
+        if (e == AlgoWallOnBorder)
+            return AlgoImtRoiCutsWall;
         if (e == AlgoWallFound)
             results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),
                                      nearOut.pointsLI.end());

@@ -49,14 +49,18 @@ enum AlgoImtError {
     AlgoImtRoiTooLarge = 3,
     AlgoImtCalibrationNotSet = 4,
     AlgoImtCalibrationTooLow = 5,
-    AlgoImtCalibrationTooHigh = 6
+    AlgoImtCalibrationTooHigh = 6,
+    // The region's top or bottom edge runs through a wall: a wall is found on its border.
+    AlgoImtRoiCutsWall = 7
 };
 
 enum AlgoWallError {
     AlgoWallFound = 0,
     AlgoWallOnlyMA = 1,
     AlgoWallNotFound = 2,
-    AlgoWallOutOfRange = 3
+    AlgoWallOutOfRange = 3,
+    // The wall lies on the half-region's outer border: the region cuts it.
+    AlgoWallOnBorder = 4
 };
 
 struct IMTWallParams {

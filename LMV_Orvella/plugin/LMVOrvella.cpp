@@ -263,18 +263,21 @@ void LMVOrvella::processDiameter()
 LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
 {
     Measurement m;
+    bool cutsWall = m_roiCutsWall; // unchanged by frames that are not measured at all
     const ImageARGB image = lastFrameValid ? storedImageLocked() : ImageARGB();
     if (!image.isNull()) {
         m_carotidResults.setValidFrame(true);
         if (autoRoiPending) {
             m.move = autoPlaceRoiLocked(image);
             autoRoiPending = false;
-        } else if (algoImtProcess(image, processedResults) != AlgoImtSuccess) {
+        } else if (const AlgoImtError code = algoImtProcess(image, processedResults); code != AlgoImtSuccess) {
             m_carotidResults.clear();
+            cutsWall = code == AlgoImtRoiCutsWall;
         } else {
             if (!singleImageMode)
                 distension.algoDistensionProcess(processedResults.diameter, float(lastTimestamp));
             m_carotidResults.fill(processedResults, distension.distensionPeak);
+            cutsWall = false;
         }
     } else {
         m_carotidResults.clear();
@@ -282,6 +285,10 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
     }
     m.map = m_carotidResults.toVariantMap();
     m.map.insert(kTimestamp, lastTimestamp);
+    if (cutsWall != m_roiCutsWall) {
+        m_roiCutsWall = cutsWall;
+        m.cutsWall = cutsWall;
+    }
     return m;
 }
 
@@ -319,6 +326,8 @@ std::optional<LMVOrvella::RoiMove> LMVOrvella::autoPlaceRoiLocked(const ImageARG
 void LMVOrvella::publish(Measurement&& m)
 {
     emit diameterReady(m.map);
+    if (m.cutsWall)
+        emit roiCutsWallChanged(*m.cutsWall);
     if (m.move)
         applyRoiMove(*m.move);
 }

@@ -133,6 +133,9 @@ public:
 
 signals:
     void diameterReady(QVariantMap carotidResults);
+    // Whether the region's top or bottom edge runs through a wall (no measurement then); emitted
+    // when that changes, after the frame's diameterReady.
+    void roiCutsWallChanged(bool cuts);
     void fpsChanged();
     void imtThresholdChanged();
 
@@ -145,7 +148,9 @@ private:
     struct Measurement {
         QVariantMap map;
         std::optional<RoiMove> move;
+        std::optional<bool> cutsWall; // set when it changed with this measurement
     };
+    bool m_roiCutsWall = false; // frameMutex
 
     // Measures the stored frame; frameMutex held.
     Measurement processDiameterLocked();

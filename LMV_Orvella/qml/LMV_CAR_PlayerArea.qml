@@ -18,10 +18,19 @@ MediaPanel {
     property rect cropArea: Qt.rect(0, 0, 0, 0)
     property var grabberDevice: null
     readonly property Item player: playerLoader.item
+    // The plug-in measures nothing while the ROI's top or bottom edge runs through a wall; it says
+    // when that starts and ends, and the notice over the video says it once, for as long as it lasts.
+    property bool roiCutsWall: false
 
     signal playerCreated(Item player)
 
     color: "#0d0d0d"
+
+    Connections {
+        target: CAR
+        ignoreUnknownSignals: true
+        function onRoiCutsWallChanged(cuts) { mediaPanel.roiCutsWall = cuts }
+    }
 
     Component {
         id: overlayComponent
@@ -79,5 +88,13 @@ MediaPanel {
         sourceComponent: !mediaPanel.online ? (mediaPanel.stillImage ? imagePlayer : filePlayer)
                                             : (mediaPanel.newLivePlayer ? cameraPlayer : capturePlayer)
         onLoaded: mediaPanel.playerCreated(item)
+    }
+
+    RoiCutsWallNotice {
+        objectName: "roiCutsWallNotice"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 10
+        shown: mediaPanel.roiCutsWall
     }
 }

@@ -47,6 +47,58 @@ float wallPairContrast(const std::vector<uchar>& profile, int n, int nearPos, in
     return (std::min(nearWall, farWall) - lumen) / std::max(spread, 1.f);
 }
 
+// What the columns about two wall lines show: whether the walls they follow are walls of this
+// frame (on at least half of the 20 columns of the near line the wall pair stands out of its
+// lumen as walls do: the contrast of the initial search, here about the lumen edges the lines
+// follow, the walls' rows 3 to 7 beyond them, the lumen's from 3 rows inside), and whether those
+// columns are flat (one grey level throughout: a uniform image). Lines carried over from the
+// frames before land on noise or speckle of a frame without walls anyway; there they enclose no
+// lumen.
+struct WallsSeen
+{
+    bool shown = false;
+    bool flat = true;
+};
+
+WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nearM, float nearB, float farM, float farB)
+{
+    WallsSeen seen;
+    int shown = 0;
+    for (int i = 0; i < fmd::contourPointCount; ++i) {
+        const int c = int(std::roundf(x1 + (x2 - x1) * float(i) / float(fmd::contourPointCount - 1)));
+        if (c < 0 || c >= image.width)
+            continue;
+        const float nearY = nearM * float(c) + nearB, farY = farM * float(c) + farB;
+        if (!(nearY > -1.e6f && nearY < 1.e6f && farY > -1.e6f && farY < 1.e6f))
+            continue;
+        const int nearPos = int(std::roundf(nearY)), farPos = int(std::roundf(farY));
+        if (nearPos < 7 || farPos + 7 >= image.height || farPos - 3 < nearPos + 3)
+            continue;
+        const int first = image.grey(c, nearPos - 7);
+        for (int r = nearPos - 6; r <= farPos + 7 && seen.flat; ++r)
+            seen.flat = image.grey(c, r) == first;
+        auto meanOver = [&](int from, int to) {
+            float sum = 0.f;
+            for (int r = from; r <= to; ++r)
+                sum += float(image.grey(c, r));
+            return sum / float(to - from + 1);
+        };
+        const float nearWall = meanOver(nearPos - 7, nearPos - 3);
+        const float farWall = meanOver(farPos + 3, farPos + 7);
+        const float lumen = meanOver(nearPos + 3, farPos - 3);
+        float spread = 0.f;
+        for (int r = nearPos + 3; r <= farPos - 3; ++r) {
+            const float d = float(image.grey(c, r)) - lumen;
+            spread += d * d;
+        }
+        spread = std::sqrt(spread / float(farPos - nearPos - 5));
+        if ((std::min(nearWall, farWall) - lumen) / std::max(spread, 1.f) >= kWallContrastFloor)
+            ++shown;
+    }
+    seen.shown = 2 * shown >= fmd::contourPointCount;
+    return seen;
+}
+
 void pushLimited(std::vector<float>& buffer, float value)
 {
     if (buffer.size() >= size_t(fmd::diameterBufferSize))
@@ -128,6 +180,10 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         return DiameterCalibrationTooLow;
     if (diameterCalibration > float(fmd::diameterCalibrationMax))
         return DiameterCalibrationTooHigh;
+    // A region across the frame's left or right edge cuts the walls off where the frame ends: the
+    // screens refuse it, and so does the measurement.
+    if (!image.isNull() && (roi.x < 0 || qint64(roi.x) + roi.width > image.width))
+        return DiameterRoiOutsideImage;
     // A region mostly outside the frame has too little image to measure.
     const ROI_int visible = visiblePart(roi, image);
     if (image.isNull() || visible.width < fmd::diameterRoiMinWidth || visible.height < fmd::diameterRoiMinHeight)
@@ -148,6 +204,10 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     if (right - left + 1 < fmd::contourPointCount)
         return DiameterRoiTooSmall;
 
+    // Lines searched on this very frame have passed its own wall check (or are the start lines of a
+    // region without pairs); lines carried over from the frames before have not.
+    const bool carriedOver = !initBordersPending;
+    bool startLines = false; // the region's default lines, for want of wall pairs
     if (initBordersPending) {
         std::vector<cv::Point> nearPts, farPts;
         BorderSearchStats seen;
@@ -161,6 +221,7 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         if (seen.brightest < kEchoFloor || (!nearPts.empty() && seen.wallColumns < kWallColumnsMin))
             return DiameterNoContrast;
         if (nearPts.size() < 5 || farPts.size() < 5) {
+            startLines = true;
             // 10 pixels inside the visible part of the region (the whole region when it lies
             // inside the image).
             const float x1 = float(left), x2 = float(qMin(visible.x + visible.width, lastFit));
@@ -226,6 +287,25 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     if (!found) {
         initBordersPending = true;
         return DiameterNoWalls;
+    }
+    // Lines in a region without any contrast about them (a uniform image: the refinement leaves
+    // every point in place) are what is measured, as the default lines of a region without wall
+    // pairs are.
+    const WallsSeen seen = wallsAroundLines(image, X1n, X2n, nearFit.m, nearFit.b, farFit.m, farFit.b);
+    if (!seen.flat) {
+        // A wall needs the rows of its refinement window inside the region's visible part: one
+        // found closer to the region's top or bottom edge is cut by it (what lies beyond is not
+        // looked at). Lines carried over onto a frame without walls are no wall found.
+        if ((!carriedOver || seen.shown) && (M.y - firstRow < float(guard) || lastRow - F.y < float(guard))) {
+            initBordersPending = true;
+            return DiameterRoiCutsWall;
+        }
+        // Each frame shows its own walls, or is not measured, whatever the frames before found
+        // (the pairs of a fresh search have shown theirs already).
+        if ((carriedOver || startLines) && !seen.shown) {
+            initBordersPending = true;
+            return DiameterNoContrast;
+        }
     }
 
     pushLimited(diameterBuffer, D);

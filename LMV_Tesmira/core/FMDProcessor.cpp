@@ -63,6 +63,7 @@ void FMDProcessor::processDoppler()
 FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
 {
     std::optional<double> move;
+    bool cutsWall = m_roiCutsWall; // unchanged by frames that are not measured at all
     if (!frameValid) {
         m_diameterResults.clear();
     } else {
@@ -96,12 +97,17 @@ FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
             m_diameterResults.setResults(m_diameter.diameterRecord);
         else
             m_diameterResults.clear();
+        cutsWall = code == DiameterRoiCutsWall;
     }
     DiameterOutcome outcome;
     outcome.map = m_diameterResults.toVariantMap();
     outcome.map.insert(kTimestamp, frameTimestamp);
     outcome.move = move;
     outcome.item = diameterRoiItem;
+    if (cutsWall != m_roiCutsWall) {
+        m_roiCutsWall = cutsWall;
+        outcome.cutsWall = cutsWall;
+    }
     return outcome;
 }
 
@@ -138,6 +144,8 @@ QVariantMap FMDProcessor::processDopplerLocked()
 void FMDProcessor::publishDiameter(const DiameterOutcome& outcome)
 {
     emit diameterReady(outcome.map);
+    if (outcome.cutsWall)
+        emit roiCutsWallChanged(*outcome.cutsWall);
     // The item moves on its own thread (queued from a frame thread).
     if (outcome.item && outcome.move)
         outcome.item->moveCentreY(*outcome.move);

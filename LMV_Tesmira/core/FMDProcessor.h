@@ -76,6 +76,9 @@ public:
 
 signals:
     void diameterReady(QVariantMap diameterResults);
+    // Whether the region's top or bottom edge runs through a wall (no measurement then); emitted
+    // when that changes, after the frame's diameterReady.
+    void roiCutsWallChanged(bool cuts);
     void dopplerReady(QVariantMap dopplerResults);
     void enableDopplerChanged();
     void dopplerThresholdChanged();
@@ -88,6 +91,7 @@ private:
         QVariantMap map;
         std::optional<double> move;
         std::shared_ptr<FMDRoiItem> item;
+        std::optional<bool> cutsWall; // set when it changed with this measurement
     };
     // Both run with frameMutex held and return what to emit.
     DiameterOutcome processDiameterLocked();
@@ -108,4 +112,5 @@ private:
     LMVDiameterResults m_diameterResults;
     LMVDopplerResults m_dopplerResults;
     std::function<void(int, double)> m_profilingSink;
+    bool m_roiCutsWall = false; // frameMutex
 };

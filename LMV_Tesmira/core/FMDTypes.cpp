@@ -13,6 +13,8 @@ QString algoDiameterErrorText(int code)
     case DiameterNoWalls: return QStringLiteral("no walls inside the image");
     case DiameterNoContrast: return QStringLiteral("no wall edges in the ROI");
     case DiameterTooFewRows: return QStringLiteral("ROI too thin for two walls and a lumen");
+    case DiameterRoiOutsideImage: return QStringLiteral("ROI across the image's side edge");
+    case DiameterRoiCutsWall: return QStringLiteral("ROI edge through a wall");
     }
     return QStringLiteral("unknown error %1").arg(code);
 }

@@ -87,6 +87,10 @@ enum AlgoDiameterError : int {
     DiameterNoContrast = 8,
     // The visible part of the region has fewer rows than two walls and a lumen need.
     DiameterTooFewRows = 9,
+    // The region crosses the image's left or right edge.
+    DiameterRoiOutsideImage = 10,
+    // The region's top or bottom edge runs through a wall: the walls are found on its border.
+    DiameterRoiCutsWall = 11,
 };
 
 // Results of the Doppler zero-line search and ROI checks, in this order.

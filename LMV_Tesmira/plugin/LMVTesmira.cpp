@@ -50,6 +50,8 @@ LMVTesmira::LMVTesmira(QObject* parent)
 {
     // Emitted by the processor after its mutex is released; forwarded as the plug-in's own.
     connect(&m_processor, &FMDProcessor::diameterReady, this, &LMVTesmira::diameterReady, Qt::DirectConnection);
+    connect(&m_processor, &FMDProcessor::roiCutsWallChanged, this, &LMVTesmira::roiCutsWallChanged,
+            Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::dopplerReady, this, &LMVTesmira::dopplerReady, Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::enableDopplerChanged, this, &LMVTesmira::enableDopplerChanged,
             Qt::DirectConnection);

@@ -137,6 +137,7 @@ public:
 
 signals:
     void diameterReady(QVariantMap diameterResults);
+    void roiCutsWallChanged(bool cuts);
     void dopplerReady(QVariantMap dopplerResults);
     void enableDopplerChanged();
     void dopplerThresholdChanged();

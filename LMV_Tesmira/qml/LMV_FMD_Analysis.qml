@@ -374,6 +374,14 @@ Rectangle {
                 player.mediaController.pause()
         }
     }
+    // The plug-in measures nothing while the ROI's top or bottom edge runs through a wall; it says
+    // when that starts and ends, and the notice over the video says it once, for as long as it lasts.
+    property bool roiCutsWall: false
+    Connections {
+        target: FMD
+        ignoreUnknownSignals: true
+        function onRoiCutsWallChanged(cuts) { fmdAnalysis.roiCutsWall = cuts }
+    }
     Connections {
         target: FMD
         function onDiameterReady(map) { recorder.onDiameter(map) }
@@ -475,6 +483,13 @@ Rectangle {
             id: playerLoader
             anchors.fill: parent
             sourceComponent: fmdAnalysis.online ? onlinePlayer : offlinePlayer
+        }
+
+        RoiCutsWallNotice {
+            objectName: "roiCutsWallNotice"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: setupFrame.visible ? setupFrame.height + 10 : 10
+            shown: fmdAnalysis.roiCutsWall
         }
 
         TagsOSD {

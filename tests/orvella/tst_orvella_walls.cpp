@@ -79,6 +79,11 @@ private slots:
     void singleFarEdgeGivesOnlyMA();
     void videoDiameterFilterOnStep();
     void heldDiameterNullUntilMeasured();
+    void framesWithoutWallsInAClip_data();
+    void framesWithoutWallsInAClip();
+    void noiseFramesHaveNoWalls();
+    void regionEdgeThroughAWall_data();
+    void regionEdgeThroughAWall();
     void rotatedRegionAtImageEdge_data();
     void rotatedRegionAtImageEdge();
     void imageViews();
@@ -560,6 +565,130 @@ void TestOrvellaWalls::heldDiameterNullUntilMeasured()
     det.algoSetCal(10.f); // a new calibration forgets it
     m = measure(det, viewOf(pn, 200, 200));
     QCOMPARE(m.results.diameter, OrvellaNull);
+}
+
+// Frames of pure noise: every pixel drawn uniformly from 1 to 255.
+static std::vector<uint32_t> noiseFrame(uint32_t seed)
+{
+    BModeWalls noise;
+    noise.lumen = noise.media = noise.adventitia = 128;
+    noise.noise = 127;
+    noise.seed = seed;
+    return makeBMode(noise);
+}
+
+void TestOrvellaWalls::framesWithoutWallsInAClip_data()
+{
+    QTest::addColumn<bool>("singleImage");
+    QTest::newRow("video") << false;
+    QTest::newRow("single image") << true;
+}
+
+// A clip with noise and black frames between frames of an artery: those frames have no IMT and
+// no measured diameter (a video holds the last diameter for the display, but the far and near
+// centres say that nothing was measured), and the artery is measured again afterwards.
+void TestOrvellaWalls::framesWithoutWallsInAClip()
+{
+    QFETCH(bool, singleImage);
+    BModeWalls w;
+    w.noise = 6;
+    const auto walls = makeBMode(w);
+    const std::vector<uint32_t> black(size_t(w.width) * w.height, 0xFF000000u);
+    CarotidWallDetection det;
+    det.singleImageMode = singleImage;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120)), AlgoImtSuccess);
+    const QString clip = "WWNNBNWW"; // walls, noise, black
+    uint32_t seed = 5;
+    for (int f = 0; f < clip.size(); ++f) {
+        std::vector<uint32_t> noise;
+        if (clip[f] == 'N')
+            noise = noiseFrame(seed++);
+        const std::vector<uint32_t>& pixels = clip[f] == 'W' ? walls : clip[f] == 'B' ? black : noise;
+        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+        QCOMPARE(m.code, AlgoImtSuccess);
+        const CAR_ProcessedResults& r = m.results;
+        const QString at = QString("frame %1 (%2)").arg(f).arg(clip[f]);
+        if (clip[f] == 'W') {
+            QVERIFY2(std::fabs(r.imt - 0.8f) < 0.05f, qPrintable(at));
+            QVERIFY2(det.diameterValid && !std::isnan(r.nwCentral.y), qPrintable(at));
+            continue;
+        }
+        QVERIFY2(r.imt == OrvellaNull && !det.farImtValid, qPrintable(at));
+        QVERIFY2(!det.diameterValid && std::isnan(r.nwCentral.y) && std::isnan(r.fwCentral.y),
+                 qPrintable(at));
+        QVERIFY2(r.contourLI.empty() && r.contourMA.empty(), qPrintable(at));
+        if (singleImage)
+            QCOMPARE(r.diameter, OrvellaNull);
+        else
+            QVERIFY2(std::fabs(r.diameter - 7.8f) < 0.1f, qPrintable(at)); // held
+    }
+}
+
+void TestOrvellaWalls::noiseFramesHaveNoWalls()
+{
+    // Sixty noise frames in a row, each on its own and as part of a run: no wall on any of them.
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120)), AlgoImtSuccess);
+    int found = 0;
+    for (uint32_t seed = 100; seed < 160; ++seed) {
+        const auto pixels = noiseFrame(seed);
+        IMTOutParams far, near;
+        if (det.algoImtProcessFar(viewOf(pixels, 200, 200), far) <= AlgoWallOnlyMA)
+            ++found;
+        if (det.algoImtProcessNear(viewOf(pixels, 200, 200), near) <= AlgoWallOnlyMA)
+            ++found;
+        const Measurement m = measure(det, viewOf(pixels, 200, 200));
+        if (m.results.imt != OrvellaNull || det.diameterValid)
+            ++found;
+    }
+    QCOMPARE(found, 0);
+}
+
+void TestOrvellaWalls::regionEdgeThroughAWall_data()
+{
+    // Rows of the region's top and bottom edges (the last row inside is bottom - 1) on the
+    // reference image: near MA 60, near LI 68, far LI 130, far MA 138.
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("code");
+    QTest::newRow("walls inside") << 40 << 160 << int(AlgoImtSuccess);
+    QTest::newRow("edges 4 rows off the walls") << 56 << 142 << int(AlgoImtSuccess);
+    QTest::newRow("bottom just below the far LI") << 40 << 132 << int(AlgoImtRoiCutsWall);
+    QTest::newRow("bottom mid far wall") << 40 << 134 << int(AlgoImtRoiCutsWall);
+    QTest::newRow("bottom just above the far MA") << 40 << 137 << int(AlgoImtRoiCutsWall);
+    QTest::newRow("top just above the near LI") << 66 << 160 << int(AlgoImtRoiCutsWall);
+    QTest::newRow("top mid near wall") << 64 << 160 << int(AlgoImtRoiCutsWall);
+    QTest::newRow("top just below the near MA") << 61 << 160 << int(AlgoImtRoiCutsWall);
+}
+
+// A region whose top or bottom edge runs through the intima-media band finds that wall on its
+// border: the frame is not measured (nothing published, nothing held or buffered), in a video
+// and in a single image.
+void TestOrvellaWalls::regionEdgeThroughAWall()
+{
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, code);
+    BModeWalls w;
+    w.noise = 3;
+    const auto pixels = makeBMode(w);
+    for (bool singleImage : {false, true}) {
+        CarotidWallDetection det;
+        det.singleImageMode = singleImage;
+        QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+        QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
+        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+        QCOMPARE(int(m.code), code);
+        if (code == AlgoImtSuccess) {
+            QVERIFY2(std::fabs(m.results.diameter - 7.8f) < 0.05f, qPrintable(QString::number(double(m.results.diameter))));
+            QVERIFY(std::fabs(m.results.imt - 0.8f) < 0.05f);
+        } else {
+            QVERIFY(!det.diameterValid);
+            QVERIFY(det.diameterBuffer.empty());
+        }
+    }
 }
 
 void TestOrvellaWalls::rotatedRegionAtImageEdge_data()

@@ -246,7 +246,8 @@ private slots:
             {DiameterCalibrationTooHigh, "calibration above 100 px/mm"},
             {DiameterCalibrationTooLow, "calibration below 3 px/mm"}, {DiameterNoWalls, "no walls inside the image"},
             {DiameterNoContrast, "no wall edges in the ROI"},
-            {DiameterTooFewRows, "ROI too thin for two walls and a lumen"}};
+            {DiameterTooFewRows, "ROI too thin for two walls and a lumen"},
+            {DiameterRoiOutsideImage, "ROI across the image's side edge"}};
         for (int i = 0; i < diameter.size(); ++i) {
             QCOMPARE(diameter[i].first, i);
             QCOMPARE(algoDiameterErrorText(i), diameter[i].second);

@@ -69,23 +69,24 @@ private slots:
         QTest::addColumn<QRect>("roi");
         QTest::addColumn<int>("code");
         QTest::addColumn<float>("calibration");
-        QTest::newRow("100 px left of the frame") << QRect(-100, 185, 200, 110) << 0 << 10.f;
-        QTest::newRow("140 px left of the frame") << QRect(-140, 185, 200, 110) << 0 << 10.f;
-        QTest::newRow("100 px right of the frame") << QRect(540, 185, 200, 110) << 0 << 10.f;
+        const int outside = DiameterRoiOutsideImage;
+        QTest::newRow("100 px left of the frame") << QRect(-100, 185, 200, 110) << outside << 10.f;
+        QTest::newRow("140 px left of the frame") << QRect(-140, 185, 200, 110) << outside << 10.f;
+        QTest::newRow("1 px left of the frame") << QRect(-1, 185, 200, 110) << outside << 10.f;
+        QTest::newRow("100 px right of the frame") << QRect(540, 185, 200, 110) << outside << 10.f;
+        QTest::newRow("1 px right of the frame") << QRect(441, 185, 200, 110) << outside << 10.f;
         QTest::newRow("touching the right edge") << QRect(440, 185, 200, 110) << 0 << 10.f;
         QTest::newRow("touching the left edge") << QRect(0, 185, 200, 110) << 0 << 10.f;
-        // 50 and 40 columns in the frame, of which the 11 next to its edge are too close to it
-        // for the refinement window.
-        QTest::newRow("150 px left of the frame") << QRect(-150, 185, 200, 110) << 0 << 10.f;
-        QTest::newRow("160 px right of the frame") << QRect(600, 185, 200, 110) << 0 << 10.f;
-        // At 20 px/mm the window reaches 22 columns: 18 are left, too few for 20 points.
-        QTest::newRow("160 px right of the frame, 20 px/mm") << QRect(600, 185, 200, 110) << int(DiameterRoiTooSmall) << 20.f;
+        QTest::newRow("150 px left of the frame") << QRect(-150, 185, 200, 110) << outside << 10.f;
+        QTest::newRow("160 px right of the frame") << QRect(600, 185, 200, 110) << outside << 10.f;
+        QTest::newRow("160 px right of the frame, 20 px/mm") << QRect(600, 185, 200, 110) << outside << 20.f;
     }
     void regionsAcrossTheSideEdges()
     {
-        // A tilted vessel across the whole frame: the part of the region the frame shows is
-        // measured, with every wall point on the frame and both centres on the region's visible
-        // columns, frame after frame.
+        // A tilted vessel across the whole frame. A region across the frame's left or right edge
+        // is refused frame after frame (the walls it would measure are cut off where the frame
+        // ends: tiny diameters, or the near wall found below the far one); one that touches an
+        // edge from inside is measured, with every wall point on the frame.
         QFETCH(QRect, roi);
         QFETCH(int, code);
         QFETCH(float, calibration);
@@ -103,6 +104,7 @@ private slots:
             QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(frame), r)), code);
             if (code != 0) {
                 QVERIFY(r.nearContour.empty());
+                QVERIFY(tracker.diameterBuffer.empty());
                 continue;
             }
             QCOMPARE(int(r.nearContour.size()), 20);
@@ -113,14 +115,15 @@ private slots:
             for (const cv::Point2f& c : {r.nearCentre, r.farCentre})
                 QVERIFY2(c.x >= visible.left() - 0.5f && c.x <= visible.right() + 0.5f, qPrintable(QString::number(c.x)));
             QVERIFY2(std::fabs(r.nearCentre.y - v.nearEdge(r.nearCentre.x)) < 0.5, qPrintable(QString::number(r.nearCentre.y)));
+            QVERIFY2(r.nearCentre.y < r.farCentre.y, qPrintable(QString::number(r.nearCentre.y)));
             QVERIFY2(std::fabs(r.diameterMm * 10.f - float(v.diameter)) < 0.5f, qPrintable(QString::number(r.diameterMm)));
         }
     }
 
     void narrowerFrameCutsTheLines()
     {
-        // A run tracked near the right edge of a wide frame goes on in a narrower one: its lines
-        // are cut to the narrower frame's columns, and the walls stay on the frame.
+        // A run tracked near the right edge of a wide frame goes on in a narrower one that cuts
+        // the region: refused, and measured again in full width frames.
         Vessel v;
         const cv::Mat wide = vesselFrame(640, 480, v);
         const cv::Mat narrow = vesselFrame(560, 480, v);
@@ -131,12 +134,12 @@ private slots:
         QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(wide), r)), 0);
         QVERIFY(r.nearContour.back().x > 600);
         for (int f = 0; f < 3; ++f) {
-            QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(narrow), r)), 0);
-            for (const std::vector<cv::Point>* contour : {&r.nearContour, &r.farContour})
-                for (const cv::Point& p : *contour)
-                    QVERIFY2(p.x >= 420 && p.x < 560, qPrintable(QString::number(p.x)));
-            QVERIFY(std::fabs(r.diameterMm * 10.f - 40.f) < 0.5f);
+            FMDDiameterResults cut;
+            QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(narrow), cut)), int(DiameterRoiOutsideImage));
+            QVERIFY(cut.nearContour.empty());
         }
+        QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(wide), r)), 0);
+        QVERIFY(std::fabs(r.diameterMm * 10.f - 40.f) < 0.5f);
     }
 
     void wallsOffTheFrameAreNoMeasurement()
@@ -273,6 +276,122 @@ private slots:
         }
         // The running mean holds the measured frames only.
         QCOMPARE(int(processor.diameterState().diameterBuffer.size()), 5);
+    }
+
+    void noiseAndBlackFramesDuringARun()
+    {
+        // Noise and black frames inside a clip of an artery: each of them is not measured (null
+        // diameters, no contours), whatever the frames before found; the running mean holds the
+        // artery's frames only, and the artery is measured again when it comes back.
+        FMDProcessor processor;
+        processor.setDiameterCalibration(10.f);
+        FakeRoiItem item(QPointF(320, 240), 200, 110);
+        processor.setDiameterRoi(makeRoiItemRef(&item));
+        QSignalSpy ready(&processor, &FMDProcessor::diameterReady);
+        const cv::Mat vessel = vesselFrame(640, 480, Vessel());
+        const QString clip = "VVVNNNBNGSVVNVV"; // vessel, noise, black, grey noise, speckle
+        int measured = 0;
+        for (int f = 0; f < clip.size(); ++f) {
+            cv::Mat frame;
+            switch (clip[f].toLatin1()) {
+            case 'V': frame = vessel; break;
+            case 'N': frame = uniformNoise(640, 480, 100u + unsigned(f)); break;
+            case 'B': frame = uniformFrame(640, 480, 0); break;
+            case 'G':
+                frame = uniformFrame(640, 480, 128);
+                addNoise(frame, 40.0, 200u + unsigned(f));
+                break;
+            default: frame = blobNoise(640, 480, 300u + unsigned(f)); break;
+            }
+            processor.onFrameReceived(frame, f, true);
+            const QVariantMap map = ready.last().at(0).toMap();
+            const double d = map.value("currDiameter").toDouble();
+            const QString at = QString("frame %1 (%2): %3").arg(f).arg(clip[f]).arg(d);
+            if (clip[f] == 'V') {
+                ++measured;
+                QVERIFY2(std::fabs(d - 4.0) < 0.03, qPrintable(at));
+                QVERIFY2(std::fabs(map.value("meanDiameter").toDouble() - 4.0) < 0.03, qPrintable(at));
+                continue;
+            }
+            QVERIFY2(d == lmv::NullValue, qPrintable(at));
+            QCOMPARE(map.value("meanDiameter").toDouble(), lmv::NullValue);
+            QVERIFY(map.value("contour1").toList().isEmpty());
+        }
+        QCOMPARE(int(processor.diameterState().diameterBuffer.size()), measured);
+    }
+
+    void noiseFramesAfterTheWallsWereFound()
+    {
+        // Sixty noise frames, each measured with the lines the artery left: none of them measured.
+        const cv::Mat vessel = vesselFrame(640, 480, Vessel());
+        FMDDiameterTracker tracker;
+        QVERIFY(tracker.setDiameterCalibration(10.f));
+        QCOMPARE(int(tracker.setDiameterAlgoROI(geometry(QRect(220, 185, 200, 110)))), 0);
+        FMDDiameterResults r;
+        QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(vessel), r)), 0);
+        const FMDDiameterTracker afterVessel = tracker;
+        int measured = 0;
+        for (unsigned f = 0; f < 60; ++f) {
+            tracker = afterVessel;
+            if (tracker.computeDiameter(cvMatToImageARGB(uniformNoise(640, 480, 500u + f)), r) == DiameterSuccess)
+                ++measured;
+        }
+        QCOMPARE(measured, 0);
+    }
+
+    void regionEdgeThroughAWall_data()
+    {
+        // The vessel's walls: near wall rows 206 ... 219 above the lumen edge at 220, far wall rows
+        // 260 ... 273 below the lumen edge at 260.
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom"); // last row inside + 1
+        QTest::addColumn<int>("code");
+        QTest::newRow("walls inside") << 185 << 295 << int(DiameterSuccess);
+        QTest::newRow("both wall bands inside") << 203 << 277 << int(DiameterSuccess);
+        QTest::newRow("bottom 3 rows into the far wall") << 185 << 263 << int(DiameterRoiCutsWall);
+        QTest::newRow("bottom 7 rows into the far wall") << 185 << 267 << int(DiameterRoiCutsWall);
+        QTest::newRow("top 3 rows into the near wall") << 217 << 295 << int(DiameterRoiCutsWall);
+        QTest::newRow("top 7 rows into the near wall") << 213 << 295 << int(DiameterRoiCutsWall);
+    }
+    void regionEdgeThroughAWall()
+    {
+        // A region whose top or bottom edge runs through a wall finds it on its border: no frame
+        // is measured, and the processor says so once (not on every frame) until the region is
+        // moved off the wall.
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(int, code);
+        const cv::Mat frame = vesselFrame(640, 480, Vessel());
+        FMDDiameterTracker tracker;
+        QVERIFY(tracker.setDiameterCalibration(10.f));
+        QCOMPARE(int(tracker.setDiameterAlgoROI(geometry(QRect(220, top, 200, bottom - top)))), 0);
+        FMDDiameterResults r;
+        for (int f = 0; f < 3; ++f)
+            QCOMPARE(int(tracker.computeDiameter(cvMatToImageARGB(frame), r)), code);
+        if (code == DiameterSuccess) {
+            QVERIFY(std::fabs(r.diameterMm - 4.f) < 0.03f);
+            return;
+        }
+        QVERIFY(r.nearContour.empty());
+        QVERIFY(tracker.diameterBuffer.empty());
+
+        FMDProcessor processor;
+        processor.setDiameterCalibration(10.f);
+        FakeRoiItem item(QPointF(320, (top + bottom) / 2.0), 200, bottom - top);
+        QSignalSpy cuts(&processor, &FMDProcessor::roiCutsWallChanged);
+        QSignalSpy ready(&processor, &FMDProcessor::diameterReady);
+        processor.setDiameterRoi(makeRoiItemRef(&item));
+        for (int f = 0; f < 4; ++f)
+            processor.onFrameReceived(frame, f, true);
+        QCOMPARE(ready.last().at(0).toMap().value("currDiameter").toDouble(), lmv::NullValue);
+        QCOMPARE(cuts.count(), 1);
+        QCOMPARE(cuts.at(0).at(0).toBool(), true);
+        FakeRoiItem inside(QPointF(320, 240), 200, 110);
+        processor.setDiameterRoi(makeRoiItemRef(&inside));
+        processor.onFrameReceived(frame, 4, true);
+        QCOMPARE(cuts.count(), 2);
+        QCOMPARE(cuts.at(1).at(0).toBool(), false);
+        QVERIFY(std::fabs(ready.last().at(0).toMap().value("currDiameter").toDouble() - 4.0) < 0.03);
     }
 
     void rowsTwoWallsAndALumenNeed_data()

@@ -270,8 +270,9 @@ private slots:
         QTest::addColumn<QRect>("roi");
         QTest::addColumn<bool>("measured");
         QTest::newRow("inside, touching right edge") << QRect(440, 185, 200, 110) << true;
-        QTest::newRow("partly left") << QRect(-100, 185, 200, 110) << true;
-        QTest::newRow("partly right") << QRect(540, 185, 200, 110) << true;
+        // Across the left or right edge the walls are cut off where the frame ends: refused.
+        QTest::newRow("partly left") << QRect(-100, 185, 200, 110) << false;
+        QTest::newRow("partly right") << QRect(540, 185, 200, 110) << false;
         QTest::newRow("partly top") << QRect(220, -40, 200, 110) << true;
         QTest::newRow("partly bottom") << QRect(220, 420, 200, 110) << true;
         QTest::newRow("sliver inside") << QRect(610, 185, 200, 110) << false;

@@ -35,6 +35,20 @@ Item {
             verify(s.isDataSaved())
         }
 
+        // While the plug-in says the ROI's edge runs through a wall, one notice over the video
+        // says so; it goes when the plug-in says that ended.
+        function test_roi_cuts_wall_notice() {
+            var s = open()
+            var notice = findChild(s, "roiCutsWallNotice")
+            verify(notice)
+            verify(!notice.visible)
+            FMD.roiCutsWallChanged(true)
+            tryCompare(notice, "visible", true)
+            verify(notice.text.indexOf("runs through a wall") > 0, notice.text)
+            FMD.roiCutsWallChanged(false)
+            tryCompare(notice, "visible", false)
+        }
+
         function test_start_needs_the_setup() {
             var s = open()
             verify(!s.bmodeValid)
