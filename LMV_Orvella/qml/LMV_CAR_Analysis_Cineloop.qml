@@ -48,8 +48,8 @@ Rectangle {
     property int imtThreshold: CAR.imtThreshold
     property real instantDiameter: 0
     property real imt: 0
-    property string diameterDisplay: "0.00"
-    property string imtDisplay: "0.00"
+    property string diameterDisplay: Logic.missingText
+    property string imtDisplay: Logic.missingText
     property bool dataRecHasStarted: false
     property int processingStartFrame: -1
     property bool data_void: true

@@ -185,11 +185,25 @@ function fixedIntervals(validPulses, endTime) {
     return out
 }
 
-// A result as the graph panels show it: two decimals; the IMT keeps its last text while 0.
+// The text of a value that is missing: never a number.
+var missingText = "-.--"
+
+// A result as the graph panels show it: two decimals; the IMT keeps its last text while 0 (no
+// IMT on this frame); a value that was never measured (0 in place of the null value) shows as
+// missing, not as 0.00.
 function displayText(value, lastText, keepOnZero) {
-    if (keepOnZero && !(value > 0))
-        return lastText
+    if (!(value > 0))
+        return keepOnZero ? lastText : missingText
     return Number(value).toFixed(2)
+}
+
+// The diameter a frame adds to the recorded series: the null value when nothing was measured on
+// this frame (the plug-in then holds the last diameter for the display, and its centres are not
+// numbers).
+function recordedDiameter(diameter, nwCentral, fwCentral, nullValue) {
+    var measured = diameter > 0 && diameter < nullValue && !!nwCentral && !!fwCentral
+                   && !isNaN(nwCentral.y) && !isNaN(fwCentral.y)
+    return measured ? diameter : nullValue
 }
 
 // A measured value as the screen keeps it: 0 in place of the null value.

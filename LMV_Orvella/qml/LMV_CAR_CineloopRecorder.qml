@@ -72,7 +72,7 @@ Item {
         if (online)
             lastProcessedTime = t
         lastRecordedTime = t
-        instantDiameterData.insert(r.diameter, t)
+        instantDiameterData.insert(Logic.recordedDiameter(r.diameter, r.nwCentral, r.fwCentral, nullValue), t)
         imtData.insert(r.imt > 0 && r.imt < nullValue ? r.imt : nullValue, t)
         diameterRects.insert(diameterRoi.getRectExt(), t)
         diameterPointsLI.insert(r.contourLI.length > 0 ? pointList(r.contourLI) : diameterPointsLI.nullValue(), t)

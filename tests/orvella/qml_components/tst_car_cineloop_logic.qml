@@ -180,8 +180,27 @@ TestCase {
         compare(Logic.displayText(6.1234, "0.00", false), "6.12")
         compare(Logic.displayText(0, "0.71", true), "0.71")
         compare(Logic.displayText(0.684, "0.71", true), "0.68")
+        // Nothing measured yet, or a diameter missing: never a number.
+        compare(Logic.displayText(0, Logic.missingText, true), "-.--")
+        compare(Logic.displayText(Logic.orZero(nullValue, nullValue), "6.12", false), "-.--")
+        compare(Logic.displayText(NaN, "6.12", false), "-.--")
         compare(Logic.orZero(nullValue, nullValue), 0)
         compare(Logic.orZero(5.5, nullValue), 5.5)
+    }
+
+    function test_recordedDiameter_data() {
+        var c = Qt.point(100, 60), f = Qt.point(100, 138)
+        return [
+            { tag: "measured", args: [7.8, c, f], result: 7.8 },
+            { tag: "held: no near centre", args: [7.8, Qt.point(NaN, NaN), f], result: "null" },
+            { tag: "held: no far centre", args: [7.8, c, Qt.point(NaN, NaN)], result: "null" },
+            { tag: "never measured", args: [nullValue, Qt.point(NaN, NaN), Qt.point(NaN, NaN)], result: "null" },
+            { tag: "no centres", args: [7.8, undefined, undefined], result: "null" },
+        ]
+    }
+    function test_recordedDiameter(data) {
+        var want = data.result === "null" ? nullValue : data.result
+        compare(Logic.recordedDiameter(data.args[0], data.args[1], data.args[2], nullValue), want)
     }
 
     function test_dicomCalibration() {

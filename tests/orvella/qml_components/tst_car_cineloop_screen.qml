@@ -167,6 +167,47 @@ Item {
             compare(screen.instantDiameter, 6.2)
         }
 
+        // A frame that measured no diameter (the plug-in holds the last one for the display; its
+        // centres are not numbers) goes into the recorded series as missing, next to a measured
+        // one; a value never measured shows as missing, never as 0.00.
+        function test_missingValuesAreNoNumbers() {
+            verify(prepare())
+            compare(screen.diameterDisplay, "-.--")
+            compare(screen.imtDisplay, "-.--")
+            var contour = [Qt.point(10, 20), Qt.point(11, 21)]
+            var measured = { isValidFrame: true, contourLI: contour, contourMA: contour, fwCentral: Qt.point(5, 6),
+                             nwCentral: Qt.point(7, 8), diameter: 6.2, imt: 0.7, distensibilityAvailable: false,
+                             timeLocalMin: -1, timeLocalMax: -1, timestamp: 0.4 }
+            var held = { isValidFrame: true, contourLI: [], contourMA: [], fwCentral: Qt.point(NaN, NaN),
+                         nwCentral: Qt.point(NaN, NaN), diameter: 6.2, imt: screen.recorder.nullValue,
+                         distensibilityAvailable: false, timeLocalMin: -1, timeLocalMax: -1, timestamp: 0.44 }
+            screen.recorder.record(measured)
+            screen.recorder.record(held)
+            var series = screen.instantDiameterData
+            compare(series.valueAt(0.4), 6.2)
+            compare(series.valueAt(0.44), screen.recorder.nullValue)
+            compare(screen.imtData.valueAt(0.44), screen.recorder.nullValue)
+            wait(1100) // the displays' timer
+            compare(screen.diameterDisplay, "-.--")
+            compare(screen.imtDisplay, "-.--")
+            screen.recorder.onResults(measured)
+            tryCompare(screen, "diameterDisplay", "6.20", 2000)
+            compare(screen.imtDisplay, "0.70")
+        }
+
+        // While the plug-in says the ROI's edge runs through a wall, one notice over the video
+        // says so; it goes when the plug-in says that ended.
+        function test_roiCutsWallNotice() {
+            var notice = child("roiCutsWallNotice")
+            verify(notice)
+            verify(!notice.visible)
+            CAR.roiCutsWallChanged(true)
+            tryCompare(notice, "visible", true)
+            verify(notice.text.indexOf("runs through a wall") > 0, notice.text)
+            CAR.roiCutsWallChanged(false)
+            tryCompare(notice, "visible", false)
+        }
+
         // The setup page's buttons and selectors answer the pointer (and show their tool tips)
         // although the frame watches the pointer for its auto-hide.
         function test_setupPageAnswersThePointer() {
