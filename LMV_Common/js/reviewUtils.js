@@ -10,10 +10,19 @@ function placeholder(decimals) {
     return "-." + "-".repeat(decimals)
 }
 
+// Whether a stored value is shown as a number: not missing (nullValue), finite, and below a
+// magnitude no measurement reaches (a corrupted document may hold any double).
+function shownNumber(value, nullValue) {
+    if (value === undefined || value === null || value === "" || value === nullValue)
+        return false
+    var n = Number(value)
+    return isFinite(n) && Math.abs(n) < 1e9
+}
+
 // A number with its decimals, or the placeholder when the document marks it missing (nullValue)
-// or it is no number at all.
+// or it is no number to show at all.
 function valueText(value, decimals, nullValue) {
-    if (value === undefined || value === null || isNaN(value) || value === nullValue)
+    if (!shownNumber(value, nullValue))
         return placeholder(decimals)
     return Number(value).toFixed(decimals)
 }
@@ -36,9 +45,11 @@ function exportName(idDate, kind) {
 
 // --- blood pressures -----------------------------------------------------------------------------
 
-// A pressure as shown: "---" when not given (0).
+// A pressure as shown: "---" when not given (0) or when the stored value is none the fields take
+// (two or three digits).
 function pressureText(mmHg) {
-    return !mmHg ? "---" : String(mmHg)
+    var n = Number(mmHg)
+    return n > 0 && n <= 999 && Math.floor(n) === n ? String(n) : "---"
 }
 
 // What the pressure fields accept while typing: two or three digits.

@@ -5,11 +5,23 @@
 #include <QDebug>
 #include <QLocale>
 
+#include <cmath>
+
 namespace orvella {
+
+bool shownNumber(double value)
+{
+    return LMVModel::isValid(value) && std::isfinite(value) && std::fabs(value) < 1e9;
+}
+
+bool shownPressure(int mmHg)
+{
+    return mmHg > 0 && mmHg <= 999;
+}
 
 QString localNumber(double value, int decimals, const QString &placeholder)
 {
-    if (!LMVModel::isValid(value))
+    if (!shownNumber(value))
         return placeholder;
     QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
@@ -18,14 +30,14 @@ QString localNumber(double value, int decimals, const QString &placeholder)
 
 QString cNumber(double value, int decimals, const QString &placeholder)
 {
-    if (!LMVModel::isValid(value))
+    if (!shownNumber(value))
         return placeholder;
     return QString::number(value, 'f', decimals);
 }
 
 QString pressureText(int mmHg)
 {
-    return mmHg == 0 ? QStringLiteral("---") : QString::number(mmHg);
+    return shownPressure(mmHg) ? QString::number(mmHg) : QStringLiteral("---");
 }
 
 QString joinLine(const QStringList &fields, char separator)

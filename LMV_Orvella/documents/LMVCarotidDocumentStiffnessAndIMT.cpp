@@ -293,9 +293,11 @@ void LMVCarotidDocumentStiffnessAndIMT::computeResults()
 
     m_distension = dsValid ? ds - dd : null();
 
-    // A missing pressure (0) is no pressure: the difference to the other would look like one.
+    // A missing pressure (0) is no pressure: the difference to the other would look like one. Nor
+    // is a stored value the screens could not have taken (a corrupted file: INT_MIN and INT_MAX
+    // would overflow the difference).
     m_pressureVariation = null();
-    if (m_systolicPressure != 0 && m_diastolicPressure != 0) {
+    if (orvella::shownPressure(m_systolicPressure) && orvella::shownPressure(m_diastolicPressure)) {
         const double pv = (m_systolicPressure - m_diastolicPressure) * kMmHgToKPa;
         if (pv > 0)
             m_pressureVariation = pv;

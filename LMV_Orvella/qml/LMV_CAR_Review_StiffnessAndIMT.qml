@@ -248,15 +248,18 @@ LMV_CAR_ReviewFrame {
         }
         workArea.overlayLI.pointList = t < diameterPointsLI.length() ? listOrEmpty(diameterPointsLI, t) : []
         workArea.overlayMA.pointList = diameterPointsMA && t < diameterPointsMA.length() ? listOrEmpty(diameterPointsMA, t) : []
-        var c = centerPoints && t < centerPoints.length() ? centerPoints.at(centerPoints.frameFromTime(t)) : null
-        workArea.centers.visible = !!c && centerPoints.isValid(c)
+        var stored = centerPoints && t < centerPoints.length() ? centerPoints.at(centerPoints.frameFromTime(t)) : null
+        var c = stored && centerPoints.isValid(stored) ? Logic.centresEntry(stored) : null
+        workArea.centers.visible = !!c
         if (workArea.centers.visible) {
             workArea.centers.point0 = c.point0
             workArea.centers.point1 = c.point1
         }
-        var line = diameterCalibrationLines && t < diameterCalibrationLines.length()
-                   ? diameterCalibrationLines.at(diameterCalibrationLines.frameFromTime(t)) : null
-        workArea.calibrationLine.visible = !!line && diameterCalibrationLines.isValid(line)
+        var entry = diameterCalibrationLines && t < diameterCalibrationLines.length()
+                    ? diameterCalibrationLines.at(diameterCalibrationLines.frameFromTime(t)) : null
+        // An entry that is no line (a corrupted file) shows no line.
+        var line = entry && diameterCalibrationLines.isValid(entry) ? Logic.calibrationLineEntry(entry) : null
+        workArea.calibrationLine.visible = !!line
         if (workArea.calibrationLine.visible) {
             workArea.calibrationLine.logicalLength = line.logicalLength
             workArea.calibrationLine.setFromPoints(line.p0, line.p1)

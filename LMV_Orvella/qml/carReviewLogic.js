@@ -25,6 +25,35 @@ function calibrationText(value, nullValue) {
     return value === nullValue || value === 0 ? ReviewUtils.placeholder(2) : ReviewUtils.valueText(value, 2, nullValue)
 }
 
+// --- stored overlays ------------------------------------------------------------------------------
+
+// A stored point as a point, or null when the entry is none (a corrupted file may hold anything).
+function pointOf(p) {
+    if (!p || typeof p !== "object" || !isFinite(p.x) || !isFinite(p.y))
+        return null
+    return Qt.point(Number(p.x), Number(p.y))
+}
+
+// A frame's stored calibration line {p0, p1, logicalLength, value} ready for the line item, or
+// null when the entry is not one: both ends points, a length above 0 and a value that are numbers.
+function calibrationLineEntry(entry) {
+    if (!entry || typeof entry !== "object")
+        return null
+    var p0 = pointOf(entry.p0), p1 = pointOf(entry.p1)
+    var length = Number(entry.logicalLength), value = Number(entry.value)
+    if (!p0 || !p1 || !isFinite(length) || !(length > 0) || !isFinite(value))
+        return null
+    return { "p0": p0, "p1": p1, "logicalLength": length, "value": value }
+}
+
+// A frame's stored wall centres {point0, point1} as points, or null when the entry is not one.
+function centresEntry(entry) {
+    if (!entry || typeof entry !== "object")
+        return null
+    var a = pointOf(entry.point0), b = pointOf(entry.point1)
+    return a && b ? { "point0": a, "point1": b } : null
+}
+
 // The plaque number of a selected canvas element, or null when it is no plaque.
 function plaqueNumber(elementName) {
     var name = String(elementName || "")

@@ -1,5 +1,6 @@
 #include "CarotidStudyReport.h"
 
+#include "CarotidDocumentCommon.h"
 #include "CarotidReportImages.h"
 #include "CarotidReportMath.h"
 #include "Patient.h"
@@ -113,7 +114,9 @@ bool CarotidStudyReport::prepare(StudyEntity *study, const QDir &workDir, QVaria
     double cImtSum = 0, distSum = 0, leftMax = 0, rightMax = 0;
     int cImtCount = 0, distCount = 0, imtDocs = 0, stiffnessDocs = 0, plaqueDocs = 0;
     // A document without a valid value (the null value, or worse) adds nothing to a mean.
-    const auto usable = [](double value) { return LMVModel::isValid(value) && std::isfinite(value); };
+    // A stored value that is no number to show (null, NaN, infinite or absurdly large) takes no
+    // part in the means.
+    const auto usable = [](double value) { return orvella::shownNumber(value); };
     QString imtValues, stiffnessValues, plaqueValues;
     for (const Reported &item : qAsConst(reported)) {
         StudyDocument *document = item.document;

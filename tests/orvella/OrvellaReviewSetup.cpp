@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <climits>
+#include <limits>
 
 namespace {
 
@@ -116,7 +118,13 @@ public:
     // A stiffness document over the synthetic carotid clip (125 frames, 25 fps), analysed on its
     // last 4 s: five heart cycles, the last one unfinished (peak equal to end), IMT valid all
     // along, the per-frame overlays, pressures 120/80, results computed by the document.
-    Q_INVOKABLE QVariantMap makeStiffness()
+    Q_INVOKABLE QVariantMap makeStiffness() { return makeStiffnessDocument(false); }
+
+    // The same document as a corrupted file may hold it: pressures INT_MAX and INT_MIN, calibration
+    // lines and centres that are no lines or points, NaN, infinite and absurdly large results.
+    Q_INVOKABLE QVariantMap makeStiffnessAtTheEdges() { return makeStiffnessDocument(true); }
+
+    QVariantMap makeStiffnessDocument(bool atTheEdges)
     {
         StudyEntity *study = newStudy(QStringLiteral("clip.mp4"));
         if (!study)
@@ -163,6 +171,40 @@ public:
         doc->setDiastolicPressure(80);
         doc->computeImplicitValues();
         doc->computeResults();
+        if (atTheEdges) {
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const double inf = std::numeric_limits<double>::infinity();
+            const QVariantList junkLines{42, QStringLiteral("junk"), QVariantMap{},
+                                         QVariantMap{{"p0", QStringLiteral("x")}, {"p1", 3}},
+                                         QVariantMap{{"p0", QPointF(nan, 1)}, {"p1", QPointF(300, 130)},
+                                                     {"logicalLength", 10.0}, {"value", 10.0}},
+                                         QVariantMap{{"p0", QPointF(300, 30)}, {"p1", QPointF(300, 130)},
+                                                     {"logicalLength", inf}, {"value", QStringLiteral("ten")}}};
+            const QVariantList junkCentres{7, QVariantMap{{"point0", QStringLiteral("a")}},
+                                           QVariantMap{{"point0", QPointF(inf, 1)}, {"point1", QPointF(1, 1)}}};
+            TimedList badLines, badCentres;
+            badLines.setFps(clip::Fps);
+            badCentres.setFps(clip::Fps);
+            for (int f = 0; f < clip::Frames; ++f) {
+                badLines.append(junkLines.at(f % junkLines.size()));
+                badCentres.append(junkCentres.at(f % junkCentres.size()));
+            }
+            doc->setCalibrationLinesValue(badLines);
+            doc->setCenterPointsValue(badCentres);
+            doc->setCalibrationValue(nan);
+            doc->setSystolicPressure(INT_MAX);
+            doc->setDiastolicPressure(INT_MIN);
+            doc->computeResults();
+            doc->setMeanImt(1e300);
+            doc->setStdImt(nan);
+            doc->setMinImt(-inf);
+            doc->setMaxImt(inf);
+            doc->setMeanDiameter(-1e300);
+            doc->setDistension(nan);
+            doc->setDistensibility(inf);
+            doc->setStiffness(1e300);
+            doc->setYoungsModulus(nan);
+        }
         // A small picture, so that a preview taken from the video shows by its size.
         doc->setPicture(clip::frameImage(100).scaled(80, 65));
         return store(study, doc);

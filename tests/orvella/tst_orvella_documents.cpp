@@ -14,7 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -659,6 +661,83 @@ private slots:
         nullStiff->getDocValues(m);
         QCOMPARE(m.value("CSV_VALUES").toString(), QString(";-.---;-.---;-.---;--.--;"));
         QVERIFY(!LMVModel::isValid(m.value("distensibility").toDouble()));
+    }
+
+    // Whatever a corrupted file stores: pressures no field takes (INT_MAX, INT_MIN, negative,
+    // four digits) give no pulse pressure and no overflow, and NaN, infinite and absurdly large
+    // results print as missing in the report, the values text and the exports.
+    void storedValuesAtTheEdges()
+    {
+        const QVector<QPair<int, int>> pressures{{INT_MAX, INT_MIN}, {INT_MAX, 80}, {120, INT_MIN},
+                                                 {INT_MIN, INT_MAX}, {-120, -200}, {1200, 80}};
+        for (const auto &p : pressures) {
+            QScopedPointer<LMVCarotidDocumentStiffnessAndIMT> doc(cineLoop());
+            LMVCarotidDocumentStiffnessAndIMT &d = *doc;
+            d.setMeanSystolicDiameter(7.0);
+            d.setMeanDiastolicDiameter(6.5);
+            d.setMeanImt(0.7);
+            d.setSystolicPressure(p.first);
+            d.setDiastolicPressure(p.second);
+            d.computeResults();
+            const QString what = QString("%1/%2").arg(p.first).arg(p.second);
+            QVERIFY2(!LMVModel::isValid(d.pressureVariation()), qPrintable(what));
+            QVERIFY2(!LMVModel::isValid(d.compliance()), qPrintable(what));
+            QVERIFY2(LMVModel::isValid(d.distension()), qPrintable(what));
+            QTemporaryDir work;
+            QVariantMap m;
+            QVERIFY(d.fillReport(m, QDir(work.path())));
+            auto text = [](int mmHg) { return mmHg > 0 && mmHg < 1000 ? QString::number(mmHg) : QString("---"); };
+            QCOMPARE(m.value("systolicPressure").toString(), text(p.first));
+            QCOMPARE(m.value("diastolicPressure").toString(), text(p.second));
+            QCOMPARE(m.value("compliance").toString(), QString("-.---"));
+        }
+
+        const double huge = 1e300;
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QScopedPointer<LMVCarotidDocumentStiffnessAndIMT> doc(cineLoop());
+        LMVCarotidDocumentStiffnessAndIMT &d = *doc;
+        // The series too: the report's graphs are drawn from them.
+        LMVGraphValues diameter, imt;
+        diameter.setFps(10);
+        imt.setFps(10);
+        for (double v : {6.0, nan, inf, -inf, huge, -huge, 6.5, LMVModel::nullValue(), 6.2, 6.1}) {
+            diameter.append(v);
+            imt.append(v / 10);
+        }
+        d.setInstantDiameterValue(diameter);
+        d.setImtValue(imt);
+        d.setMeanDiameter(nan);
+        d.setMeanSystolicDiameter(inf);
+        d.setMeanDiastolicDiameter(-inf);
+        d.setMeanImt(huge);
+        d.setMaxImt(-huge);
+        d.setMinImt(nan);
+        d.setStdImt(1e9);
+        d.setDistension(inf);
+        d.setDistensibility(nan);
+        d.setCompliance(huge);
+        d.setStiffness(-huge);
+        d.setYoungsModulus(inf);
+        d.setCalibrationValue(nan);
+        d.setSystolicPressure(INT_MAX);
+        d.setDiastolicPressure(INT_MIN);
+        QTemporaryDir work;
+        QVariantMap m;
+        QVERIFY(d.fillReport(m, QDir(work.path())));
+        const QMap<QString, QString> placeholders{
+            {"meanDiameter", "-.--"}, {"diastolicDiameter", "-.--"}, {"systolicDiameter", "-.--"},
+            {"systolicPressure", "---"}, {"diastolicPressure", "---"}, {"distension", "-.---"},
+            {"compliance", "-.---"}, {"distensibility", "-.--"}, {"stiffness", "-.---"},
+            {"youngsModulus", "-.-"}, {"imt", "-.---"}, {"imtmax", "-.---"}, {"imtmin", "-.---"},
+            {"imtstd", "-.---"}};
+        for (auto it = placeholders.begin(); it != placeholders.end(); ++it)
+            QCOMPARE(m.value(it.key()).toString(), it.value());
+        QVariantMap values;
+        d.getDocValues(values);
+        QCOMPARE(values.value("CSV_VALUES").toString(), QString(";-.---;-.---;-.---;--.--;"));
+        const QString results = d.exportGetResultsDocument(';');
+        QCOMPARE(results, QString("-.--;-.---;-.---;-.---;-.---;-.--;-.--;-.--;---;---;-.---;-.--;-.---;-.---;-.-\n"));
     }
 
     void reportValues()

@@ -380,6 +380,43 @@ Item {
             compare(reader.setPreview(), false)
         }
 
+        // A corrupted document: pressures INT_MAX and INT_MIN, calibration lines and centres that
+        // are no lines or points on every frame, NaN, infinite and absurdly large results. Each
+        // shows as missing, and no frame raises an error.
+        function test_8_storedValuesAtTheEdges() {
+            var edges = reviewFixture.makeStiffnessAtTheEdges()
+            verify(edges.documentId > 0)
+            var screen = openReview(edges)
+            var warningsBefore = qmlWarnings.count
+            var want = { "minImt": "-.---", "maxImt": "-.---", "stdImt": "-.---", "meanDiameter": "-.--",
+                         "distension": "-.---", "distensibility": "-.--", "stiffness": "-.---",
+                         "youngsModulus": "-.-", "calibration": "-.--" }
+            for (var name in want)
+                compare(child(child(screen, name), "value").text, want[name], name)
+            compare(child(child(screen, "dataPanel"), "meanImtText").text, "-.---")
+            var pressures = child(screen, "pressurePanel")
+            compare(pressures.systolic, 2147483647)
+            verify(!JSON.stringify(findTexts(pressures)).match(/214748|Infinity|NaN|e\+/), JSON.stringify(findTexts(pressures)))
+            for (var f = 0; f < 12; ++f) {
+                screen.showFrame(f / 25 + 0.001)
+                compare(screen.workArea.calibrationLine.visible, false, "frame " + f)
+                compare(screen.workArea.centers.visible, false, "frame " + f)
+            }
+            compare(qmlWarnings.count, warningsBefore, "no QML warning")
+        }
+
+        // The texts of an item's descendants.
+        function findTexts(item) {
+            var texts = []
+            for (var i = 0; i < item.children.length; ++i) {
+                var c = item.children[i]
+                if (c.text !== undefined && typeof c.text === "string" && c.text.length > 0)
+                    texts.push(c.text)
+                texts = texts.concat(findTexts(c))
+            }
+            return texts
+        }
+
         // Opened at its start, with no seek: the region and calibration line of the first frame
         // sit where the document stored them, also when that frame comes after the window is
         // laid out (the clip is opened late) and only the work area's own size tells when.
