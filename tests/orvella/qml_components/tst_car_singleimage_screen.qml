@@ -109,6 +109,9 @@ Item {
         }
 
         function test_imtResultsAndSave() {
+            // Save is offered to an operator who may write the archive (read when the screen is made).
+            verify(authenticationManager.login("doziv", "lumevia"))
+            init()
             calibrate()
             screen.setupPanel.goTo(1)
             var contour = [Qt.point(10, 20), Qt.point(11, 21)]
@@ -141,6 +144,7 @@ Item {
             mouseClick(findChild(screen.setupPanel.roiArea, "positionButton"))
             tryVerify(function() { return screen.inEditing })
             verify(child("saveButton").disarmed)
+            authenticationManager.logout()
         }
 
         function test_nullResultsShowPlaceholders() {
