@@ -489,6 +489,13 @@ Item {
             verify(reviewFixture.exec("DROP TRIGGER full"))
             wait(500)
             grabImage(screen.Window.window.contentItem).save(reviewFixture.shotFolder + "/review_stiffness_save_failed.png")
+            // The study's video gone from its folder: the review says so where the video would play.
+            verify(reviewFixture.exec("UPDATE files SET name_prefix = 'gone_' || name_prefix"))
+            var gone = openReview(ids)
+            tryVerify(function() { return child(gone.videoPlayer, "videoErrorText").visible }, 10000)
+            wait(1000)
+            grabImage(gone).save(reviewFixture.shotFolder + "/review_stiffness_missing_video.png")
+            verify(reviewFixture.exec("UPDATE files SET name_prefix = substr(name_prefix, 6)"))
         }
     }
 }
