@@ -133,6 +133,13 @@ bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString p
         file.cancelWriting();
         return fail(tr("The preset file cannot be written."));
     }
+    // The buffered bytes reach the disk here; commit() would not report a failure of this last
+    // write and would leave an empty preset file.
+    if (!file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return fail(tr("The preset file cannot be written: %1").arg(error));
+    }
     if (!file.commit())
         return fail(tr("The preset file cannot be written: %1").arg(file.errorString()));
     return true;

@@ -61,6 +61,13 @@ bool writeSettingsFile(const QString &path, const QVariantMap &settings, QString
         file.cancelWriting();
         return fail(QString());
     }
+    // The buffered bytes reach the disk here; commit() would not report a failure of this last
+    // write and would put an empty file in place of the settings.
+    if (!file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return fail(error);
+    }
     if (!file.commit())
         return fail(file.errorString());
     return true;

@@ -12,6 +12,9 @@
 #include <QDirIterator>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 QString dataPath(const QString &relative)
 {
@@ -268,6 +271,26 @@ private slots:
         rights.settings = true;
         QVERIFY(manager.deletePreset("CAR", "CINE", "ok"));
         QCOMPARE(manager.lastError(), QString());
+    }
+
+    // A disk that is full when the last buffered bytes go out: the save fails with the reason and
+    // the stored preset stays whole (not an empty file).
+    void fullDiskKeepsThePreset()
+    {
+        PresetManager manager;
+        QVERIFY(manager.savePreset(preset("CINE", "kept"), "kept", "CAR"));
+        const QMap<QString, QByteArray> before = snapshot();
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        rlimit full = previous;
+        full.rlim_cur = 1;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        const bool saved = manager.savePreset(preset("CINE", "kept"), "kept", "CAR");
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+        QVERIFY(!saved);
+        QVERIFY2(manager.lastError().startsWith("The preset file cannot be written"), qPrintable(manager.lastError()));
+        QCOMPARE(snapshot(), before);
     }
 
     // A link in the folder is never written through.
