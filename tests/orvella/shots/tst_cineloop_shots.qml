@@ -96,6 +96,7 @@ Item {
             mouseClick(roiArea.positionEditor.saveButton)
             mouseMove(roiArea, 100, 40, 10)
             tryVerify(function() { return findChild(screen, "roiCutsWallNotice").visible }, 5000)
+            tryCompare(screen, "diameterDisplay", "-.--", 3000) // the displays' timer
             shot("cineloop_roi_cuts_wall")
             mouseClick(findChild(roiArea, "sizeButton"))
             typeInto(roiArea.heightField, "18.00")
