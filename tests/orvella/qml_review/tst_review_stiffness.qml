@@ -496,6 +496,12 @@ Item {
             wait(1000)
             grabImage(gone).save(reviewFixture.shotFolder + "/review_stiffness_missing_video.png")
             verify(reviewFixture.exec("UPDATE files SET name_prefix = substr(name_prefix, 6)"))
+            // A corrupted document: INT_MAX and INT_MIN pressures, NaN, infinite and huge results,
+            // calibration lines that are none; every value shows as missing.
+            var edges = openReview(reviewFixture.makeStiffnessAtTheEdges())
+            tryCompare(edges.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            wait(1500)
+            grabImage(edges).save(reviewFixture.shotFolder + "/review_stiffness_stored_edges.png")
         }
     }
 }
