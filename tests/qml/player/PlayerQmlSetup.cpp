@@ -23,6 +23,7 @@ class MediaFixtures : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QUrl clip READ clip CONSTANT)
+    Q_PROPERTY(QUrl soundClip READ soundClip CONSTANT)
     Q_PROPERTY(QString error READ error CONSTANT)
 public:
     explicit MediaFixtures(QObject *parent) : QObject(parent)
@@ -35,10 +36,14 @@ public:
             made = true;
             // 50 numbered frames at 25 fps: 2 s, frame n at n / 25 s.
             error = avtest::makeNumberedClip(dir.filePath("clip25.mp4"), 50, 25, 160, 120);
+            // The same pictures with a sound track running half a second longer.
+            if (error.isEmpty())
+                error = avtest::addLongerSound(dir.filePath("clip25.mp4"), dir.filePath("sound25.mp4"), 2.0, 0.5);
         }
         m_error = error;
     }
     QUrl clip() const { return QUrl::fromLocalFile(m_dir + "/clip25.mp4"); }
+    QUrl soundClip() const { return QUrl::fromLocalFile(m_dir + "/sound25.mp4"); }
     QString error() const { return m_error; }
 
     // A PNG of the given size: a grey ramp with a white frame; returned as a file URL.

@@ -123,5 +123,29 @@ Item {
             player.source = mediaFixtures.clip
             tryVerify(function() { return !message.visible }, 5000)
         }
+
+        // A sound track longer than the pictures does not lengthen the clip: played from the
+        // start, the player stops on the last picture and stays there, with no restart.
+        function test_6_soundLongerThanPictures() {
+            player.maxDuration = 0
+            player.source = mediaFixtures.soundClip
+            tryCompare(player.mediaController, "durationSeconds", 2, 5000)
+            tryVerify(function() { return moduleProbe.frames() > 0 && player.videoResolution.width === 160 }, 5000)
+            settled() // the new file opened where the last one stood
+            player.mediaController.goToStart()
+            tryVerify(function() { return near(player.mediaController.realPosition, 0) }, 5000)
+            compare(settled(), 0)
+            fuzzyCompare(player.mediaController.actualDuration, 1.96, 1e-9)
+            endSpy.clear()
+            restartSpy.clear()
+            mouseClick(button("playButton"))
+            tryVerify(function() { return endSpy.count > 0 }, 8000)
+            verify(near(settled(), 1.96))
+            compare(moduleProbe.lastNumber(), 49)
+            verify(player.endOfVideo)
+            wait(500)
+            verify(near(player.mediaController.realPosition, 1.96))
+            compare(restartSpy.count, 0)
+        }
     }
 }
