@@ -24,11 +24,20 @@ Item {
     readonly property alias newSourceDialog: newSourceDialog
     readonly property alias cannotSaveMessage: cannotSaveMessage
     readonly property alias saveFailedDialog: saveFailedDialog
+    readonly property alias noticeMessage: noticeMessage
     readonly property bool anyOpen: tagsArea.visible || presetInterface.visible
 
     signal exitConfirmed(string destination)
     signal newSourceConfirmed()
 
+    // Why an action was refused, until clicked or for a few seconds; nothing for an empty text.
+    function showNotice(text) {
+        if (text === "")
+            return
+        noticeMessage.content = text
+        noticeMessage.visible = true
+        noticeTimer.restart()
+    }
     function showHelp() { helpPopup.open() }
     function showInfo() { infoGlobal.open() }
     // A save that failed: the store's reason; the screen keeps its data unsaved.
@@ -170,6 +179,26 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: cannotSaveMessage.visible = false
+        }
+    }
+
+    WarningMessage {
+        id: noticeMessage
+        objectName: "noticeMessage"
+        anchors.centerIn: parent
+        info: true
+        accentColor: "white"
+        visible: false
+        message: qsTr("INFO")
+        z: 1000
+        MouseArea {
+            anchors.fill: parent
+            onClicked: noticeMessage.visible = false
+        }
+        Timer {
+            id: noticeTimer
+            interval: 5000
+            onTriggered: noticeMessage.visible = false
         }
     }
 }

@@ -53,6 +53,8 @@ Rectangle {
     property bool dataRecHasStarted: false
     property int processingStartFrame: -1
     property bool data_void: true
+    // Recorded frames that hold a measurement: with none there is nothing to save.
+    property int measuredFrames: 0
     property bool data_saved: false
     property bool global_cannot_save: false
     // The logged operator may write the archive (read once: it cannot change under the screen).
@@ -185,7 +187,7 @@ Rectangle {
         recording: dataRecHasStarted
         recordingBlink: dataRecHasStarted && (online || (player !== null && player.isPlaying()))
         startDisarmed: !recReady
-        saveDisarmed: !canWrite || data_void || data_saved || global_cannot_save || videoEditMode
+        saveDisarmed: !canWrite || data_void || measuredFrames === 0 || data_saved || global_cannot_save || videoEditMode
         saveTooltip: canWrite ? qsTr("Save the document") : SaveUtils.readOnlyText()
         onAppIconClicked: popups.showInfo()
         onHomeClicked: carotidAnalysis.askLeave("home")
@@ -206,10 +208,18 @@ Rectangle {
             popups.reviewPanel.open()
         }
         onSaveClicked: recorder.createAndSaveDocument()
-        onSaveRefused: if (!canWrite || global_cannot_save) popups.showCannotSave(!canWrite)
+        onSaveRefused: {
+            if (!canWrite || global_cannot_save)
+                popups.showCannotSave(!canWrite)
+            else
+                popups.showNotice(Logic.saveRefusal({ dataVoid: data_void, measured: measuredFrames,
+                                                      saved: data_saved, editing: videoEditMode }))
+        }
         onClearClicked: recorder.clearRecordedData()
-        onStopClicked: recorder.stopAnalysis()
+        onStopClicked: recorder.stopClicked()
         onStartClicked: recorder.startAnalysis()
+        onStartRefused: popups.showNotice(Logic.startRefusal(calibrationValid, bMode_LineEdit, roiValid,
+                                                             bMode_RoiEdit, inEditing))
     }
 
     LMV_CAR_PlayerArea {

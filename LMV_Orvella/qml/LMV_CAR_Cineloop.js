@@ -120,6 +120,46 @@ function choiceIndex(choices, value) {
 }
 
 // --- recording -------------------------------------------------------------------------------
+// Why Start cannot start the analysis: the setup it still needs, one reason a line.
+function startRefusal(calibrationValid, calibrationEditing, roiValid, roiEditing, pageEditing) {
+    var reasons = []
+    if (!calibrationValid)
+        reasons.push(qsTr("The calibration is not set"))
+    if (calibrationEditing)
+        reasons.push(qsTr("You must complete the calibration editing"))
+    if (!roiValid)
+        reasons.push(qsTr("The ROI is not set"))
+    if (roiEditing)
+        reasons.push(qsTr("You must complete the ROI editing"))
+    if (pageEditing && !calibrationEditing && !roiEditing)
+        reasons.push(qsTr("You must complete the editing"))
+    return reasons.length === 0 ? "" : qsTr("You cannot start the analysis because:") + "\n\n" + reasons.join("\n")
+}
+
+// Why Save cannot save, "" when it can: `state` {dataVoid, measured, saved, editing}.
+function saveRefusal(state) {
+    if (state.editing)
+        return qsTr("You must complete the drawing before saving.")
+    if (state.saved)
+        return qsTr("The document is already saved.")
+    if (state.dataVoid)
+        return qsTr("There is nothing to save: start the analysis first.")
+    if (state.measured === 0)
+        return qsTr("There is nothing to save: no diameter or IMT was measured in the recording.")
+    return ""
+}
+
+// A result that holds a measurement: a valid diameter or IMT.
+function measuredResult(diameter, imt, nullValue) {
+    return (diameter > 0 && diameter < nullValue) || (imt > 0 && imt < nullValue)
+}
+
+// The second click of a double click on Start lands on Stop, which takes Start's place at once: a
+// stop that early (ms after the start) is that click, not a request to stop.
+function stopIsSecondClick(msSinceStart, doubleClickInterval) {
+    return msSinceStart >= 0 && msSinceStart < doubleClickInterval
+}
+
 // A frame's results are recorded when the frame is valid, the recording has started and the source
 // is a file or the live player records.
 function recordsFrame(validFrame, recordingStarted, playerRecording, offline) {

@@ -18,6 +18,8 @@ Item {
     // its results may still be on their way (-1: none).
     property real lastRecordedTime: -1
     property real pendingEnd: -1
+    // When the running analysis started (ms since the epoch).
+    property real startedAt: 0
 
     function start() {
         reAnalysisPending = reAnalizeMode
@@ -83,6 +85,8 @@ Item {
                                           value: diameterCalibrationLine.value }, t)
         data_void = false
         data_saved = false
+        if (Logic.measuredResult(r.diameter, r.imt, nullValue))
+            measuredFrames += 1
         if (r.distensibilityAvailable && r.timeLocalMin >= 0) {
             pulses = pulses.concat([r.timeLocalMin, r.timeLocalMax])
             windowedPulses = Logic.windowPulses(windowedPulses.concat([r.timeLocalMin, r.timeLocalMax]),
@@ -108,6 +112,7 @@ Item {
         var state = Logic.clearedState()
         lastRecordedTime = -1
         pendingEnd = -1
+        measuredFrames = 0
         processingStartFrame = state.processingStartFrame
         data_void = state.data_void
         diameterPanel.setCycles([])
@@ -134,6 +139,7 @@ Item {
             player.play()
         }
         pendingEnd = -1
+        startedAt = Date.now()
         dataRecHasStarted = true
         viewSetupPanel = false
         diameterCalibrationLine.resizable = false
@@ -148,6 +154,13 @@ Item {
             player.pause()
         }
         endRecording()
+    }
+
+    // Stop from the status bar: the second click of a double click on Start is not a stop.
+    function stopClicked() {
+        if (Logic.stopIsSecondClick(Date.now() - startedAt, Qt.styleHints.mouseDoubleClickInterval))
+            return
+        stopAnalysis()
     }
 
     function endRecording() {
@@ -208,7 +221,8 @@ Item {
             doc.last_modifier_id = user.id
         }
         doc.maxDuration = studyDuration
-        doc.endTime = instantDiameterData.length
+        // The time of the last recorded frame (the series' length runs one frame further).
+        doc.endTime = instantDiameterData.actual_length()
         doc.instantDiameter = instantDiameterData
         doc.imt = imtData
         doc.systolicPressure = systolicPressure

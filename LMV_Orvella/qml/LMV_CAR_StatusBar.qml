@@ -44,6 +44,7 @@ Rectangle {
     signal clearClicked()
     signal stopClicked()
     signal startClicked()
+    signal startRefused()
     signal runFreezeClicked()
 
     height: 39
@@ -213,6 +214,7 @@ Rectangle {
             imageSource: "qrc:/LMV_Common/images/go.png"
             tooltipText: qsTr("Start the analysis")
             onClicked: bar.startClicked()
+            onDisarmedClicked: bar.startRefused()
         }
     }
 }

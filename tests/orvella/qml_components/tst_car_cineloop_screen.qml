@@ -302,5 +302,77 @@ Item {
             compare(help.infoModel[0].section, "CALIBRATION")
             help.close()
         }
+
+        // A refused Start or Save says why; Save needs a measured frame, not just a recorded one.
+        function test_refusalsSayWhy_data() {
+            return [
+                { tag: "nothing set", calibration: false, roi: false,
+                  reasons: ["The calibration is not set", "The ROI is not set"] },
+                { tag: "calibration only", calibration: true, roi: false, reasons: ["The ROI is not set"] },
+            ]
+        }
+        function test_refusalsSayWhy(data) {
+            screen.mediaPanel.aWorkAreaVP.width = 640
+            screen.mediaPanel.aWorkAreaVP.height = 480
+            if (data.calibration)
+                screen.diameterCalibrationLine.setValue(10)
+            var notice = screen.popups.noticeMessage
+            verify(!notice.visible)
+            mouseClick(child("startButton"))
+            verify(!screen.dataRecHasStarted)
+            verify(notice.visible, "Start says why")
+            verify(notice.content.indexOf("You cannot start the analysis because:") === 0, notice.content)
+            compare(notice.content.split("\n").slice(2), data.reasons)
+            notice.visible = false
+
+            verify(child("saveButton").disarmed)
+            mouseClick(child("saveButton"))
+            verify(notice.visible)
+            compare(notice.content, "There is nothing to save: start the analysis first.")
+            notice.visible = false
+            // Frames recorded with nothing measured in them.
+            screen.dataRecHasStarted = true
+            var nothing = { isValidFrame: true, contourLI: [], contourMA: [], fwCentral: Qt.point(0, 0),
+                            nwCentral: Qt.point(0, 0), diameter: screen.recorder.nullValue, imt: screen.recorder.nullValue,
+                            distensibilityAvailable: false, timeLocalMin: -1, timeLocalMax: -1, timestamp: 0 }
+            if (!screen.diameterRoi.valid)
+                verify(prepare())
+            screen.recorder.onResults(nothing)
+            nothing.timestamp = 0.04
+            screen.recorder.onResults(nothing)
+            verify(!screen.data_void)
+            compare(screen.measuredFrames, 0)
+            verify(child("saveButton").disarmed, "nothing measured")
+            mouseClick(child("saveButton"))
+            compare(notice.content, "There is nothing to save: no diameter or IMT was measured in the recording.")
+            nothing.timestamp = 0.08
+            nothing.diameter = 7.5
+            screen.recorder.onResults(nothing)
+            compare(screen.measuredFrames, 1)
+            verify(!child("saveButton").disarmed)
+            screen.recorder.clearRecordedData()
+            compare(screen.measuredFrames, 0)
+            screen.dataRecHasStarted = false
+        }
+
+        // The second click of a double click on Start lands on Stop: the analysis goes on. A later
+        // click stops it.
+        function test_doubleClickOnStartStartsOnce() {
+            verify(prepare())
+            tryVerify(function() { return screen.recReady })
+            var bar = child("statusBar")
+            var start = child("startButton")
+            var at = start.mapToItem(bar, start.width / 2, start.height / 2)
+            mouseClick(bar, at.x, at.y)
+            verify(screen.dataRecHasStarted)
+            wait(50) // a hand's double click: Stop has taken Start's place when the second click comes
+            var stop = child("stopButton")
+            verify(stop.visible && stop.contains(stop.mapFromItem(bar, at.x, at.y)), "Stop under the pointer")
+            mouseClick(bar, at.x, at.y)
+            verify(screen.dataRecHasStarted, "the second click stopped the analysis")
+            wait(Qt.styleHints.mouseDoubleClickInterval + 50)
+            mouseClick(child("stopButton"))
+            verify(!screen.dataRecHasStarted)
+        }
     }
 }

@@ -58,6 +58,10 @@ Item {
             if (screen.player.isPlaying())
                 mouseClick(findChild(screen.mediaPlayer, "playButton"))
             shot("cineloop_start")
+            // Start before the setup says what is missing.
+            mouseClick(findChild(screen, "startButton"))
+            shot("cineloop_start_refused")
+            screen.popups.noticeMessage.visible = false
 
             var area = screen.setupPanel.calibrationArea
             mouseClick(findChild(area, "valueButton"))
