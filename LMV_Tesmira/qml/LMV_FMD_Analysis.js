@@ -161,3 +161,49 @@ function zeroLineInRoi(zeroLine, roiTop) {
         return undefined
     return zeroLine - roiTop
 }
+
+// Why Start cannot start: `s` {online, timelineValid, calibrationValid, roiValid, dopplerEnabled,
+// dopplerValid, editing, atEnd}; one reason a line, "" when it can start.
+function startRefusal(s) {
+    var reasons = []
+    if (!s.timelineValid)
+        reasons.push(qsTr("The timeline is not valid"))
+    if (!s.calibrationValid)
+        reasons.push(qsTr("The calibration is not set"))
+    if (!s.roiValid)
+        reasons.push(qsTr("The ROI is not set"))
+    if (s.dopplerEnabled && !s.dopplerValid)
+        reasons.push(qsTr("The Doppler calibrations or ROI are not set"))
+    if (s.editing)
+        reasons.push(qsTr("You must complete the editing"))
+    if (s.atEnd)
+        reasons.push(qsTr("The video is at the end of the timeline"))
+    if (reasons.length === 0)
+        return ""
+    return (s.online ? qsTr("You cannot start recording because:") : qsTr("You cannot start the analysis because:"))
+            + "\n\n" + reasons.join("\n")
+}
+
+// Why Save cannot save, "" when it can: `s` {busy, dataVoid, measured, saved}.
+function saveRefusal(s) {
+    if (s.busy)
+        return qsTr("You must complete the drawing or editing before saving.")
+    if (s.saved)
+        return qsTr("The document is already saved.")
+    if (s.dataVoid)
+        return qsTr("There is nothing to save: start the analysis first.")
+    if (s.measured === 0)
+        return qsTr("There is nothing to save: no diameter or velocity was measured in the recording.")
+    return ""
+}
+
+// A value that is a measurement (not the null value N, not missing).
+function measured(v, N) {
+    return v !== N && v !== undefined && v !== null && !isNaN(v) && v > 0
+}
+
+// The second click of a double click on Start lands on Pause, which takes Start's place at once: a
+// pause that early (ms after the start) is that click, not a request to pause.
+function pauseIsSecondClick(msSinceStart, doubleClickInterval) {
+    return msSinceStart >= 0 && msSinceStart < doubleClickInterval
+}

@@ -28,6 +28,10 @@ Rectangle {
     property bool dataRecHasStarted: false
     property bool data_void: true
     property bool data_saved: true
+    // Recorded frames that hold a measurement: with none there is nothing to save.
+    property int measuredFrames: 0
+    // When the running recording started (ms since the epoch).
+    property real startedAt: 0
     property bool savingDocument: false
     property real instantDiameter: 0
     property real meanDiameter: 0
@@ -157,6 +161,7 @@ Rectangle {
         else
             player.mediaController.play()
         recorder.endAt(-1)
+        startedAt = Date.now()
         dataRecHasStarted = true
         storeAnalysisImage()
         viewSetupPanel = false
@@ -168,6 +173,25 @@ Rectangle {
             recorder.endAt(player.mediaController.realPosition)
         dataRecHasStarted = false
         viewSetupPanel = true
+    }
+    // Pause from the status bar: the second click of a double click on Start is not a pause.
+    function pauseClicked() {
+        if (!Logic.pauseIsSecondClick(Date.now() - startedAt, Qt.styleHints.mouseDoubleClickInterval))
+            pauseRecording()
+    }
+    // Why Start or Save cannot act, on screen.
+    function refuseStart() {
+        messages.showNotice(Logic.startRefusal({ online: online, timelineValid: timelineValid,
+                                                 calibrationValid: !!diameterCalibrationLine && diameterCalibrationLine.valid
+                                                                   && diameterCalibrationLine.value > 0,
+                                                 roiValid: !!diameterRoi && diameterRoi.valid,
+                                                 dopplerEnabled: dopplerEnabled, dopplerValid: dopplerValid,
+                                                 editing: setupPanel.inEditing,
+                                                 atEnd: recReady && !canStart }))
+    }
+    function refuseSave(busy) {
+        messages.showNotice(Logic.saveRefusal({ busy: busy, dataVoid: data_void, measured: measuredFrames,
+                                                saved: data_saved }))
     }
     function pauseRecording() {
         if (online)

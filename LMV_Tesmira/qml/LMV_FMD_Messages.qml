@@ -22,6 +22,13 @@ Item {
     readonly property int questionIcon: 4
     readonly property int yesNo: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
 
+    // Why an action was refused, for a few seconds; nothing for an empty text.
+    property string notice: ""
+    function showNotice(text) {
+        notice = text
+        if (text !== "")
+            noticeTimer.restart()
+    }
     function ask(dialog) { dialog.open() }
     function askHome() { if (screen.data_saved) screen.goToHome(); else ask(discardHome) }
     function askArchive() {
@@ -170,6 +177,20 @@ Item {
             accentColor: "white"
             message: qsTr("INFO")
             content: qsTr("You cannot save because the values you entered are not valid.")
+        }
+        WarningMessage {
+            objectName: "noticeMessage"
+            width: parent.width
+            visible: messages.notice !== ""
+            info: true
+            accentColor: "white"
+            message: qsTr("INFO")
+            content: messages.notice
+            Timer {
+                id: noticeTimer
+                interval: 5000
+                onTriggered: messages.notice = ""
+            }
         }
         WarningMessage {
             objectName: "reasonsMessage"

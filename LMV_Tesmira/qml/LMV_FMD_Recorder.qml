@@ -115,6 +115,8 @@ Item {
                     meanDiameterData.insert(Number(map["meanDiameter"]), t)
                     s.data_void = false
                     s.data_saved = false
+                    if (Logic.measured(d, nullValue))
+                        s.measuredFrames += 1
                     diameterRects.insert(s.diameterRoi.getRectExt(), t)
                     diameterPoints.insert(points(map["contour1"], map["contour2"]), t)
                     diameterCalibrationLines.insert(lineMap(s.diameterCalibrationLine), t)
@@ -144,6 +146,8 @@ Item {
                 lastDopplerTime = t
             velocityPosData.insert(vPos, t)
             velocityNegData.insert(vNeg, t)
+            if (Logic.measured(Math.abs(vPos), N) || Logic.measured(Math.abs(vNeg), N))
+                s.measuredFrames += 1
             shearPosData.insert(Logic.shear(vPos, s.meanDiameter, N), t)
             shearNegData.insert(Logic.shear(vNeg, s.meanDiameter, N), t)
             dopplerRects.insert(s.dopplerRoi.getRectExt(), t)
@@ -166,6 +170,7 @@ Item {
             lists[j].clear()
         lastDiameterTime = -1
         lastDopplerTime = -1
+        screen.measuredFrames = 0
         endAt(-1)
     }
 

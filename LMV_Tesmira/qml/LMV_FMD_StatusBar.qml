@@ -160,8 +160,14 @@ Rectangle {
             tooltipText: bar.screen && !bar.screen.canWrite ? SaveUtils.readOnlyText()
                          : bar.online ? qsTr("Stop recording and Save") : qsTr("Save the document")
             disarmed: bar.busy || !bar.screen || !bar.screen.canWrite || bar.screen.data_saved || bar.screen.data_void
+                      || bar.screen.measuredFrames === 0
             onClicked: bar.screen.askSave()
-            onDisarmedClicked: if (bar.screen && !bar.screen.canWrite) bar.screen.messages.showReadOnly()
+            onDisarmedClicked: {
+                if (bar.screen && !bar.screen.canWrite)
+                    bar.screen.messages.showReadOnly()
+                else if (bar.screen)
+                    bar.screen.refuseSave(bar.busy)
+            }
         }
         BarButton {
             objectName: "cancelButton"
@@ -182,7 +188,7 @@ Rectangle {
                 visible: bar.rec
                 imageSource: "qrc:/LMV_Common/images/player-pause.png"
                 tooltipText: bar.online ? qsTr("Pause recording") : qsTr("Pause the analysis")
-                onClicked: bar.screen.pauseRecording()
+                onClicked: bar.screen.pauseClicked()
             }
             BarButton {
                 objectName: "startButton"
@@ -191,6 +197,7 @@ Rectangle {
                 tooltipText: bar.online ? qsTr("Start recording") : qsTr("Start the analysis")
                 disarmed: !bar.screen || !bar.screen.canStart
                 onClicked: bar.screen.startRecording()
+                onDisarmedClicked: if (bar.screen) bar.screen.refuseStart()
             }
         }
     }

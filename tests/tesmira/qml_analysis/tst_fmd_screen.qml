@@ -162,6 +162,55 @@ Item {
             authenticationManager.logout()
         }
 
+        // A refused Start or Save says why; Save needs a measured frame, not just a recorded one.
+        function test_refusals_say_why() {
+            var s = open()
+            var notice = findChild(s.messages, "noticeMessage")
+            verify(!notice.visible)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(!s.dataRecHasStarted)
+            verify(notice.visible, "Start says why")
+            var lines = notice.content.split("\n")
+            compare(lines[0], "You cannot start the analysis because:")
+            verify(lines.indexOf("The calibration is not set") > 0, notice.content)
+            verify(lines.indexOf("The ROI is not set") > 0, notice.content)
+            s.messages.showNotice("")
+
+            s.data_saved = false
+            mouseClick(findChild(s.statusBar, "saveButton"))
+            compare(notice.content, "There is nothing to save: start the analysis first.")
+            // Recorded frames with nothing measured in them.
+            s.dataRecHasStarted = true
+            var N = s.recorder.nullValue
+            for (var k = 0; k < 3; ++k)
+                s.recorder.onDiameter({ timestamp: k * 0.04, currDiameter: N, meanDiameter: N, contour1: [], contour2: [] })
+            verify(!s.data_void)
+            compare(s.measuredFrames, 0)
+            verify(findChild(s.statusBar, "saveButton").disarmed, "nothing measured")
+            mouseClick(findChild(s.statusBar, "saveButton"))
+            compare(notice.content, "There is nothing to save: no diameter or velocity was measured in the recording.")
+            s.recorder.onDiameter({ timestamp: 0.12, currDiameter: 4.2, meanDiameter: 4.2, contour1: [], contour2: [] })
+            compare(s.measuredFrames, 1)
+            verify(!findChild(s.statusBar, "saveButton").disarmed)
+            s.clearRecordedData()
+            compare(s.measuredFrames, 0)
+            s.dataRecHasStarted = false
+        }
+
+        // The second click of a double click on Start lands on Pause: the analysis goes on.
+        function test_second_click_of_start_does_not_pause() {
+            var s = open()
+            s.startedAt = Date.now()
+            s.dataRecHasStarted = true
+            var pause = findChild(s.statusBar, "pauseButton")
+            tryVerify(function() { return pause.visible })
+            mouseClick(pause)
+            verify(s.dataRecHasStarted, "paused by the second click of Start")
+            s.startedAt = Date.now() - Qt.styleHints.mouseDoubleClickInterval - 10
+            mouseClick(pause)
+            verify(!s.dataRecHasStarted)
+        }
+
         function test_alert_beeps_at_crossings() {
             var s = open()
             s.intervalHolder.updateValueFromPro(0, 60)
