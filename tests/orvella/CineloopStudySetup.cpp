@@ -4,6 +4,7 @@
 // reads the archive back.
 #include "CarotidClip.h"
 #include "../media/MediaProbe.h"
+#include "../media/ScreenRecording.h"
 #include "OrvellaScreenSetup.h"
 #include "OrvellaStudyFixture.h"
 
@@ -12,6 +13,7 @@
 #include "LMVOrvella.h"
 
 #include <QDate>
+#include <QDebug>
 #include <QFileInfo>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -24,6 +26,9 @@ class CineloopFixture : public OrvellaStudyFixture
     Q_PROPERTY(double calibration READ calibration CONSTANT)
     Q_PROPERTY(QPointF roiCentre READ roiCentre CONSTANT)
     Q_PROPERTY(QPointF roiSize READ roiSize CONSTANT)
+    // Where the clip's picture lies in the frame of a screen recording, and its frame rate.
+    Q_PROPERTY(QPointF recordingOffset READ recordingOffset CONSTANT)
+    Q_PROPERTY(double recordingFps READ recordingFps CONSTANT)
 public:
     CineloopFixture(LMVOrvella *plugin, QObject *parent)
         : OrvellaStudyFixture(plugin, {QStringLiteral("P21010100000000"), QStringLiteral("Anna"), QStringLiteral("Rossi"),
@@ -39,6 +44,26 @@ public:
     double calibration() const { return clip::Calibration; }
     QPointF roiCentre() const { return {clip::RoiCentreX, clip::RoiCentreY}; }
     QPointF roiSize() const { return {clip::RoiWidth, clip::RoiHeight}; }
+    QPointF recordingOffset() const { return {240, 140}; }
+    double recordingFps() const { return screenrec::Fps; }
+
+    // The synthetic clip as a screen recording of the scanner: 800 x 600 at 30 fps, the clip at
+    // recordingOffset with a colour bar and text beside it, and sound running on after the last
+    // picture. Its path, or "".
+    Q_INVOKABLE QString makeScreenRecording()
+    {
+        const QString clipFile = makeClip();
+        const QString file = m_temp.filePath(QStringLiteral("carotid_screen.mp4"));
+        if (clipFile.isEmpty())
+            return QString();
+        const QString error = screenrec::make(clipFile, file, clip::Frames / clip::Fps, QSize(800, 600),
+                                              recordingOffset().toPoint());
+        if (!error.isEmpty()) {
+            qWarning() << error;
+            return QString();
+        }
+        return file;
+    }
 
     // A new carotid cine-loop study of `file` (OrvellaStudyFixture::makeStudy).
     Q_INVOKABLE QObject *createStudy(const QString &file) { return makeStudy(file, false, QStringLiteral("Cineloop")); }

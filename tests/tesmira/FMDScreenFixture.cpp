@@ -14,7 +14,9 @@
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "../media/MediaProbe.h"
+#include "../media/ScreenRecording.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +52,9 @@ class FMDScreenFixture : public QObject
     Q_PROPERTY(double fps READ fps CONSTANT)
     Q_PROPERTY(double pxPerMm READ pxPerMm CONSTANT)
     Q_PROPERTY(double baselinePx READ baselinePx CONSTANT)
+    // Where the clip's picture lies in the frame of a screen recording, and its frame rate.
+    Q_PROPERTY(QPointF recordingOffset READ recordingOffset CONSTANT)
+    Q_PROPERTY(double recordingFps READ recordingFps CONSTANT)
     // Where the screen's pictures go (scripts/show_fmd_analysis.sh); empty: no pictures.
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
 
@@ -59,11 +64,38 @@ public:
     double fps() const { return fmdclip::Fps; }
     double pxPerMm() const { return fmdclip::PxPerMm; }
     double baselinePx() const { return fmdclip::BaselinePx; }
+    QPointF recordingOffset() const { return kRecordingOffset; }
+    double recordingFps() const { return screenrec::Fps; }
     QString shotDir() const { return qEnvironmentVariable("LMV_SHOT_DIR"); }
 
     // Encodes `seconds` of clip and starts the plug-in's study creation on it; the test waits for
     // its studyCreateComplete. Returns the new study (owned by the plug-in once current), or null.
     Q_INVOKABLE QObject* startStudy(double seconds, double b, double i, double dilation)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("brachial_%1.mp4").arg(++m_count));
+        if (!fmdclip::writeMp4(file, seconds, b, i, dilation))
+            return nullptr;
+        return createStudy(file);
+    }
+
+    // The same examination as a screen recording of the scanner (960 x 600 at 30 fps, the clip at
+    // recordingOffset, a colour bar and text beside it, sound running on after the last picture),
+    // made into a study as startStudy does.
+    Q_INVOKABLE QObject* startScreenRecordingStudy(double seconds, double b, double i, double dilation)
+    {
+        const QString clip = m_dir.filePath(QStringLiteral("brachial_%1.mp4").arg(++m_count));
+        const QString file = m_dir.filePath(QStringLiteral("screen_%1.mp4").arg(m_count));
+        if (!fmdclip::writeMp4(clip, seconds, b, i, dilation))
+            return nullptr;
+        const QString error = screenrec::make(clip, file, seconds, QSize(960, 600), kRecordingOffset.toPoint());
+        if (!error.isEmpty()) {
+            qWarning() << error;
+            return nullptr;
+        }
+        return createStudy(file);
+    }
+
+    QObject* createStudy(const QString& file)
     {
         if (!m_archive) {
             m_archive = new FakeArchive;
@@ -74,9 +106,6 @@ public:
             m_creator = FakeArchive::addOperator("fmdop", "Fabio", "Neri");
             FakeArchive::registerPlugin(m_plugin->getPluginUUID().toString(), m_plugin->getPluginName());
         }
-        const QString file = m_dir.filePath(QStringLiteral("brachial_%1.mp4").arg(++m_count));
-        if (!fmdclip::writeMp4(file, seconds, b, i, dilation))
-            return nullptr;
         auto* study = new StudyEntity;
         study->setPluginUUID(m_plugin->getPluginUUID().toString());
         study->setPatientId(m_patient);
@@ -176,6 +205,7 @@ public:
     }
 
 private:
+    static constexpr QPointF kRecordingOffset{80, 60};
     LMVTesmira* m_plugin;
     FakeArchive* m_archive = nullptr;
     QTemporaryDir m_dir;

@@ -45,10 +45,11 @@ Item {
 
         function child(screen, name) { return findChild(screen, name) }
 
-        function openScreen(properties) {
+        function openScreen(properties, videoWidth) {
+            var width = videoWidth || 320
             var screen = createTemporaryObject(offlineComponent, main, properties || {})
             verify(screen)
-            tryVerify(function() { return screen.mediaPlayer !== null && screen.mediaPlayer.videoResolution.width === 320 },
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.mediaPlayer.videoResolution.width === width },
                       10000, "the clip plays")
             tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
             return screen
@@ -61,8 +62,10 @@ Item {
         }
 
         // 10 px/mm typed into the calibration editor; the ROI drawn on the video and then placed
-        // across both walls with the position and size editors.
-        function setUp(screen) {
+        // across both walls with the position and size editors (`offset`: where the clip's
+        // picture lies in the video's frame).
+        function setUp(screen, offset) {
+            var o = offset || Qt.point(0, 0)
             var area = screen.setupPanel.calibrationArea
             mouseClick(findChild(area, "valueButton"))
             typeInto(area.valueField, "10.00")
@@ -89,11 +92,11 @@ Item {
             mouseClick(roiArea.sizeEditor.saveButton)
             mouseClick(findChild(roiArea, "positionButton"))
             verify(roiArea.editingPosition, "the position editor is open")
-            typeInto(roiArea.xField, String(cineloopFixture.roiCentre.x))
-            typeInto(roiArea.yField, String(cineloopFixture.roiCentre.y))
+            typeInto(roiArea.xField, String(cineloopFixture.roiCentre.x + o.x))
+            typeInto(roiArea.yField, String(cineloopFixture.roiCentre.y + o.y))
             verify(!roiArea.positionEditor.saveButton.disarmed)
             mouseClick(roiArea.positionEditor.saveButton)
-            compare(roi.roiPosition, cineloopFixture.roiCentre)
+            compare(roi.roiPosition, Qt.point(cineloopFixture.roiCentre.x + o.x, cineloopFixture.roiCentre.y + o.y))
             compare(roi.roiWidth, cineloopFixture.roiSize.x)
             tryVerify(function() { return screen.recReady }, 2000, "ready to record")
         }
@@ -164,6 +167,8 @@ Item {
             var compared = 0
             var frames = Math.round(series.length * series.fps)
             verify(frames >= cineloopFixture.frames - 5, "frames " + frames)
+            // The document ends at its last frame.
+            fuzzyCompare(doc.endTime, (frames - 1) / series.fps, 1e-9)
             for (var f = first; f < frames; ++f) {
                 var t = series.timeFromFrame(f)
                 var m = published[f]
@@ -426,6 +431,58 @@ Item {
                        "recording " + (k + 1) + ": " + frames + " frames, " + recordings[k].seconds + " s of series")
             }
             verify(second.seconds > first.seconds + 1)
+        }
+
+        // A screen recording of the scanner (the clip inside a larger frame with a colour bar and
+        // text, 30 fps) whose sound runs on a second after the last picture: the recording ends on
+        // the last picture, with one entry per picture, each what the plug-in published for it.
+        function test_6_screenRecordingWithSound() {
+            var file = cineloopFixture.makeScreenRecording()
+            verify(file !== "", "the screen recording is made")
+            var recording = cineloopFixture.createStudy(file)
+            verify(recording !== null, "study creation")
+            var screen = openScreen({}, 800)
+            compare(screen.videoFps, cineloopFixture.recordingFps)
+            var frames = cineloopFixture.frameCount(CAR.currentStudyFile.fileUrl())
+            compare(frames, Math.round(cineloopFixture.frames / 25 * cineloopFixture.recordingFps))
+            setUp(screen, cineloopFixture.recordingOffset)
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000, "paused at the start")
+            cineloopFixture.startRecording()
+            mouseClick(child(screen, "startButton"))
+            verify(screen.dataRecHasStarted)
+            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "the recording ends")
+            var series = screen.instantDiameterData
+            var lastTime = (frames - 1) / screen.videoFps
+            fuzzyCompare(screen.player.realPosition, lastTime, 1e-6)
+            // The plug-in measures these larger frames behind the player on a busy machine: the
+            // results of the last frames still come (and are recorded) after the end.
+            tryVerify(function() { return series.isValid(series.valueAt(lastTime)) }, 30000, "the last frame's result")
+            cineloopFixture.stopRecording()
+            wait(500)
+            verify(!screen.player.isPlaying())
+            fuzzyCompare(screen.player.realPosition, lastTime, 1e-6)
+            compare(Math.round(series.length * series.fps), frames)
+            var first = screen.processingStartFrame
+            verify(first >= 0 && first < 5, "first frame " + first)
+            var published = publishedByFrame(screen)
+            var missing = []
+            for (var f = first; f < frames; ++f) {
+                var m = published[f]
+                var value = series.valueAt(series.timeFromFrame(f))
+                if (m === undefined || !series.isValid(value))
+                    missing.push(f)
+                else
+                    compare(value, m.diameter, "diameter of frame " + f)
+            }
+            compare(missing.length, 0, "no result for frames " + missing.slice(0, 10))
+            var d = series.valueAt(series.timeFromFrame(first + 10))
+            verify(d > 10 && d < 11.5, "diameter " + d)
+            mouseClick(child(screen, "saveButton"))
+            fuzzyCompare(screen.lastdocsaved.endTime, lastTime, 1e-9)
         }
     }
 }

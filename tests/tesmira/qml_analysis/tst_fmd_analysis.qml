@@ -67,20 +67,22 @@ Item {
         }
 
         // The clip's geometry, the calibrations placed as the editors place a typed value; `scale`
-        // for a picture shown larger than the clip (the camera player).
-        function setUp(s, b, i, v, scale) {
+        // for a picture shown larger than the clip (the camera player), `offset` for a picture
+        // placed inside a larger frame (a screen recording).
+        function setUp(s, b, i, v, scale, offset) {
             var k = scale || 1
+            var o = offset || Qt.point(0, 0)
             s.intervalHolder.updateValueFromPro(0, b)
             s.intervalHolder.updateValueFromPro(1, i)
             s.intervalHolder.updateValueFromPro(2, v)
             s.diameterCalibrationLine.setValue(fmdFixture.pxPerMm * k)
-            s.diameterRoi.setData(Qt.point(320 * k, 200 * k), Qt.point(240 * k, 110 * k), 0)
+            s.diameterRoi.setData(Qt.point(320 * k + o.x, 200 * k + o.y), Qt.point(240 * k, 110 * k), 0)
             s.diameterRoi.visible = true
             s.diameterRoi.testValidity()
             s.dopplerEnabled = true
             s.dopplerXCalibrationLine.setValue(100)
             s.dopplerYCalibrationLine.setValue(1)
-            s.dopplerRoi.setData(Qt.point(320 * k, 395 * k), Qt.point(500 * k, 120 * k), 0)
+            s.dopplerRoi.setData(Qt.point(320 * k + o.x, 395 * k + o.y), Qt.point(500 * k, 120 * k), 0)
             s.dopplerRoi.visible = true
             s.dopplerRoi.testValidity()
             tryVerify(function() { return s.recReady }, 5000, "ready to record: timeline " + s.timelineValid + " b-mode "
@@ -162,6 +164,12 @@ Item {
             var s = openScreen({ analysisMode: "FMD" })
             wait(500)
             shot("fmd_analysis_1_timeline")
+            if (fmdFixture.shotDir !== "") {
+                // Start before the setup says what is missing.
+                mouseClick(findChild(s.statusBar, "startButton"))
+                shot("fmd_analysis_start_refused")
+                s.messages.showNotice("")
+            }
             setUp(s, b, i, v)
             s.setupPanel.goNext(0)
             wait(700)
@@ -404,6 +412,37 @@ Item {
             }
             var doc = clickSave(s)
             verify(Math.abs(doc.fmd - dilation) < 0.005, "fmd " + doc.fmd)
+        }
+
+        // A screen recording of the examination (the picture inside a larger frame with a colour
+        // bar and text, 30 fps) whose sound runs on a second after the last picture: the analysis
+        // stops at the last picture, one entry per picture, and finds the scripted dilation.
+        function test_6_screen_recording_with_sound() {
+            var b = 5, i = 2, v = 8
+            created.clear()
+            var study = fmdFixture.startScreenRecordingStudy(b + i + v + 0.6, b, i, dilation)
+            verify(study, "study creation started")
+            if (created.count === 0)
+                created.wait(60000)
+            compare(created.signalArguments[0][0], true, "study created")
+            var s = openScreen({ analysisMode: "FMD" })
+            compare(s.player.videoResolution, Qt.size(960, 600))
+            var fps = fmdFixture.recordingFps
+            var frames = Math.round((b + i + v + 0.6) * fps)
+            fuzzyCompare(s.videoDuration, frames / fps, 1e-3)
+            setUp(s, b, i, v, 1, fmdFixture.recordingOffset)
+            var doc = analyseAndSave(s)
+            fuzzyCompare(s.player.mediaController.realPosition, (frames - 1) / fps, 1e-3)
+            verify(!s.player.isPlaying())
+            verify(Math.abs(doc.fmd - dilation) < 0.005, "fmd " + doc.fmd)
+            var series = [doc.instantDiameter, doc.meanDiameter, doc.shearPositive, doc.velocityPositive]
+            for (var k = 0; k < series.length; ++k)
+                compare(Math.round(series[k].length * fps), frames, "series " + k)
+            var missing = []
+            for (var f = 1; f < frames; ++f)
+                if (!doc.instantDiameter.isValid(doc.instantDiameter.valueAt(f / fps)))
+                    missing.push(f)
+            compare(missing.length, 0, "no diameter for frames " + missing.slice(0, 10))
         }
     }
 }
