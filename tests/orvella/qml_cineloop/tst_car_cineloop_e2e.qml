@@ -436,7 +436,7 @@ Item {
         // A screen recording of the scanner (the clip inside a larger frame with a colour bar and
         // text, 30 fps) whose sound runs on a second after the last picture: the recording ends on
         // the last picture, with one entry per picture, each what the plug-in published for it.
-        function test_6_screenRecordingWithSound() {
+        function test_8_screenRecordingWithSound() {
             var file = cineloopFixture.makeScreenRecording()
             verify(file !== "", "the screen recording is made")
             var recording = cineloopFixture.createStudy(file)
@@ -483,6 +483,8 @@ Item {
             verify(d > 10 && d < 11.5, "diameter " + d)
             mouseClick(child(screen, "saveButton"))
             fuzzyCompare(screen.lastdocsaved.endTime, lastTime, 1e-9)
+            CAR.currentStudy = study // the synthetic clip's study for the tests after this one
+            CAR.currentStudyFile = study.files[0]
         }
     }
 }

@@ -312,6 +312,7 @@ Item {
             ]
         }
         function test_refusalsSayWhy(data) {
+            screen.canWrite = true // an operator who may write the archive (none is logged in here)
             screen.mediaPanel.aWorkAreaVP.width = 640
             screen.mediaPanel.aWorkAreaVP.height = 480
             if (data.calibration)

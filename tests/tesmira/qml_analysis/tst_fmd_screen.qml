@@ -165,6 +165,7 @@ Item {
         // A refused Start or Save says why; Save needs a measured frame, not just a recorded one.
         function test_refusals_say_why() {
             var s = open()
+            s.canWrite = true // an operator who may write the archive (none is logged in here)
             var notice = findChild(s.messages, "noticeMessage")
             verify(!notice.visible)
             mouseClick(findChild(s.statusBar, "startButton"))
