@@ -281,9 +281,17 @@ QVariantMap computeWorkingCopy(const FMDDocumentData& d, Protocol protocol, cons
 
 // --- formatting -------------------------------------------------------------------------------
 
+// Whether a stored value is shown as a number: not null, not NaN or infinite, and below a
+// magnitude no measurement reaches (a corrupted file may hold any double; printed in fixed
+// notation it would run to hundreds of digits).
+static bool shown(double value)
+{
+    return valid(value) && std::isfinite(value) && std::fabs(value) < 1e9;
+}
+
 QString csvNumber(double value, int decimals, const QString& missing)
 {
-    return valid(value) ? csvLocale().toString(value, 'f', decimals) : missing;
+    return shown(value) ? csvLocale().toString(value, 'f', decimals) : missing;
 }
 
 QString csvPressure(int value)
@@ -293,7 +301,7 @@ QString csvPressure(int value)
 
 QString pointNumber(double value, int decimals, const QString& missing)
 {
-    return valid(value) ? QString::number(value, 'f', decimals) : missing;
+    return shown(value) ? QString::number(value, 'f', decimals) : missing;
 }
 
 QString exportHeader(Protocol protocol, char sep)

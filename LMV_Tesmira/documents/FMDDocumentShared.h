@@ -118,7 +118,8 @@ void computeResults(FMDDocumentData& d, Protocol protocol);
 QVariantMap computeWorkingCopy(const FMDDocumentData& d, Protocol protocol, const QVariantMap& working, bool recompute);
 
 // --- formatting -----------------------------------------------------------------------------
-// Exports: the process's default locale without digit grouping; the missing text for null.
+// Exports: the process's default locale without digit grouping; the missing text for null, NaN,
+// infinite or absurdly large values.
 QString csvNumber(double value, int decimals, const QString& missing);
 QString csvPressure(int value);
 // Previews and reports: a point as decimal separator.

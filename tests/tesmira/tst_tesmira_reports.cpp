@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 using fmdtest::values;
@@ -189,6 +191,18 @@ private slots:
         QCOMPARE(fmddoc::fmdChartMark(fmd, age, found), marked);
         if (marked)
             QCOMPARE(found, corner);
+    }
+
+    // Stored values that are no number to show (a corrupted file) print as missing, not verbatim.
+    void valuesAtTheEdges()
+    {
+        const double values[] = {lmv::NullValue, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e9};
+        for (double v : values) {
+            QCOMPARE(fmddoc::pointNumber(v, 2, "-.--"), QString("-.--"));
+            QCOMPARE(fmddoc::csvNumber(v, 3, "-.---"), QString("-.---"));
+        }
+        QCOMPARE(fmddoc::pointNumber(4.256, 2, "-.--"), QString("4.26"));
+        QCOMPARE(fmddoc::pointNumber(-999999.5, 1, "-.-"), QString("-999999.5"));
     }
 
     void pressureMarks()
