@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
+#include <QThread>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
@@ -106,6 +107,15 @@ qint64 videoDurationMs(AVFormatContext *fmt, int streamIndex, const QByteArray &
 }
 
 } // namespace
+
+// Frame threads of the video decoder. A frame-threaded decoder holds back one picture per thread
+// beyond the first, so an accurate seek decodes that many pictures past its target before the
+// target comes out; with a thread per core (nine on eight cores) that doubled the time of a seek
+// while paused, and beyond four threads decoding these clips got no faster, only busier.
+int AVPlayer::decoderThreads()
+{
+    return qBound(1, QThread::idealThreadCount(), 4);
+}
 
 struct AVPlayer::Private
 {
@@ -321,7 +331,7 @@ bool AVPlayer::load()
         if (!d->dec || avcodec_parameters_to_context(d->dec, st->codecpar) < 0) {
             d->errorString = QStringLiteral("Cannot set up the decoder of %1").arg(d->file);
         } else {
-            d->dec->thread_count = 0;
+            d->dec->thread_count = decoderThreads();
             d->dec->pkt_timebase = st->time_base;
             if ((ret = avcodec_open2(d->dec, codec, nullptr)) < 0)
                 d->errorString = QStringLiteral("Cannot open the decoder of %1: %2").arg(d->file, ffmpegError(ret));

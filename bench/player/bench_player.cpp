@@ -9,7 +9,7 @@
 //      conversion costs about half as much as decoding these frames, so that ratio mostly tells
 //      how many cores were idle to convert beside the decoder (near 100 % on an idle machine,
 //      near 60 % when none is);
-//  (b) median time of an accurate seek to a random frame of a paused player; target: < 60 ms;
+//  (b) median time of an accurate seek to a random frame of a paused player; target: < 20 ms;
 //  (c) live hand-off: a 320x240 lavfi source paced in real time at 25 fps plays for 10 s through
 //      the live processor to a no-op module while recording to MP4: frames delivered to the module
 //      over frames produced (target: at least 99 %), and the delay from a frame's production to
@@ -82,7 +82,7 @@ double decodeRate(const QString &path, int *frames, bool convert)
     const int idx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     AVCodecContext *dec = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(dec, fmt->streams[idx]->codecpar);
-    dec->thread_count = 0;
+    dec->thread_count = QtAV::AVPlayer::decoderThreads();
     avcodec_open2(dec, codec, nullptr);
     AVPacket *pkt = av_packet_alloc();
     AVFrame *frm = av_frame_alloc();
@@ -346,6 +346,7 @@ int main(int argc, char **argv)
     std::printf("delivery_vs_decode_only_paired: %.1f %%\n", median(decodeRatios));
     std::printf("delivered_frames: %d of %d\n", delivered, converted);
     std::printf("seek_median: %.1f ms\n", seekMs);
+    std::printf("seek_median_target: 20 ms\n");
     std::printf("seek_wrong_frames: %d of %d\n", wrong, kSeeks);
     std::printf("live_delivered_vs_produced: %.1f %% (%d of %d)\n", liveRatio, live.delivered, live.produced);
     std::printf("live_delay_median: %.1f ms\n", live.medianDelayMs);
@@ -353,7 +354,7 @@ int main(int argc, char **argv)
     QStringList missed;
     if (ratio < 85.0 || delivered != converted || decoded != converted)
         missed << "delivery_vs_decode_convert_paired";
-    if (seekMs >= 60.0 || wrong != 0)
+    if (seekMs >= 20.0 || wrong != 0)
         missed << "seek_median";
     if (liveRatio < 99.0 || live.inFile != live.recorded)
         missed << "live_delivered_vs_produced";

@@ -43,6 +43,9 @@ public:
     explicit AVPlayer(QObject *parent = nullptr);
     ~AVPlayer() override;
 
+    // Threads the player's video decoder runs (what else decodes as the player does uses it too).
+    static int decoderThreads();
+
     QString file() const;
     // A local path, a file URL, or "avdevice:<input format>:<url>". Stops the current media.
     void setFile(const QString &path);
