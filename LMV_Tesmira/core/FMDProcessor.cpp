@@ -1,7 +1,6 @@
 #include "FMDProcessor.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <mutex>
 
 #include <cmath>
@@ -67,9 +66,8 @@ FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
     if (!frameValid) {
         m_diameterResults.clear();
     } else {
-        QElapsedTimer timer;
-        if (m_profilingSink)
-            timer.start();
+        if (m_profilingHook)
+            m_profilingHook(0, false);
         AlgoDiameterError code;
         if (m_diameter.autoRoiPending) {
             // Centre the ROI on the walls found, three times over.
@@ -91,8 +89,8 @@ FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
         } else {
             code = m_diameter.computeDiameter(frameImage, m_diameter.diameterRecord);
         }
-        if (m_profilingSink)
-            m_profilingSink(0, double(timer.nsecsElapsed()));
+        if (m_profilingHook)
+            m_profilingHook(0, true);
         if (code == DiameterSuccess)
             m_diameterResults.setResults(m_diameter.diameterRecord);
         else
@@ -119,9 +117,8 @@ QVariantMap FMDProcessor::processDopplerLocked()
             || m_doppler.dopplerZeroLineFind(frameImage, m_doppler.dopplerRoiRect) == DopplerSuccess)
         // A zero line set outside the traced region gives no envelope.
         && m_doppler.zeroLineInsideRoi()) {
-        QElapsedTimer timer;
-        if (m_profilingSink)
-            timer.start();
+        if (m_profilingHook)
+            m_profilingHook(1, false);
         std::vector<cv::Point> contourPos, contourNeg;
         float meanVelPos = kNullFloat, meanVelNeg = kNullFloat;
         if (m_doppler.computeDoppler(frameImage, contourPos, contourNeg, meanVelPos, meanVelNeg) == DopplerSuccess) {
@@ -131,8 +128,8 @@ QVariantMap FMDProcessor::processDopplerLocked()
                                         QPointF(rect.x + rect.width, rect.y + z));
             measured = true;
         }
-        if (m_profilingSink)
-            m_profilingSink(1, double(timer.nsecsElapsed()));
+        if (m_profilingHook)
+            m_profilingHook(1, true);
     }
     if (!measured)
         m_dopplerResults.clear();
@@ -343,8 +340,8 @@ FMDDopplerTracker FMDProcessor::dopplerState() const
     return m_doppler;
 }
 
-void FMDProcessor::setProfilingSink(std::function<void(int, double)> sink)
+void FMDProcessor::setProfilingHook(std::function<void(int, bool)> hook)
 {
     std::unique_lock<std::mutex> lock(frameMutex);
-    m_profilingSink = std::move(sink);
+    m_profilingHook = std::move(hook);
 }

@@ -70,9 +70,10 @@ public:
     FMDDiameterTracker diameterState() const;
     FMDDopplerTracker dopplerState() const;
 
-    // Receives the time of each measurement (channel 0 diameter, 1 Doppler) in nanoseconds; the
-    // owner connects it to the profiling service when profiling is configured.
-    void setProfilingSink(std::function<void(int channel, double nanoseconds)> sink);
+    // Brackets each measurement (channel 0 diameter, 1 Doppler) on the frame thread: called with
+    // `finished` false right before it and true right after it. The owner times the span with
+    // the profiling service when profiling is configured.
+    void setProfilingHook(std::function<void(int channel, bool finished)> hook);
 
 signals:
     void diameterReady(QVariantMap diameterResults);
@@ -111,6 +112,6 @@ private:
     std::shared_ptr<FMDRoiItem> diameterRoiItem;
     LMVDiameterResults m_diameterResults;
     LMVDopplerResults m_dopplerResults;
-    std::function<void(int, double)> m_profilingSink;
+    std::function<void(int, bool)> m_profilingHook;
     bool m_roiCutsWall = false; // frameMutex
 };

@@ -8,6 +8,8 @@
 #include "SettingsManager.h"
 
 #include <QCoreApplication>
+#include <array>
+#include <memory>
 #include <QDebug>
 #include <QPointer>
 #include <QQmlContext>
@@ -57,6 +59,7 @@ LMVTesmira::LMVTesmira(QObject* parent)
             Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::dopplerThresholdChanged, this, &LMVTesmira::dopplerThresholdChanged,
             Qt::DirectConnection);
+    connectProfiling();
 }
 
 LMVTesmira::~LMVTesmira() = default;
@@ -153,24 +156,31 @@ void LMVTesmira::registerProperties(QQmlContext* context)
     qRegisterMetaType<LMVDopplerResults*>("LMVDopplerResults*");
     qmlRegisterType<LMVFMDDocumentFMD>("Brivane", 1, 0, "LMVFMDDocumentFMD");
     qmlRegisterType<LMVFMDDocumentGTN>("Brivane", 1, 0, "LMVFMDDocumentGTN");
-    connectProfiling();
     m_processor.diameterAlgoClear();
 }
 
 void LMVTesmira::connectProfiling()
 {
-    SettingsManager* settings = settingsManager();
-    ProfilingManager* profiling = profilingManager();
-    if (!settings || !profiling || !settings->getConfigSettingValue(QStringLiteral("ENABLE_PROFILING")).toBool()) {
-        m_processor.setProfilingSink(nullptr);
-        return;
-    }
-    // Measurements run on the frame thread; the manager's values are read by QML on its own.
-    QPointer<ProfilingManager> target(profiling);
-    m_processor.setProfilingSink([target](int channel, double nanoseconds) {
-        if (!target)
+    // The flag is read at each measurement, so that profiling switched on while the screen runs
+    // takes effect at the next frame. The lap timer runs on the frame thread (its history is the
+    // manager's); the values QML reads are handed over on the manager's thread.
+    auto timing = std::make_shared<std::array<bool, 2>>();
+    timing->fill(false);
+    m_processor.setProfilingHook([timing](int channel, bool finished) {
+        ProfilingManager* profiling = profilingManager();
+        if (!finished) {
+            (*timing)[size_t(channel)] = profiling
+                && SettingsManager::configSetting(QStringLiteral("ENABLE_PROFILING")).toBool();
+            if ((*timing)[size_t(channel)])
+                profiling->clearDeltaTime();
             return;
-        QMetaObject::invokeMethod(target.data(), [target, channel, nanoseconds] {
+        }
+        if (!(*timing)[size_t(channel)] || !profiling)
+            return;
+        (*timing)[size_t(channel)] = false;
+        const double nanoseconds = double(profiling->getDeltaTime());
+        QPointer<ProfilingManager> target(profiling);
+        QMetaObject::invokeMethod(profiling, [target, channel, nanoseconds] {
             if (!target)
                 return;
             if (channel == 0)

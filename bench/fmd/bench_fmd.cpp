@@ -47,7 +47,13 @@ Figures measure(double pxPerMm)
 
     FMDProcessor processor;
     std::vector<double> diameterNs, dopplerNs;
-    processor.setProfilingSink([&](int channel, double ns) { (channel == 0 ? diameterNs : dopplerNs).push_back(ns); });
+    QElapsedTimer span;
+    processor.setProfilingHook([&](int channel, bool finished) {
+        if (!finished)
+            span.start();
+        else
+            (channel == 0 ? diameterNs : dopplerNs).push_back(double(span.nsecsElapsed()));
+    });
     processor.onFrameReceived(frames[0], 0.0, true);
     processor.setDiameterCalibration(float(pxPerMm));
     RoiGeometry roi;

@@ -218,26 +218,42 @@ private slots:
         QCOMPARE(doppler.count(), 2);
     }
 
-    // With "ENABLE_PROFILING" each measurement's time reaches the profiling manager on the
-    // manager's thread (the diameter as its first value); without it nothing does.
+    // With "ENABLE_PROFILING" each measurement (diameter, then Doppler) is a lap of the profiling
+    // manager's timer, so its history fills, and the lap reaches the manager's display values on
+    // the manager's thread; without it nothing is timed. The flag is read at every frame.
     void profilingHook()
     {
         SettingsManager::init(this, nullptr);
         ProfilingManager::init(this, nullptr);
-        for (bool enabled : {false, true}) {
+        SettingsManager::overrideConfigSettingForTesting(QStringLiteral("ENABLE_PROFILING"), false);
+        LMVTesmira plugin;
+        plugin.registerProperties(nullptr);
+        ROI_Rectangle dopplerRoi;
+        placeRoi(dopplerRoi, QPointF(320, 420), 400, 100);
+        plugin.setDopplerRoi(&dopplerRoi);
+        plugin.setDopplerCalibration(QPointF(100, 1));
+        plugin.setEnableDoppler(true);
+        plugin.dopplerZeroLineYSet(50.f);
+        const cv::Mat img = syntheticFrame();
+        double timestamp = 0.04;
+        for (bool enabled : {false, true, false}) {
             SettingsManager::overrideConfigSettingForTesting(QStringLiteral("ENABLE_PROFILING"), enabled);
-            LMVTesmira plugin;
-            plugin.registerProperties(nullptr);
+            profilingManager()->clearDeltaTimeHistory();
             QSignalSpy diameterTime(profilingManager(), &ProfilingManager::profileData0Changed);
             QSignalSpy dopplerTime(profilingManager(), &ProfilingManager::profileData1Changed);
-            const cv::Mat img = syntheticFrame();
-            std::thread worker([&] { plugin.onFrameReceived(img, 0.04, true); });
+            std::thread worker([&] { plugin.onFrameReceived(img, timestamp, true); });
             worker.join();
+            timestamp += 0.04;
             QCoreApplication::processEvents();
             QCOMPARE(diameterTime.count(), enabled ? 1 : 0);
-            QCOMPARE(dopplerTime.count(), 0); // Doppler off: not measured
-            if (enabled)
-                QVERIFY(profilingManager()->profileData0() > 0);
+            QCOMPARE(dopplerTime.count(), enabled ? 1 : 0);
+            const QList<qint64> laps = profilingManager()->deltaTimeHistory();
+            QCOMPARE(laps.size(), enabled ? 2 : 0);
+            if (enabled) {
+                QVERIFY(laps.at(0) > 0 && laps.at(1) > 0);
+                QCOMPARE(profilingManager()->profileData0(), double(laps.at(0)));
+                QCOMPARE(profilingManager()->profileData1(), double(laps.at(1)));
+            }
         }
         SettingsManager::clearConfigSettingOverridesForTesting();
     }
