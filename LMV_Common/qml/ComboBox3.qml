@@ -22,6 +22,10 @@ ComboBox {
     property string tooltipText: "---"
     property bool tooltipEnabled: true
     property var itemPresenter: null
+    // The label is drawn as a caption in the box's upper band, as the labelled value buttons
+    // beside it show theirs; the default "empty" (or no text) draws none.
+    readonly property bool labelShown: label !== "" && label !== "empty"
+    readonly property real labelWidth: labelShown ? caption.implicitWidth + caption.x + 4 : 0
 
     signal contentTextChanged()
 
@@ -35,8 +39,24 @@ ComboBox {
     }
 
     hoverEnabled: true
+    topPadding: labelShown ? caption.y + caption.height : undefined
+    bottomPadding: labelShown ? 2 : undefined
 
     GlobalStyle { id: lmvGlobalStyle }
+
+    Text {
+        id: caption
+        objectName: "comboLabel"
+        x: 6
+        y: 3
+        visible: control.labelShown
+        textFormat: Text.PlainText
+        text: control.label
+        color: lmvGlobalStyle.colorOff
+        opacity: control.enabled ? 1 : 0.3
+        font.family: lmvGlobalStyle.textNormalFontFamily
+        font.pixelSize: 12
+    }
 
     contentItem: T.TextField {
         leftPadding: !control.mirrored ? 12 : (control.editable && activeFocus ? 3 : 1)

@@ -15,6 +15,7 @@ Rectangle {
 
     // Measurement items the screens place on the panel.
     property AbstractROI aROI_rectangleVP: null
+    property AbstractROI aROI_rectangleVP_doppler: null
     property AbstractROI aROI_ellipseVP: null
     property AbstractROI aROI_polygonVP: null
     property Rectangle aWorkAreaVP: null

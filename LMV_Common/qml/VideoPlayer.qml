@@ -40,6 +40,7 @@ CustomMediaPlayer {
     property alias mediaContainerArea: mediaContainer
     property alias settingsPanel: settingsPanel
     property alias effect: effect
+    readonly property alias timeLine: timeLine
 
     signal playerPaused()
     signal frameReceived(var frame)

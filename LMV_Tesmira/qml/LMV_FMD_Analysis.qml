@@ -81,8 +81,11 @@ Rectangle {
 
     readonly property bool bmodeValid: !!diameterCalibrationLine && diameterCalibrationLine.valid
                                        && diameterCalibrationLine.value > 0 && !!diameterRoi && diameterRoi.valid
+    // A calibration the plug-in refuses (outside its limits) would record no velocity.
     readonly property bool dopplerValid: !!dopplerXCalibrationLine && dopplerXCalibrationLine.value > 0
+                                         && dopplerXCalibrationLine.valid
                                          && !!dopplerYCalibrationLine && dopplerYCalibrationLine.value > 0
+                                         && dopplerYCalibrationLine.valid
                                          && !!dopplerRoi && dopplerRoi.valid
     readonly property real videoDuration: player && !online ? player.mediaController.durationSeconds : 0
     readonly property bool timelineValid: (intervalHolder.valid && intervalHolder.intervalsValid
@@ -522,6 +525,7 @@ Rectangle {
             y: setupFrame.visible ? setupFrame.height + 10 : 10
             visible: !fmdAnalysis.drawing && !fmdAnalysis.editing && model.length > 0
             model: messages.selectedTags
+            onClicked: fmdAnalysis.openTags()
         }
     }
 
@@ -630,6 +634,7 @@ Rectangle {
 
     LMV_FMD_Graphs {
         id: graphs
+        objectName: "graphs"
         anchors.bottom: parent.bottom
         width: parent.width
         screen: fmdAnalysis

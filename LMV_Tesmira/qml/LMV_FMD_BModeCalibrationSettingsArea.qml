@@ -8,6 +8,7 @@ LMV_FMD_CalibrationSettingsArea {
     traceText: qsTr("Trace the line [mm]")
     traceImage: "qrc:/LMV_Common/images/edit2-y.png"
     lengthLabel: qsTr("Line length")
+    lengthUnit: "[mm]"
     lengthTip: qsTr("Set the length [mm]")
     valueLabel: qsTr("Value")
     valueTip: qsTr("Edit the value [px/mm]")

@@ -15,16 +15,17 @@ Item {
     property string traceText
     property string traceImage
     property string lengthLabel
+    property string lengthUnit
     property string lengthTip
     property string valueLabel
     property string valueTip
     property string editTitle
     property string fieldLabel: qsTr("Value") + ":"
-    // A line counts when its value lies within its limits (B-mode) or is above 0 (Doppler).
-    property bool needsLimits: true
     property bool editing: false
-    readonly property bool calibValid: !!line && (needsLimits ? line.value >= line.minValue && line.value <= line.maxValue
-                                                               : line.value > 0)
+    // A line counts when its value lies within its limits: the plug-in measures with no other.
+    readonly property bool calibValid: !!line && line.value > 0 && line.value >= line.minValue && line.value <= line.maxValue
+    // A value is there but the plug-in refuses it (a preset or a source's calibration may carry one).
+    readonly property bool outOfRange: !!line && line.value > 0 && !calibValid
     readonly property string fieldText: field.field.text
     readonly property bool fieldValid: Setup.calibrationPattern.test(fieldText) && Number(fieldText) >= field.fieldMin
                                        && Number(fieldText) <= field.fieldMax
@@ -68,7 +69,7 @@ Item {
     Row {
         id: row
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: 6
 
         ButtonSet02 {
             objectName: "traceButton"
@@ -81,11 +82,12 @@ Item {
         }
 
         ComboBox3 {
+            id: lengthCombo
             objectName: "lengthCombo"
             visible: !area.editing
-            width: 70
+            width: Math.max(70, Math.ceil(labelWidth) + 6)
             height: 44
-            label: area.lengthLabel
+            label: area.lengthLabel + " " + area.lengthUnit
             tooltipText: area.lengthTip
             model: area.lengths
             currentIndex: area.lengthIndex
@@ -95,7 +97,7 @@ Item {
         TextButton {
             objectName: "valueButton"
             visible: !area.editing
-            width: 84
+            width: 72
             height: 44
             splitH: true
             label: area.valueLabel
@@ -129,7 +131,7 @@ Item {
                     id: field
                     objectName: "valueField"
                     textFieldWidth: 70
-                    fieldMin: area.line ? (area.needsLimits ? area.line.minValue : 0.01) : 0
+                    fieldMin: area.line ? area.line.minValue : 0
                     fieldMax: area.line ? area.line.maxValue : 0
                     valid: area.fieldValid
                     labelOn: false

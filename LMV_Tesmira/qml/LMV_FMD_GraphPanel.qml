@@ -8,6 +8,8 @@ Rectangle {
     id: panel
 
     property string title: ""
+    // The last measured value, shown after the title (empty: none).
+    property string valueText: ""
     property bool flagSavingTrigger: false
     readonly property bool hovered: hover.hovered
     readonly property color labelsColor: hovered ? fmdGlobalStyle.graphLabelsColorOn : fmdGlobalStyle.graphLabelsColorOff
@@ -18,8 +20,11 @@ Rectangle {
     default property alias content: zone.data
     readonly property alias graphZone: zone
     // Top of the graph zone; a short panel lets its graph reach into the header's empty lower band
-    // so that the graph's top value label is not cut.
+    // so that the graph's top value label is not cut (the header stays above it).
     property int zoneTop: header.height
+    property int zoneBottom: 6
+    // Pixel size of the graph's value labels: the top one stands above 15 % of the zone's height.
+    property int labelsSize: 11
 
     color: "#FF101010"
 
@@ -27,8 +32,11 @@ Rectangle {
 
     Item {
         id: header
+        objectName: "panelHeader"
         width: parent.width
         height: 34
+        // Over the graph zone, which may reach into the header's lower band.
+        z: 1
 
         Text {
             id: titleText
@@ -40,6 +48,19 @@ Rectangle {
             color: panel.labelsColor
             font.family: lmvGlobalStyle.textNormalFontFamily
             font.pixelSize: 13
+        }
+
+        Text {
+            objectName: "panelValue"
+            x: panel.title === "" ? 10 : titleText.x + titleText.width + 12
+            anchors.verticalCenter: parent.verticalCenter
+            visible: panel.valueText !== ""
+            text: panel.valueText
+            textFormat: Text.PlainText
+            color: "white"
+            font.family: lmvGlobalStyle.textNormalFontFamily
+            font.pixelSize: 13
+            font.bold: true
         }
 
         Row {
@@ -58,7 +79,7 @@ Rectangle {
         anchors.topMargin: panel.zoneTop
         anchors.leftMargin: 10
         anchors.rightMargin: 10
-        anchors.bottomMargin: 6
+        anchors.bottomMargin: panel.zoneBottom
         clip: true
     }
 

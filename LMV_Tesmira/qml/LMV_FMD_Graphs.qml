@@ -11,10 +11,22 @@ Item {
     readonly property real duration: !player ? 0 : (screen.online ? screen.intervalHolder.total
                                                                   : player.mediaController.durationSeconds)
     readonly property real position: player ? player.mediaController.realPosition : 0
+    // Where the pointer is over the player's time line, as a fraction of the graphs' duration
+    // (below 0 while the time line is not hovered).
+    readonly property real timeLinePointer: {
+        var line = player ? player.timeLine : null
+        if (!line || !line.hovered || !(duration > 0))
+            return -1
+        return (line.startAt + line.positionOnTimeline * line.actualDuration) / duration
+    }
     readonly property bool gripsEnabled: !!screen && screen.intervalHolder.valid
     readonly property alias meanPanel: meanPanel
     readonly property alias shearPanel: shearPanel
     readonly property alias instantPanel: instantPanel
+    // The collapsed graphs are short: their zone starts in the header's lower band (below the
+    // title's baseline) and their value labels are small enough for the top one to fit above the
+    // curve's band.
+    readonly property int zoneTop: 22
     property string diameterText: "-.--"
     property string shearText: "-.--"
     property string velocityText: "-.--"
@@ -42,14 +54,19 @@ Item {
 
         LMV_FMD_InstantDiameterPanel {
             id: instantPanel
-            zoneTop: 26
+            zoneTop: strip.zoneTop
+            zoneBottom: 2
+            labelsSize: 9
             width: (strip.width - 4) * 0.25
             height: parent.height
             values: strip.screen ? strip.screen.recorder.instantDiameterVizData : null
+            valueText: strip.diameterText
         }
         LMV_FMD_MeanDiameterPanel {
             id: meanPanel
-            zoneTop: 26
+            zoneTop: strip.zoneTop
+            zoneBottom: 2
+            labelsSize: 9
             width: (strip.width - 4) * 0.375
             height: parent.height
             enabled: !!strip.screen && strip.screen.timelineValid
@@ -58,13 +75,16 @@ Item {
             analysisMode: strip.screen ? strip.screen.analysisMode : "FMD"
             duration: strip.duration
             position: strip.position
+            timeLinePointer: strip.timeLinePointer
             gripsEnabled: strip.gripsEnabled
             vasodilationGripEnable: !!strip.screen && !strip.screen.online
             flagSavingTrigger: !!strip.screen && strip.screen.savingDocument
         }
         LMV_FMD_ShearVelocityPanel {
             id: shearPanel
-            zoneTop: 26
+            zoneTop: strip.zoneTop
+            zoneBottom: 2
+            labelsSize: 9
             width: (strip.width - 4) * 0.375
             height: parent.height
             enabled: !!strip.screen && strip.screen.dopplerEnabled
@@ -74,6 +94,7 @@ Item {
             analysisMode: strip.screen ? strip.screen.analysisMode : "FMD"
             duration: strip.duration
             position: strip.position
+            valueText: state === "FlowVelocity" ? strip.velocityText : strip.shearText
             gripsEnabled: strip.gripsEnabled
             vasodilationGripEnable: !!strip.screen && !strip.screen.online
             hideFlowVelocity: !!strip.screen && strip.screen.flag("HIDE_FMD_FLOW_VELOCITY")

@@ -25,7 +25,7 @@ LMV_FMD_GraphPanel {
         valueLabelsColor: panel.labelsColor
         timeLabels: true
         timeLabelsColor: panel.timeLabelsColor
-        valueLabelsSize: 11
+        valueLabelsSize: panel.labelsSize
         timeLabelsSize: 11
     }
 }

@@ -56,6 +56,26 @@ LMV_FMD_GraphPanel {
             imageSource: "qrc:/LMV_Common/images/restore.png"; onClicked: panel.restore() }
     ]
 
+    // Diagonal stripes behind the graph: they show where no phase band lies (past the phases).
+    Canvas {
+        objectName: "stripeBackground"
+        anchors.fill: parent
+        onWidthChanged: requestPaint()
+        onHeightChanged: requestPaint()
+        onPaint: {
+            var ctx = getContext("2d")
+            ctx.reset()
+            ctx.strokeStyle = "#FF262626"
+            ctx.lineWidth = 2
+            ctx.beginPath()
+            for (var d = -height; d < width; d += 8) {
+                ctx.moveTo(d, height)
+                ctx.lineTo(d + height, 0)
+            }
+            ctx.stroke()
+        }
+    }
+
     LMV_FMD_PhaseGraph {
         id: graph
         objectName: "meanDiameterGraph"
@@ -66,7 +86,7 @@ LMV_FMD_GraphPanel {
         color: fmdGlobalStyle.meanDiameterLineColor
         valueLabelsColor: panel.labelsColor
         timeLabelsColor: panel.timeLabelsColor
-        valueLabelsSize: 11
+        valueLabelsSize: panel.labelsSize
         timeLabelsSize: 11
         snapToCursor: true
         areaOn: panel.hovered

@@ -386,6 +386,20 @@ ReviewFrame {
                 Layout.fillHeight: true
             }
 
+            // The document's tags, above the data panel; a click opens the tag area.
+            Item {
+                id: tagsSlot
+                objectName: "tagsSlot"
+                visible: fmdReview.state !== "enlarged" && !fmdReview.editMode
+                         && fmdReview.tagsArea.selectedTags.length > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: visible ? fmdReview.tagsDisplay.height : 0
+            }
+            Binding { target: fmdReview.tagsDisplay; property: "parent"; value: tagsSlot }
+            Binding { target: fmdReview.tagsDisplay; property: "verticalMode"; value: false }
+            Binding { target: fmdReview.tagsDisplay; property: "x"; value: 0 }
+            Binding { target: fmdReview.tagsDisplay; property: "y"; value: 0 }
+
             LMV_FMD_ReviewDataPanel {
                 id: dataPanel
                 objectName: "dataPanel"

@@ -94,7 +94,8 @@ ColumnLayout {
             thickness: 1.5
             color: fmdGlobalStyle.meanDiameterLineColor
             valueLabelsColor: fmdGlobalStyle.graphLabelsColorOn
-            timeLabelsColor: meanPanel.timeLabelsColor
+            // The phase names show while the Timeline tool is on, hovered or not.
+            timeLabelsColor: review.showIntervalsGuides ? fmdGlobalStyle.timeLabelsColorOn : meanPanel.timeLabelsColor
             drawIntervals: true
             intervals: column.fmdMode ? column.holder.values : [column.holder.values[0], column.holder.values[2]]
             intervalsLabels: review.showIntervalsGuides
@@ -253,10 +254,19 @@ ColumnLayout {
             duration: column.duration
             position: review.player ? review.player.realPosition : 0
             gripsEnabled: review.showIntervalsGuides
+            intervalLabelsShown: review.showIntervalsGuides
             hideFlowVelocity: review.hideFlowVelocity
             state: review.flowVelocityGraphVisible ? "FlowVelocity" : "MeanShearRate"
             onStateChanged: review.chooseLowerGraph(state === "FlowVelocity")
 
+            // The flow velocity lies under a dark layer; its guides and cursor stay above it.
+            Rectangle {
+                objectName: "velocityLayer"
+                parent: lowerPanel.velocityGraph
+                anchors.fill: parent
+                color: "black"
+                opacity: 0.6
+            }
             DopplerGuides {
                 parent: lowerPanel.shearGraph
                 objectName: "shearGuides"
@@ -276,6 +286,19 @@ ColumnLayout {
                 review: column.review
                 timeGuide: maximumTimeDiameterLine
                 guidesEnabled: column.guidesEnabled
+            }
+            LowerTooltip {
+                objectName: "shearTooltip"
+                parent: lowerPanel.shearGraph
+                review: column.review
+                enabled: column.review.eyeAction
+            }
+            // Only while the flow velocity is fully shown (not while it fades in or out).
+            LowerTooltip {
+                objectName: "velocityTooltip"
+                parent: lowerPanel.velocityGraph
+                review: column.review
+                enabled: column.review.eyeAction && lowerPanel.velocityGraph.opacity === 1
             }
             // Read by name by the area overlay of the library.
             Item {
@@ -376,6 +399,19 @@ ColumnLayout {
             visible: guides.review.fmdMode && (guides.timeGuide.hovered || guides.timeGuide.pressed)
             enabled: false
         }
+    }
+
+    // The time tooltip of a lower graph (with the Cursor tool), as the mean diameter's.
+    component LowerTooltip: GraphTooltip {
+        property var review
+        anchors.fill: parent
+        visible: enabled
+        targetPlayer: review ? review.player : null
+        verticalBarColor: "yellow"
+        playerLabelColor: "#A0FFFF00"
+        playerPointColor: "#A0FFFF00"
+        decimalDigits: 1
+        xMaxLimit: hasGraph && review ? graph.timeToPx(review.timings[2]) : 0
     }
 
     // A button of the tool bar; lit while its tool is on.

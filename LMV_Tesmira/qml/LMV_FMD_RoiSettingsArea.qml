@@ -79,7 +79,7 @@ Item {
     Row {
         id: row
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
+        spacing: 6
 
         ButtonSet02 {
             objectName: "drawButton"
@@ -94,7 +94,7 @@ Item {
         TextButton {
             objectName: "positionButton"
             visible: !area.editing
-            width: 86
+            width: 80
             height: 44
             splitH: true
             label: qsTr("Position")
@@ -108,7 +108,7 @@ Item {
         TextButton {
             objectName: "sizeButton"
             visible: !area.editing
-            width: 104
+            width: 96
             height: 44
             splitH: true
             label: qsTr("Size")

@@ -42,11 +42,16 @@ function withPrefix(reasons) {
 }
 
 // Why a page's items hold it: each [state {valid, editing}, name] not set or still being edited.
+// A calibration whose value the plug-in refuses says so with its range (state.range: {min, max,
+// unit}, state.outOfRange).
 function itemReasons(items) {
     var r = ""
     for (var i = 0; i < items.length; ++i) {
         var state = items[i][0], name = items[i][1]
-        if (!state.valid)
+        if (state.outOfRange && state.range)
+            r += "The " + name + " value is out of range" + " [" + state.range.min + ".." + state.range.max + " "
+                 + state.range.unit + "]" + "<br><br>"
+        else if (!state.valid)
             r += "The " + name + " is not set" + "<br><br>"
         if (state.editing)
             r += "You must complete the " + name + " editing" + "<br><br>"

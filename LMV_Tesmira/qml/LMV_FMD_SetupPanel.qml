@@ -61,11 +61,11 @@ Item {
                                                offline: !!screen && screen.sourceMode !== "ONLINE",
                                                editing: timeline.editing })
         case Setup.BMODE:
-            return Setup.bmodeReasons({ valid: bmodeCalibration.calibValid, editing: bmodeCalibration.editing },
+            return Setup.bmodeReasons(calibrationState(bmodeCalibration, "px/mm"),
                                       { valid: bmodeRoi.roiValid, editing: bmodeRoi.editing })
         case Setup.DOPPLER:
-            return Setup.dopplerReasons(dopplerOn, { valid: dopplerX.calibValid, editing: dopplerX.editing },
-                                        { valid: dopplerY.calibValid, editing: dopplerY.editing },
+            return Setup.dopplerReasons(dopplerOn, calibrationState(dopplerX, "px/sec"),
+                                        calibrationState(dopplerY, "px/cm/sec"),
                                         { valid: dopplerRoiArea.roiValid, editing: dopplerRoiArea.editing })
         default:
             return Setup.pressureReasons(pressure.editing)
@@ -73,6 +73,10 @@ Item {
     }
     readonly property bool hasNext: Setup.hasNext(idxItem, pressureBlock)
 
+    function calibrationState(area, unit) {
+        return { valid: area.calibValid, editing: area.editing, outOfRange: area.outOfRange,
+                 range: area.line ? { min: area.line.minValue, max: area.line.maxValue, unit: unit } : null }
+    }
     function getAnalysisModality() { return timeline.modes() }
     function goNext(currentIdx) { idxItem = Setup.nextPage(currentIdx, pressureBlock) }
     function goBack(currentIdx) { idxItem = Setup.previousPage(currentIdx) }
@@ -152,7 +156,7 @@ Item {
         // Everything of the Doppler set-up in one row of the frame's width.
         Row {
             anchors.fill: parent
-            spacing: 10
+            spacing: 6
             Item {
                 width: 48
                 height: parent.height
@@ -189,27 +193,30 @@ Item {
                 calibrationY: panel.dopplerYCalibrationLine ? panel.dopplerYCalibrationLine.value : 0
                 onSelectorActivated: panel.activate(selector)
 
-                SliderAd {
-                    objectName: "sensitivitySlider"
-                    width: 116
-                    height: 44
-                    label: qsTr("Sensitivity")
-                    minValue: 1
-                    maxValue: 100
-                    decimals: 0
-                    value: panel.screen ? panel.screen.dopplerThreshold : 10
-                    onValueChanged: if (panel.screen && Math.round(value) !== panel.screen.dopplerThreshold)
-                                        panel.screen.dopplerThreshold = Math.round(value)
-                }
+                // The sensitivity over the zero line's buttons, so that the whole Doppler set-up
+                // fits the frame's width.
                 Column {
-                    visible: !panel.hideZeroLineAdjust
-                    spacing: 2
-                    Text { text: qsTr("Zero Line"); textFormat: Text.PlainText; color: lmvGlobalStyle.colorOff; font.pixelSize: 12 }
+                    spacing: 0
+                    SliderAd {
+                        objectName: "sensitivitySlider"
+                        width: 116
+                        height: 24
+                        label: qsTr("Sensitivity")
+                        minValue: 1
+                        maxValue: 100
+                        decimals: 0
+                        value: panel.screen ? panel.screen.dopplerThreshold : 10
+                        onValueChanged: if (panel.screen && Math.round(value) !== panel.screen.dopplerThreshold)
+                                            panel.screen.dopplerThreshold = Math.round(value)
+                    }
                     Row {
+                        visible: !panel.hideZeroLineAdjust
                         spacing: 4
-                        ButtonSet02 { objectName: "zeroLineUp"; width: 24; height: 24; tooltipText: qsTr("Move up")
+                        Text { anchors.verticalCenter: parent.verticalCenter; text: qsTr("Zero Line"); textFormat: Text.PlainText
+                            color: lmvGlobalStyle.colorOff; font.pixelSize: 12 }
+                        ButtonSet02 { objectName: "zeroLineUp"; width: 20; height: 20; tooltipText: qsTr("Move up")
                             imageSource: "qrc:/LMV_Common/images/MD-Up.png"; onClicked: panel.plugin.dopplerZeroLineMoveUp() }
-                        ButtonSet02 { objectName: "zeroLineDown"; width: 24; height: 24; tooltipText: qsTr("Move down")
+                        ButtonSet02 { objectName: "zeroLineDown"; width: 20; height: 20; tooltipText: qsTr("Move down")
                             imageSource: "qrc:/LMV_Common/images/MD-Down.png"; onClicked: panel.plugin.dopplerZeroLineMoveDown() }
                     }
                 }

@@ -16,6 +16,9 @@ LMV_FMD_GraphPanel {
     property bool gripsEnabled: false
     property bool vasodilationGripEnable: true
     property bool hideFlowVelocity: false
+    // The phase names stay lit without the pointer (the review's Timeline tool).
+    property bool intervalLabelsShown: false
+    readonly property color intervalLabelsColor: intervalLabelsShown ? fmdGlobalStyle.timeLabelsColorOn : timeLabelsColor
     readonly property alias shearGraph: shearGraph
     readonly property alias velocityGraph: velocityGraph
 
@@ -65,8 +68,8 @@ LMV_FMD_GraphPanel {
         scaling: GraphItem.ComputedScaling
         color: fmdGlobalStyle.shearLineColor
         valueLabelsColor: panel.labelsColor
-        timeLabelsColor: panel.timeLabelsColor
-        valueLabelsSize: 11
+        timeLabelsColor: panel.intervalLabelsColor
+        valueLabelsSize: panel.labelsSize
         timeLabelsSize: 11
         holder: panel.holder
         analysisMode: panel.analysisMode
@@ -92,8 +95,8 @@ LMV_FMD_GraphPanel {
         scaling: GraphItem.ComputedScaling
         color: fmdGlobalStyle.velocityLineColor
         valueLabelsColor: panel.labelsColor
-        timeLabelsColor: panel.timeLabelsColor
-        valueLabelsSize: 11
+        timeLabelsColor: panel.intervalLabelsColor
+        valueLabelsSize: panel.labelsSize
         timeLabelsSize: 11
         holder: panel.holder
         analysisMode: panel.analysisMode

@@ -35,6 +35,7 @@ WorkArea {
         }
         if (mediaPanelItem) {
             mediaPanelItem.aROI_rectangleVP = diameterRoi
+            mediaPanelItem.aROI_rectangleVP_doppler = dopplerRoi
             mediaPanelItem.aROI_ellipseVP = unusedEllipse
             mediaPanelItem.aROI_polygonVP = unusedPolygon
             mediaPanelItem.aWorkAreaVP = videoPanel
@@ -131,7 +132,10 @@ WorkArea {
         id: diameterCalibrationLine
         objectName: "diameterCalibrationLine"
         orientation: Qt.Vertical
-        linePosition: Qt.AlignRight
+        // A typed value places the line: the B-mode one from the top of the right edge, the
+        // Doppler ones at the bottom, the velocity line at the left, so that they never share a
+        // column and the B-mode line does not start in the Doppler strip.
+        linePosition: Qt.AlignTop | Qt.AlignRight
         unitString: qsTr("mm")
         showLogicalValue: true
         scaleFactor: videoPanel.scaleFactor
@@ -161,7 +165,7 @@ WorkArea {
         objectName: "dopplerYCalibrationLine"
         enabled: videoPanel.dopplerOn
         orientation: Qt.Vertical
-        linePosition: Qt.AlignBottom | Qt.AlignRight
+        linePosition: Qt.AlignBottom | Qt.AlignLeft
         unitString: qsTr("cm/sec")
         showLogicalValue: true
         scaleFactor: videoPanel.scaleFactor

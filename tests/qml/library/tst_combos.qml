@@ -75,6 +75,21 @@ Item {
             combo1.model = ["one", "two"]
         }
 
+        // The label is a caption over the chosen entry; the default "empty" draws none and keeps
+        // the entry where it was.
+        function test_combo3Label() {
+            var caption = findChild(combo3, "comboLabel")
+            verify(!caption.visible)
+            var unlabelledTop = combo3.topPadding
+            combo3.label = "Line length [mm]"
+            verify(caption.visible)
+            compare(caption.text, "Line length [mm]")
+            verify(combo3.topPadding >= caption.y + caption.height, "the entry lies under the caption")
+            combo3.label = "empty"
+            verify(!caption.visible)
+            compare(combo3.topPadding, unlabelledTop)
+        }
+
         function test_combo3Texts() {
             compare(combo3.entryText({ name: "Gamma" }), "Gamma")
             compare(combo3.currentText, "Alpha")

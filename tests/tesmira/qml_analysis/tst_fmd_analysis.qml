@@ -163,6 +163,18 @@ Item {
             var study = makeStudy(b + i + v + 0.6, b, i)
             var s = openScreen({ analysisMode: "FMD" })
             wait(500)
+            // Over the player's time line, a white line on the mean diameter follows the pointer.
+            var timeLine = s.player.timeLine
+            var meanGraph = findChild(s, "graphs").meanPanel.graph
+            var pointer = findChild(meanGraph, "timeLinePointer")
+            verify(!pointer.visible)
+            mouseMove(s.player, s.player.width / 2, s.player.height / 2)
+            mouseMove(timeLine, timeLine.width / 2, timeLine.height / 2)
+            tryVerify(function() { return pointer.visible }, 2000, "no line while the time line is hovered")
+            fuzzyCompare(pointer.x, meanGraph.width * (timeLine.startAt + 0.5 * timeLine.actualDuration) / s.videoDuration, 2)
+            shot("fmd_analysis_0_time_line_pointer")
+            mouseMove(page, 500, 100)
+            tryVerify(function() { return !pointer.visible })
             shot("fmd_analysis_1_timeline")
             if (fmdFixture.shotDir !== "") {
                 // Start before the setup says what is missing.

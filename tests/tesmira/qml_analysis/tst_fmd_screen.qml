@@ -212,11 +212,162 @@ Item {
             verify(!s.dataRecHasStarted)
         }
 
-        function test_alert_beeps_at_crossings() {
+        // Two seconds before the cuff goes on and two before it comes off (FMD only), once per
+        // crossing of the frame step.
+        function test_alert_beeps_at_crossings_data() {
+            return [
+                { tag: "baseline crossed", mode: "FMD", t0: 57.96, t1: 58.0, beeps: 1 },
+                { tag: "before the baseline alert", mode: "FMD", t0: 57.9, t1: 57.96, beeps: 0 },
+                { tag: "already past", mode: "FMD", t0: 58.0, t1: 58.04, beeps: 0 },
+                { tag: "cuff release crossed", mode: "FMD", t0: 357.98, t1: 358.02, beeps: 1 },
+                { tag: "GTN has no cuff", mode: "GTN", t0: 357.98, t1: 358.02, beeps: 0 },
+                { tag: "GTN baseline crossed", mode: "GTN", t0: 57.98, t1: 58.02, beeps: 1 }
+            ]
+        }
+
+        function test_alert_beeps_at_crossings(data) {
             var s = open()
+            findChild(s.setupPanel, "timelineArea").selectMode(data.mode)
             s.intervalHolder.updateValueFromPro(0, 60)
-            compare(s.alertTime1, 58)
-            compare(s.alertTime2, 358)
+            var before = s.beepCount
+            s.alertSoundCheck(data.t0, data.t1)
+            compare(s.beepCount - before, data.beeps)
+        }
+
+        // The calibration fields take the limits of their line (those the plug-in measures with);
+        // a typed value places its line even when none was drawn, the B-mode line from the top of
+        // the right edge and the Doppler velocity line at the left, never on one column.
+        function test_typed_calibrations() {
+            var s = open()
+            var type = function(area, text) {
+                var field = findChild(area, "valueField").field
+                field.forceActiveFocus()
+                field.selectAll()
+                for (var i = 0; i < text.length; ++i)
+                    keyClick(text[i])
+                compare(field.text, text)
+            }
+            s.setupPanel.goNext(0)
+            var bArea = findChild(s.setupPanel, "bmodeCalibrationArea")
+            tryVerify(function() { return bArea.visible && bArea.enabled })
+            mouseClick(findChild(bArea, "valueButton"))
+            verify(bArea.editing)
+            type(bArea, "12.50")
+            mouseClick(findChild(bArea, "saveButton"))
+            verify(!bArea.editing)
+            compare(s.diameterCalibrationLine.value, 12.5)
+            compare(findChild(bArea, "valueButton").text, "12.50")
+
+            s.setupPanel.goNext(1)
+            s.dopplerEnabled = true
+            var cases = [{ area: "dopplerXArea", line: s.dopplerXCalibrationLine, refused: "20.00", taken: "100.00", value: 100 },
+                         { area: "dopplerYArea", line: s.dopplerYCalibrationLine, refused: "0.05", taken: "1.50", value: 1.5 }]
+            for (var i = 0; i < cases.length; ++i) {
+                var c = cases[i]
+                var area = findChild(s.setupPanel, c.area)
+                tryVerify(function() { return area.visible && area.enabled })
+                mouseClick(findChild(area, "valueButton"))
+                type(area, c.refused)
+                verify(!area.fieldValid, c.area + " takes " + c.refused)
+                verify(!findChild(area, "saveButton").enabled)
+                compare(c.line.value, 0)
+                type(area, c.taken)
+                mouseClick(findChild(area, "saveButton"))
+                compare(c.line.value, c.value)
+                fuzzyCompare(Math.abs(c.line.x2 - c.line.x1) + Math.abs(c.line.y2 - c.line.y1),
+                             c.value * c.line.logicalLength, 0.02)
+            }
+            var bLine = s.diameterCalibrationLine, yLine = s.dopplerYCalibrationLine
+            verify(Math.abs(bLine.x1 - yLine.x1) > 10, "B-mode at " + bLine.x1 + ", Doppler Y at " + yLine.x1)
+            compare(Math.min(bLine.y1, bLine.y2), 30)
+        }
+
+        // A calibration the plug-in refuses (from a preset or a source) keeps the page closed and
+        // says why; Start stays disarmed.
+        function test_refused_doppler_calibration_says_why() {
+            var s = open()
+            s.setupPanel.goNext(0)
+            s.setupPanel.goNext(1)
+            s.dopplerEnabled = true
+            s.dopplerXCalibrationLine.value = 20
+            s.dopplerYCalibrationLine.value = 6
+            verify(!s.setupPanel.valid)
+            verify(s.setupPanel.lockedIn.indexOf("The Doppler X calibration value is out of range [30..500 px/sec]") > 0,
+                   s.setupPanel.lockedIn)
+            verify(s.setupPanel.lockedIn.indexOf("The Doppler Y calibration value is out of range [0.1..5 px/cm/sec]") > 0,
+                   s.setupPanel.lockedIn)
+            verify(!s.dopplerValid)
+            s.dopplerXCalibrationLine.value = 100
+            s.dopplerYCalibrationLine.value = 1
+            compare(s.setupPanel.lockedIn.indexOf("out of range"), -1)
+        }
+
+        // The drop-downs draw their labels with the unit; the mean-diameter graph leaves its header
+        // buttons uncovered and has its striped background; the Doppler ROI is the media panel's too.
+        function test_labels_and_graph_frames() {
+            var s = open()
+            var labelOf = function(combo) {
+                var label = findChild(combo, "comboLabel")
+                verify(label && combo.labelShown, "no label on " + combo.objectName)
+                verify(label.x + label.width <= combo.width, label.text + " wider than its box")
+                return label.text
+            }
+            compare(labelOf(findChild(s.setupPanel, "typeCombo")), "Type")
+            compare(labelOf(findChild(findChild(s.setupPanel, "bmodeCalibrationArea"), "lengthCombo")), "Line length [mm]")
+            compare(labelOf(findChild(findChild(s.setupPanel, "dopplerXArea"), "lengthCombo")), "X Line Length [sec]")
+            compare(labelOf(findChild(findChild(s.setupPanel, "dopplerYArea"), "lengthCombo")), "Y Line Length [cm/sec]")
+            // The widest page, the Doppler one, still fits the frame up to its last button.
+            s.setupPanel.goNext(0)
+            s.setupPanel.goNext(1)
+            var last = findChild(s.setupPanel, "zeroLineDown")
+            wait(700) // the pages slide in 500 ms
+            verify(last.mapToItem(s.setupPanel, last.width, 0).x <= s.setupPanel.width,
+                   "the Doppler page ends at " + last.mapToItem(s.setupPanel, last.width, 0).x + " of " + s.setupPanel.width)
+
+            var mean = findChild(s, "graphs").meanPanel
+            var header = findChild(mean, "panelHeader"), zone = findChild(mean, "graphZone")
+            var button = findChild(mean, "moveDown")
+            var bottom = button.mapToItem(mean, 0, button.height).y
+            verify(zone.y >= bottom || header.z > zone.z, "the graph covers the header's buttons")
+            var stripes = findChild(mean, "stripeBackground")
+            verify(stripes && stripes.visible && stripes.width > 0)
+            compare(s.mediaPanelItem.aROI_rectangleVP_doppler, s.dopplerRoi)
+            compare(s.mediaPanelItem.aROI_rectangleVP, s.diameterRoi)
+
+            // Collapsed (no pointer over the strip) each graph's top value label, drawn on its
+            // baseline at 15 % of the graph's height, fits inside the graph.
+            var graphs = findChild(s, "graphs")
+            mouseMove(page, 500, 100)
+            tryCompare(graphs.instantPanel, "height", 75)
+            var metrics = Qt.createQmlObject("import QtQuick 2.12; FontMetrics {}", page)
+            var items = [graphs.instantPanel.graph, graphs.meanPanel.graph, graphs.shearPanel.shearGraph]
+            for (var i = 0; i < items.length; ++i) {
+                var g = items[i]
+                metrics.font.family = g.valueLabelsFont
+                metrics.font.pixelSize = g.valueLabelsSize
+                var rise = -metrics.tightBoundingRect("0123456789.").y
+                verify(0.15 * g.height >= rise, g.objectName + ": label rises " + rise + " px over a baseline at "
+                       + 0.15 * g.height)
+            }
+            metrics.destroy()
+        }
+
+        // The last instant diameter, shear rate and velocity, refreshed every second, beside the
+        // titles of their graphs.
+        function test_instant_values_shown() {
+            var s = open()
+            var graphs = findChild(s, "graphs")
+            s.instantDiameter = 3.456
+            s.shearPos = 120.5
+            s.velocityPos = 45.25
+            var instant = findChild(graphs.instantPanel, "panelValue")
+            var shear = findChild(graphs.shearPanel, "panelValue")
+            tryCompare(instant, "text", "3.46", 2000)
+            verify(instant.visible)
+            compare(shear.text, "120.50")
+            graphs.shearPanel.toggle()
+            compare(shear.text, "45.25")
+            graphs.shearPanel.toggle()
         }
 
         function test_no_carotid_module() {

@@ -539,6 +539,46 @@ Item {
             compare(screen.graphs.shearGraph.values, screen.shearPosData)
         }
 
+        // With Timeline on the phase names show without the pointer over the graphs; with Cursor
+        // on the lower graphs have their time tooltip too (the flow velocity's only once fully
+        // shown, under its dark layer); the tag strip sits above the data panel and opens the
+        // tag area.
+        function test_14_toolsLayersAndTags() {
+            var screen = openReview(fmdIds)
+            var graphs = screen.graphs
+            mouseMove(test, 2, 2)
+            screen.setTool("showIntervalsGuides", true)
+            var lit = fmdGlobalStyleColor()
+            verify(Qt.colorEqual(graphs.meanGraph.timeLabelsColor, lit), "mean: " + graphs.meanGraph.timeLabelsColor)
+            verify(Qt.colorEqual(graphs.shearGraph.timeLabelsColor, lit), "shear: " + graphs.shearGraph.timeLabelsColor)
+            screen.setTool("showIntervalsGuides", false)
+            verify(!Qt.colorEqual(graphs.meanGraph.timeLabelsColor, lit))
+
+            screen.setTool("eyeAction", true)
+            verify(child(graphs.shearGraph, "shearTooltip").enabled)
+            screen.chooseLowerGraph(true)
+            tryCompare(graphs.velocityGraph, "opacity", 1)
+            verify(child(graphs.velocityGraph, "velocityTooltip").enabled)
+            var layer = child(graphs.velocityGraph, "velocityLayer")
+            verify(layer.visible)
+            verify(Qt.colorEqual(layer.color, "black"))
+            compare(layer.opacity, 0.6)
+            screen.setTool("eyeAction", false)
+            verify(!child(graphs.velocityGraph, "velocityTooltip").enabled)
+
+            screen.tagsArea.selectedTags = [{ "id": 1, "name": "Left arm" }]
+            var strip = screen.tagsDisplay
+            tryVerify(function() { return strip.visible && strip.height > 0 })
+            var top = strip.mapToItem(screen, 0, 0)
+            var panel = screen.dataPanel.mapToItem(screen, 0, 0)
+            verify(top.x >= graphs.mapToItem(screen, graphs.width, 0).x, "the strip lies over the graphs at x " + top.x)
+            verify(top.y + strip.height <= panel.y + 1, "the strip is not above the data panel: " + top.y + " / " + panel.y)
+            strip.clicked()
+            tryVerify(function() { return screen.tagsArea.opened })
+            screen.tagsArea.close()
+        }
+        function fmdGlobalStyleColor() { return "#CCCCCC" }
+
         // The pictures of scripts/show_fmd_reviews.sh.
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
@@ -548,8 +588,19 @@ Item {
             var screen = openReview(reviewFixture.make("FMD", true, false))
             tryCompare(screen.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
             screen.player.seekTo(100)
+            screen.tagsArea.selectedTags = [{ "id": 1, "name": "Left arm" }, { "id": 2, "name": "Fasting" }]
             wait(1500)
             grabImage(screen).save(folder + "/fmd_review.png")
+            // The flow velocity under its layer, with the Cursor tool's tooltip.
+            screen.chooseLowerGraph(true)
+            screen.setTool("eyeAction", true)
+            tryCompare(screen.graphs.velocityGraph, "opacity", 1)
+            var velocity = screen.graphs.velocityGraph
+            mouseMove(velocity, velocity.width * 0.45, velocity.height / 2)
+            wait(300)
+            grabImage(screen).save(folder + "/fmd_review_velocity.png")
+            screen.setTool("eyeAction", false)
+            screen.chooseLowerGraph(false)
             // A cut through the maximum with the Cut tool on.
             child(screen.graphs, "cutButton").clicked()
             cut(screen, 95, 105)

@@ -32,17 +32,38 @@ TestCase {
         compare(m.ischemiaTimeDefault, 300)
     }
 
-    // The setup page's switch: GTN remembers the ischemia, FMD restores it.
+    Component {
+        id: timelineComponent
+        Item {
+            property alias area: area
+            property alias holder: holder
+            property alias screen: screen
+            QtObject {
+                id: screen
+                property string analysisMode: "FMD"
+                property string sourceMode: "ONLINE"
+                property bool enableAcusticAlert: false
+                property bool global_cannot_save: false
+            }
+            LMV_FMD_IntervalsManager { id: holder; analysisMode: screen.analysisMode; videoLength: 0 }
+            LMV_FMD_TimelineSettingsArea { id: area; width: 900; height: 75; screen: screen; holder: holder }
+        }
+    }
+
+    // The setup page's type list: choosing Vasodilation remembers the ischemia (not the default
+    // one) and sets it to 0, choosing FMD again restores it.
     function test_mode_switch_keeps_ischemia() {
-        var m = makeManager({ videoLength: 0 })
-        var remembered = m.values[1]
-        m.updateValue(1, 0)
-        m.analysisMode = "GTN"
-        compare(m.values, [60, 0, 240])
-        m.analysisMode = "FMD"
-        m.updateValue(1, remembered)
-        compare(m.values, [60, 300, 240])
-        verify(m.intervalsValid)
+        var f = createTemporaryObject(timelineComponent, null)
+        verify(f)
+        var combo = f.area.analysisModeSelectionCombo
+        f.holder.updateValueFromPro(1, 200)
+        combo.activated(1)
+        compare(f.screen.analysisMode, "GTN")
+        compare(f.holder.values, [60, 0, 240])
+        combo.activated(0)
+        compare(f.screen.analysisMode, "FMD")
+        compare(f.holder.values, [60, 200, 240])
+        verify(f.holder.intervalsValid)
     }
 
     function test_video_length_rescales_data() {
