@@ -209,6 +209,15 @@ bool AnalysisScreenBench::markAt(QObject *sender, const char *signal)
     return bool(m_markConnection);
 }
 
+int AnalysisScreenBench::rendersInASecondAtRest()
+{
+    int renders = 0;
+    const auto counter = QObject::connect(&m_window, &QQuickWindow::frameSwapped, [&renders] { ++renders; });
+    waitFor([] { return false; }, 1000);
+    QObject::disconnect(counter);
+    return renders;
+}
+
 QList<double> AnalysisScreenBench::stopMarks()
 {
     disconnect(m_markConnection);

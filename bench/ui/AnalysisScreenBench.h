@@ -59,6 +59,8 @@ public:
     QList<double> stopMarks();
     // Windows rendered per note while noting.
     double rendersPerMark() const { return m_marks.size() > 1 ? double(m_swaps) / (m_marks.size() - 1) : -1; }
+    // Windows rendered in a second once the screen rests (nothing should be moving).
+    int rendersInASecondAtRest();
 
     // Milliseconds of a creation list, of a frame list, as figures with their targets.
     static UiFigure figure(const QString &name, const QList<double> &values, double targetMs);

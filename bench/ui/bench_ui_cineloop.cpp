@@ -131,13 +131,7 @@ QList<UiFigure> runCineloop(const Setup &setup)
     const bool ended = bench.waitFor([&] { return !screen->property("dataRecHasStarted").toBool(); }, 30000);
     const QList<double> perFrame = bench.stopMarks();
     const double renders = bench.rendersPerMark();
-    // Windows rendered in a second once the screen rests (nothing should be moving).
-    int idleRenders = 0;
-    {
-        const auto c = QObject::connect(&bench.window(), &QQuickWindow::frameSwapped, [&idleRenders] { ++idleRenders; });
-        bench.waitFor([] { return false; }, 1000);
-        QObject::disconnect(c);
-    }
+    const int idleRenders = bench.rendersInASecondAtRest();
     std::fprintf(stderr, "%s: %d windows rendered in a second at rest\n", setup.group, idleRenders);
     QObject *series = child(screen, "instantDiameterData");
     const double recorded = series ? series->property("length").toDouble() : 0;
