@@ -16,6 +16,12 @@ function shown(v, N) {
     return (v === N || v === undefined || v === null || isNaN(v)) ? 0 : v
 }
 
+// The instant diameter's text: a frame not measured (its null diameter is shown as 0) shows no
+// number.
+function diameterText(v) {
+    return v > 0 ? v.toFixed(2) : "-.--"
+}
+
 // Whether the step from t0 to t1 crosses an alert time: two seconds before the cuff is inflated
 // (end of baseline) and, in FMD mode, two seconds before it is released (end of ischemia).
 function alertCrossed(t0, t1, baseline, ischemia, mode) {

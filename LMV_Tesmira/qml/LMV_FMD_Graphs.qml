@@ -1,4 +1,5 @@
 import QtQuick 2.12
+import "LMV_FMD_Analysis.js" as Logic
 
 // The bottom strip of the analysis screen: instant diameter, mean diameter and shear/velocity,
 // taller while the mouse is over it. The phase grips follow the intervals manager.
@@ -33,7 +34,7 @@ Item {
 
     function restoreMean() { meanPanel.restore() }
     function refreshTexts() {
-        diameterText = screen.instantDiameter.toFixed(2)
+        diameterText = Logic.diameterText(screen.instantDiameter)
         shearText = screen.shearPos.toFixed(2)
         velocityText = screen.velocityPos.toFixed(2)
     }

@@ -368,6 +368,9 @@ Item {
             graphs.shearPanel.toggle()
             compare(shear.text, "45.25")
             graphs.shearPanel.toggle()
+            // A frame not measured (no walls, a region cutting a wall) shows no diameter.
+            s.instantDiameter = 0
+            tryCompare(instant, "text", "-.--", 2000)
         }
 
         function test_no_carotid_module() {
