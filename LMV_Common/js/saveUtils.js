@@ -15,6 +15,13 @@ function notSavedText(reason) {
     return qsTr("The document was not saved.") + "\n" + reasonText(reason)
 }
 
+// The message of a live recording whose file the study could not store yet (the document's save
+// stores it).
+function recordingNotStoredText(reason) {
+    return qsTr("The recording was not added to the study yet; it is stored with the document.") + "\n"
+        + reasonText(reason)
+}
+
 // Why Save is not offered to an operator who may only read the archive.
 function readOnlyText() {
     return qsTr("Your account may only read the archive: documents cannot be saved.")

@@ -45,6 +45,10 @@ Item {
         saveFailedDialog.text = SaveUtils.notSavedText(reason)
         saveFailedDialog.open()
     }
+    function showRecordingNotStored(reason) {
+        saveFailedDialog.text = SaveUtils.recordingNotStoredText(reason)
+        saveFailedDialog.open()
+    }
     // Why Save does nothing: the values being edited are not valid, or the account may only read.
     function showCannotSave(readOnly) {
         cannotSaveMessage.content = readOnly ? SaveUtils.readOnlyText() : qsTr("You cannot save because the values you entered are not valid.")

@@ -148,8 +148,10 @@ Item {
     function stopAnalysis() {
         if (online) {
             player.reInitialize()
-            if (CAR.currentStudy)
-                CAR.currentStudy.save()
+            // The recording's file joins the study; if the archive refuses it now, the document's
+            // save stores it (the study first), so only the operator needs telling.
+            if (CAR.currentStudy && !CAR.currentStudy.save())
+                popups.showRecordingNotStored(CAR.currentStudy.lastError())
         } else {
             player.pause()
         }

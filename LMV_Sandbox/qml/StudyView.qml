@@ -117,16 +117,22 @@ Item {
         noteArea.forceActiveFocus()
     }
 
+    // A note the archive refuses stays in the editor, unsaved, and the sheet says why.
     function updateNotes(text) {
         study.notes = Logic.truncateNote(text)
-        study.save()
+        if (!study.save()) {
+            study.notes = noteBeforeEdit
+            errorGeneric.reason = SaveUtils.reasonText(study.lastError())
+            errorGeneric.open()
+            return
+        }
         editingNote = false
     }
 
+    // Nothing was stored while editing: the note before it is put back as it is.
     function cancelNotes() {
         study.notes = noteBeforeEdit
         noteArea.text = noteBeforeEdit
-        study.save()
         editingNote = false
     }
 

@@ -98,6 +98,8 @@ public:
                                      "VALUES (?, ?, ?, ?, ?, ?)"),
                       {idLmv, prefix, ext, studyId, stamp(), stamp()});
     }
+    // A statement of the test's own (a trigger that makes the archive refuse writes).
+    Q_INVOKABLE bool exec(const QString &sql) { return FakeArchive::exec(sql); }
     Q_INVOKABLE int count(const QString &table)
     {
         QSqlQuery query(storage::db());

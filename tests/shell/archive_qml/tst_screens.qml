@@ -215,6 +215,30 @@ TestCase {
         compare(sheet.study.notes.length, 250)
     }
 
+    // A note the archive refuses is not taken for saved: it stays in the editor and the sheet
+    // says why; the stored note is the one before.
+    function test_refusedNoteStaysInTheEditor() {
+        var w = singleStudy(0)
+        var sheet = w.studyView
+        var before = sheet.study.notes
+        sheet.beginNote()
+        sheet.noteArea.text = "refused note"
+        verify(archiveFixture.exec("CREATE TRIGGER full BEFORE UPDATE ON studies BEGIN "
+                                   + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+        sheet.updateNotes(sheet.noteArea.text)
+        verify(archiveFixture.exec("DROP TRIGGER full"))
+        verify(sheet.editingNote)
+        compare(sheet.noteArea.text, "refused note")
+        compare(sheet.study.notes, before)
+        var error = findChild(sheet, "errorGeneric")
+        tryCompare(error, "visible", true)
+        verify(error.text.indexOf("database or disk is full") >= 0, error.text)
+        error.close()
+        sheet.updateNotes(sheet.noteArea.text)
+        verify(!sheet.editingNote)
+        compare(sheet.study.notes, "refused note")
+    }
+
     function mediaTiles(item, found) {
         for (var i = 0; i < item.children.length; ++i) {
             var child = item.children[i]
