@@ -132,7 +132,11 @@ Item {
             tryCompare(player.mediaController, "durationSeconds", 2, 5000)
             tryVerify(function() { return moduleProbe.frames() > 0 && player.videoResolution.width === 160 }, 5000)
             settled() // the new file opened where the last one stood
+            restartSpy.clear()
             player.mediaController.goToStart()
+            // The return to the start ends when its frame has come and paused the player; a Play
+            // before that would be paused by it.
+            tryVerify(function() { return restartSpy.count > 0 }, 5000)
             tryVerify(function() { return near(player.mediaController.realPosition, 0) }, 5000)
             compare(settled(), 0)
             fuzzyCompare(player.mediaController.actualDuration, 1.96, 1e-9)
