@@ -7,6 +7,11 @@
 #include <QDebug>
 #include <QSqlQuery>
 
+// The names the lists show and search, one expression each ("last, first"; a patient without a
+// last name is shown by the first name alone).
+#define LMV_PATIENT_FULLNAME "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'')"
+#define LMV_OPERATOR_FULLNAME "operators.last_name || ', ' || operators.first_name"
+
 namespace {
 // Both lists give one row per item without grouping: linked tags and protocols are sub-selects,
 // and a condition on them tests the links (EXISTS), so the rows come in the order of an index on
@@ -26,8 +31,8 @@ const char *kDocumentList =
     "(SELECT studies.id_lmv FROM studies where studies.id = documents.study_id) as study_id_lmv, "
     "(SELECT studies.study_type FROM studies where studies.id = documents.study_id) as study_type, "
     "patients.id_lmv as doc_patient_id_lmv, "
-    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') as doc_patient_fullname, "
-    "operators.last_name || ', ' || operators.first_name as doc_creator_fullname, "
+    LMV_PATIENT_FULLNAME " as doc_patient_fullname, "
+    LMV_OPERATOR_FULLNAME " as doc_creator_fullname, "
     "documents.creation_date as doc_creation_date, document_type "
     "FROM documents JOIN operators ON (operators.id = documents.creator_id) "
     "LEFT JOIN studies ON (studies.id = documents.study_id AND EXISTS (SELECT 1 FROM patients WHERE patients.id = studies.patient_id)) "
@@ -35,11 +40,11 @@ const char *kDocumentList =
 
 const char *kStudyList =
     "SELECT patients.id_lmv as patient_id_lmv, "
-    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') as patient_fullname, "
+    LMV_PATIENT_FULLNAME " as patient_fullname, "
     "patients.sex, studies.id_lmv as study_id_lmv, "
     "(select count(*)  from documents where documents.study_id=studies.id group by documents.study_id) as numdocs, "
     "plugins.name, studies.plugin_uuid, studies.study_type, studies.id as study_id, "
-    "operators.last_name || ', ' || operators.first_name as creator_fullname, institutes.name as institute_name, "
+    LMV_OPERATOR_FULLNAME " as creator_fullname, institutes.name as institute_name, "
     "operators.id, institutes.id, studies.creation_date as study_creation_date, "
     "studies.modification_date as study_modification_date, "
     "(SELECT group_concat(protocols.id) FROM studies_protocols JOIN protocols ON protocols.id = studies_protocols.protocol_id "
@@ -63,17 +68,17 @@ const char *kProtocolLinks =
 // that matches every study code anyway.
 const char *kDocumentSearch =
     "(document_id_lmv LIKE %1 OR documents.creator_id IN (SELECT operators.id FROM operators WHERE "
-    "operators.last_name || ', ' || operators.first_name LIKE %1) OR documents.study_id IN (SELECT studies.id FROM "
+    LMV_OPERATOR_FULLNAME " LIKE %1) OR documents.study_id IN (SELECT studies.id FROM "
     "studies WHERE studies.id_lmv LIKE %1 OR studies.patient_id IN (SELECT patients.id FROM patients WHERE "
-    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') LIKE %1)))";
+    LMV_PATIENT_FULLNAME " LIKE %1)))";
 
 // The same matches as the study's own code, patient name and creator name columns, but the names
 // are matched over the patients and operators once, not on every study read before a page fills.
 const char *kStudySearch =
     "(studies.id_lmv LIKE %1 OR studies.patient_id IN (SELECT patients.id FROM patients WHERE "
-    "ifnull(nullif(ifnull(patients.last_name,'') || ', ',', '),'') || ifnull(patients.first_name,'') LIKE %1) "
+    LMV_PATIENT_FULLNAME " LIKE %1) "
     "OR studies.creator_id IN (SELECT operators.id FROM operators WHERE "
-    "operators.last_name || ', ' || operators.first_name LIKE %1))";
+    LMV_OPERATOR_FULLNAME " LIKE %1))";
 
 const char *kSingleDocument =
     "SELECT documents.id as document_id, documents.id_lmv as document_id_lmv, documents.study_id as study_id "
