@@ -84,6 +84,19 @@ float medianWallContrast(const std::vector<cv::Point>& points, const std::vector
     return *middle;
 }
 
+// How many of a wall line's points come from columns whose wall lies on the region's border.
+size_t countOnBorder(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
+                     const std::vector<unsigned char>& onBorder)
+{
+    size_t count = 0;
+    for (const cv::Point& p : points) {
+        const auto it = std::find(all.begin(), all.end(), p);
+        if (it != all.end() && onBorder[size_t(it - all.begin())])
+            ++count;
+    }
+    return count;
+}
+
 // Where the line through `corner` perpendicular to the region axis (angle c, s) cuts the line
 // y = intercept + slope * x.
 cv::Point2d cutPerpendicular(const cv::Point2d& corner, double c, double s, double slope,
@@ -332,16 +345,22 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     pointsMA.reserve(ListReserve);
     std::vector<float> contrastMA; // the wall contrast of each MA point's column
     contrastMA.reserve(ListReserve);
+    // Whether each MA point's wall lies on the region's outer border: the edge operator's window
+    // about an outer edge (MA) leaving the region, or a single edge within an intima-media band
+    // (1 mm) of the border: the lumen-intima interface of a wall whose media-adventitia
+    // interface the region cuts off. Whatever lies beyond the wall, up to the border, is not
+    // the wall's (fascia, muscle, another vessel).
+    std::vector<unsigned char> onBorderMA;
+    onBorderMA.reserve(ListReserve);
+    const int reach = std::max(h, 2);
+    const int band = std::max(reach, int(std::lround(calibration)));
+    auto onBorder = [&](int outer, bool single) {
+        const int fromBorder = farWall ? length - 1 - outer : outer;
+        return fromBorder < (single ? band : reach);
+    };
     std::vector<int> rise(size_t(std::max(length, 0)));
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
     const int farImtPx = int(calibration * farImt + 0.5f);
-    // Columns that found a wall, and those of them whose wall lies on the region's outer border:
-    // the edge operator's window about its outer edge leaving the region, a single edge (no outer
-    // interface seen) within an intima-media band (1 mm) of the border, or the operator still
-    // rising towards a strong edge at the border's own sample.
-    const int reach = std::max(h, 2);
-    const int band = std::max(reach, int(std::lround(calibration)));
-    int wallColumns = 0, borderColumns = 0;
 
     for (int k = 0; k < columns; ++k) {
         const float* F = m_foam.data() + size_t(k) * length;
@@ -386,22 +405,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         }
         if (li < 0)
             continue;
-        ++wallColumns;
-        {
-            const int outer = ma >= 0 ? ma : li;
-            const int border = farWall ? length - 1 : 0;
-            const int inward = farWall ? length - 2 : 1;
-            const int margin = ma >= 0 ? reach : band;
-            const bool edgeAtBorder = farWall ? outer > length - 1 - margin : outer < margin;
-            const bool risingAtBorder = valid[border] && valid[inward] && F[border] > F[inward]
-                                        && F[border] >= p.secondEdgeRatio * F[li];
-            if (edgeAtBorder || risingAtBorder)
-                ++borderColumns;
-        }
         if (ma < 0) {
             // A single edge is taken as the media-adventitia interface.
             pointsMA.push_back(pts[li]);
             contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
+            onBorderMA.push_back(onBorder(li, true));
             continue;
         }
         if (!farWall && p.checkAgainstFarWall
@@ -409,11 +417,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // The near pair disagrees with the far wall's thickness: keep only the outer edge.
             pointsMA.push_back(pts[li]);
             contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
+            onBorderMA.push_back(onBorder(li, true));
             continue;
         }
         pointsLI.push_back(pts[li]);
         pointsMA.push_back(pts[ma]);
         contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, ma, farWall));
+        onBorderMA.push_back(onBorder(ma, false));
     }
 
     const std::vector<cv::Point> allLI = pointsLI;
@@ -434,8 +444,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         && medianWallContrast(pointsMA, allMA, contrastMA) < WallContrastFloor)
         return AlgoWallNotFound;
 
-    // A wall found on the region's outer border on most of its columns is cut by the region.
-    if (pointsMA.size() >= size_t(MinPoints) && 2 * borderColumns >= wallColumns)
+    // The wall that was found (the columns its outer line is made of) lying on the region's
+    // outer border on most of them is cut by the region.
+    if (pointsMA.size() >= size_t(MinPoints)
+        && 2 * countOnBorder(pointsMA, allMA, onBorderMA) >= pointsMA.size())
         return AlgoWallOnBorder;
 
     out.pointsLI.insert(out.pointsLI.end(), pointsLI.begin(), pointsLI.end());

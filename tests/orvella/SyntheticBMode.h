@@ -26,6 +26,12 @@ struct BModeWalls {
     uint32_t seed = 1;
     bool scrambleRedBlue = false;
     int lumen = 20, media = 120, adventitia = 220;
+    // Tissue beyond each adventitia (0: the adventitia runs on to the image's edge): after
+    // `adventitiaRows` the grey falls to `tissue`, and `fasciaGap` rows further a band of
+    // `fasciaRows` rows at `fascia` grey (fascia, muscle) lies in it.
+    int adventitiaRows = 0;
+    int tissue = 90;
+    int fasciaGap = 0, fasciaRows = 0, fascia = 170;
 };
 
 // Small deterministic generator, the same on every platform.
@@ -71,6 +77,16 @@ inline std::vector<uint32_t> makeBMode(const BModeWalls& w, int stride = 0)
                 g += drop * stepAt(y, w.farMA + shift);
             } else {
                 g += (w.adventitia - w.lumen) * stepAt(y, w.farMA + shift);
+            }
+            if (w.adventitiaRows > 0) {
+                // Distance beyond the outer edge of the adventitia, above the near wall or below
+                // the far one.
+                const double beyondNear = w.nearWall ? (w.nearMA + shift - w.adventitiaRows) - y : -1;
+                const double beyondFar = y - (w.farMA + shift + w.adventitiaRows);
+                const double beyond = std::max(beyondNear, beyondFar);
+                if (beyond >= 0)
+                    g = beyond >= w.fasciaGap && beyond < w.fasciaGap + w.fasciaRows ? w.fascia
+                                                                                     : w.tissue;
             }
             int grey = int(std::lround(g));
             if (w.noise)

@@ -649,18 +649,30 @@ void TestOrvellaWalls::noiseFramesHaveNoWalls()
 void TestOrvellaWalls::regionEdgeThroughAWall_data()
 {
     // Rows of the region's top and bottom edges (the last row inside is bottom - 1) on the
-    // reference image: near MA 60, near LI 68, far LI 130, far MA 138.
+    // reference image: near MA 60, near LI 68, far LI 130, far MA 138. With tissue beyond the
+    // walls, the adventitia is 8 rows thick and a 6-row fascia lies 10 rows beyond it: rows 36
+    // to 41 above the near wall, 156 to 161 below the far one.
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("bottom");
+    QTest::addColumn<bool>("tissue");
     QTest::addColumn<int>("code");
-    QTest::newRow("walls inside") << 40 << 160 << int(AlgoImtSuccess);
-    QTest::newRow("edges 4 rows off the walls") << 56 << 142 << int(AlgoImtSuccess);
-    QTest::newRow("bottom just below the far LI") << 40 << 132 << int(AlgoImtRoiCutsWall);
-    QTest::newRow("bottom mid far wall") << 40 << 134 << int(AlgoImtRoiCutsWall);
-    QTest::newRow("bottom just above the far MA") << 40 << 137 << int(AlgoImtRoiCutsWall);
-    QTest::newRow("top just above the near LI") << 66 << 160 << int(AlgoImtRoiCutsWall);
-    QTest::newRow("top mid near wall") << 64 << 160 << int(AlgoImtRoiCutsWall);
-    QTest::newRow("top just below the near MA") << 61 << 160 << int(AlgoImtRoiCutsWall);
+    QTest::newRow("walls inside") << 40 << 160 << false << int(AlgoImtSuccess);
+    QTest::newRow("edges 4 rows off the walls") << 56 << 142 << false << int(AlgoImtSuccess);
+    QTest::newRow("bottom just below the far LI") << 40 << 132 << false << int(AlgoImtRoiCutsWall);
+    QTest::newRow("bottom mid far wall") << 40 << 134 << false << int(AlgoImtRoiCutsWall);
+    QTest::newRow("bottom just above the far MA") << 40 << 137 << false << int(AlgoImtRoiCutsWall);
+    QTest::newRow("top just above the near LI") << 66 << 160 << false << int(AlgoImtRoiCutsWall);
+    QTest::newRow("top mid near wall") << 64 << 160 << false << int(AlgoImtRoiCutsWall);
+    QTest::newRow("top just below the near MA") << 61 << 160 << false << int(AlgoImtRoiCutsWall);
+    QTest::newRow("tissue, walls inside") << 44 << 152 << true << int(AlgoImtSuccess);
+    QTest::newRow("fascia at both edges") << 40 << 158 << true << int(AlgoImtSuccess);
+    QTest::newRow("fascia at the top edge") << 39 << 152 << true << int(AlgoImtSuccess);
+    QTest::newRow("fascia at the bottom edge") << 46 << 159 << true << int(AlgoImtSuccess);
+    QTest::newRow("fascia just beyond both edges") << 43 << 155 << true << int(AlgoImtSuccess);
+    QTest::newRow("tissue, bottom mid far wall") << 44 << 134 << true << int(AlgoImtRoiCutsWall);
+    QTest::newRow("tissue, top mid near wall") << 64 << 152 << true << int(AlgoImtRoiCutsWall);
+    QTest::newRow("tissue, bottom just above the far MA") << 44 << 137 << true << int(AlgoImtRoiCutsWall);
+    QTest::newRow("tissue, top just below the near MA") << 61 << 152 << true << int(AlgoImtRoiCutsWall);
 }
 
 // A region whose top or bottom edge runs through the intima-media band finds that wall on its
@@ -670,9 +682,15 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
 {
     QFETCH(int, top);
     QFETCH(int, bottom);
+    QFETCH(bool, tissue);
     QFETCH(int, code);
     BModeWalls w;
     w.noise = 3;
+    if (tissue) {
+        w.adventitiaRows = 8;
+        w.fasciaGap = 10;
+        w.fasciaRows = 6;
+    }
     const auto pixels = makeBMode(w);
     for (bool singleImage : {false, true}) {
         CarotidWallDetection det;
