@@ -221,6 +221,15 @@ bool encapsulatedDataCutShort(const QString &fileName, DcmDataset *dataSet, DcmE
     return file.read(8) != QByteArray("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
 }
 
+// Value representations whose length field is 32 bits (after two reserved bytes), in explicit VR.
+bool isLongFormVr(const char *vr)
+{
+    static const char *const longForms[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV",
+                                            "UC", "UN", "UR", "UT", "UV"};
+    return std::any_of(std::begin(longForms), std::end(longForms),
+                       [vr](const char *form) { return qstrncmp(form, vr, 2) == 0; });
+}
+
 // A deflated data set cannot be checked against the file's size before it is inflated, and the
 // toolkit reserves every length an element claims as it reads it (a 16 kB file claiming gigabytes
 // of pixel data gets them). The data set is inflated here first, and every length checked against
@@ -273,10 +282,7 @@ private:
                 return refuse(QStringLiteral("an item delimiter is misplaced"));
             }
             const char vr[3] = {char(m_data[pos + 4]), char(m_data[pos + 5]), 0};
-            static const char *const longForms[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "SV",
-                                                    "UC", "UN", "UR", "UT", "UV"};
-            const bool longForm = std::any_of(std::begin(longForms), std::end(longForms),
-                                              [&vr](const char *form) { return qstrcmp(form, vr) == 0; });
+            const bool longForm = isLongFormVr(vr);
             quint32 length = 0;
             if (longForm) {
                 if (end - pos < 12)
@@ -360,6 +366,18 @@ private:
 // What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
 QString deflatedFileProblem(const QString &fileName)
 {
+    // The toolkit's own reading of the file meta header (nothing of the data set) names the
+    // transfer syntax, whatever form the header has.
+    bool toolkitDeflated = false;
+    {
+        DcmFileFormat meta;
+        OFString uid;
+        toolkitDeflated = meta.loadFile(OFFilename(QFile::encodeName(fileName).constData()), EXS_Unknown,
+                                        EGL_noChange, kMaxReadLength, ERM_metaOnly)
+                              .good()
+            && meta.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).good()
+            && DcmXfer(uid.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit;
+    }
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
@@ -368,32 +386,36 @@ QString deflatedFileProblem(const QString &fileName)
     if (!file.seek(pos))
         return QString();
     // The meta header: explicit little-endian elements of group 2, the transfer syntax among them.
+    // The deflated data set starts where they end; a header this walk cannot follow is refused,
+    // for the toolkit would inflate the data set unchecked.
     QByteArray syntax;
     for (;;) {
         const QByteArray header = file.peek(12);
         if (header.size() < 8 || quint8(header[0]) != 0x02 || quint8(header[1]) != 0x00)
             break;
-        const QByteArray vr = header.mid(4, 2);
-        const bool longForm = vr == "OB" || vr == "UN" || vr == "UT" || vr == "SQ" || vr == "UC" || vr == "UR";
+        const bool longForm = isLongFormVr(header.constData() + 4);
         if (longForm && header.size() < 12)
-            return QString();
+            break;
         const quint32 length = longForm ? quint32(quint8(header[8])) | quint32(quint8(header[9])) << 8
                 | quint32(quint8(header[10])) << 16 | quint32(quint8(header[11])) << 24
                                         : quint32(quint8(header[6])) | quint32(quint8(header[7])) << 8;
         const int headerSize = longForm ? 12 : 8;
-        if (length > 4096 || pos + headerSize + length > file.size())
-            return QString(); // not a meta header this check understands: the toolkit judges it
-        file.seek(pos + headerSize);
-        const QByteArray value = file.read(length);
-        if (quint8(header[2]) == 0x10 && quint8(header[3]) == 0x00)
-            syntax = value;
+        if (quint64(pos) + headerSize + length > quint64(file.size()))
+            break;
+        if (quint8(header[2]) == 0x10 && quint8(header[3]) == 0x00) {
+            file.seek(pos + headerSize);
+            syntax = file.read(qMin<quint32>(length, 256));
+        }
         pos += headerSize + length;
         file.seek(pos);
     }
     while (syntax.endsWith('\0') || syntax.endsWith(' '))
         syntax.chop(1);
-    if (syntax != UID_DeflatedExplicitVRLittleEndianTransferSyntax)
-        return QString();
+    if (syntax != UID_DeflatedExplicitVRLittleEndianTransferSyntax) {
+        return toolkitDeflated
+            ? QStringLiteral("%1 is a damaged DICOM file (its file meta header cannot be read)").arg(fileName)
+            : QString();
+    }
 
     // Inflated at most as far as a deflated stream can expand (about 1032 to 1) and as a byte array
     // can hold.

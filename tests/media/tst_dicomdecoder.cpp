@@ -158,6 +158,51 @@ bool claimDeflatedLength(const QString &fileName, const QByteArray &tag, quint32
     return true;
 }
 
+// Rewrites a file's meta header: `extra` (elements of group 2) goes in ahead of the transfer
+// syntax, the group length is made to match, and the preamble is kept or dropped.
+bool rewriteMeta(const QString &fileName, const QByteArray &extra, bool preamble)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = file.readAll();
+    file.close();
+    if (all.mid(128, 4) != "DICM")
+        return false;
+    int pos = 132;
+    QByteArray elements; // group 2 without its group length
+    while (pos + 8 <= all.size() && all[pos] == 0x02 && all[pos + 1] == 0x00) {
+        const QByteArray vr = all.mid(pos + 4, 2);
+        const int size = vr == "OB" || vr == "UN" || vr == "UT" || vr == "SQ"
+            ? 12 + int(qFromLittleEndian<quint32>(all.constData() + pos + 8))
+            : 8 + qFromLittleEndian<quint16>(all.constData() + pos + 6);
+        const QByteArray element = all.mid(pos, size);
+        if (element.startsWith(QByteArray("\x02\x00\x10\x00", 4)))
+            elements += extra;
+        if (!element.startsWith(QByteArray("\x02\x00\x00\x00", 4)))
+            elements += element;
+        pos += size;
+    }
+    QByteArray groupLength("\x02\x00\x00\x00UL\x04\x00", 8);
+    groupLength += QByteArray(4, '\0');
+    qToLittleEndian<quint32>(quint32(elements.size()), groupLength.data() + 8);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write((preamble ? all.left(132) : QByteArray()) + groupLength + elements + all.mid(pos));
+    return true;
+}
+
+// An explicit little-endian element of group 2 in the 32-bit length form.
+QByteArray longMetaElement(quint16 element, const char *vr, const QByteArray &value)
+{
+    QByteArray bytes("\x02\x00", 2);
+    bytes += char(element & 0xFF);
+    bytes += char(element >> 8);
+    bytes += QByteArray(vr, 2) + QByteArray(2, '\0') + QByteArray(4, '\0');
+    qToLittleEndian<quint32>(quint32(value.size()), bytes.data() + 8);
+    return bytes + value;
+}
+
 } // namespace
 
 class TestDicomDecoder : public QObject
@@ -737,6 +782,61 @@ private slots:
         QDicomDecoder decoder;
         QVERIFY(!decoder.open(file));
         QVERIFY2(decoder.errorString().contains(words), qPrintable(decoder.errorString()));
+        QVERIFY(!decoder.retrieveDicomInfos(file).contains(QStringLiteral("single_image")));
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(g_largestAllocation < 64u * 1024 * 1024, qPrintable(QString::number(g_largestAllocation)));
+#endif
+    }
+
+    // The same claim in a file without preamble, and behind meta headers of every form the
+    // toolkit reads (elements of any 32-bit length form, one longer than a page): the deflated
+    // data set is checked before the toolkit inflates it, or the file is refused unread.
+    void deflatedClaimsBehindAnyMetaHeaderAreRefusedUnread_data()
+    {
+        QTest::addColumn<bool>("preamble");
+        QTest::addColumn<QByteArray>("extra");
+        for (const bool preamble : {true, false}) {
+            const QString form = preamble ? QStringLiteral("preamble, ") : QStringLiteral("no preamble, ");
+            QTest::newRow(qPrintable(form + "plain header")) << preamble << QByteArray();
+            for (const char *vr : {"OW", "OV", "UV", "OL", "SV"})
+                QTest::newRow(qPrintable(form + vr + " element")) << preamble << longMetaElement(0x0100, vr, "abcd");
+            QTest::newRow(qPrintable(form + "5 kB element"))
+                << preamble << longMetaElement(0x0102, "OB", QByteArray(5000, 'x'));
+        }
+    }
+    void deflatedClaimsBehindAnyMetaHeaderAreRefusedUnread()
+    {
+        QFETCH(bool, preamble);
+        QFETCH(QByteArray, extra);
+        DicomFixture fixture;
+        fixture.width = 16;
+        fixture.height = 8;
+        fixture.pixels = rgbPattern(16, 8, 1);
+        fixture.extra = [](DcmDataset *ds) {
+            const Uint8 bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+            ds->putAndInsertUint8Array(DcmTag(0x0009, 0x1010, EVR_OB), bytes, 16);
+        };
+        const QString whole = path(uniqueName(QStringLiteral("meta_inflated")));
+        const QString file = path(uniqueName(QStringLiteral("meta_deflated")));
+        QVERIFY(writeDicom(whole, fixture));
+        const QString error = convertDicom({"dcmconv", "+td"}, whole, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        const QString sound = file + QStringLiteral(".sound.dcm");
+        QVERIFY(QFile::copy(file, sound));
+        QVERIFY(rewriteMeta(sound, extra, preamble));
+        {
+            QDicomDecoder decoder;
+            QVERIFY2(decoder.open(sound), qPrintable(decoder.errorString()));
+        }
+        QVERIFY(claimDeflatedLength(file, QByteArray("\x09\x00\x10\x10", 4), 2900000000u));
+        QVERIFY(rewriteMeta(file, extra, preamble));
+        QVERIFY(QFileInfo(file).size() < 8192);
+
+        g_largestAllocation = 0;
+        QDicomDecoder decoder;
+        QVERIFY(!decoder.open(file));
+        QVERIFY(!decoder.errorString().isEmpty());
         QVERIFY(!decoder.retrieveDicomInfos(file).contains(QStringLiteral("single_image")));
 #ifndef __SANITIZE_ADDRESS__
         QVERIFY2(g_largestAllocation < 64u * 1024 * 1024, qPrintable(QString::number(g_largestAllocation)));
