@@ -160,6 +160,11 @@ QString LMVModel::notAllowedReason()
     return tr("You are not allowed to perform this operation!");
 }
 
+QString LMVModel::goneReason()
+{
+    return tr("The entry is no longer in the archive.");
+}
+
 QString LMVModel::archiveWriteReason(const QString &databaseText)
 {
     return databaseText.isEmpty() ? tr("The archive could not be written.")
@@ -226,6 +231,12 @@ bool LMVModel::update(bool preserveDates)
         setLastError(archiveWriteReason(query));
         return false;
     }
+    // No row changed: the row is gone (another program deleted it), and nothing was stored.
+    if (query.numRowsAffected() < 1) {
+        qWarning() << "LMVModel::update(): no row" << m_id << "in" << getTable();
+        setLastError(goneReason());
+        return false;
+    }
     return true;
 }
 
@@ -278,7 +289,7 @@ bool LMVModel::remove()
     // holds a transaction, the statements simply join it.
     const bool ownTransaction = !storage::inTransaction();
     if (ownTransaction && !storage::transaction()) {
-        setLastError(archiveWriteReason(QString()));
+        setLastError(archiveWriteReason(storage::transactionError()));
         return false; // the archive stayed busy: nothing was removed
     }
     QSqlQuery query(storage::db());
@@ -292,7 +303,7 @@ bool LMVModel::remove()
         return false;
     }
     if (query.numRowsAffected() != 1 || !removeDependentRows()) {
-        setLastError(query.numRowsAffected() != 1 ? tr("The entry is no longer in the archive.") : archiveWriteReason(QString()));
+        setLastError(query.numRowsAffected() != 1 ? goneReason() : archiveWriteReason(QString()));
         if (ownTransaction)
             storage::rollback();
         return false;

@@ -79,6 +79,14 @@ public:
     // archive or the file system said); empty after one that succeeded.
     Q_INVOKABLE QString lastError() const { return m_lastError; }
 
+    // The reasons the archive's writes give: a refused right, and a statement or commit the
+    // database refused (with the database's own words, e.g. "database or disk is full").
+    static QString notAllowedReason();
+    static QString archiveWriteReason(const QString &databaseText);
+    static QString archiveWriteReason(const QSqlQuery &query);
+    // A row that is no longer there (another program deleted it).
+    static QString goneReason();
+
     static bool exportObject(QDataStream &stream, const LMVModel *object);
     static bool exportObject(const QString &path, const LMVModel *object);
     static bool importObject(QDataStream &stream, LMVModel *object, unsigned int &magic, unsigned int &version);
@@ -111,11 +119,6 @@ protected:
     QString getIdDateNumericPart() const;
     void setLastError(const QString &reason) { m_lastError = reason; }
     void clearLastError() { m_lastError.clear(); }
-    // The reasons the archive's writes give: a refused right, and a statement or commit the
-    // database refused (with the database's own words, e.g. "database or disk is full").
-    static QString notAllowedReason();
-    static QString archiveWriteReason(const QString &databaseText);
-    static QString archiveWriteReason(const QSqlQuery &query);
     void setHasValidData(bool valid) { m_hasValidData = valid; }
     // Sets the row id without idChanged (find-or-create imports).
     void setIdSilently(int id) { m_id = id; }

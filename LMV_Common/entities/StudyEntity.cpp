@@ -524,7 +524,7 @@ bool StudyEntity::save(bool preserveDates)
     // study must never be stored without the file it is being made for.
     const bool own = !storage::inTransaction();
     if (own && !storage::transaction()) {
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        setLastError(archiveWriteReason(storage::transactionError()));
         return false; // the archive stayed busy: nothing was written
     }
     const int previousId = id();
@@ -717,7 +717,7 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
     // of its own, which a busy disk made last a second for a 20-document study).
     const bool own = !storage::inTransaction();
     if (own && !storage::transaction()) {
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        setLastError(archiveWriteReason(storage::transactionError()));
         removeDocument(copy);
         delete copy;
         return false;

@@ -169,13 +169,14 @@ bool StudyDocument::save(bool preserveDates)
     const int previousId = m_id;
     const bool own = !storage::inTransaction();
     if (own && !storage::transaction()) {
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        setLastError(archiveWriteReason(storage::transactionError()));
         return false; // the archive stayed busy: nothing was written
     }
     // The data file's reason: what the file system said (e.g. "No space left on device").
     auto fileReason = [](const QFileDevice &file) {
         return tr("The document's data file could not be written: %1").arg(file.errorString());
     };
+    auto syncReason = [](const QString &why) { return tr("The document's data file could not be written: %1").arg(why); };
     auto fail = [&](bool logDataFile) {
         if (logDataFile)
             qWarning() << "Unable to save data to filesystem";
@@ -197,6 +198,14 @@ bool StudyDocument::save(bool preserveDates)
         }
         if (!FilesQueryFilter::hasDocumentFileAssociation(m_id, file->id()))
             FilesQueryFilter::createDocumentFileAssociation(m_id, file->id());
+    }
+
+    if (m_tagsToStore) {
+        QString why;
+        if (!TagsQueryFilter::replaceTags(QString::number(m_id), *m_tagsToStore, &why)) {
+            setLastError(tr("The tags could not be stored. %1").arg(why));
+            return fail(false);
+        }
     }
 
     storage::studyDir(m_studyId);
@@ -255,9 +264,10 @@ bool StudyDocument::save(bool preserveDates)
         QSaveFile data(dataFilePath());
         if (!writeWhole(data))
             return fail(true);
-        if (!data.commit()) {
-            qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
-            setLastError(fileReason(data));
+        QString why;
+        if (!storage::commitSynced(data, &why)) {
+            qWarning() << "Unable to save data to filesystem" << data.fileName() << why;
+            setLastError(syncReason(why));
             return fail(false);
         }
         if (own && !storage::commit()) {
@@ -301,9 +311,10 @@ bool StudyDocument::save(bool preserveDates)
         return dropPending();
     }
     storage::reachStep("document: sync data");
-    if (!data.commit()) {
-        qWarning() << "Unable to save data to filesystem" << data.fileName() << data.errorString();
-        setLastError(fileReason(data));
+    QString why;
+    if (!storage::commitSynced(data, &why)) {
+        qWarning() << "Unable to save data to filesystem" << data.fileName() << why;
+        setLastError(syncReason(why));
         return dropPending();
     }
     storage::reachStep("document: commit rows");
@@ -320,6 +331,14 @@ bool StudyDocument::save(bool preserveDates)
     }
     QFile::remove(marker);
     return true;
+}
+
+bool StudyDocument::saveWithTags(QVariantList tagIds)
+{
+    m_tagsToStore = &tagIds;
+    const bool ok = save(false);
+    m_tagsToStore = nullptr;
+    return ok;
 }
 
 QString StudyDocument::computeIdDate() const

@@ -45,6 +45,9 @@ public:
     // --- LMVModel ---
     Q_INVOKABLE bool load(int id) override;
     Q_INVOKABLE bool save(bool preserveDates = false) override;
+    // Saves the document and makes its tag links exactly these tags, in the same transaction:
+    // a link the archive refuses stores nothing, and lastError() says why.
+    Q_INVOKABLE bool saveWithTags(QVariantList tagIds);
     QString computeIdDate() const override;
     const QString getTable() const override;
     QString getInsertQuery() const override;
@@ -166,6 +169,8 @@ private:
     QPointer<User> m_lastModifier;
     // Holds only the values its results line reads (a merge's copy): never written back.
     bool m_resultsOnly = false;
+    // The tag links the running save stores with the rows (saveWithTags).
+    const QVariantList *m_tagsToStore = nullptr;
     bool m_exportTextsSet = false;
     QString m_exportTags;
     QString m_exportProtocols;

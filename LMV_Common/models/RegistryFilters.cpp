@@ -3,9 +3,11 @@
 #include "TagsQueryFilter.h"
 
 #include "LMVDatabase.h"
+#include "LMVModel.h"
 #include "PermissionHook.h"
 
 #include <QDebug>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -225,13 +227,24 @@ bool TagsQueryFilter::associateTagToDocument(QString tagId, QString documentId)
 
 bool TagsQueryFilter::replaceAssociatedTags(QString documentId, QVariantList tagIds)
 {
-    if (!mayWrite("TagsQueryFilter::replaceAssociatedTags()"))
+    m_lastError.clear();
+    return replaceTags(documentId, tagIds, &m_lastError);
+}
+
+bool TagsQueryFilter::replaceTags(const QString &documentId, const QVariantList &tagIds, QString *reason)
+{
+    auto because = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    if (!mayWrite("TagsQueryFilter::replaceAssociatedTags()"))
+        return because(LMVModel::notAllowedReason());
     const QString label = QStringLiteral("TagsQueryFilter::replaceAssociatedTags()");
     // Inside a caller's transaction the caller commits or rolls back.
     const bool own = !storage::inTransaction();
     if (own && !storage::transaction())
-        return false; // the archive stayed busy: nothing was written
+        return because(LMVModel::archiveWriteReason(storage::transactionError())); // nothing was written
     QSqlQuery query(storage::db());
     bool ok = run(query, QStringLiteral("DELETE FROM documents_tags WHERE (document_id = :document_id)"),
                   {{QStringLiteral(":document_id"), documentId}}, label);
@@ -239,10 +252,14 @@ bool TagsQueryFilter::replaceAssociatedTags(QString documentId, QVariantList tag
         ok = run(query, QStringLiteral("INSERT INTO documents_tags (tag_id, document_id) VALUES (:tag_id, :document_id)"),
                  {{QStringLiteral(":document_id"), documentId}, {QStringLiteral(":tag_id"), tagIds.at(i)}}, label);
     }
+    if (!ok)
+        because(LMVModel::archiveWriteReason(query));
     if (!own)
         return ok;
     if (ok && storage::commit())
         return true;
+    if (ok)
+        because(LMVModel::archiveWriteReason(storage::db().lastError().databaseText()));
     storage::rollback();
     return false;
 }

@@ -21,10 +21,20 @@ public:
     Q_INVOKABLE void removeDocumentTagAssociation(QString documentId, QString tagId);
     Q_INVOKABLE bool associateTagToDocument(QString tagId, QString documentId);
     // The document's links become exactly these tags, in one transaction: all or nothing.
+    // lastError() says why they did not.
     Q_INVOKABLE bool replaceAssociatedTags(QString documentId, QVariantList tagIds);
+    // Why the last replaceAssociatedTags failed, in words for the operator; empty after one that
+    // worked.
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
+    // replaceAssociatedTags without a list model; inside a caller's transaction the statements
+    // join it (the caller commits or rolls back). `reason` says why it failed.
+    static bool replaceTags(const QString &documentId, const QVariantList &tagIds, QString *reason);
     Q_INVOKABLE int countTagsForDocument(QString documentId);
     Q_INVOKABLE QVariant getDocumentTypeTags(QString documentType);
 
 protected:
     QString getCustomCondition(QString placeholder) override;
+
+private:
+    QString m_lastError;
 };

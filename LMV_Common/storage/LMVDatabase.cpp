@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QThreadStorage>
 #include <QWaitCondition>
+#include <atomic>
 #include <cstdlib>
 
 namespace storage {
@@ -38,12 +39,16 @@ const QString kStampFormat = QStringLiteral("yyyyMMddhhmmss");
 const QString kCheckedSuffix = QStringLiteral("-checked");
 constexpr int kKeptNewestBackups = 30;
 constexpr int kMaxOlderBackups = 10;
-constexpr int kBusyTimeoutMs = 10000;
+constexpr int kDefaultBusyTimeoutMs = 10000;
+// How long a write waits for the archive's write lock (tests shorten it).
+std::atomic<int> busyTimeoutMs{kDefaultBusyTimeoutMs};
 
 constexpr int kBusyRetryMs = 20;
 
 // Whether the calling thread's connection is inside a transaction begun by transaction().
 thread_local bool t_inTransaction = false;
+// Why the calling thread's last transaction() could not begin, in the database's words.
+thread_local QString t_transactionError;
 
 // The threads of this program that write take turns in the order they asked: SQLite's own wait
 // polls, and a thread that writes again and again would keep taking the lock from one that waits.
@@ -165,7 +170,7 @@ QSqlDatabase &threadDb()
     tc.generation = generation;
     if (sharedOpen.loadAcquire()) {
         tc.connection.setDatabaseName(databasePath());
-        tc.connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        tc.connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs.load()));
         if (!tc.connection.open())
             qWarning() << "Unable to open the archive on a worker thread:" << tc.connection.lastError().text();
     }
@@ -422,15 +427,20 @@ QSqlDatabase &db()
 
 bool transaction()
 {
+    t_transactionError.clear();
     if (t_inTransaction)
         return false; // the caller's statements join the transaction already open
     QSqlDatabase &connection = db();
-    if (!connection.isOpen())
+    if (!connection.isOpen()) {
+        t_transactionError = QObject::tr("the archive is not open");
         return false;
+    }
+    const int timeout = busyTimeoutMs.load();
     QElapsedTimer waited;
     waited.start();
-    if (!writerQueue().acquire(kBusyTimeoutMs)) {
+    if (!writerQueue().acquire(timeout)) {
         qWarning() << "storage::transaction: the archive stayed busy with other writes of this program";
+        t_transactionError = QObject::tr("the archive stayed busy with other saves of this program");
         return false;
     }
     // Begun immediate: the write lock is taken here, where SQLite waits out the busy timeout for
@@ -444,13 +454,33 @@ bool transaction()
         }
         // A lock held by this connection's own unfinished read makes SQLite refuse without
         // waiting: tried again until the timeout is spent.
-        if (!isBusy(begin.lastError()) || waited.elapsed() >= kBusyTimeoutMs) {
+        const bool busy = isBusy(begin.lastError());
+        if (!busy || waited.elapsed() >= timeout) {
             queryFailed(QStringLiteral("storage::transaction"), begin);
+            // The reason lives on this statement, not on the connection: it is kept for the
+            // caller's message.
+            const QString words = begin.lastError().databaseText().isEmpty() ? begin.lastError().driverText()
+                                                                             : begin.lastError().databaseText();
+            t_transactionError = busy ? QObject::tr("another program kept the archive busy for %1 s (%2)")
+                                            .arg(timeout / 1000.0).arg(words)
+                                      : words;
             writerQueue().release();
             return false;
         }
         QThread::msleep(kBusyRetryMs);
     }
+}
+
+QString transactionError()
+{
+    return t_transactionError;
+}
+
+void setBusyTimeoutForTesting(int milliseconds)
+{
+    busyTimeoutMs.store(milliseconds > 0 ? milliseconds : kDefaultBusyTimeoutMs);
+    if (onGuiThread() && sharedDb().isOpen())
+        QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs.load()), sharedDb());
 }
 
 bool inTransaction()
@@ -473,7 +503,7 @@ bool commit()
             }
             return true;
         }
-        if (!t_inTransaction || !isBusy(connection.lastError()) || waited.elapsed() >= kBusyTimeoutMs)
+        if (!t_inTransaction || !isBusy(connection.lastError()) || waited.elapsed() >= busyTimeoutMs.load())
             return false;
         QThread::msleep(kBusyRetryMs);
     }

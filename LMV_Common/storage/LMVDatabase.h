@@ -24,6 +24,9 @@ LMV_COMMON_EXPORT QSqlDatabase &db();
 // the busy timeout. False when one is open already (the caller's statements join it; see
 // inTransaction) or when it could not be begun.
 LMV_COMMON_EXPORT bool transaction();
+// Why the calling thread's last transaction() could not begin (the archive kept busy by another
+// program, with the database's words); empty after one that began.
+LMV_COMMON_EXPORT QString transactionError();
 // True while the calling thread's connection is inside a transaction begun by transaction().
 LMV_COMMON_EXPORT bool inTransaction();
 // Commits, waiting for other connections' readers up to the busy timeout. A failed commit leaves
@@ -67,6 +70,10 @@ constexpr int kUnusableArchiveExitCode = 2;
 using ArchiveFailureNotice = std::function<void(const QString &reason)>;
 LMV_COMMON_EXPORT void setArchiveFailureNotice(const ArchiveFailureNotice &notice);
 LMV_COMMON_EXPORT void showArchiveFailure(const QString &reason);
+
+// Test support only: how long a write waits for the archive's write lock (0 restores 10 s); the
+// calling GUI thread's open connection takes it at once.
+LMV_COMMON_EXPORT void setBusyTimeoutForTesting(int milliseconds);
 
 // Test support only: reads the schema scripts from another folder (empty restores ":/sql").
 LMV_COMMON_EXPORT void setSchemaScriptFolderForTesting(const QString &folder);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <atomic>
 
@@ -153,7 +154,38 @@ bool copyRegularFile(const QString &source, const QString &target, QString *erro
 namespace {
 thread_local SyncBatch *t_batch = nullptr;
 std::atomic<StepHook> stepHook{nullptr};
+std::atomic<SyncFaultHook> syncFault{nullptr};
 } // namespace
+
+void setSyncFaultForTesting(SyncFaultHook hook)
+{
+    syncFault.store(hook);
+}
+
+bool commitSynced(QSaveFile &file, QString *error)
+{
+    if (!file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(error, why);
+    }
+#ifdef Q_OS_UNIX
+    int failure = 0;
+    if (const SyncFaultHook hook = syncFault.load())
+        failure = hook(file.fileName());
+    while (!failure && ::fdatasync(file.handle()) != 0) {
+        if (errno != EINTR)
+            failure = errno;
+    }
+    if (failure) {
+        file.cancelWriting();
+        return fail(error, QString::fromLocal8Bit(std::strerror(failure)));
+    }
+#endif
+    if (!file.commit())
+        return fail(error, file.errorString());
+    return true;
+}
 
 void setStepHookForTesting(StepHook hook)
 {

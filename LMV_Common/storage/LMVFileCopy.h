@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSaveFile;
+
 namespace storage {
 
 // Copies a regular file to a new file. Anything else as the source (a link, a folder, a named pipe
@@ -49,6 +51,17 @@ private:
     QStringList m_paths;
     SyncBatch *m_outer;
 };
+
+// Puts a file written with QSaveFile in place only once its bytes are on the disk: the buffered
+// bytes are written and synced (fdatasync) before the rename, and a failure of either cancels the
+// file and says why in `error`. QSaveFile::commit() alone ignores a failed sync and reports a
+// file the disk may not hold as saved.
+LMV_COMMON_EXPORT bool commitSynced(QSaveFile &file, QString *error = nullptr);
+
+// Test support: asked before every sync of commitSynced with the file's final name; a non-zero
+// errno (e.g. EIO) makes that sync fail as the disk would. Null restores the real syncs.
+using SyncFaultHook = int (*)(const QString &fileName);
+LMV_COMMON_EXPORT void setSyncFaultForTesting(SyncFaultHook hook);
 
 // Test support: called with the name of each step of the archive's writes that span files and rows
 // (study creation, import, export, document save), just before the step is taken. A test's child

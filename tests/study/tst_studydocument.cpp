@@ -4,8 +4,15 @@
 #include "LMVStream.h"
 #include "TagsQueryFilter.h"
 
+#include "LMVDatabase.h"
+#include "LMVFileCopy.h"
+
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QScopeGuard>
+
+#include <cerrno>
 
 class TestStudyDocument : public QObject
 {
@@ -174,6 +181,100 @@ private slots:
         undo();
         QVERIFY(doc->save());
         QCOMPARE(doc->lastError(), QString());
+        QVERIFY(study->remove());
+    }
+
+    // Faults met while a save writes: a data file the disk cannot sync, a tag link the archive
+    // refuses, a row another program deleted, an archive another program keeps busy past the
+    // wait. The save fails with the reason and stores nothing: the rows, tag links and data file
+    // stay as they were, and a save after the fault stores everything.
+    void faultsUnderASaveStoreNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("reason");
+        const QString sync = QStringLiteral("The document's data file could not be written: Input/output error");
+        const QString tags = QStringLiteral("The tags could not be stored. The archive could not be written: tags refused");
+        const QString busy = QStringLiteral("The archive could not be written: another program kept the archive busy "
+                                            "for 0.3 s (database is locked)");
+        QTest::newRow("sync, new") << "sync" << false << sync;
+        QTest::newRow("sync, stored") << "sync" << true << sync;
+        QTest::newRow("tags, new") << "tags" << false << tags;
+        QTest::newRow("tags, stored") << "tags" << true << tags;
+        QTest::newRow("busy, new") << "busy" << false << busy;
+        QTest::newRow("busy, stored") << "busy" << true << busy;
+        QTest::newRow("row deleted") << "gone" << true << "The entry is no longer in the archive.";
+    }
+    void faultsUnderASaveStoreNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, stored);
+        QFETCH(QString, reason);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        doc->setLabel("first");
+        if (stored)
+            QVERIFY(doc->saveWithTags({-1}));
+        const int id = doc->id();
+        const QByteArray data = stored ? readAll(doc->dataFilePath()) : QByteArray();
+        const int documents = countRows("documents", "study_id = ?", {study->id()});
+
+        QSqlDatabase holder;
+        auto undo = [&] {
+            storage::setSyncFaultForTesting(nullptr);
+            storage::setBusyTimeoutForTesting(0);
+            FakeArchive::exec("DROP TRIGGER IF EXISTS refuse_tags");
+            if (holder.isOpen()) {
+                holder.rollback();
+                holder.close();
+            }
+        };
+        auto undoAtExit = qScopeGuard([&] {
+            undo();
+            holder = QSqlDatabase();
+            QSqlDatabase::removeDatabase("holder");
+        });
+        if (fault == "sync") {
+            storage::setSyncFaultForTesting([](const QString &) { return EIO; });
+        } else if (fault == "tags") {
+            QVERIFY(FakeArchive::exec("CREATE TRIGGER refuse_tags BEFORE INSERT ON documents_tags BEGIN "
+                                      "SELECT RAISE(ABORT, 'tags refused'); END"));
+        } else if (fault == "busy") {
+            // Another program's connection holding the write lock.
+            holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            holder.setDatabaseName(storage::databasePath());
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec("BEGIN IMMEDIATE"));
+            storage::setBusyTimeoutForTesting(300);
+        } else {
+            QVERIFY(FakeArchive::exec(QStringLiteral("DELETE FROM documents WHERE id = %1").arg(id)));
+        }
+        doc->setLabel("second, longer than the first");
+        const bool saved = doc->saveWithTags({-2});
+        undo();
+        QVERIFY(!saved);
+        QCOMPARE(doc->lastError(), reason);
+        QCOMPARE(doc->id(), id);
+        if (fault == "gone") {
+            QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), documents - 1);
+            QVERIFY(!doc->save()); // still gone
+            QVERIFY(study->remove());
+            return;
+        }
+        QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), documents);
+        if (stored) {
+            QCOMPARE(readAll(doc->dataFilePath()), data);
+            QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -1", {id}), 1);
+        }
+        QCOMPARE(countRows("documents_tags", "tag_id = -2", {}), 0);
+
+        QVERIFY2(doc->saveWithTags({-2}), qPrintable(doc->lastError()));
+        QCOMPARE(doc->lastError(), QString());
+        QCOMPARE(countRows("documents_tags", "document_id = ?", {doc->id()}), 1);
+        QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -2", {doc->id()}), 1);
+        FakeDocument back;
+        QVERIFY(back.load(doc->id()));
+        QCOMPARE(back.label(), QString("second, longer than the first"));
         QVERIFY(study->remove());
     }
 
