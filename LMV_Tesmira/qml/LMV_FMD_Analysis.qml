@@ -2,6 +2,7 @@ import QtQuick 2.12
 import QtMultimedia 5.12
 import LMVCommon 1.0
 import "LMV_FMD_Analysis.js" as Logic
+import "LMV_FMD_Setup.js" as Setup
 
 // Measures an FMD or GTN examination: plays the study's video (offline) or records a capture
 // device (online), feeds every frame to the plug-in, collects its results while recording and
@@ -142,7 +143,7 @@ Rectangle {
     function cancelDrawing() {
         var a = setupPanel.activeSelector
         if (a === diameterRoi || a === dopplerRoi)
-            a.reset()
+            setupPanel.cancelRoiDrawing(a)
         else if (a)
             a.enabled = false
         setupPanel.activeSelector = null
@@ -359,6 +360,12 @@ Rectangle {
 
     color: "black"
     focus: true
+    // Escape leaves the drawing of a line or ROI, wherever the keys are.
+    Keys.onEscapePressed: function(event) {
+        event.accepted = drawing
+        if (drawing)
+            cancelDrawing()
+    }
 
     onDopplerEnabledChanged: {
         FMD.enableDoppler = dopplerEnabled
@@ -645,7 +652,7 @@ Rectangle {
         anchors.fill: parent
         screen: fmdAnalysis
         previousHovered: previousButton.disarmedHovered
-        nextHovered: nextButton.disarmedHovered
+        nextHovered: Setup.nextReasonsShown(nextButton.disarmedHovered, nextButton.cto, nextButton.disarmed_cto)
     }
 
     LMV_FMD_ProfilingPanel {

@@ -22,16 +22,31 @@ Item {
     readonly property bool editing: editMode !== ""
     readonly property bool roiValid: !!roi && roi.valid
     property var rectBeforeEdit
+    // The ROI before a new drawing, given back when the drawing is left with nothing drawn.
+    property var rectBeforeDraw: null
     default property alias extension: extensionRow.data
 
     signal selectorActivated(var selector)
 
     function draw() {
+        rectBeforeDraw = roiValid ? roi.getRectExt() : null
         roi.visible = false
         roi.rotationEnabled = false
         roi.startCreation()
         roi.visible = true
         selectorActivated(roi)
+    }
+
+    // Leaves the drawing (Escape, the status bar's cancel): the ROI drawn before comes back.
+    function cancelDraw() {
+        if (rectBeforeDraw) {
+            roi.abortCreation()
+            roi.setRectExt(rectBeforeDraw)
+            roi.testValidity()
+        } else {
+            roi.reset()
+        }
+        rectBeforeDraw = null
     }
 
     function startEditing(mode) {

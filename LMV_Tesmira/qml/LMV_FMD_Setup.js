@@ -37,6 +37,12 @@ function previousPage(idx) {
     return idx > TIMELINE ? idx - 1 : idx
 }
 
+// The reasons show while the pointer rests on the disarmed Next, unless the click that put it
+// there was a step taken: one click, one step, and no refusal of a step that was not refused.
+function nextReasonsShown(disarmedHovered, clicked, clickRefused) {
+    return disarmedHovered && (!clicked || clickRefused)
+}
+
 function withPrefix(reasons) {
     return reasons === "" ? "" : "You cannot proceed because: " + "<br><br>" + reasons
 }

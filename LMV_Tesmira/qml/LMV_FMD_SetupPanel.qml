@@ -92,6 +92,8 @@ Item {
     function setDopplerCalibrationY(value) { return selectLength(Setup.dopplerYCalibrationLengths, dopplerY, value) }
 
     function activate(selector) { activeSelector = selector }
+    // Leaves the drawing of a ROI, giving back the one drawn before.
+    function cancelRoiDrawing(roi) { (roi === dopplerRoi ? dopplerRoiArea : bmodeRoi).cancelDraw() }
 
     // A calibration line's logical length follows its list.
     Binding { target: panel.diameterCalibrationLine; property: "logicalLength"; when: !!panel.diameterCalibrationLine

@@ -44,21 +44,46 @@ WorkArea {
 
     Component.onCompleted: publish()
 
-    // Raises the ROI under the mouse above the other one; the events go on to the items below.
+    // A ROI being drawn takes every press over the picture: both ROIs cover the whole panel, and
+    // the one above (the Doppler ROI, once drawn) would otherwise swallow the drag.
+    function raiseWhileCreated(roi) {
+        var creating = roi.state === AbstractROI.CREATION
+        for (var i = 0; i < rois.length; ++i)
+            if (creating)
+                rois[i].z = rois[i] === roi ? 3 : 0
+            else if (rois[i] === roi)
+                roi.z = 0
+    }
+
+    // Escape while a ROI is drawn leaves the drawing through the screen, which gives back the ROI
+    // drawn before.
+    function escapePressed(event) {
+        event.accepted = !!screen && screen.drawing
+        if (event.accepted)
+            screen.cancelDrawing()
+    }
+
+    // Raises the ROI under the mouse above the other one; the presses go on to the items below.
+    // It lies over the ROIs (which cover the whole panel, so the one above would take every hover
+    // and press) and under the calibration lines and their selectors.
     MouseArea {
+        objectName: "roiHover"
         anchors.fill: parent
+        z: 1.5
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
-        propagateComposedEvents: true
         onPositionChanged: function(mouse) {
             var p = Qt.point(Math.round(mouse.x), Math.round(mouse.y))
-            var raised = false
+            var over = null
             for (var i = 0; i < videoPanel.rois.length; ++i) {
                 var roi = videoPanel.rois[i]
-                var over = !raised && roi.visible && roi.enabled && roi.funcOnHover(p)
-                roi.z = over ? 1 : 0
-                raised = raised || over
+                if (roi.visible && roi.enabled && roi.funcOnHover(p) && !over)
+                    over = roi
+                if (roi.state === AbstractROI.CREATION)
+                    return
             }
+            for (var j = 0; j < videoPanel.rois.length; ++j)
+                videoPanel.rois[j].z = videoPanel.rois[j] === over ? 1 : 0
         }
     }
 
@@ -78,6 +103,8 @@ WorkArea {
         maxHeight: videoPanel.plugin ? videoPanel.plugin.diameterRoiMaxHeight : 400
         defaultColor: fmdGlobalStyle.diameterROIstillColor
         modificationColor: fmdGlobalStyle.diameterROIresizeColor
+        onStateChanged: videoPanel.raiseWhileCreated(diameterRoi)
+        Keys.onEscapePressed: function(event) { videoPanel.escapePressed(event) }
     }
 
     ROI_Rectangle {
@@ -95,6 +122,8 @@ WorkArea {
         maxHeight: videoPanel.plugin ? videoPanel.plugin.dopplerRoiMaxHeight : 500
         defaultColor: fmdGlobalStyle.dopplerROIstillColor
         modificationColor: fmdGlobalStyle.dopplerROIresizeColor
+        onStateChanged: videoPanel.raiseWhileCreated(dopplerRoi)
+        Keys.onEscapePressed: function(event) { videoPanel.escapePressed(event) }
     }
 
     Text {
@@ -131,6 +160,7 @@ WorkArea {
     CalibrationLine {
         id: diameterCalibrationLine
         objectName: "diameterCalibrationLine"
+        z: 2
         orientation: Qt.Vertical
         // A typed value places the line: the B-mode one from the top of the right edge, the
         // Doppler ones at the bottom, the velocity line at the left, so that they never share a
@@ -148,6 +178,7 @@ WorkArea {
     CalibrationLine {
         id: dopplerXCalibrationLine
         objectName: "dopplerXCalibrationLine"
+        z: 2
         enabled: videoPanel.dopplerOn
         orientation: Qt.Horizontal
         linePosition: Qt.AlignBottom
@@ -163,6 +194,7 @@ WorkArea {
     CalibrationLine {
         id: dopplerYCalibrationLine
         objectName: "dopplerYCalibrationLine"
+        z: 2
         enabled: videoPanel.dopplerOn
         orientation: Qt.Vertical
         linePosition: Qt.AlignBottom | Qt.AlignLeft
@@ -176,9 +208,9 @@ WorkArea {
     }
 
     CalibrationLineSelector { id: diameterCalibrationLineSelector; objectName: "diameterCalibrationLineSelector"
-        enabled: false; targetLine: diameterCalibrationLine }
+        z: 2; enabled: false; targetLine: diameterCalibrationLine }
     CalibrationLineSelector { id: dopplerXCalibrationLineSelector; objectName: "dopplerXCalibrationLineSelector"
-        enabled: false; targetLine: dopplerXCalibrationLine }
+        z: 2; enabled: false; targetLine: dopplerXCalibrationLine }
     CalibrationLineSelector { id: dopplerYCalibrationLineSelector; objectName: "dopplerYCalibrationLineSelector"
-        enabled: false; targetLine: dopplerYCalibrationLine }
+        z: 2; enabled: false; targetLine: dopplerYCalibrationLine }
 }

@@ -456,5 +456,99 @@ Item {
                     missing.push(f)
             compare(missing.length, 0, "no diameter for frames " + missing.slice(0, 10))
         }
+
+        // With a Doppler ROI drawn, the B-mode ROI can be drawn again at any time: the tool takes
+        // the drag over the Doppler ROI; Escape or the status bar's cancel leaves it, giving back
+        // the ROI drawn before; the new ROI can be moved; Next goes on.
+        function test_7_bmode_roi_redrawn_over_the_doppler_roi() {
+            makeStudy(15.6, 5, 2)
+            var s = openScreen({ analysisMode: "FMD" })
+            var roi = s.diameterRoi
+            s.diameterCalibrationLine.setValue(10)
+            roi.setData(Qt.point(320, 200), Qt.point(240, 110), 0)
+            roi.visible = true
+            roi.testValidity()
+            s.dopplerEnabled = true
+            s.dopplerRoi.setData(Qt.point(320, 395), Qt.point(500, 120), 0)
+            s.dopplerRoi.visible = true
+            s.dopplerRoi.testValidity()
+            verify(roi.valid && s.dopplerRoi.valid)
+            s.setupPanel.goNext(0)
+            var area = findChild(s.setupPanel, "bmodeRoiArea")
+            tryVerify(function() { return area.visible && area.enabled })
+            wait(600)
+            var draw = findChild(area, "drawButton")
+            var keptBefore = function(how) {
+                verify(!s.drawing, how + " left the drawing")
+                compare(roi.roiPosition, Qt.point(320, 200), how)
+                compare(roi.roiWidth, 240, how)
+                compare(roi.roiHeight, 110, how)
+                verify(roi.valid, how)
+                tryVerify(function() { return s.setupPanel.valid }, 1000, how + ": " + s.setupPanel.lockedIn)
+            }
+            mouseClick(draw)
+            verify(s.drawing)
+            keyClick(Qt.Key_Escape)
+            keptBefore("Escape")
+            mouseClick(draw)
+            mouseClick(findChild(s.statusBar, "cancelDrawingButton"))
+            keptBefore("Cancel")
+
+            // Drawn by a drag that starts over the Doppler ROI.
+            mouseClick(draw)
+            verify(s.drawing)
+            mousePress(roi, 100, 300)
+            mouseMove(roi, 150, 330, 10)
+            mouseMove(roi, 300, 380, 10)
+            mouseRelease(roi, 300, 380)
+            verify(!s.drawing)
+            fuzzyCompare(roi.roiPosition.x, 200, 2)
+            fuzzyCompare(roi.roiPosition.y, 340, 2)
+            fuzzyCompare(roi.roiWidth, 200, 2)
+            fuzzyCompare(roi.roiHeight, 80, 2)
+            verify(roi.valid)
+
+            // Moved by its middle (the Doppler ROI lies under it too).
+            mouseMove(roi, 200, 340, 10)
+            mouseMove(roi, 202, 342, 10)
+            mousePress(roi, 202, 342)
+            mouseMove(roi, 222, 342, 10)
+            mouseMove(roi, 242, 342, 10)
+            mouseRelease(roi, 242, 342)
+            fuzzyCompare(roi.roiPosition.x, 240, 2)
+            fuzzyCompare(roi.roiPosition.y, 340, 2)
+
+            tryVerify(function() { return s.setupPanel.valid }, 1000, s.setupPanel.lockedIn)
+            var next = findChild(s, "nextButton")
+            mouseClick(next)
+            compare(s.setupPanel.idxItem, 2)
+        }
+
+        // One click on Next takes one step and refuses nothing; the reasons show when a click on
+        // the disarmed Next is refused, and when the pointer comes back onto it.
+        function test_8_next_takes_one_step() {
+            makeStudy(15.6, 5, 2)
+            var s = openScreen({ analysisMode: "FMD" })
+            s.intervalHolder.updateValueFromPro(0, 5)
+            s.intervalHolder.updateValueFromPro(1, 2)
+            s.intervalHolder.updateValueFromPro(2, 8)
+            var next = findChild(s, "nextButton")
+            var reasons = findChild(s.messages, "reasonsMessage")
+            tryVerify(function() { return !next.disarmed }, 5000, s.setupPanel.lockedIn)
+            mouseMove(next, next.width / 2, next.height / 2, 10)
+            mouseClick(next)
+            compare(s.setupPanel.idxItem, 1)
+            verify(next.disarmed, "the B-mode page is not set up")
+            wait(50)
+            verify(!reasons.visible, "the step taken was refused too")
+            mouseClick(next)
+            compare(s.setupPanel.idxItem, 1)
+            verify(reasons.visible, "a refused click says why")
+            verify(reasons.content.indexOf("The calibration is not set") > 0, reasons.content)
+            mouseMove(page, 500, 600, 10)
+            verify(!reasons.visible)
+            mouseMove(next, next.width / 2, next.height / 2, 10)
+            verify(reasons.visible, "the pointer back on the disarmed Next says why")
+        }
     }
 }
