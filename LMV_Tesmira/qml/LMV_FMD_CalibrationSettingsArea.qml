@@ -27,16 +27,24 @@ Item {
     // A value is there but the plug-in refuses it (a preset or a source's calibration may carry one).
     readonly property bool outOfRange: !!line && line.value > 0 && !calibValid
     readonly property string fieldText: field.field.text
-    readonly property bool fieldValid: Setup.calibrationPattern.test(fieldText) && Number(fieldText) >= field.fieldMin
-                                       && Number(fieldText) <= field.fieldMax
+    readonly property bool fieldValid: Setup.calibrationAcceptable(fieldText, field.fieldMin, field.fieldMax)
     property real valueBeforeEdit: 0
     property var lineBeforeEdit: null
 
     signal selectorActivated(var selector)
 
     // Every acceptable text sets the line's value at once and places the line to show it (a line
-    // never drawn would otherwise stay folded in the video's corner under its labels).
-    onFieldTextChanged: if (editing && fieldValid) line.setValue(Number(fieldText))
+    // never drawn would otherwise stay folded in the video's corner under its labels). The text is
+    // judged here, not through fieldValid, which may not have followed the new text yet.
+    onFieldTextChanged: if (editing && Setup.calibrationAcceptable(fieldText, field.fieldMin, field.fieldMax))
+                            line.setValue(Number(fieldText))
+
+    // Save keeps the value shown in the field.
+    function saveEditing() {
+        if (fieldValid && line.value !== Number(fieldText))
+            line.setValue(Number(fieldText))
+        editing = false
+    }
 
     function trace() {
         line.reset()
@@ -50,6 +58,10 @@ Item {
         lineBeforeEdit = line ? { p0: line.getBegin(), p1: line.getEnd() } : null
         field.field.text = Number(valueBeforeEdit).toFixed(2)
         editing = true
+        // The keys go to the value at once, all of it selected, so that typing replaces it (also
+        // when the field kept the focus since the last editing).
+        field.field.forceActiveFocus()
+        field.field.selectAll()
     }
 
     function cancelEditing() {
@@ -156,7 +168,7 @@ Item {
                 text: qsTr("Save")
                 tooltipEnabled: false
                 enabled: area.fieldValid
-                onClicked: area.editing = false
+                onClicked: area.saveEditing()
             }
         }
     }

@@ -106,6 +106,11 @@ function calibrationText(value) {
 }
 
 var calibrationPattern = /^\d{1,3}\.\d{1,2}$/
+
+// A typed calibration the editor takes: the pattern and the line's limits.
+function calibrationAcceptable(text, min, max) {
+    return calibrationPattern.test(text) && Number(text) >= min && Number(text) <= max
+}
 var pressurePattern = /^\d{2,3}$/
 
 // The ROI's centre as shown: whole pixels.

@@ -282,6 +282,47 @@ Item {
             compare(Math.min(bLine.y1, bLine.y2), 30)
         }
 
+        // Typed with the keyboard into the editor as it opens and saved with the mouse, as a hand
+        // does: the keys reach the field at once, and a text that turns acceptable only with its
+        // last key ("5.2" after "5.") sets the line all the same.
+        function test_typed_calibration_saved_by_mouse_data() {
+            return [
+                { tag: "B-mode 5.2", page: 1, area: "bmodeCalibrationArea", text: "5.2", value: 5.2 },
+                { tag: "B-mode 13.5", page: 1, area: "bmodeCalibrationArea", text: "13.5", value: 13.5 },
+                { tag: "Doppler X 71.7", page: 2, area: "dopplerXArea", text: "71.7", value: 71.7 },
+                { tag: "Doppler Y 2.5", page: 2, area: "dopplerYArea", text: "2.5", value: 2.5 }
+            ]
+        }
+
+        function test_typed_calibration_saved_by_mouse(data) {
+            var s = open()
+            for (var p = 0; p < data.page; ++p)
+                s.setupPanel.goNext(p)
+            s.dopplerEnabled = data.page === 2
+            var area = findChild(s.setupPanel, data.area)
+            tryVerify(function() { return area.visible && area.enabled })
+            wait(600) // the pages slide in 500 ms
+            mouseClick(findChild(area, "valueButton"))
+            verify(area.editing)
+            var field = findChild(area, "valueField").field
+            verify(field.activeFocus, "the editor opened without the keys in its field")
+            for (var i = 0; i < data.text.length; ++i)
+                keyClick(data.text[i])
+            compare(field.text, data.text)
+            var save = findChild(area, "saveButton")
+            mouseMove(save, save.width / 2, save.height / 2, 10)
+            mouseClick(save)
+            verify(!area.editing)
+            compare(area.line.value, data.value)
+            compare(findChild(area, "valueButton").text, data.value.toFixed(2))
+            // Opened again, the keys replace the value shown.
+            mouseClick(findChild(area, "valueButton"))
+            keyClick("9")
+            compare(field.text, "9")
+            mouseClick(findChild(area, "cancelButton"))
+            compare(area.line.value, data.value)
+        }
+
         // A calibration the plug-in refuses (from a preset or a source) keeps the page closed and
         // says why; Start stays disarmed.
         function test_refused_doppler_calibration_says_why() {
