@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Pictures the FMD analysis screen in a real 1024x768 window under Xvfb: the timeline (and Start
 # refused before the setup), B-mode and Doppler setup pages, a recording with the three graphs,
-# phase bands and the Doppler overlay, and the saving flash. Runs the screen's end-to-end test
-# (FMD examination) with LMV_SHOT_DIR set.
+# phase bands and the Doppler overlay, and the saving flash; the B-mode ROI drawn again over a
+# Doppler ROI (Escape keeping the one before, the new one moved), one click on Next (no refusal, then
+# the refused second click) and a calibration typed into its editor. Runs the screen's end-to-end
+# tests with LMV_SHOT_DIR set.
 # Needs build/tests/bin/tst_fmd_analysis_qml. Not run by CI.
 # Usage: scripts/show_fmd_analysis.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 no_login=1
 source "$(dirname "$0")/window_setup.sh"
-show_test_pictures "$build/tests/bin/tst_fmd_analysis_qml" FMDAnalysisEndToEnd::test_1_fmd_examination
+show_test_pictures "$build/tests/bin/tst_fmd_analysis_qml" FMDAnalysisEndToEnd::test_1_fmd_examination \
+  FMDAnalysisEndToEnd::test_7_bmode_roi_redrawn_over_the_doppler_roi FMDAnalysisEndToEnd::test_8_next_takes_one_step
 echo "FMD analysis pictures in $out"

@@ -488,8 +488,11 @@ Item {
             }
             mouseClick(draw)
             verify(s.drawing)
+            shot("fmd_analysis_roi_drawing")
             keyClick(Qt.Key_Escape)
             keptBefore("Escape")
+            wait(300)
+            shot("fmd_analysis_roi_escape_kept")
             mouseClick(draw)
             mouseClick(findChild(s.statusBar, "cancelDrawingButton"))
             keptBefore("Cancel")
@@ -500,6 +503,7 @@ Item {
             mousePress(roi, 100, 300)
             mouseMove(roi, 150, 330, 10)
             mouseMove(roi, 300, 380, 10)
+            shot("fmd_analysis_roi_drawn_over_doppler")
             mouseRelease(roi, 300, 380)
             verify(!s.drawing)
             fuzzyCompare(roi.roiPosition.x, 200, 2)
@@ -517,6 +521,8 @@ Item {
             mouseRelease(roi, 242, 342)
             fuzzyCompare(roi.roiPosition.x, 240, 2)
             fuzzyCompare(roi.roiPosition.y, 340, 2)
+            wait(300)
+            shot("fmd_analysis_roi_moved")
 
             tryVerify(function() { return s.setupPanel.valid }, 1000, s.setupPanel.lockedIn)
             var next = findChild(s, "nextButton")
@@ -541,14 +547,31 @@ Item {
             verify(next.disarmed, "the B-mode page is not set up")
             wait(50)
             verify(!reasons.visible, "the step taken was refused too")
+            wait(600) // the pages slide in 500 ms
+            shot("fmd_analysis_next_one_step")
             mouseClick(next)
             compare(s.setupPanel.idxItem, 1)
             verify(reasons.visible, "a refused click says why")
             verify(reasons.content.indexOf("The calibration is not set") > 0, reasons.content)
+            shot("fmd_analysis_next_refused")
             mouseMove(page, 500, 600, 10)
             verify(!reasons.visible)
             mouseMove(next, next.width / 2, next.height / 2, 10)
             verify(reasons.visible, "the pointer back on the disarmed Next says why")
+
+            // The calibration typed at once into the editor over the clip, saved with the mouse.
+            var area = findChild(s.setupPanel, "bmodeCalibrationArea")
+            mouseClick(findChild(area, "valueButton"))
+            keyClick("1"); keyClick("3"); keyClick("."); keyClick("5")
+            shot("fmd_analysis_calibration_typed")
+            var save = findChild(area, "saveButton")
+            mouseMove(save, save.width / 2, save.height / 2, 10)
+            mouseClick(save)
+            compare(s.diameterCalibrationLine.value, 13.5)
+            compare(findChild(area, "valueButton").text, "13.50")
+            mouseMove(page, 500, 600, 10)
+            wait(300)
+            shot("fmd_analysis_calibration_saved")
         }
     }
 }
