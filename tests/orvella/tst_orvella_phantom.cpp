@@ -1,0 +1,256 @@
+// The carotid wall detection on B-mode phantom clips (speckle, tissue and fascia beyond the walls,
+// lumen streaks, heart cycle, probe drift), clean and degraded: a region holding both walls is
+// never refused, fascia at its edges included, and measures the true diameter on nearly every
+// frame without a lumen streak; a region whose edge runs through a wall is refused and measures
+// nothing; black and noise frames measure nothing. Each case prints its counts of kept, refused,
+// missing and wrong frames.
+
+#include "BModePhantom.h"
+#include "CarotidWallDetection.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace phantom;
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr int Frames = 100;
+
+struct Degraded {
+    const char* name;
+    Degradation degradation;
+    // The edge operator's own bias on this degradation (its maxima lean into the noisier, brighter
+    // side of an edge), not a matter of the region: the tolerance of the diameter, mm.
+    double tolerance = 0.05;
+    // Share of the frames (per cent) on which a region through a wall must be refused; where it is
+    // not, the wall is not found at all (nothing measured either).
+    int refusedShare = 95;
+};
+
+std::vector<Degraded> degradedCases()
+{
+    std::vector<Degraded> cases(8);
+    cases[0].name = "clean";
+    cases[1].name = "gain -30 %";
+    cases[1].degradation.gain = 0.7;
+    cases[2].name = "contrast -10 %";
+    cases[2].degradation.contrast = 0.9;
+    cases[3].name = "blur 1.5 px";
+    cases[3].degradation.blurSigma = 1.5;
+    cases[3].tolerance = 0.1;
+    cases[4].name = "speckle 0.3";
+    cases[4].degradation.speckle = 0.3;
+    cases[4].tolerance = 0.2;
+    cases[4].refusedShare = 80;
+    cases[5].name = "noise 8";
+    cases[5].degradation.noise = 8.0;
+    cases[6].name = "five black frames";
+    cases[6].degradation.blackFrames = spreadFrames(5, Frames);
+    cases[7].name = "five noise frames";
+    cases[7].degradation.noiseFrames = spreadFrames(5, Frames);
+    return cases;
+}
+
+// A region laid along the vessel: its centre column, and its top and bottom edges as signed
+// distances (mm) across the walls from the vessel axis' point on that column at frame 0.
+struct Region {
+    double column;
+    double topMm, bottomMm;
+    double widthMm;
+};
+
+// Signed distance (mm, positive downwards across the walls) of a wall line from the point
+// (x, y), for lines tilted by `tilt` radians.
+double across(const WallLine& line, double x, double y, double tilt, double pxPerMm)
+{
+    return (line.at(x) - y) * std::cos(tilt) / pxPerMm;
+}
+
+RoiValues roiOf(const Region& r, const Params& p, const FrameTruth& first)
+{
+    const double tilt = first.tiltDeg * Pi / 180.0;
+    const double y0 = (first.nearMA.at(r.column) + first.farMA.at(r.column)) / 2.0;
+    const double mid = (r.topMm + r.bottomMm) / 2.0 * p.pxPerMm;
+    const double cx = r.column - mid * std::sin(tilt);
+    const double cy = y0 + mid * std::cos(tilt);
+    const double w = r.widthMm * p.pxPerMm, h = (r.bottomMm - r.topMm) * p.pxPerMm;
+    return RoiValues{cx - w / 2, cy - h / 2, w, h, first.tiltDeg};
+}
+
+struct Tally {
+    int frames = 0;   // frames counted
+    int kept = 0;     // measured within the tolerance
+    int wrong = 0;    // measured outside it
+    int refused = 0;  // the region cuts a wall
+    int missing = 0;  // no diameter, not refused
+    int nullBad = 0;  // black or noise frames with a measurement
+    // The same on the frames with a bright streak in the lumen (a lumen echo the wall search can
+    // take for a wall): the streak frames, and those of them measured, refused, measured wrongly.
+    int streakFrames = 0, streakMeasured = 0, streakRefused = 0, streakWrong = 0;
+    double worst = 0; // largest error of a measured frame, mm
+};
+
+// One region over a clip: its detector, where its edges lie, and what it counted.
+struct RegionRun {
+    RegionRun(const char* n, double top, double bottom, bool c)
+        : name(n), topMm(top), bottomMm(bottom), cut(c) {}
+    const char* name;
+    double topMm, bottomMm; // beyond the walls' outermost MA positions (negative: into the wall)
+    bool cut;
+    Region region{};
+    CarotidWallDetection det;
+    Tally tally;
+};
+
+// Frame 0's axis point on the region's centre column, and the walls' tilt.
+struct Frame0 {
+    double column, y0, tilt;
+};
+
+void measureClip(const BModePhantom& phantom, double tolerance, std::vector<RegionRun*> runs)
+{
+    const Params& p = phantom.params();
+    const FrameTruth first = phantom.truth(0);
+    const Frame0 at{p.width / 2.0, (first.nearMA.at(p.width / 2.0) + first.farMA.at(p.width / 2.0)) / 2.0,
+                    first.tiltDeg * Pi / 180.0};
+    double nearMaMin = 1e9, farMaMax = -1e9;
+    for (int f = 0; f < Frames; ++f) {
+        const FrameTruth t = phantom.truth(f);
+        nearMaMin = std::min(nearMaMin, across(t.nearMA, at.column, at.y0, at.tilt, p.pxPerMm));
+        farMaMax = std::max(farMaMax, across(t.farMA, at.column, at.y0, at.tilt, p.pxPerMm));
+    }
+    for (RegionRun* run : runs) {
+        run->region = Region{at.column, nearMaMin - run->topMm, farMaMax + run->bottomMm, 10.0};
+        QCOMPARE(run->det.algoSetCal(float(p.pxPerMm)), AlgoImtSuccess);
+        QCOMPARE(run->det.algoSetROI(roiOf(run->region, p, first)), AlgoImtSuccess);
+    }
+
+    for (int f = 0; f < Frames; ++f) {
+        const FrameTruth t = phantom.truth(f);
+        const cv::Mat frame = phantom.bgra(f);
+        const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
+        for (RegionRun* run : runs) {
+            CarotidWallDetection& det = run->det;
+            Tally& tally = run->tally;
+            CAR_ProcessedResults r;
+            const AlgoImtError code = det.algoImtProcess(image, r);
+            const bool measured = code == AlgoImtSuccess && det.diameterValid;
+            if (!t.vessel) {
+                if (measured || (code == AlgoImtSuccess && r.imt != OrvellaNull))
+                    ++tally.nullBad;
+                continue;
+            }
+            if (run->cut) {
+                // Counted only while the cutting edge lies inside the intima-media complex, a
+                // pixel off either interface.
+                const bool top = run->topMm < 0;
+                const double edge = top ? run->region.topMm : run->region.bottomMm;
+                const double li = across(top ? t.nearLI : t.farLI, at.column, at.y0, at.tilt, p.pxPerMm);
+                const double ma = across(top ? t.nearMA : t.farMA, at.column, at.y0, at.tilt, p.pxPerMm);
+                const double px = 1.0 / p.pxPerMm;
+                if (edge < std::min(li, ma) + px || edge > std::max(li, ma) - px)
+                    continue;
+            }
+            ++tally.frames;
+            tally.streakFrames += t.streak;
+            if (code == AlgoImtRoiCutsWall) {
+                ++tally.refused;
+                tally.streakRefused += t.streak;
+            } else if (measured) {
+                tally.streakMeasured += t.streak;
+                const double error = std::fabs(double(det.diameterMm) - t.maToMaMm);
+                tally.worst = std::max(tally.worst, error);
+                if (error <= tolerance) {
+                    ++tally.kept;
+                } else {
+                    ++tally.wrong;
+                    tally.streakWrong += t.streak;
+                }
+            } else {
+                ++tally.missing;
+            }
+        }
+    }
+}
+
+} // namespace
+
+class TestOrvellaPhantom : public QObject {
+    Q_OBJECT
+private slots:
+    void regions_data();
+    void regions();
+};
+
+void TestOrvellaPhantom::regions_data()
+{
+    QTest::addColumn<double>("pxPerMm");
+    QTest::addColumn<int>("degraded");
+    const std::vector<Degraded> cases = degradedCases();
+    for (int d = 0; d < int(cases.size()); ++d)
+        for (double cal : {10.0, 12.0, 14.0})
+            QTest::addRow("%s, %g px/mm", cases[size_t(d)].name, cal) << cal << d;
+}
+
+// Regions holding both walls, their edges 1 mm beyond the walls' outermost positions over the
+// clip (heart cycle and drift), on the fascia bands, and 4 mm beyond; regions whose top or bottom
+// edge lies halfway into the near or far intima-media complex (on a clip without drift across
+// the vessel, so that the edge stays in it).
+void TestOrvellaPhantom::regions()
+{
+    QFETCH(double, pxPerMm);
+    QFETCH(int, degraded);
+
+    Params p;
+    p.pxPerMm = pxPerMm;
+    p.diameterMm = 6.0;
+    p.seed = uint32_t(7 + degraded * 3 + int(pxPerMm));
+    const Degraded degradedCase = degradedCases()[size_t(degraded)];
+    p.degradation = degradedCase.degradation;
+    const double halfImt = p.nearImtMm / 2;
+
+    RegionRun oneMm{"1 mm beyond", 1.0, 1.0, false};
+    RegionRun fascia{"on the fascia", p.adventitiaMm + p.nearFasciaGapMm + p.fasciaMm / 2,
+                     p.adventitiaMm + p.farFasciaGapMm + p.fasciaMm / 2, false};
+    RegionRun fourMm{"4 mm beyond", 4.0, 4.0, false};
+    measureClip(BModePhantom(p), degradedCase.tolerance, {&oneMm, &fascia, &fourMm});
+
+    Params still = p;
+    still.driftYMm = 0.0;
+    RegionRun cutNear{"top in the near wall", -halfImt, 1.0, true};
+    RegionRun cutFar{"bottom in the far wall", 1.0, -halfImt, true};
+    measureClip(BModePhantom(still), degradedCase.tolerance, {&cutNear, &cutFar});
+
+    for (RegionRun* run : {&oneMm, &fascia, &fourMm, &cutNear, &cutFar}) {
+        const Tally& t = run->tally;
+        qInfo("%-28s %-22s frames %3d kept %3d refused %3d missing %3d wrong %3d worst %.3f mm;"
+              " streak frames %3d: wrong %3d refused %3d",
+              QTest::currentDataTag(), run->name, t.frames, t.kept, t.refused, t.missing, t.wrong,
+              t.worst, t.streakFrames, t.streakWrong, t.streakRefused);
+    }
+    // Frames with a streak in the lumen are counted apart: there the wall search may take the
+    // streak for the intima whatever the region (see the table).
+    for (RegionRun* run : {&oneMm, &fascia, &fourMm, &cutNear, &cutFar}) {
+        const Tally& t = run->tally;
+        const QByteArray what = QByteArray(run->name) + ": ";
+        const int plain = t.frames - t.streakFrames;
+        QVERIFY2(t.nullBad == 0, what + "a black or noise frame measured");
+        if (!run->cut) {
+            QVERIFY2(t.refused == 0, what + "refused as cutting a wall");
+            QVERIFY2((t.kept + t.wrong) * 100 >= t.frames * 99, what + "fewer than 99 % of the frames measured");
+            QVERIFY2((t.kept - (t.streakMeasured - t.streakWrong)) * 100 >= plain * 94,
+                     what + "fewer than 94 % of the frames without a streak within the tolerance");
+        } else {
+            QVERIFY2(t.frames >= Frames / 2, what + "the edge lies inside the wall on too few frames");
+            QVERIFY2((t.refused - t.streakRefused) * 100 >= plain * degradedCase.refusedShare,
+                     what + "too few of the frames without a streak refused");
+            QVERIFY2(t.kept + t.wrong == t.streakMeasured, what + "a diameter measured on a frame without a streak");
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestOrvellaPhantom)
+#include "tst_orvella_phantom.moc"
