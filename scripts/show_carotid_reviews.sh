@@ -4,7 +4,8 @@
 # plaque review with a plaque selected, the stiffness review as loaded (at its start, no seek), with
 # a cycle switched off and an IMT stretch cut, with the pressure editor refusing 250 mmHg, with
 # diastolic above systolic (the message of the warning icon hovered), and a save the archive refuses
-# with its reason, and the study's video gone from its folder; the plaque review's export menu
+# with its reason, tags the archive refuses at Save, a reader going back from a changed review
+# (Discard or stay), and the study's video gone from its folder; the plaque review's export menu
 # (review_*.png):
 #   scripts/show_carotid_reviews.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs a configured build folder and ffmpeg. Not run by CI.

@@ -2,7 +2,7 @@
 # Pictures the FMD and GTN review screens in the shell's review window under Xvfb (1024 x 768), on
 # documents the review test makes through their classes and the archive: the FMD review at 100 s,
 # with a cut through the maximum, with the maximum-time guide held, with the pressure editor
-# refusing 120 / 130 mmHg, with a phase grip held and lit on the other graph; opened at 0 s, the
+# refusing 120 / 130 mmHg and "Set this image as preview" refused for it, with a phase grip held and lit on the other graph; opened at 0 s, the
 # GTN review with its phase grips and an FMD review without Doppler (fmd_review*.png,
 # gtn_review.png):
 #   scripts/show_fmd_reviews.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)

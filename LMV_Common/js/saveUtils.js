@@ -34,3 +34,11 @@ function saveDocument(doc) {
     var ok = doc.save() === true
     return { "ok": ok, "reason": ok ? "" : reasonText(doc.lastError()) }
 }
+
+// Saves a document with its tag links (row ids), all or nothing: { ok, reason }.
+function saveDocumentWithTags(doc, tagIds) {
+    if (!doc)
+        return { "ok": false, "reason": reasonText("") }
+    var ok = doc.saveWithTags(tagIds) === true
+    return { "ok": ok, "reason": ok ? "" : reasonText(doc.lastError()) }
+}

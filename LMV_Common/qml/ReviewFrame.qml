@@ -94,15 +94,19 @@ Rectangle {
             lastSaveError = qsTr("The document is not in the archive.")
             return false
         }
-        var result = SaveUtils.saveDocument(doc)
+        // Changed tags are stored with the document, all or nothing.
+        var result = tagsArea.modified_tags ? SaveUtils.saveDocumentWithTags(doc, tagsArea.tagIds())
+                                            : SaveUtils.saveDocument(doc)
         lastSaveError = result.reason
-        if (result.ok && tagsArea.modified_tags)
-            tagsArea.saveAssociation(doc.id)
         return result.ok
     }
 
     // A save that fails or is refused keeps every change unsaved (Save stays armed) and says why.
     function saveClicked() {
+        if (modifiedDocument && !canWrite) {
+            showSaveFailure(SaveUtils.readOnlyText())
+            return false
+        }
         if (!ReviewUtils.canSave(modifiedDocument, canWrite))
             return false
         if (saveBlockedReason !== "") {
@@ -118,6 +122,27 @@ Rectangle {
         }
         clearModified()
         return true
+    }
+
+    // "Set this image as preview": the image becomes the document's picture and the document is
+    // stored at once. Refused as Save is while the screen holds values it cannot store; a failed
+    // save keeps the stored picture and says why.
+    function savePreview(image) {
+        if (!ReviewUtils.canWriteBack(fromArchive, canWrite) || !currentDocument)
+            return false
+        if (saveBlockedReason !== "") {
+            showSaveFailure(saveBlockedReason)
+            return false
+        }
+        var previous = currentDocument.picture
+        currentDocument.picture = image
+        var result = SaveUtils.saveDocument(currentDocument)
+        lastSaveError = result.reason
+        if (!result.ok) {
+            currentDocument.picture = previous
+            showSaveFailure(SaveUtils.notSavedText(result.reason))
+        }
+        return result.ok
     }
 
     function showSaveFailure(text) {
@@ -530,8 +555,11 @@ Rectangle {
         objectName: "unsavedChangesDialog"
         icon: 2
         title: qsTr("Attention")
-        text: qsTr("Do you want to save the changes made to the document?")
-        standardButtons: lmvGlobalStyle.buttonDiscard | lmvGlobalStyle.buttonNo | lmvGlobalStyle.buttonSave
+        // An operator who may only read the archive is offered no Save that could not store.
+        text: reviewFrame.canWrite ? qsTr("Do you want to save the changes made to the document?")
+                                   : SaveUtils.readOnlyText() + "\n" + qsTr("Do you want to discard the changes made to the document?")
+        standardButtons: lmvGlobalStyle.buttonDiscard | lmvGlobalStyle.buttonNo
+                         | (reviewFrame.canWrite ? lmvGlobalStyle.buttonSave : 0)
         onSave: {
             console.debug("unsavedChangesDialog >>> exit SAVE changes")
             close()

@@ -35,12 +35,18 @@ Popup {
 
     signal modelUpdated()
 
-    // Replaces the document's tag links with the selection, in one transaction.
-    function saveAssociation(id) {
+    // The row ids of the selection, in its order.
+    function tagIds() {
         var ids = []
         for (var i = 0; i < tagState.currentTags.length; ++i)
             ids.push(tagState.currentTags[i].id)
-        return tagsFilter.replaceAssociatedTags(String(id), ids)
+        return ids
+    }
+
+    // Replaces the document's tag links with the selection, in one transaction (tagsFilter's
+    // lastError() says why it did not).
+    function saveAssociation(id) {
+        return tagsFilter.replaceAssociatedTags(String(id), tagIds())
     }
 
     function setSavedCount() {

@@ -318,7 +318,7 @@ Rectangle {
         var outcome = null
         if (doc === reAnalysedDocument) {
             // Updated in place: the archive keeps its row, tag links and files.
-            outcome = SaveUtils.saveDocument(doc)
+            outcome = SaveUtils.saveDocumentWithTags(doc, popups.tagsArea.tagIds())
         } else {
             doc.id = -1
             var study = CAR.currentStudy
@@ -335,7 +335,7 @@ Rectangle {
                 if (!study.save())
                     outcome = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
                 else
-                    outcome = SaveUtils.saveDocument(doc)
+                    outcome = SaveUtils.saveDocumentWithTags(doc, popups.tagsArea.tagIds())
             }
             if (!outcome.ok) {
                 // Nothing of the failed save stays: the document, nor the frame's image file.
@@ -355,7 +355,6 @@ Rectangle {
         else
             diameterRoi.modified = false
         lastdocsaved = doc
-        popups.tagsArea.saveAssociation(doc.id)
         processedImage = true
         return doc
     }

@@ -165,6 +165,19 @@ Item {
         stopAnalysis()
     }
 
+    // A live recording whose file could not be written (a full disk) leaves the study with it: its
+    // row, stored at Stop, goes, and a later Save links the document to no file that is not there.
+    function recordingFailed() {
+        var file = CAR.currentStudyFile
+        if (!online || !file || !CAR.currentStudy || String(file.fileUrl()) !== String(playerContainer.outputFile))
+            return
+        if (!CAR.currentStudy.removeFile(file)) {
+            console.warn("the failed recording's file could not be taken out of the study: " + file.computePath())
+            return
+        }
+        CAR.currentStudyFile = null
+    }
+
     function endRecording() {
         if (!online && dataRecHasStarted && player)
             pendingEnd = Logic.pendingEnd(player.realPosition, lastRecordedTime)
@@ -243,7 +256,7 @@ Item {
         var result
         if (doc === reAnalysedDocument) {
             // Updated in place: the archive keeps its row, tag links and picture file.
-            result = SaveUtils.saveDocument(doc)
+            result = SaveUtils.saveDocumentWithTags(doc, popups.tagsArea.tagIds())
         } else {
             doc.id = -1
             var study = CAR.currentStudy
@@ -252,8 +265,9 @@ Item {
             if (!study.save()) {
                 result = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
             } else {
-                doc.addFile(CAR.currentStudyFile)
-                result = SaveUtils.saveDocument(doc)
+                if (CAR.currentStudyFile)
+                    doc.addFile(CAR.currentStudyFile)
+                result = SaveUtils.saveDocumentWithTags(doc, popups.tagsArea.tagIds())
             }
             if (!result.ok)
                 study.removeDocument(doc)
@@ -268,7 +282,6 @@ Item {
         diameterPanel.flash()
         imtPanel.flash()
         lastdocsaved = doc
-        popups.tagsArea.saveAssociation(doc.id)
         data_saved = true
         return doc
     }
@@ -387,6 +400,12 @@ Item {
                 recorder.endRecording()
             }
         }
+    }
+
+    Connections {
+        target: online && player ? player.processor : null
+        ignoreUnknownSignals: true
+        function onRecordingFailed() { recorder.recordingFailed() }
     }
 
     // A file played from elsewhere than where the recording stands starts it anew.

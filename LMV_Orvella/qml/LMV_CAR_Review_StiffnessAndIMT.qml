@@ -178,10 +178,7 @@ LMV_CAR_ReviewFrame {
     }
 
     function setPreview() {
-        if (!ReviewUtils.canWriteBack(fromArchive, canWrite) || !currentDocument)
-            return false
-        currentDocument.picture = videoPlayer.getImage()
-        return currentDocument.save()
+        return savePreview(videoPlayer.getImage())
     }
 
     function pageReady() {

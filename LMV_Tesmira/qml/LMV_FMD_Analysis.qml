@@ -160,6 +160,9 @@ Rectangle {
     function startRecording() {
         if (!canStart)
             return
+        // After a recording that failed, the next one gets a file of its own.
+        if (online && !FMD.currentStudyFile)
+            closeVideoFileRecording()
         if (online)
             player.mediaController.recording = true
         else
@@ -217,6 +220,18 @@ Rectangle {
         var res = player.videoResolution
         area.grabToImage(function(result) { player.storeImage(result.image, res.width, res.height) })
     }
+    // A live recording whose file could not be written (a full disk) leaves the study with it: a
+    // later Save links the document to no file that is not there.
+    function recordingFailed() {
+        var file = FMD.currentStudyFile
+        if (!online || !file || !FMD.currentStudy || String(file.fileUrl()) !== String(player.outputFile))
+            return
+        if (!FMD.currentStudy.removeFile(file)) {
+            console.warn("the failed recording's file could not be taken out of the study: " + file.computePath())
+            return
+        }
+        FMD.currentStudyFile = null
+    }
     function closeVideoFileRecording() {
         var study = FMD.currentStudy
         var file = study.addStudyFile("data.mp4")
@@ -266,9 +281,9 @@ Rectangle {
             outcome = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
         } else {
             console.debug("Saved study")
-            if (!reAnalizeMode)
+            if (!reAnalizeMode && FMD.currentStudyFile)
                 doc.addFile(FMD.currentStudyFile)
-            outcome = SaveUtils.saveDocument(doc)
+            outcome = SaveUtils.saveDocumentWithTags(doc, messages.tagIds())
         }
         savingDocument = false
         if (!outcome.ok) {
@@ -282,7 +297,6 @@ Rectangle {
         console.debug("Saved document")
         data_saved = true
         lastdocsaved = doc
-        messages.saveTags(doc.id)
         return doc
     }
     function saveNow() {
@@ -415,6 +429,11 @@ Rectangle {
         target: FMD
         ignoreUnknownSignals: true
         function onRoiCutsWallChanged(cuts) { fmdAnalysis.roiCutsWall = cuts }
+    }
+    Connections {
+        target: online && player && player.mediaController ? player.mediaController.processor : null
+        ignoreUnknownSignals: true
+        function onRecordingFailed() { fmdAnalysis.recordingFailed() }
     }
     Connections {
         target: FMD

@@ -60,7 +60,8 @@ Item {
         saveNotice.text = SaveUtils.readOnlyText()
         saveNotice.open()
     }
-    function saveTags(id) { tagsPopup.saveAssociation(id) }
+    // The tags chosen for the document, stored with it.
+    function tagIds() { return tagsPopup.tagIds() }
     function helpModel() {
         if (screen.dataRecHasStarted || !setup)
             return Help.analysis(qsTr, screen.online)

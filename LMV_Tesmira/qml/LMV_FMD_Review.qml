@@ -283,10 +283,7 @@ ReviewFrame {
     }
 
     function setPreview() {
-        if (!ReviewUtils.canWriteBack(fromArchive, canWrite) || !currentDocument)
-            return false
-        currentDocument.picture = video.videoPlayer.getImagePreview()
-        return currentDocument.save()
+        return savePreview(video.videoPlayer.getImagePreview())
     }
 
     function clearScreenFlags() {

@@ -433,6 +433,49 @@ Item {
             verify(second.seconds > first.seconds + 1)
         }
 
+        // A recording whose file could not be written (the encoder's report of a full disk) leaves
+        // the study with its file: the row stored at Stop goes, and the document saved after it
+        // (here after a first save the archive refused) links no file that does not exist.
+        function test_4b_failedRecordingLeavesTheStudy() {
+            var device = cineloopFixture.lavfiDevice(cineloopFixture.makeClip())
+            var screen = createTemporaryObject(onlineComponent, main, { player_type: "OLD", grabberDevice: device })
+            verify(screen)
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.player !== null
+                                          && screen.player.videoResolution.width === 320 }, 20000, "the device plays")
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            setUp(screen)
+            var files = study.files.length
+            mouseClick(child(screen.statusBar, "startButton"))
+            var file = CAR.currentStudyFile
+            compare(study.files.length, files + 1)
+            tryVerify(function() { return screen.instantDiameterData.length > 1 }, 30000, "frames are recorded")
+            mouseClick(child(screen.statusBar, "stopButton"))
+            var fileId = file.id
+            verify(fileId > 0, "the recording's file is stored at Stop")
+            screen.player.processor.recordingFailed("The recording could not be finished: the video file could not be "
+                                                    + "written completely (is the disk full?).")
+            verify(findChild(screen.playerContainer, "recordingFailedMessage").visible)
+            compare(study.files.length, files)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM files WHERE id = ?", [fileId]), 0)
+            verify(CAR.currentStudyFile === null)
+
+            verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
+                                        + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            mouseClick(child(screen.statusBar, "saveButton"))
+            verify(cineloopFixture.exec("DROP TRIGGER full"))
+            verify(!screen.data_saved)
+            var failed = child(screen, "saveFailedDialog")
+            tryCompare(failed, "visible", true)
+            failed.close()
+            tryCompare(failed, "visible", false)
+            mouseClick(child(screen.statusBar, "saveButton"))
+            var doc = screen.lastdocsaved
+            verify(doc !== null && doc.id > 0)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id]), 0)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM files WHERE id = ?", [fileId]), 0)
+            compare(study.files.length, files)
+        }
+
         // A screen recording of the scanner (the clip inside a larger frame with a colour bar and
         // text, 30 fps) whose sound runs on a second after the last picture: the recording ends on
         // the last picture, with one entry per picture, each what the plug-in published for it.

@@ -380,6 +380,93 @@ Item {
             compare(reader.setPreview(), false)
         }
 
+        // "Set this image as preview" saves the document: while the pressure editor holds 250 mmHg
+        // it refuses as Save does, with the reason, and a preview the archive refuses says why;
+        // neither stores anything.
+        function test_6b_previewRefusedLikeSave() {
+            var screen = openReview(ids)
+            tryCompare(screen.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            var before = reviewFixture.stored(ids.documentId)
+            var picture = reviewFixture.storedPictureSize(ids.documentId)
+            var panel = screen.dataPanel.pressurePanel
+            mouseClick(child(panel, "systolicValue"))
+            var field = child(panel, "systolicField")
+            field.forceActiveFocus()
+            field.selectAll()
+            keyClick("2")
+            keyClick("5")
+            keyClick("0")
+            compare(screen.currentDocument.systolicPressure, 250)
+            compare(screen.setPreview(), false)
+            var failed = child(screen, "saveFailedDialog")
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "The blood pressures being typed are not valid. Correct them or cancel their editing before saving.")
+            compare(reviewFixture.stored(ids.documentId).systolicPressure, before.systolicPressure)
+            fuzzyCompare(reviewFixture.stored(ids.documentId).stiffness, before.stiffness, 1e-12)
+            failed.close()
+            tryCompare(failed, "visible", false)
+            mouseClick(child(panel, "cancelButton"))
+
+            verify(reviewFixture.exec("CREATE TRIGGER full BEFORE UPDATE ON documents BEGIN "
+                                      + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            compare(screen.setPreview(), false)
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "The document was not saved.\nThe archive could not be written: database or disk is full")
+            compare(reviewFixture.storedPictureSize(ids.documentId), picture)
+        }
+
+        // Tags the archive refuses at Save: nothing is stored, the screen stays unsaved and says
+        // why; the next Save stores the document with its tags.
+        function test_6c_tagsRefusedAtSave() {
+            var screen = openReview(ids)
+            var links = reviewFixture.count("SELECT COUNT(*) FROM documents_tags WHERE document_id = " + ids.documentId)
+            screen.tagsArea.addTag({ id: -2, name: "Anterior Right" })
+            verify(screen.modified_tags)
+            verify(reviewFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents_tags BEGIN "
+                                      + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            verify(!screen.saveClicked())
+            var failed = child(screen, "saveFailedDialog")
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "The document was not saved.\nThe tags could not be stored. "
+                                 + "The archive could not be written: database or disk is full")
+            verify(screen.modified_tags)
+            verify(screen.modifiedDocument)
+            verify(child(screen, "saveButton").enabled)
+            compare(reviewFixture.count("SELECT COUNT(*) FROM documents_tags WHERE document_id = " + ids.documentId), links)
+            failed.close()
+            verify(reviewFixture.exec("DROP TRIGGER full"))
+            verify(screen.saveClicked())
+            verify(!screen.modifiedDocument)
+            compare(reviewFixture.count("SELECT COUNT(*) FROM documents_tags WHERE tag_id = -2 AND document_id = "
+                                        + ids.documentId), 1)
+        }
+
+        // A reader who changed a value and goes back is offered no Save: the question says why
+        // and offers Discard and No; Save from elsewhere says why too. Discard leaves.
+        function test_6d_readerLeavesAChangedReview() {
+            verify(reviewFixture.loginOperator("car_stiffness_reader", 4))
+            var screen = openReview(ids)
+            screen.setCut(true)
+            clickCycle(screen, 2.5)
+            verify(screen.modifiedDocument)
+            verify(!screen.saveClicked())
+            var failed = child(screen, "saveFailedDialog")
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "Your account may only read the archive: documents cannot be saved.")
+            failed.close()
+            tryCompare(failed, "visible", false)
+            screen.backClicked()
+            var question = child(screen, "unsavedChangesDialog")
+            tryCompare(question, "visible", true)
+            verify(!question.hasSave)
+            verify(question.hasDiscard && question.hasNo)
+            compare(question.text, "Your account may only read the archive: documents cannot be saved.\n"
+                                   + "Do you want to discard the changes made to the document?")
+            question.discard()
+            verify(screen.windowClosingEnabled)
+            verify(!screen.modifiedDocument)
+        }
+
         // A corrupted document: pressures INT_MAX and INT_MIN, calibration lines and centres that
         // are no lines or points on every frame, NaN, infinite and absurdly large results. Each
         // shows as missing, and no frame raises an error.
@@ -489,6 +576,27 @@ Item {
             verify(reviewFixture.exec("DROP TRIGGER full"))
             wait(500)
             grabImage(screen.Window.window.contentItem).save(reviewFixture.shotFolder + "/review_stiffness_save_failed.png")
+            child(screen, "saveFailedDialog").close()
+            // Tags the archive refuses at Save: the reason, the screen still unsaved.
+            screen.tagsArea.addTag({ id: -2, name: "Anterior Right" })
+            verify(reviewFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents_tags BEGIN "
+                                      + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            verify(!screen.saveClicked())
+            verify(reviewFixture.exec("DROP TRIGGER full"))
+            wait(500)
+            grabImage(screen.Window.window.contentItem).save(reviewFixture.shotFolder + "/review_stiffness_tags_refused.png")
+            child(screen, "saveFailedDialog").close()
+            // A reader going back from a changed review: Discard or stay, no Save.
+            verify(reviewFixture.loginOperator("car_stiffness_reader", 4))
+            var reader = openReview(ids)
+            tryCompare(reader.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            reader.setCut(true)
+            clickCycle(reader, 2.5)
+            reader.backClicked()
+            wait(500)
+            grabImage(reader.Window.window.contentItem).save(reviewFixture.shotFolder + "/review_stiffness_reader_leaving.png")
+            reader.unsavedChangesDialog.close()
+            verify(reviewFixture.loginAdmin())
             // The study's video gone from its folder: the review says so where the video would play.
             verify(reviewFixture.exec("UPDATE files SET name_prefix = 'gone_' || name_prefix"))
             var gone = openReview(ids)

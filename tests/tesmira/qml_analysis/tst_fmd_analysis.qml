@@ -384,6 +384,38 @@ Item {
             verify(FMD.currentStudyFile !== second)
         }
 
+        // A recording whose file could not be written (the encoder's report of a full disk) leaves
+        // the study with its file: the document saved after it links no file that does not exist,
+        // and the next examination records into a file of its own.
+        function test_4b_failedRecordingLeavesTheStudy() {
+            var study = FMD.currentStudy
+            var file = study.addStudyFile("data.mp4")
+            file.ext = "mp4"
+            FMD.currentStudyFile = file
+            var files = study.files.length
+            fmdFixture.installCamera()
+            var s = createTemporaryObject(onlineComponent, page, { analysisMode: "FMD", grabberDevice: fmdFixture.cameraDevice() })
+            verify(s)
+            tryVerify(function() { return !!s.player && !!s.diameterRoi && s.player.videoResolution.width > 0
+                                          && s.diameterRoi.width > 0 }, 20000, "the camera shows")
+            setUp(s, 5, 2, 8, s.player.videoResolution.width / 640)
+            tryVerify(function() { return s.canStart }, 10000)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            tryVerify(function() { return s.measuredFrames > 5 }, 30000, "frames are measured")
+            s.pauseRecording()
+            s.player.mediaController.processor.recordingFailed("The recording could not be finished: the video file "
+                                                               + "could not be written completely (is the disk full?).")
+            verify(FMD.currentStudyFile === null)
+            compare(study.files.length, files - 1)
+            var doc = clickSave(s)
+            verify(doc.id > 0)
+            compare(fmdFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id]), 0)
+            compare(file.id, -1, "the failed recording's file was never stored")
+            // The next examination gets a file of its own.
+            verify(FMD.currentStudyFile !== null)
+            compare(String(s.player.outputFile), String(FMD.currentStudyFile.fileUrl()))
+        }
+
         // Quitting, or closing the main window, pauses a playing clip.
         function test_0_quitPausesTheClip() {
             makeStudy(3, 1, 1)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Window 2.15
 
 // The FMD and GTN reviews on documents saved through their classes and the archive, over a
 // synthetic clip (baseline 30 s, ischemia 30 s in FMD, vasodilation 180 s; maximum 4.30 mm 40 s
@@ -312,6 +313,17 @@ Item {
             compare(child(screen, "saveFailedDialog").text,
                     "The blood pressures being typed are not valid. Correct them or cancel their editing before saving.")
             compare(reviewFixture.stored(fmdIds.documentId).diastolicPressure, 80)
+            child(screen, "saveFailedDialog").close()
+            tryCompare(child(screen, "saveFailedDialog"), "visible", false)
+            // "Set this image as preview" saves the document too: it refuses the same way.
+            var picture = reviewFixture.storedPictureSize(fmdIds.documentId)
+            tryVerify(function() { return screen.video.videoPlayer.videoResolution.width > 0 }, 10000)
+            compare(screen.setPreview(), false)
+            tryCompare(child(screen, "saveFailedDialog"), "visible", true)
+            compare(child(screen, "saveFailedDialog").text,
+                    "The blood pressures being typed are not valid. Correct them or cancel their editing before saving.")
+            compare(reviewFixture.stored(fmdIds.documentId).diastolicPressure, 80)
+            compare(reviewFixture.storedPictureSize(fmdIds.documentId), picture)
             child(screen, "saveFailedDialog").close()
             tryCompare(child(screen, "saveFailedDialog"), "visible", false)
             mouseClick(child(panel, "cancelButton"))
@@ -635,6 +647,11 @@ Item {
             keyClick("1"); keyClick("3"); keyClick("0")
             wait(300)
             grabImage(screen).save(folder + "/fmd_review_pressure.png")
+            // "Set this image as preview" while the editor holds them: refused with the reason.
+            compare(screen.setPreview(), false)
+            wait(500)
+            grabImage(screen.Window.window.contentItem).save(folder + "/fmd_review_preview_refused.png")
+            child(screen, "saveFailedDialog").close()
             var gtn = openReview(reviewFixture.make("GTN", true, false))
             tryCompare(gtn.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
             child(gtn.graphs, "timelineButton").clicked()
