@@ -77,6 +77,9 @@ Rectangle {
     }
 
     // Enter or leaving a field: the text goes into the entity when its rule allows.
+    // A typed text the field refuses (an e-mail without "@") stays in the field, in red, and Save
+    // refuses with the reason: pressing Save takes the focus, and putting the stored value back
+    // then would lose what was typed unseen. A required field left empty shows the stored value.
     function commit(f, editor) {
         if (!entity)
             return
@@ -85,8 +88,27 @@ Rectangle {
                 entity[f.role] = editor.text
                 modified = true
             }
+        } else if (Logic.textRefusal(f, editor.text) !== "") {
+            modified = true
+            return
         }
         editor.text = entity[f.role]
+    }
+
+    // Refuses a save that would drop a typed text (an e-mail without "@"), with the reason; checked
+    // before the focus leaves the field, which would put the stored value back.
+    function refuseDroppedText() {
+        var texts = {}
+        for (var i = 0; i < config.fields.length; ++i) {
+            var editor = editors[config.fields[i].role]
+            if (editor && typeof editor.text === "string")
+                texts[config.fields[i].role] = editor.text
+        }
+        var refusal = Logic.typedTextsRefusal(config.fields, texts)
+        if (refusal === "")
+            return false
+        fail(refusal)
+        return true
     }
 
     function trimFields() {
@@ -155,6 +177,8 @@ Rectangle {
     }
 
     function save() {
+        if (refuseDroppedText())
+            return false
         forceActiveFocus()
         if (isOperator)
             return creating ? createOperator() : saveOperator()

@@ -39,6 +39,34 @@ function commits(rule, validator, text) {
     return acceptable(validator, text)
 }
 
+// Why a field's typed text cannot go into the entity: "" when it can (or when the field is a
+// required one left empty, which the kind's own checks name).
+function textRefusal(f, text) {
+    if (commits(f.rule, f.validator, text) || (f.required && trimmed(text).length === 0))
+        return ""
+    var label = String(f.editLabel || f.label).replace(/:$/, "")
+    if (f.validator === "email")
+        return label + ": \"" + text + "\" is not an e-mail address; the expected form is name@example.com."
+    if (f.validator === "phone")
+        return label + ": \"" + text + "\" is not accepted; use digits, spaces, \"+\", \"(\" and \")\" only."
+    if (f.validator === "noSpaces")
+        return label + ": spaces are not accepted."
+    return label + ": the text holds characters that are not accepted."
+}
+
+// The first of the typed texts (by role) that a save would drop, with the reason; "" when none.
+function typedTextsRefusal(fields, texts) {
+    for (var i = 0; i < fields.length; ++i) {
+        var f = fields[i]
+        if (f.rule === "sex" || f.rule === "date" || texts[f.role] === undefined)
+            continue
+        var refusal = textRefusal(f, texts[f.role])
+        if (refusal !== "")
+            return refusal
+    }
+    return ""
+}
+
 function trimmed(text) { return text === undefined || text === null ? "" : String(text).trim() }
 
 // --- kinds ----------------------------------------------------------------------------------------

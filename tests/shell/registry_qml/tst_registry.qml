@@ -280,6 +280,78 @@ TestCase {
         tryVerify(function() { return !info.visible })
     }
 
+    // A typed text the field would not store (an e-mail without "@") is never dropped by a Save:
+    // the Save is refused with the reason and the archive keeps what it had; typed as a user types.
+    function test_typedTextIsNotDroppedSilently_data() {
+        return [{ tag: "new institute", creating: true }, { tag: "stored institute", creating: false }]
+    }
+    function test_typedTextIsNotDroppedSilently(data) {
+        var p = open("InstitutesPanel.qml")
+        var form
+        if (data.creating) {
+            p.openNew()
+            form = p.newForm
+            var name = findChild(form, "field_name")
+            name.text = "South"
+            name.updateValue()
+        } else {
+            p.table.select(rowOf(p.table, "name", "North"))
+            p.openEdit()
+            form = p.editForm
+        }
+        var before = archiveFixture.count("institutes")
+        var email = findChild(form, "field_email")
+        tryVerify(function() { return email.visible && email.width > 0 && form.opacity === 1 })
+        mouseClick(email, email.width / 2, email.height / 2)
+        tryVerify(function() { return email.activeFocus })
+        keyClick(Qt.Key_A, Qt.ControlModifier)
+        keyClick(Qt.Key_Delete)
+        for (var c of "nomail")
+            keyClick(c)
+        compare(email.text, "nomail")
+        var save = findChild(form, "saveButton")
+        waitForRendering(save)
+        mouseMove(save, save.width / 2, save.height / 2, 10)
+        mouseClick(save, save.width / 2, save.height / 2)
+        compare(form.errorText, "Email: \"nomail\" is not an e-mail address; the expected form is name@example.com.")
+        var info = findChild(p, "infoBox")
+        tryVerify(function() { return info.visible }, 3000, "shown: " + form.showError + " hovered " + save.hovered)
+        compare(info.content, "Email: \"nomail\" is not an e-mail address; the expected form is name@example.com.")
+        compare(email.text, "nomail")
+        compare(archiveFixture.count("institutes"), before)
+        if (!data.creating) {
+            var stored = Qt.createQmlObject("import Brivane 1.0; Institute {}", test)
+            stored.load(ids.institute)
+            compare(stored.email, "")
+        }
+        // Mended, the same Save stores what was typed.
+        mouseClick(email, email.width / 2, email.height / 2)
+        keyClick(Qt.Key_End)
+        for (var k of "@example.org")
+            keyClick(k)
+        mouseClick(save, save.width / 2, save.height / 2)
+        tryVerify(function() { return data.creating ? archiveFixture.count("institutes") === before + 1 : !form.modified })
+        compare(archiveFixture.count("institutes WHERE email = 'nomail@example.org' AND name = '"
+                                     + (data.creating ? "South" : "North") + "'"), 1)
+    }
+
+    // Leaving a field whose text is refused keeps the text (the stored value is unchanged) and the
+    // save says why.
+    function test_refusedTextLeavingTheFieldStays() {
+        var p = open("PatientsPanel.qml")
+        p.table.select(rowOf(p.table, "id_lmv", "P1"))
+        p.openEdit()
+        var form = p.editForm
+        var phone = findChild(form, "field_telephone_number")
+        phone.text = "12ab"
+        phone.updateValue()
+        compare(phone.text, "12ab")
+        compare(form.entity.telephone_number, "")
+        verify(form.modified)
+        verify(!form.save())
+        compare(form.errorText, "Tel.: \"12ab\" is not accepted; use digits, spaces, \"+\", \"(\" and \")\" only.")
+    }
+
     // A birth date ahead of today: Save is disabled and the form says why; the next new form
     // starts clean, without the previous date boxes.
     function test_futureBirthDateSaysWhyAndNextFormIsClean() {
