@@ -82,6 +82,10 @@ Rectangle {
             document.diastolicPressure = value
     }
 
+    // Return (or Enter) in a field confirms as Save does, when Save may act.
+    Keys.onReturnPressed: if (editing) saveEditing()
+    Keys.onEnterPressed: if (editing) saveEditing()
+
     width: 250
     height: 86
     color: "transparent"

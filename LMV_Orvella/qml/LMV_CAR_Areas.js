@@ -22,6 +22,35 @@ function calibrationAcceptable(text, min, max) {
     return v >= min && v <= max
 }
 
+// What the editors show beside their title while a typed value is refused: the form the field
+// takes and its range ("" while the text is accepted). `fits` tells whether the ROI item takes the
+// values that match the form.
+function calibrationHint(text, min, max) {
+    if (calibrationAcceptable(text, min, max))
+        return ""
+    return qsTr("e.g. 12.50; %1 to %2 px/mm").arg(Number(min).toFixed(2)).arg(Number(max).toFixed(2))
+}
+
+function positionHint(texts, fits) {
+    if (!texts.every(function(t) { return t !== "" && positionPattern.test(t) }))
+        return qsTr("Whole pixels, e.g. 320")
+    return fits ? "" : qsTr("The ROI would leave the image")
+}
+
+function sizeHint(texts, fits) {
+    if (!texts.every(function(t) { return sizePattern.test(t) }))
+        return qsTr("Millimetres, e.g. 10.00")
+    return fits ? "" : qsTr("The ROI would leave the image")
+}
+
+function rotationHint(text, fits) {
+    if (!rotationPattern.test(text))
+        return qsTr("Sign and one decimal, e.g. +8.5")
+    if (Math.abs(Number(text)) > 45)
+        return qsTr("From -45.0 to +45.0 degrees")
+    return fits ? "" : qsTr("The ROI would leave the image")
+}
+
 function hasSize(width, height) {
     return width > 0 && height > 0
 }

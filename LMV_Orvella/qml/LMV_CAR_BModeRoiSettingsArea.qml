@@ -111,7 +111,7 @@ MouseArea {
     }
     function rotationAcceptable(text) {
         var a = Areas.rotationFromText(text)
-        return diameterRoi !== null && !isNaN(a)
+        return diameterRoi !== null && !isNaN(a) && Math.abs(a) <= 45
                && diameterRoi.isValidPosition(Qt.point(roiBeforeEdit.x, roiBeforeEdit.y), roiBeforeEdit.width, roiBeforeEdit.height, a)
     }
 
@@ -239,6 +239,7 @@ MouseArea {
         z: visible ? 10 : -10
         title: qsTr("ROI Position Edit")
         saveDisarmed: !area.positionAcceptable(xField.text, yField.text)
+        hint: area.editingPosition ? Areas.positionHint([xField.text, yField.text], !saveDisarmed) : ""
         onSaveDisarmedChanged: if (area.editingPosition) global_cannot_save = saveDisarmed
         onCancelled: { area.restore(); area.closeEditors() }
         onSaved: area.closeEditors()
@@ -269,6 +270,7 @@ MouseArea {
         z: visible ? 10 : -10
         title: qsTr("ROI Size Edit")
         saveDisarmed: !area.sizeAcceptable(widthField.text, heightField.text)
+        hint: area.editingSize ? Areas.sizeHint([widthField.text, heightField.text], !saveDisarmed) : ""
         onSaveDisarmedChanged: if (area.editingSize) global_cannot_save = saveDisarmed
         onCancelled: { area.restore(); area.closeEditors() }
         onSaved: area.closeEditors()
@@ -299,6 +301,7 @@ MouseArea {
         z: visible ? 10 : -10
         title: qsTr("ROI Rotation Edit")
         saveDisarmed: !area.rotationAcceptable(rotationField.text)
+        hint: area.editingRotation ? Areas.rotationHint(rotationField.text, !saveDisarmed) : ""
         onCancelled: { area.restore(); area.closeEditors() }
         onSaved: area.closeEditors()
 

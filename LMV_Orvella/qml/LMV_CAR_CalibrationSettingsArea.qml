@@ -106,6 +106,8 @@ MouseArea {
         z: area.editingValue ? 10 : -10
         title: qsTr("Line Calibration Edit")
         saveDisarmed: !area.typedValueAcceptable
+        hint: diameterCalibrationLine !== null && area.editingValue
+              ? Areas.calibrationHint(valueField.text, diameterCalibrationLine.minValue, diameterCalibrationLine.maxValue) : ""
         onSaveDisarmedChanged: if (area.editingValue) global_cannot_save = saveDisarmed
         onCancelled: area.cancelEditing()
         onSaved: area.closeEditor()

@@ -2,17 +2,28 @@ import QtQuick 2.15
 import LMVCommon 1.0
 
 // The editor of a carotid settings area: a title, the inputs (children) and the "Cancel" and
-// "Save" buttons. "Save" is disarmed while saveDisarmed; its clicks then only say why.
+// "Save" buttons. "Save" is disarmed while saveDisarmed; its clicks then only say why. Return in an
+// input is Save.
 Rectangle {
     id: box
 
     property string title
     property bool saveDisarmed: false
+    // What the inputs expect, shown beside the title while what was typed is refused.
+    property string hint: ""
     default property alias content: inputs.data
     readonly property alias saveButton: saveButton
 
     signal cancelled()
     signal saved()
+
+    // Return (or Enter) in an input confirms as Save does, when Save may act.
+    function confirm() {
+        if (!saveDisarmed)
+            saved()
+    }
+    Keys.onReturnPressed: confirm()
+    Keys.onEnterPressed: confirm()
 
     color: "#EE101010"
     border.width: 1
@@ -28,6 +39,22 @@ Rectangle {
         color: "white"
         font.family: lmvGlobalStyle.textTitle1FontFamily
         font.pixelSize: 13
+    }
+    Text {
+        objectName: "editorHint"
+        anchors.left: titleText.right
+        anchors.leftMargin: 10
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.baseline: titleText.baseline
+        visible: box.hint !== ""
+        textFormat: Text.PlainText
+        text: box.hint
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignRight
+        color: "#FFCC66"
+        font.family: lmvGlobalStyle.textNormalFontFamily
+        font.pixelSize: 11
     }
 
     Row {

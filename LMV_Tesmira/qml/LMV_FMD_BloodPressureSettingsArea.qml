@@ -39,6 +39,10 @@ Item {
         editing = false
     }
 
+    // Return (or Enter) in a field confirms as Save does, when Save may act.
+    Keys.onReturnPressed: if (editing && pressuresValid) save()
+    Keys.onEnterPressed: if (editing && pressuresValid) save()
+
     function typed(field, key) {
         if (!editing)
             return

@@ -105,6 +105,8 @@ Item {
             verify(findChild(area, "pressureAlert").visible)
             verify(area.editor.saveButton.disarmed)
             verify(screen.global_cannot_save)
+            keyClick(Qt.Key_Return)
+            verify(area.editing, "Return does not confirm refused pressures")
             area.systolicField.forceActiveFocus()
             area.systolicField.selectAll()
             typeText("130")
@@ -124,6 +126,15 @@ Item {
             compare(screen.diastolicPressure, 60)
             mouseClick(findChild(area.editor, "cancelEditButton"))
             compare(screen.diastolicPressure, 110)
+
+            // Return in a field confirms as Save does.
+            mouseClick(findChild(area, "systolicButton"))
+            verify(area.systolicField.activeFocus)
+            area.systolicField.selectAll()
+            typeText("135")
+            keyClick(Qt.Key_Return)
+            verify(!area.editing)
+            compare(findChild(area, "systolicButton").textButton, "135")
 
             verify(screen.setupPanel.setDuration(15))
             compare(screen.studyDuration, 15)

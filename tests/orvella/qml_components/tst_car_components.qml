@@ -240,6 +240,38 @@ Item {
             verify(!calibrationArea.editingValue)
             verify(!global_cannot_save)
         }
+
+        // What a person types that the field refuses says, beside the editor's title, which form
+        // and range it takes; Return confirms as Save does, and only what is shown.
+        function test_refusedTextSaysWhatItTakes_data() {
+            return [
+                { tag: "whole number", text: "5", hint: "e.g. 12.50; %1 to %2 px/mm" },
+                { tag: "two digits", text: "12", hint: "e.g. 12.50; %1 to %2 px/mm" },
+                { tag: "beyond the maximum", text: "150.00", hint: "e.g. 12.50; %1 to %2 px/mm" },
+                { tag: "accepted", text: "12.5", hint: "" }
+            ]
+        }
+        function test_refusedTextSaysWhatItTakes(data) {
+            diameterCalibrationLine.setValue(10)
+            mouseClick(valueButton())
+            verify(calibrationArea.valueField.activeFocus, "the field takes the keys at once")
+            calibrationArea.valueField.selectAll()
+            typeText(data.text)
+            var hint = findChild(calibrationArea.editor, "editorHint")
+            var line = diameterCalibrationLine
+            compare(hint.text, data.hint.arg(line.minValue.toFixed(2)).arg(line.maxValue.toFixed(2)))
+            compare(hint.visible, data.hint !== "")
+            keyClick(Qt.Key_Return)
+            if (data.hint === "") {
+                verify(!calibrationArea.editingValue, "Return confirmed")
+                compare(diameterCalibrationLine.value, 12.5)
+                compare(valueButton().textButton, "12.50")
+            } else {
+                verify(calibrationArea.editingValue, "a refused value is not confirmed")
+                mouseClick(findChild(calibrationArea.editor, "cancelEditButton"))
+                compare(diameterCalibrationLine.value, 10)
+            }
+        }
     }
 
     TestCase {
@@ -339,6 +371,36 @@ Item {
             compare(diameterRoi.roiRotation, 5)
             mouseClick(roiArea.rotationEditor.saveButton)
             compare(button("rotationButton"), "5.0")
+        }
+
+        // The rotation editor says what it takes, refuses an angle the ROI cannot take (it would
+        // show one value and keep another) and confirms with Return what the button then shows.
+        function test_rotationHintsAndReturn_data() {
+            return [
+                { tag: "no sign", text: "8.5", hint: "Sign and one decimal, e.g. +8.5", applied: false },
+                { tag: "beyond 45 degrees", text: "+50.0", hint: "From -45.0 to +45.0 degrees", applied: false },
+                { tag: "leaves the image", text: "+40.0", roiWidth: 600, hint: "The ROI would leave the image", applied: false },
+                { tag: "accepted", text: "+8.5", hint: "", applied: true }
+            ]
+        }
+        function test_rotationHintsAndReturn(data) {
+            diameterRoi.setData(Qt.point(320, 240), Qt.point(data.roiWidth || 200, 100), 0)
+            mouseClick(findChild(roiArea, "rotationButton"))
+            roiArea.rotationField.forceActiveFocus()
+            roiArea.rotationField.selectAll()
+            keyClick(Qt.Key_Delete)
+            typeText(data.text)
+            compare(findChild(roiArea.rotationEditor, "editorHint").text, data.hint)
+            keyClick(Qt.Key_Return)
+            compare(roiArea.editingRotation, !data.applied)
+            if (data.applied) {
+                compare(diameterRoi.roiRotation, 8.5)
+                compare(button("rotationButton"), "8.5")
+            } else {
+                verify(roiArea.rotationEditor.saveButton.disarmed)
+                mouseClick(findChild(roiArea.rotationEditor, "cancelEditButton"))
+                compare(diameterRoi.roiRotation, 0)
+            }
         }
 
         // The sensitivity strip stays while the pointer goes onto it and onto the area's buttons,

@@ -74,6 +74,26 @@ Item {
             verify(!child("lockedMessage").visible)
         }
 
+        // Return in the calibration editor confirms the typed value; it never means Next.
+        function test_returnConfirmsTheCalibrationEditor() {
+            calibrate()
+            var button = child("valueButton")
+            mouseClick(button)
+            var area = screen.setupPanel.calibrationArea
+            verify(area.editingValue)
+            var field = area.valueField
+            tryVerify(function() { return field.activeFocus })
+            field.selectAll()
+            for (var key of "13.5")
+                keyClick(key)
+            keyClick(Qt.Key_Return)
+            verify(!area.editingValue, "Return confirmed the editor")
+            compare(screen.diameterCalibrationLine.value, 13.5)
+            compare(button.textButton, "13.50")
+            compare(screen.setupPanel.currentPage, 0)
+            verify(!child("lockedMessage").visible)
+        }
+
         function test_pages_data() {
             return [
                 { tag: "both analyses", config: -1, pages: [0, 1, 2], nextShownLast: false },

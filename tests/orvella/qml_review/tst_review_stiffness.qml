@@ -233,6 +233,24 @@ Item {
             verify(panel.modified_pressure)
             verify(screen.modifiedDocument)
             checkResults(screen, screen.pulses, [], 120, 90, "diastolic 90")
+
+            // Return in a field confirms as Save does, and only pressures Save would take.
+            mouseClick(child(panel, "systolicValue"))
+            var sys = child(panel, "systolicField")
+            sys.forceActiveFocus()
+            sys.selectAll()
+            keyClick("2")
+            keyClick("5")
+            keyClick("0")
+            keyClick(Qt.Key_Return)
+            verify(panel.editing, "a refused pressure is not confirmed")
+            sys.selectAll()
+            keyClick("1")
+            keyClick("2")
+            keyClick("5")
+            keyClick(Qt.Key_Return)
+            verify(!panel.editing)
+            compare(screen.currentDocument.systolicPressure, 125)
         }
 
         // Diastolic above systolic: the icon is red in view mode and yellow while editing, its

@@ -222,6 +222,22 @@ Item {
             area.save()
             compare(f.screen.systolicPressure, 0, "invalid pressures are cleared")
             compare(f.screen.diastolicPressure, 0)
+            // Return in a field confirms as Save does, and only pressures Save would take.
+            area.startEditing()
+            var sys = findChild(area, "systolicField").field
+            sys.forceActiveFocus()
+            keyClick("1")
+            keyClick("2")
+            keyClick("5")
+            keyClick(Qt.Key_Return)
+            verify(area.editing, "no diastolic pressure yet")
+            findChild(area, "diastolicField").field.forceActiveFocus()
+            keyClick("8")
+            keyClick("0")
+            keyClick(Qt.Key_Return)
+            verify(!area.editing)
+            compare(f.screen.systolicPressure, 125)
+            compare(f.screen.diastolicPressure, 80)
         }
     }
 }
