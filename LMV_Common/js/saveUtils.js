@@ -27,6 +27,14 @@ function readOnlyText() {
     return qsTr("Your account may only read the archive: documents cannot be saved.")
 }
 
+// What an analysis screen loses when the program quits (the shell's quit question says it first):
+// the recording under way, or recorded data not saved; "" when nothing.
+function quitWarning(recording, unsaved) {
+    if (recording)
+        return qsTr("The recording under way will be lost.")
+    return unsaved ? qsTr("The recorded data are not saved and will be lost.") : ""
+}
+
 // Saves a document and tells how it went: { ok, reason }.
 function saveDocument(doc) {
     if (!doc)

@@ -25,6 +25,8 @@ Popup {
     property color borderColor: Qt.rgba(0.56, 0.56, 0.56, 1)
     property color accentColor: "red"
     property int targetHeight: 2 * padding + content.implicitHeight
+    // Each button with its name beside it, for a question whose text names the buttons.
+    property bool buttonLabels: false
 
     readonly property bool hasDiscard: (standardButtons & lmvGlobalStyle.buttonDiscard) !== 0
     readonly property bool hasAddNew: (standardButtons & lmvGlobalStyle.buttonAddNew) !== 0
@@ -149,6 +151,7 @@ Popup {
                 }
                 DialogButton {
                     id: discardButton
+                    objectName: "dialogDiscard"
                     visible: dialog.hasDiscard
                     imageSource: "qrc:/LMV_Common/images/discard.png"
                     tooltipText: qsTr("Discard")
@@ -157,6 +160,7 @@ Popup {
                         dialog.discard()
                     }
                 }
+                ButtonCaption { button: discardButton }
                 Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 25
@@ -170,6 +174,7 @@ Popup {
                 }
                 DialogButton {
                     id: addNewButton
+                    objectName: "dialogAddNew"
                     visible: dialog.hasAddNew
                     imageSource: "qrc:/LMV_Common/images/new.png"
                     tooltipText: qsTr("Add new")
@@ -178,8 +183,10 @@ Popup {
                         dialog.addnew()
                     }
                 }
+                ButtonCaption { button: addNewButton }
                 DialogButton {
                     id: noButton
+                    objectName: "dialogNo"
                     visible: dialog.hasNo
                     imageSource: "qrc:/LMV_Common/images/cancel.png"
                     tooltipText: qsTr("Cancel")
@@ -190,8 +197,10 @@ Popup {
                         dialog.rejected()
                     }
                 }
+                ButtonCaption { button: noButton }
                 DialogButton {
                     id: yesButton
+                    objectName: "dialogYes"
                     visible: dialog.hasYes
                     imageSource: "qrc:/LMV_Common/images/ok.png"
                     tooltipText: qsTr("OK")
@@ -202,13 +211,16 @@ Popup {
                         dialog.accepted()
                     }
                 }
+                ButtonCaption { button: yesButton }
                 DialogButton {
                     id: saveButton
+                    objectName: "dialogSave"
                     visible: dialog.hasSave
                     imageSource: "qrc:/LMV_Common/images/save.png"
                     tooltipText: qsTr("Save")
                     onClicked: dialog.save()
                 }
+                ButtonCaption { button: saveButton }
             }
 
             Rectangle {
@@ -238,6 +250,25 @@ Popup {
                     font.weight: Font.DemiBold
                 }
             }
+        }
+    }
+
+    // A button's name beside it (with buttonLabels); a click on it is a click on the button.
+    component ButtonCaption: Text {
+        property Item button: null
+        objectName: button ? button.objectName + "Caption" : ""
+        visible: dialog.buttonLabels && button !== null && button.visible
+        Layout.alignment: Qt.AlignVCenter
+        textFormat: Text.PlainText
+        text: button ? button.tooltipText : ""
+        color: "#444"
+        font.family: "Arial"
+        font.pixelSize: 13
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -4
+            cursorShape: Qt.PointingHandCursor
+            onClicked: parent.button.clicked()
         }
     }
 

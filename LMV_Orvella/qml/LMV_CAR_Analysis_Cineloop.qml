@@ -104,6 +104,7 @@ Rectangle {
     readonly property bool roiValid: diameterRoi !== null && diameterRoi.valid
     readonly property bool recReady: calibrationValid && roiValid && !inEditing
     readonly property bool unsavedData: !data_void && !data_saved
+    readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, unsavedData)
 
     // The review-documents pop-up asks before it leaves unsaved data.
     function isDataSaved() { return !unsavedData }

@@ -291,7 +291,7 @@ Item {
             objectName: "manualButton"
             bt_label: qsTr("manual")
             img_source: "qrc:/images/manual.png"
-            onClicked: Qt.openUrlExternally(htmlManual)
+            onClicked: mainItem.openExternally(htmlManual, "manual")
         }
         DashButton {
             objectName: "exitButton"

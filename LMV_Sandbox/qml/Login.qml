@@ -218,10 +218,11 @@ Item {
         LabelSymbol { source: "qrc:/images/ProductLabels-IFU.png" }
         LabelText { text: "www.brivane.example/manual" }
         LabelText {
+            objectName: "manualLink"
             text: "<a href=\"manual\">" + qsTr("User manual") + "</a>"
             textFormat: Text.StyledText
             linkColor: "#0d71b4"
-            onLinkActivated: Qt.openUrlExternally(htmlManual)
+            onLinkActivated: mainItem.openExternally(htmlManual, "manual")
         }
         LabelSymbol { source: "qrc:/images/ProductLabels-RxOnly.png" }
     }

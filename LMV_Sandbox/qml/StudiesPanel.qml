@@ -377,7 +377,7 @@ Item {
         }
         var loaded = loadStudy(studyFilter.get(rows[0]))
         if (loaded) {
-            Qt.openUrlExternally(loaded.study.getStudyDirPath())
+            mainItem.openExternally(loaded.study.getStudyDirPath(), "folder")
             loaded.study.destroy()
         }
     }
@@ -1186,6 +1186,7 @@ Item {
               + qsTr("Click 'OK' to overwrite the study.") + "\n" + qsTr("Click 'Cancel' to abort the study import.") + "\n"
               + qsTr("Click 'Add new' to import it as new study.")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo | lmvGlobalStyle.buttonAddNew
+        buttonLabels: true
         onYes: panel.runSingleImport(Logic.collisionAction("yes").overwrite)
         onAddnew: panel.runSingleImport(Logic.collisionAction("addnew").overwrite)
         onNo: panel.singleImport = null
@@ -1196,6 +1197,7 @@ Item {
         icon: 2
         title: qsTr("Study already present")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo | lmvGlobalStyle.buttonAddNew
+        buttonLabels: true
         onYes: operations.answerCollision("yes")
         onAddnew: operations.answerCollision("addnew")
         onNo: operations.answerCollision("no")

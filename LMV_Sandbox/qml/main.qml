@@ -136,7 +136,13 @@ ApplicationWindow {
         id: quitAction
         text: qsTr("&Quit")
         shortcut: "Ctrl+Q"
-        onTriggered: if (mainItem.enableClose) quitDialog.open()
+        onTriggered: {
+            if (!mainItem.enableClose)
+                return
+            var shown = mainLoader.item
+            quitDialog.text = ShellLogic.quitQuestion(shown && shown.quitWarning !== undefined ? shown.quitWarning : "")
+            quitDialog.open()
+        }
     }
     Action {
         id: logoutAction
@@ -147,7 +153,23 @@ ApplicationWindow {
     Action {
         id: manualAction
         text: qsTr("&User Manual...")
-        onTriggered: Qt.openUrlExternally(htmlManual)
+        onTriggered: mainItem.openExternally(htmlManual, "manual")
+    }
+
+    // The system's opener of local pages and folders (a test gives one that fails).
+    property var urlOpener: function(url) { return Qt.openUrlExternally(url) }
+
+    // Opens the manual ("manual") or a study's folder ("folder") with the system's program for
+    // it; where the system has none, says so with the path, to be opened by hand.
+    function openExternally(url, kind) {
+        if (urlOpener(url))
+            return true
+        var failure = ShellLogic.externalOpenFailure(kind, url)
+        console.warn("Cannot open " + url + ": the system has no program for it")
+        externalOpenFailed.title = failure.title
+        externalOpenFailed.text = failure.text
+        externalOpenFailed.open()
+        return false
     }
 
     menuBar: MenuBar {
@@ -243,7 +265,7 @@ ApplicationWindow {
         objectName: "quitDialog"
         icon: 2
         title: qsTr("Are you sure?")
-        text: qsTr("Are you sure you want to quit Lumevia?")
+        text: ShellLogic.quitQuestion("")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: Qt.quit()
     }
@@ -264,6 +286,12 @@ ApplicationWindow {
         icon: 3
         text: qsTr("An error occurred!") + (reason !== "" ? "\n" + reason : "")
         onClosed: reason = ""
+    }
+
+    LMVDialog {
+        id: externalOpenFailed
+        objectName: "externalOpenFailed"
+        icon: 3
     }
 
     LMVDialog {

@@ -58,3 +58,21 @@ function missingScreenText(file, moduleName) {
                + "\", which is not part of this installation."
     return text + "\nPlease contact your supplier."
 }
+
+// What the user is told when the system has no program to open a local page or folder ("manual"
+// or "folder"): what it is and where it lies, so that it can be opened by hand.
+function externalOpenFailure(kind, url) {
+    var text = String(url)
+    var path = text.indexOf("file://") === 0 ? decodeURIComponent(text.substring(7)) : text
+    if (kind === "folder")
+        return { "title": "Cannot open the folder",
+                 "text": "No program to show folders is set up on this computer.\nThe study's folder is:\n" + path }
+    return { "title": "Cannot open the user manual",
+             "text": "No program to show web pages is set up on this computer.\nThe user manual is at:\n" + path }
+}
+
+// The quit question; a screen that would lose work says what (its `quitWarning`) first.
+function quitQuestion(warning) {
+    var question = "Are you sure you want to quit Lumevia?"
+    return warning ? warning + "\n" + question : question
+}

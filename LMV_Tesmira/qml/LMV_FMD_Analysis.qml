@@ -29,6 +29,7 @@ Rectangle {
     property bool dataRecHasStarted: false
     property bool data_void: true
     property bool data_saved: true
+    readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, !data_void && !data_saved)
     // Recorded frames that hold a measurement: with none there is nothing to save.
     property int measuredFrames: 0
     // When the running recording started (ms since the epoch).
@@ -418,7 +419,10 @@ Rectangle {
         target: typeof quitAction !== "undefined" ? quitAction : null
         ignoreUnknownSignals: true
         function onTriggered() {
-            if (!online && player && player.isPlaying())
+            // A recording pauses as Pause does, so the bar shows it paused under the question.
+            if (dataRecHasStarted)
+                pauseRecording()
+            else if (!online && player && player.isPlaying())
                 player.mediaController.pause()
         }
     }

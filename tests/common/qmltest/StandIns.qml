@@ -23,6 +23,13 @@ Item {
         function open() { openCount++ }
     }
 
+    // The shell's opener of the manual and of folders: keeps what it was asked to open.
+    property var openedExternally: []
+    function openExternally(url, kind) {
+        openedExternally.push({ "url": String(url), "kind": kind })
+        return true
+    }
+
     width: parent ? parent.width : 1024
     height: parent ? parent.height : 768
     z: 1000

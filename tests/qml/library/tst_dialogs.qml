@@ -45,6 +45,7 @@ Item {
             dialog.standardButtons = StandardButton.Yes | StandardButton.No
             dialog.detailedText = ""
             dialog.detailedTextVisible = false
+            dialog.buttonLabels = false
         }
 
         function cleanup() {
@@ -132,6 +133,33 @@ Item {
             screen.events = []
             mouseClick(buttonOf("discard.png"))
             compare(screen.events, ["pressed", "discard"])
+        }
+
+        // A question whose text names its buttons shows each name beside its icon, left to right as
+        // the icons; a click on a name is a click on its button.
+        function test_buttonLabels() {
+            dialog.standardButtons = StandardButton.Yes | StandardButton.No | StandardButton.Ignore
+            openAndWait(dialog)
+            var row = findChild(dialog.contentItem, "buttonRow")
+            verify(!findChild(row, "dialogAddNewCaption").visible)
+            dialog.buttonLabels = true
+            waitForRendering(row)
+            var captions = []
+            for (var i = 0; i < row.children.length; ++i) {
+                var c = row.children[i]
+                if (c.visible && String(c.objectName).endsWith("Caption"))
+                    captions.push({ "text": c.text, "x": c.x, "button": c.button })
+            }
+            compare(captions.map(function(c) { return c.text }), ["Add new", "Cancel", "OK"])
+            for (var k = 0; k < captions.length; ++k) {
+                verify(captions[k].x >= captions[k].button.x + captions[k].button.width, "beside its icon")
+                if (k > 0)
+                    verify(captions[k].button.x >= captions[k - 1].x + 10, "one name does not reach the next icon")
+            }
+            verify(row.x + row.width <= dialog.availableWidth + 1)
+            mouseClick(findChild(row, "dialogAddNewCaption"))
+            compare(screen.events, ["pressed", "addnew"])
+            tryCompare(dialog, "visible", false)
         }
 
         function test_details() {

@@ -414,6 +414,37 @@ TestCase {
         study.destroy()
     }
 
+    // Where the system has no program for local pages, the manual's link, button and menu entry say
+    // so with the manual's path instead of doing nothing.
+    function test_manualWithoutAProgramSaysWhere() {
+        openMainWindow()
+        waitForScreen("loginScreen")
+        var asked = []
+        window.urlOpener = function(url) { asked.push(String(url)); return false }
+        var dialog = findChild(window.contentItem, "externalOpenFailed")
+        var path = String(htmlManual).replace("file://", "")
+        findChild(screen(), "manualLink").linkActivated("manual")
+        tryVerify(function() { return dialog.visible })
+        compare(dialog.title, "Cannot open the user manual")
+        compare(dialog.text, "No program to show web pages is set up on this computer.\nThe user manual is at:\n" + path)
+        dialog.close()
+        tryVerify(function() { return !dialog.visible })
+        login("doziv", "lumevia")
+        var d = waitForScreen("dashboard")
+        var manual = findChild(d, "manualButton")
+        waitForRendering(manual)
+        mouseClick(manual)
+        tryVerify(function() { return dialog.visible })
+        compare(dialog.title, "Cannot open the user manual")
+        dialog.close()
+        compare(asked, [String(htmlManual), String(htmlManual)])
+        // Opened by the system: nothing to say.
+        window.urlOpener = function(url) { return true }
+        verify(window.openExternally(htmlManual, "manual"))
+        wait(50)
+        verify(!dialog.visible)
+    }
+
     // The window never closes directly: the quit dialog asks first, and not at all while closing
     // is disabled.
     function test_closeWindow() {
@@ -443,6 +474,13 @@ TestCase {
         window.close()
         compare(s.quitHeard, 1)
         tryVerify(function() { return quit.visible })
+        compare(quit.text, "Are you sure you want to quit Lumevia?")
+        quit.close()
+        // A screen that would lose its recording has the question say so first.
+        s.quitWarning = "The recording under way will be lost."
+        window.close()
+        tryVerify(function() { return quit.visible })
+        compare(quit.text, "The recording under way will be lost.\nAre you sure you want to quit Lumevia?")
         quit.close()
     }
 

@@ -9,6 +9,8 @@ Item {
     property rect cropArea
     // What a screen with a playing clip hears when the program is about to be left (it pauses).
     property int quitHeard: 0
+    // What the quit question says the screen would lose.
+    property string quitWarning: ""
     Connections {
         target: typeof quitAction !== "undefined" ? quitAction : null
         function onTriggered() { quitHeard++ }

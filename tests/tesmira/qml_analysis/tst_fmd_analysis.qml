@@ -425,6 +425,27 @@ Item {
             tryVerify(function() { return s.player.isPlaying() }, 5000)
             quitAction.trigger()
             verify(!s.player.isPlaying())
+            compare(s.quitWarning, "")
+        }
+
+        // Quitting during a recording: the question says the recording would be lost, and under it
+        // the recording pauses as Pause does (Start shown again, the setup title back).
+        function test_0b_quitDuringARecording() {
+            makeStudy(8, 2, 1)
+            var s = openScreen({ analysisMode: "FMD" })
+            setUp(s, 2, 1, 4)
+            tryVerify(function() { return !s.player.isPlaying() }, 10000)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(s.dataRecHasStarted)
+            tryVerify(function() { return s.player.isPlaying() }, 5000)
+            compare(s.quitWarning, "The recording under way will be lost.")
+            wait(600)
+            quitAction.trigger()
+            verify(!s.player.isPlaying())
+            verify(!s.dataRecHasStarted)
+            tryVerify(function() { return findChild(s.statusBar, "startButton").visible })
+            verify(!findChild(s.statusBar, "pauseButton").visible)
+            compare(s.quitWarning, "The recorded data are not saved and will be lost.")
         }
 
         // A screen busy while the video runs to its end sees the end before the results of the
