@@ -3,6 +3,8 @@
 #include "FileDialogFit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QQuickWindow>
 #include <QTimer>
@@ -15,7 +17,20 @@ FileDialogItem::TestAnswer &testAnswer()
     static FileDialogItem::TestAnswer answer;
     return answer;
 }
+
+// The folder of the last choice of any dialog in this run (GUI thread only).
+QString &lastFolder()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
+
+QString FileDialogItem::startFolder()
+{
+    const QString &last = lastFolder();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
 
 void FileDialogItem::setTestAnswer(const TestAnswer &answer)
 {
@@ -108,8 +123,12 @@ void FileDialogItem::open()
     if (!m_nameFilters.isEmpty())
         dialog->setNameFilters(m_nameFilters);
     qDebug() << "Initial filename:" << m_filename;
+    // Never the program's own folder (the working folder a bare name would fall in).
+    const QString start = startFolder();
+    dialog->setDirectory(start);
     if (!m_filename.isEmpty())
-        dialog->selectUrl(QUrl::fromLocalFile(m_filename));
+        dialog->selectUrl(QUrl::fromLocalFile(QFileInfo(m_filename).isAbsolute() ? m_filename
+                                                                                  : QDir(start).filePath(m_filename)));
     Qt::WindowFlags flags = Qt::Dialog;
     if (!m_title.isEmpty())
         flags |= Qt::WindowTitleHint;
@@ -147,8 +166,13 @@ void FileDialogItem::accept()
     const QList<QUrl> urls = m_testAnswered ? m_testSelection
                                             : (m_dialog ? m_dialog->selectedUrls() : QList<QUrl>());
     hideDialog();
-    if (!urls.isEmpty())
+    if (!urls.isEmpty()) {
+        if (urls.first().isLocalFile()) {
+            const QFileInfo chosen(urls.first().toLocalFile());
+            lastFolder() = choosesFolders() ? chosen.absoluteFilePath() : chosen.absolutePath();
+        }
         applySelection(urls);
+    }
     emit accepted();
 }
 

@@ -51,6 +51,10 @@ public:
     // The dialog of the current opening, while one is shown (for tests and screenshots).
     QFileDialog *dialog() const { return m_dialog.data(); }
 
+    // Where every dialog starts: the folder of the last choice made in this run (for a folder
+    // dialog, the chosen folder), else the user's home; a proposed name without a folder lies there.
+    static QString startFolder();
+
 signals:
     void validChanged();
     void fileUrlChanged();
@@ -71,6 +75,8 @@ protected:
     virtual void applySelection(const QList<QUrl> &urls) = 0;
     // The class name in log lines.
     virtual const char *kind() const = 0;
+    // The choice is a folder (the next dialog starts in it), not a file (the next starts beside it).
+    virtual bool choosesFolders() const { return false; }
     void setFileUrl(const QUrl &url);
 
 private:

@@ -29,6 +29,7 @@ protected:
     void configure(QFileDialog *dialog) const override;
     void applySelection(const QList<QUrl> &urls) override;
     const char *kind() const override { return "FolderSelectDialog"; }
+    bool choosesFolders() const override { return true; }
 
 private:
     QList<QUrl> m_fileUrls;

@@ -346,11 +346,20 @@ Rectangle {
         }
     }
 
-    function askAggregated(type) {
+    // Documents of different types cannot be merged: said before a file name is asked for.
+    // `entries` ([{ document, plugin }]) defaults to the selected documents.
+    function askAggregated(type, entries) {
+        var all = entries !== undefined ? entries : allSelectedDocuments()
+        var types = all.map(function(e) { return e.document.getDocumentType() })
+        if (!Logic.sameDocumentTypes(types)) {
+            differentTypesSelected.open()
+            return false
+        }
         pendingType = type
         aggregatedDialog.nameFilters = [type === "TSV" ? "(*.tsv)" : "(*.csv)"]
         aggregatedDialog.filename = Logic.aggregatedName(new Date())
         aggregatedDialog.open()
+        return true
     }
 
     StudyOperations {

@@ -24,6 +24,7 @@ class TestFileDialogs : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void startsInHomeThenInTheLastFolder();
     void saveThroughTestAnswer();
     void folderThroughTestAnswer_data();
     void folderThroughTestAnswer();
@@ -49,6 +50,49 @@ void TestFileDialogs::initTestCase()
 void TestFileDialogs::cleanup()
 {
     FileDialogItem::setTestAnswer({});
+}
+
+// A dialog never starts in the program's folder: first in the user's home, then where the last
+// choice of any dialog was made (beside a chosen file, inside a chosen folder). Runs first, before
+// any other choice of this run.
+void TestFileDialogs::startsInHomeThenInTheLastFolder()
+{
+    QCOMPARE(FileDialogItem::startFolder(), QDir::homePath());
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("sub")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("export")));
+    const QString sub = m_dir.filePath(QStringLiteral("sub"));
+    const QString folder = m_dir.filePath(QStringLiteral("export"));
+
+    FileSaveDialog save(m_window->contentItem());
+    save.setFilename(QStringLiteral("results.csv"));
+    QTest::ignoreMessage(QtInfoMsg, "FileSaveDialog: showing Qt's widget file dialog");
+    save.open();
+    QFileDialog *d = save.dialog();
+    QVERIFY(d);
+    QCOMPARE(d->directory().absolutePath(), QDir::homePath());
+    QCOMPARE(d->selectedFiles(), QStringList{QDir(QDir::homePath()).filePath(QStringLiteral("results.csv"))});
+    d->selectFile(QDir(sub).filePath(QStringLiteral("chosen.csv")));
+    static_cast<QDialog *>(d)->accept();
+    QCOMPARE(FileDialogItem::startFolder(), sub);
+
+    FolderSelectDialog select(m_window->contentItem());
+    QTest::ignoreMessage(QtInfoMsg, "FolderSelectDialog: showing Qt's widget file dialog");
+    select.open();
+    d = select.dialog();
+    QCOMPARE(d->directory().absolutePath(), sub);
+    d->setDirectory(m_dir.path());
+    d->selectFile(folder);
+    static_cast<QDialog *>(d)->accept();
+    QCOMPARE(FileDialogItem::startFolder(), folder);
+
+    // A cancelled dialog changes nothing; a proposed name lands in the last folder.
+    save.setFilename(QStringLiteral("next.csv"));
+    QTest::ignoreMessage(QtInfoMsg, "FileSaveDialog: showing Qt's widget file dialog");
+    save.open();
+    d = save.dialog();
+    QCOMPARE(d->selectedFiles(), QStringList{QDir(folder).filePath(QStringLiteral("next.csv"))});
+    d->reject();
+    QCOMPARE(FileDialogItem::startFolder(), folder);
 }
 
 void TestFileDialogs::saveThroughTestAnswer()

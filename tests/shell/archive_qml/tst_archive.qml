@@ -513,7 +513,14 @@ TestCase {
         var plaque = typedDocumentComponent.createObject(test, { "type": "Plaque" })
         verify(!bar.exportAggregated("file:///o/a.csv", "CSV", [{ "document": imt, "plugin": plugin },
                                                                 { "document": plaque, "plugin": plugin }]))
-        tryVerify(function() { return findChild(bar, "differentTypesSelected").opened })
+        var refusal = findChild(bar, "differentTypesSelected")
+        tryVerify(function() { return refusal.opened })
+        refusal.close()
+        tryVerify(function() { return !refusal.visible })
+        // Said before a file name is asked for: the menu's entry refuses at once.
+        verify(!bar.askAggregated("TSV", [{ "document": imt, "plugin": plugin }, { "document": plaque, "plugin": plugin }]))
+        tryVerify(function() { return refusal.opened })
+        compare(bar.pendingType, "")
     }
 
     // The documents view's selection maps each study to its selected documents.
