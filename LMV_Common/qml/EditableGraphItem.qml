@@ -25,6 +25,9 @@ GraphItem {
 
     clip: true
 
+    // A drag in progress ends with editing (the tool switched off under the pointer).
+    onEditingEnabledChanged: if (!editingEnabled) editing = false
+
     onValuesChanged: {
         if (values === editedSeries)
             return
@@ -107,8 +110,10 @@ GraphItem {
                 selectionEnd = mouse.x
         }
         onReleased: {
+            // A drag that editing's end cut short deletes nothing.
+            var dragged = root.editing
             root.editing = false
-            if (selectionStart === selectionEnd)
+            if (!dragged || selectionStart === selectionEnd)
                 return
             root.deleteInterval([root.pxToTime(Math.min(selectionStart, selectionEnd)),
                                  root.pxToTime(Math.max(selectionStart, selectionEnd))])
@@ -127,15 +132,18 @@ GraphItem {
 
     Rectangle {
         id: pointerCursor
+        objectName: "pointerCursor"
         x: editArea.mouseX
         width: 1
         height: root.height
         color: Qt.rgba(1, 0, 0, 0.7)
-        visible: editArea.containsMouse
+        // A disabled area gets no more hover events, so its containsMouse stays as it was.
+        visible: root.editingEnabled && editArea.containsMouse
     }
 
     Rectangle {
         id: startCursor
+        objectName: "startCursor"
         x: -100
         width: 1
         height: root.height

@@ -76,6 +76,7 @@ Item {
 
         function init() {
             fill(series, 100, 60, 70)
+            graph.editingEnabled = true
             graph.history = []
             graph.insertIndex = 0
             graph.originalValues = null
@@ -213,6 +214,32 @@ Item {
             mouseRelease(graph, 80, 50)
             graph.editingEnabled = true
             compare(graph.history.length, 0)
+        }
+
+        // The red cursors follow the pointer only while editing is on: switched off with the
+        // pointer still over the graph (or in the middle of a drag), none stays behind.
+        function test_cursorsGoneWithEditing_data() {
+            return [{ tag: "pointer resting", dragging: false }, { tag: "in a drag", dragging: true }]
+        }
+        function test_cursorsGoneWithEditing(data) {
+            var pointer = findChild(graph, "pointerCursor")
+            var start = findChild(graph, "startCursor")
+            mouseMove(graph, 60, 50)
+            tryVerify(function() { return pointer.visible })
+            if (data.dragging) {
+                mousePress(graph, 60, 50)
+                mouseMove(graph, 80, 50, 10, Qt.LeftButton)
+                verify(start.visible)
+            }
+            graph.editingEnabled = false
+            verify(!pointer.visible, "pointer cursor")
+            verify(!start.visible, "start cursor")
+            verify(!graph.editing)
+            if (data.dragging)
+                mouseRelease(graph, 80, 50)
+            compare(graph.history.length, 0)
+            graph.editingEnabled = true
+            mouseMove(screen, 490, 290)
         }
 
         function test_flash() {
