@@ -67,6 +67,40 @@ float columnWallContrast(const ImageARGB& image, const cv::Point* pts, const uns
     return float((wallSum / wallCount - lumen) / std::max(spread, 1.0));
 }
 
+// Whether the grey level between a column's first edge `first` and its next edge `next` falls back
+// to the lumen's: below a quarter of the way from the lumen's mean grey (the samples from the
+// region's lumen side up to two before `first`) to the grey just beyond `next`. The intima-media
+// between the two interfaces of a wall stays well above it; the lumen between an echo inside the
+// lumen and the wall does not. Grey levels are averaged over three samples along the column, so
+// that a dark speckle spot in the media does not count.
+bool lumenBetween(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid,
+                  int length, int first, int next, bool farWall)
+{
+    const int step = farWall ? 1 : -1;
+    auto meanOver = [&](int from, int to) { // samples from..to in either order, valid ones
+        double sum = 0.0;
+        int count = 0;
+        for (int i = std::min(from, to); i <= std::max(from, to); ++i) {
+            if (i < 0 || i >= length || !valid[i])
+                continue;
+            sum += image.grey(pts[i].x, pts[i].y);
+            ++count;
+        }
+        return count ? sum / count : -1.0;
+    };
+    const double lumen = meanOver(farWall ? 0 : first + 2, farWall ? first - 2 : length - 1);
+    const double wall = meanOver(next + step, next + WallSideSamples * step);
+    if (lumen < 0.0 || wall < 0.0 || wall <= lumen)
+        return false;
+    const double level = lumen + 0.25 * (wall - lumen);
+    for (int i = first + step; i != next; i += step) {
+        const double g = meanOver(i - 1, i + 1);
+        if (g >= 0.0 && g < level)
+            return true;
+    }
+    return false;
+}
+
 // The contrast of the columns whose outer points a wall line is made of, as their median.
 float medianWallContrast(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
                          const std::vector<float>& contrasts)
@@ -386,22 +420,23 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         }
 
         int li = -1, ma = -1;
-        if (farWall) {
-            for (int i = 1; i <= length - 2 && li < 0; ++i)
-                if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
-                    li = i;
-            if (li >= 0)
-                for (int i = li + 1; i <= length - 2 && ma < 0; ++i)
-                    if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
-                        ma = i;
-        } else {
-            for (int i = length - 2; i >= 1 && li < 0; --i)
-                if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
-                    li = i;
-            if (li >= 0)
-                for (int i = li - 1; i >= 1 && ma < 0; --i)
-                    if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
-                        ma = i;
+        const int inward = farWall ? 1 : -1; // from the lumen into the wall
+        auto outerEdge = [&](int from) {
+            for (int i = from + inward; i >= 1 && i <= length - 2; i += inward)
+                if (candidate[i] && F[i] >= p.secondEdgeRatio * F[from])
+                    return i;
+            return -1;
+        };
+        for (int i = farWall ? 1 : length - 2; i >= 1 && i <= length - 2 && li < 0; i += inward)
+            if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
+                li = i;
+        if (li >= 0)
+            ma = outerEdge(li);
+        // Lumen between the two edges: the first one is an echo inside the lumen (a streak, a
+        // reverberation) ahead of the wall, whose lumen-intima interface is the second.
+        while (ma >= 0 && lumenBetween(image, pts, valid, length, li, ma, farWall)) {
+            li = ma;
+            ma = outerEdge(li);
         }
         if (li < 0)
             continue;

@@ -32,6 +32,10 @@ struct BModeWalls {
     int adventitiaRows = 0;
     int tissue = 90;
     int fasciaGap = 0, fasciaRows = 0, fascia = 170;
+    // A bright echo inside the lumen (a streak, a reverberation): rows echoRow to
+    // echoRow + echoRows - 1 at `echo` grey, parallel to the walls; none when echoRows is 0.
+    double echoRow = 0;
+    int echoRows = 0, echo = 160;
 };
 
 // Small deterministic generator, the same on every platform.
@@ -88,6 +92,8 @@ inline std::vector<uint32_t> makeBMode(const BModeWalls& w, int stride = 0)
                     g = beyond >= w.fasciaGap && beyond < w.fasciaGap + w.fasciaRows ? w.fascia
                                                                                      : w.tissue;
             }
+            if (w.echoRows > 0 && y >= w.echoRow + shift && y < w.echoRow + shift + w.echoRows)
+                g = w.echo;
             int grey = int(std::lround(g));
             if (w.noise)
                 grey += rnd.range(-w.noise, w.noise);

@@ -84,6 +84,8 @@ private slots:
     void noiseFramesHaveNoWalls();
     void regionEdgeThroughAWall_data();
     void regionEdgeThroughAWall();
+    void echoInTheLumen_data();
+    void echoInTheLumen();
     void rotatedRegionAtImageEdge_data();
     void rotatedRegionAtImageEdge();
     void imageViews();
@@ -706,6 +708,50 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
             QVERIFY(!det.diameterValid);
             QVERIFY(det.diameterBuffer.empty());
         }
+    }
+}
+
+void TestOrvellaWalls::echoInTheLumen_data()
+{
+    // A bright echo band inside the lumen ahead of a wall, brighter than the wall's own edges, on
+    // the reference image (near MA 60, near LI 68, far LI 130, far MA 138).
+    QTest::addColumn<double>("row");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("slope");
+    QTest::newRow("8 rows above the far LI") << 120.0 << 2 << 0.0;
+    QTest::newRow("4 rows above the far LI") << 124.0 << 2 << 0.0;
+    QTest::newRow("mid lumen") << 98.0 << 3 << 0.0;
+    QTest::newRow("8 rows below the near LI") << 76.0 << 2 << 0.0;
+    QTest::newRow("4 rows below the near LI, tilted") << 72.0 << 2 << 0.05;
+}
+
+// The echo is no wall: the lumen shows between it and the wall, so the wall's lumen-intima
+// interface is the edge after it; IMT and diameter are those of the walls, in video and single
+// image.
+void TestOrvellaWalls::echoInTheLumen()
+{
+    QFETCH(double, row);
+    QFETCH(int, rows);
+    QFETCH(double, slope);
+    BModeWalls w;
+    w.noise = 3;
+    w.slope = slope;
+    w.echoRow = row;
+    w.echoRows = rows;
+    const auto pixels = makeBMode(w);
+    const double angle = std::atan(slope) * RadToDeg;
+    const double cosA = std::cos(std::atan(slope));
+    for (bool singleImage : {false, true}) {
+        CarotidWallDetection det;
+        det.singleImageMode = singleImage;
+        QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+        QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120, angle)), AlgoImtSuccess);
+        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+        QCOMPARE(m.code, AlgoImtSuccess);
+        QVERIFY2(std::fabs(m.results.imt - 0.8 * cosA) < 0.05,
+                 qPrintable(QString("imt %1").arg(double(m.results.imt))));
+        QVERIFY2(std::fabs(det.diameterMm - 7.8 * cosA) < 0.05,
+                 qPrintable(QString("diameter %1").arg(double(det.diameterMm))));
     }
 }
 
