@@ -22,6 +22,12 @@ constexpr size_t kBorderCandidates = 3;
 constexpr int kEchoFloor = 16;
 constexpr float kWallContrastFloor = 3.f;
 constexpr int kWallColumnsMin = 3;
+// Columns of the 20 about a pair of lines whose walls stand out of their lumen: walls measured on
+// the frame before stay measured down to a third of them; walls not measured need 12.
+constexpr int kWallColumnsToKeep = 7;
+constexpr int kWallColumnsToStart = 12;
+// Largest difference of the two walls' slopes (about 5 degrees).
+constexpr float kWallSlopeDifferenceMax = 0.09f;
 
 float wallPairContrast(const std::vector<uchar>& profile, int n, int nearPos, int farPos)
 {
@@ -47,56 +53,118 @@ float wallPairContrast(const std::vector<uchar>& profile, int n, int nearPos, in
     return (std::min(nearWall, farWall) - lumen) / std::max(spread, 1.f);
 }
 
-// What the columns about two wall lines show: whether the walls they follow are walls of this
-// frame (on at least half of the 20 columns of the near line the wall pair stands out of its
-// lumen as walls do: the contrast of the initial search, here about the lumen edges the lines
-// follow, the walls' rows 3 to 7 beyond them, the lumen's from 3 rows inside), and whether those
-// columns are flat (one grey level throughout: a uniform image). Lines carried over from the
-// frames before land on noise or speckle of a frame without walls anyway; there they enclose no
-// lumen.
+// What the columns about two wall lines show: on how many of the 20 columns of the near line the
+// wall pair stands out of the lumen between the lines as walls do (the contrast of the initial
+// search, about the lumen edges the lines follow: each wall over the band from 0.2 to 0.9 mm beyond
+// its edge, which holds the intima-media complex whatever the calibration, the lumen from 0.3 mm
+// inside both edges, each column averaged with its two neighbours against speckle), and whether
+// those columns are flat (one grey level throughout: a uniform image). Lines on a frame without
+// walls (noise, speckle, a streak in the lumen taken for a wall) enclose no lumen there.
 struct WallsSeen
 {
-    bool shown = false;
+    int columns = 0;
     bool flat = true;
 };
 
-WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nearM, float nearB, float farM, float farB)
+int mmRows(float calibration, float mm, int atLeast)
+{
+    return qMax(atLeast, int(std::roundf(calibration * mm)));
+}
+
+WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nearM, float nearB, float farM, float farB,
+                           float calibration)
 {
     WallsSeen seen;
-    int shown = 0;
+    const int bandFrom = mmRows(calibration, 0.2f, 1), bandTo = qMax(bandFrom + 2, mmRows(calibration, 0.9f, 5));
+    const int inset = mmRows(calibration, 0.3f, 3);
     for (int i = 0; i < fmd::contourPointCount; ++i) {
         const int c = int(std::roundf(x1 + (x2 - x1) * float(i) / float(fmd::contourPointCount - 1)));
-        if (c < 0 || c >= image.width)
+        if (c < 1 || c + 1 >= image.width)
             continue;
         const float nearY = nearM * float(c) + nearB, farY = farM * float(c) + farB;
         if (!(nearY > -1.e6f && nearY < 1.e6f && farY > -1.e6f && farY < 1.e6f))
             continue;
         const int nearPos = int(std::roundf(nearY)), farPos = int(std::roundf(farY));
-        if (nearPos < 7 || farPos + 7 >= image.height || farPos - 3 < nearPos + 3)
+        if (nearPos - bandTo < 0 || farPos + bandTo >= image.height || farPos - inset < nearPos + inset)
             continue;
-        const int first = image.grey(c, nearPos - 7);
-        for (int r = nearPos - 6; r <= farPos + 7 && seen.flat; ++r)
-            seen.flat = image.grey(c, r) == first;
+        const int first = image.grey(c, nearPos - bandTo);
+        for (int r = nearPos - bandTo; r <= farPos + bandTo && seen.flat; ++r)
+            seen.flat = image.grey(c - 1, r) == first && image.grey(c, r) == first && image.grey(c + 1, r) == first;
+        auto rowMean = [&](int r) {
+            return float(image.grey(c - 1, r) + image.grey(c, r) + image.grey(c + 1, r)) / 3.f;
+        };
         auto meanOver = [&](int from, int to) {
             float sum = 0.f;
             for (int r = from; r <= to; ++r)
-                sum += float(image.grey(c, r));
+                sum += rowMean(r);
             return sum / float(to - from + 1);
         };
-        const float nearWall = meanOver(nearPos - 7, nearPos - 3);
-        const float farWall = meanOver(farPos + 3, farPos + 7);
-        const float lumen = meanOver(nearPos + 3, farPos - 3);
+        const float nearWall = meanOver(nearPos - bandTo, nearPos - bandFrom);
+        const float farWall = meanOver(farPos + bandFrom, farPos + bandTo);
+        const float lumen = meanOver(nearPos + inset, farPos - inset);
         float spread = 0.f;
-        for (int r = nearPos + 3; r <= farPos - 3; ++r) {
-            const float d = float(image.grey(c, r)) - lumen;
+        for (int r = nearPos + inset; r <= farPos - inset; ++r) {
+            const float d = rowMean(r) - lumen;
             spread += d * d;
         }
-        spread = std::sqrt(spread / float(farPos - nearPos - 5));
+        spread = std::sqrt(spread / float(farPos - nearPos - 2 * inset + 1));
         if ((std::min(nearWall, farWall) - lumen) / std::max(spread, 1.f) >= kWallContrastFloor)
-            ++shown;
+            ++seen.columns;
     }
-    seen.shown = 2 * shown >= fmd::contourPointCount;
     return seen;
+}
+
+// Whether a region's top (dir -1) or bottom (dir 1) edge runs through the wall whose lumen edge
+// follows the line: the edge lies closer to the lumen edge than the refinement window reaches, or
+// within 2 mm of it (no wall is thicker) with the wall's echo still at its brightest at the edge:
+// the fall from the wall's brightest layer (the adventitia) to the tissue beyond it lies outside
+// the region. Bright tissue beyond that fall (fascia, muscle) at the edge is no cut. The profile
+// is averaged along the line over the 20 columns and their neighbours, which takes the speckle out.
+bool edgeCutsWall(const ImageARGB& image, float x1, float x2, float m, float b, int edgeRow, int dir, float calibration,
+                  int guard)
+{
+    const float xc = (x1 + x2) * 0.5f;
+    const float reach = float(dir) * (float(edgeRow) - (m * xc + b));
+    if (reach < float(guard))
+        return true;
+    if (reach > 2.f * calibration)
+        return false;
+    // Every row of the region beyond the line (the columns' own rows are bounded below).
+    const int depth = int(std::ceil(reach)) + 1;
+    const int inset = mmRows(calibration, 0.3f, 3);
+    const int from = -inset - 2;
+    std::vector<float> sum(size_t(depth - from + 1), 0.f);
+    std::vector<int> count(sum.size(), 0);
+    for (int i = 0; i < fmd::contourPointCount; ++i) {
+        const int c = int(std::roundf(x1 + (x2 - x1) * float(i) / float(fmd::contourPointCount - 1)));
+        if (c < 1 || c + 1 >= image.width)
+            continue;
+        const int y = int(std::roundf(m * float(c) + b));
+        for (int d = from; d <= depth; ++d) {
+            const int r = y + dir * d;
+            if (r < 0 || r >= image.height || dir * (edgeRow - r) < 0)
+                continue;
+            sum[size_t(d - from)] += float(image.grey(c - 1, r) + image.grey(c, r) + image.grey(c + 1, r));
+            count[size_t(d - from)] += 3;
+        }
+    }
+    auto level = [&](int d) { return count[size_t(d - from)] ? sum[size_t(d - from)] / float(count[size_t(d - from)]) : -1.f; };
+    const float lumen = (level(from) + level(from + 1) + level(from + 2)) / 3.f;
+    float peak = -1.f;
+    int peakAt = 0;
+    for (int d = mmRows(calibration, 0.3f, 3); d <= depth; ++d) {
+        if (level(d) > peak) {
+            peak = level(d);
+            peakAt = d;
+        }
+    }
+    if (peak < 0.f)
+        return false;
+    float after = peak;
+    for (int d = peakAt; d <= depth; ++d)
+        if (level(d) >= 0.f)
+            after = std::min(after, level(d));
+    return after >= peak - 0.3f * (peak - lumen);
 }
 
 void pushLimited(std::vector<float>& buffer, float value)
@@ -169,6 +237,9 @@ FMDDiameterTracker::FMDDiameterTracker()
 
 AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FMDDiameterResults& results)
 {
+    // Set again when this frame is measured.
+    const bool shownBefore = wallsShown;
+    wallsShown = false;
     const ROI_int roi = diameterRoi;
     if (roi.width < fmd::diameterRoiMinWidth || roi.height < fmd::diameterRoiMinHeight)
         return DiameterRoiTooSmall;
@@ -204,10 +275,8 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     if (right - left + 1 < fmd::contourPointCount)
         return DiameterRoiTooSmall;
 
-    // Lines searched on this very frame have passed its own wall check (or are the start lines of a
-    // region without pairs); lines carried over from the frames before have not.
+    // Lines carried over from the frame before, or searched on this one.
     const bool carriedOver = !initBordersPending;
-    bool startLines = false; // the region's default lines, for want of wall pairs
     if (initBordersPending) {
         std::vector<cv::Point> nearPts, farPts;
         BorderSearchStats seen;
@@ -221,7 +290,6 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         if (seen.brightest < kEchoFloor || (!nearPts.empty() && seen.wallColumns < kWallColumnsMin))
             return DiameterNoContrast;
         if (nearPts.size() < 5 || farPts.size() < 5) {
-            startLines = true;
             // 10 pixels inside the visible part of the region (the whole region when it lies
             // inside the image).
             const float x1 = float(left), x2 = float(qMin(visible.x + visible.width, lastFit));
@@ -231,10 +299,13 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         } else {
             const float xl = float(left);
             const float xr = float(right);
+            // The columns whose pairs stand out as walls give the lines when there are enough of
+            // them: a pair that does not (a streak, speckle) is no wall point.
+            const bool walls = seen.nearWalls.size() >= 5;
             float m, b;
-            fitSlope(nearPts, cv::DIST_L1, 1, m, b);
+            fitSlope(walls ? seen.nearWalls : nearPts, cv::DIST_L1, 1, m, b);
             nearLine = {{xl, xl * m + b}, {xr, xr * m + b}};
-            fitSlope(farPts, cv::DIST_L1, 1, m, b);
+            fitSlope(walls ? seen.farWalls : farPts, cv::DIST_L1, 1, m, b);
             farLine = {{xl, xl * m + b}, {xr, xr * m + b}};
         }
         initBordersPending = false;
@@ -291,22 +362,32 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     // Lines in a region without any contrast about them (a uniform image: the refinement leaves
     // every point in place) are what is measured, as the default lines of a region without wall
     // pairs are.
-    const WallsSeen seen = wallsAroundLines(image, X1n, X2n, nearFit.m, nearFit.b, farFit.m, farFit.b);
+    const WallsSeen seen = wallsAroundLines(image, X1n, X2n, nearFit.m, nearFit.b, farFit.m, farFit.b, diameterCalibration);
     if (!seen.flat) {
-        // A wall needs the rows of its refinement window inside the region's visible part: one
-        // found closer to the region's top or bottom edge is cut by it (what lies beyond is not
-        // looked at). Lines carried over onto a frame without walls are no wall found.
-        if ((!carriedOver || seen.shown) && (M.y - firstRow < float(guard) || lastRow - F.y < float(guard))) {
+        // One check for every pair of lines, searched on this frame or carried over, with a margin:
+        // walls measured on the frame before stay measured unless their columns fall clearly
+        // short, walls not measured on it need a clear majority of columns.
+        // The walls of an artery run side by side: a line far off the other's direction follows
+        // something else (a streak across the lumen).
+        const bool shown = seen.columns >= (carriedOver && shownBefore ? kWallColumnsToKeep : kWallColumnsToStart)
+            && std::fabs(nearFit.m - farFit.m) <= kWallSlopeDifferenceMax;
+        // A region whose top or bottom edge runs through a wall: its walls are not measured (what
+        // lies beyond the edge is not looked at), whichever lines found them. The far wall's
+        // profile runs beside the near wall from the far centre: a far line on a streak across the
+        // lumen still looks at the wall beyond it.
+        if ((!carriedOver || shown || seen.columns >= kWallColumnsMin)
+            && (edgeCutsWall(image, X1n, X2n, nearFit.m, nearFit.b, int(firstRow), -1, diameterCalibration, guard)
+                || edgeCutsWall(image, X1n, X2n, nearFit.m, F.y - nearFit.m * F.x, int(lastRow), 1, diameterCalibration,
+                                guard))) {
             initBordersPending = true;
             return DiameterRoiCutsWall;
         }
-        // Each frame shows its own walls, or is not measured, whatever the frames before found
-        // (the pairs of a fresh search have shown theirs already).
-        if ((carriedOver || startLines) && !seen.shown) {
+        if (!shown) {
             initBordersPending = true;
             return DiameterNoContrast;
         }
     }
+    wallsShown = true;
 
     pushLimited(diameterBuffer, D);
     pushLimited(farY1Buffer, farFit.y1);
@@ -411,8 +492,11 @@ void FMDDiameterTracker::computeInitialBModeBorders(const ImageARGB& image, std:
         if (bModeBordersFind(profile, &a, &b) && a >= 0 && a < n && b >= 0 && b < n) {
             nearPts.emplace_back(c, top + a);
             farPts.emplace_back(c, top + b);
-            if (stats && wallPairContrast(profile, n, a, b) >= kWallContrastFloor)
+            if (stats && wallPairContrast(profile, n, a, b) >= kWallContrastFloor) {
                 ++stats->wallColumns;
+                stats->nearWalls.emplace_back(c, top + a);
+                stats->farWalls.emplace_back(c, top + b);
+            }
         }
         if (stats)
             stats->brightest = qMax(stats->brightest, int(*std::max_element(profile.begin(), profile.end())));
@@ -460,20 +544,35 @@ bool FMDDiameterTracker::bModeBordersFind(const std::vector<uchar>& profile, int
     const int minGap = int(std::roundf(diameterCalibration));
     const int maxGap = int(std::roundf(6.f * diameterCalibration));
     std::vector<std::pair<int, int>> pairs;
+    std::vector<qint64> matches; // the pair's two template differences
     for (const pair_i& nearMin : nearMinima) {
         for (const pair_i& farMin : farMinima) {
             const int gap = farMin.position - nearMin.position;
-            if (gap > minGap && gap < maxGap)
+            if (gap > minGap && gap < maxGap) {
                 pairs.emplace_back(nearMin.position, farMin.position);
+                matches.push_back(qint64(nearMin.value) + farMin.value);
+            }
         }
     }
     if (pairs.empty())
         return false;
 
-    // Prefer the pair whose lumen is smoothest.
+    // Among pairs that stand out of their lumen as walls do, the pair that matches the templates
+    // best: in a dark lumen an edge of a streak across it (or of the lumen's own faint speckle)
+    // matches a template too, stands out and leaves a smoother lumen than the wall's own, but its
+    // bright side is no wall's. Otherwise the pair whose lumen is smoothest.
     std::vector<pair_f> scores;
     scores.reserve(pairs.size());
+    int bestWall = -1;
     for (size_t p = 0; p < pairs.size(); ++p) {
+        if (wallPairContrast(profile, n, pairs[p].first + kTemplateLength / 2, pairs[p].second + kTemplateLength / 2)
+                >= kWallContrastFloor
+            && (bestWall < 0 || matches[p] < matches[size_t(bestWall)]))
+            bestWall = int(p);
+    }
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        if (bestWall >= 0 && int(p) != bestWall)
+            continue;
         const int p1 = pairs[p].first, p2 = pairs[p].second;
         const int L = p2 - p1 + 5;
         float sum = 0.f;
@@ -741,6 +840,7 @@ AlgoDiameterError FMDDiameterTracker::diameterAlgoClear()
     farY1Buffer.clear();
     farY2Buffer.clear();
     initBordersPending = true;
+    wallsShown = false;
     return DiameterSuccess;
 }
 

@@ -23,6 +23,7 @@ public:
     {
         int brightest = 0;   // brightest grey level of the sampled columns
         int wallColumns = 0; // columns whose wall pair stands out of its lumen as walls do
+        std::vector<cv::Point> nearWalls, farWalls; // the pairs of those columns
     };
     void computeInitialBModeBorders(const ImageARGB& image, std::vector<cv::Point>& nearPts,
                                     std::vector<cv::Point>& farPts, ROI_int roi,
@@ -65,6 +66,7 @@ public:
     std::vector<float> farY1Buffer, farY2Buffer;
     bool initBordersPending = true;
     bool autoRoiPending = false;
+    bool wallsShown = false; // the last frame of this run measured walls
     FMDLine nearLine;
     FMDLine farLine;
     FMDDiameterResults diameterRecord;

@@ -1,0 +1,199 @@
+// Diameter tracking on B-mode phantom clips (speckle, layered walls, fascia, streaks across the
+// lumen, heart cycle, probe drift), clean and degraded: a region holding both walls measures
+// nearly every frame at the true lumen, one whose top or bottom edge runs through a wall never
+// gives a diameter, and frames without a vessel give none.
+#include "BModePhantom.h"
+#include "FMDDiameterTracker.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace phantom;
+
+Q_DECLARE_METATYPE(phantom::Degradation)
+
+namespace {
+
+constexpr int kFrames = 100;
+constexpr int kRoiX = 200;
+constexpr int kRoiWidth = 240;
+
+struct Clip
+{
+    Params params;
+    std::vector<cv::Mat> frames;
+    std::vector<FrameTruth> truths;
+};
+
+Clip makeClip(double pxPerMm, const Degradation& degradation)
+{
+    Clip clip;
+    clip.params.pxPerMm = pxPerMm;
+    clip.params.seed = 7;
+    clip.params.degradation = degradation;
+    const BModePhantom phantom(clip.params);
+    for (int f = 0; f < kFrames; ++f) {
+        clip.frames.push_back(phantom.bgra(f));
+        clip.truths.push_back(phantom.truth(f));
+    }
+    return clip;
+}
+
+// Codes (and diameters, null where not measured) of a run from `start` with a fresh tracker.
+struct Run
+{
+    std::vector<int> codes;
+    std::vector<float> diameters;
+};
+
+Run track(const Clip& clip, int top, int bottom, int start = 0)
+{
+    FMDDiameterTracker tracker;
+    tracker.setDiameterCalibration(float(clip.params.pxPerMm));
+    RoiGeometry roi;
+    roi.topLeft = QPointF(kRoiX, top);
+    roi.width = kRoiWidth;
+    roi.height = bottom - top;
+    roi.centre = roi.topLeft + QPointF(roi.width / 2, roi.height / 2);
+    tracker.setDiameterAlgoROI(roi);
+    Run run;
+    for (int f = start; f < kFrames; ++f) {
+        FMDDiameterResults r;
+        run.codes.push_back(tracker.computeDiameter(cvMatToImageARGB(clip.frames[size_t(f)]), r));
+        run.diameters.push_back(run.codes.back() == DiameterSuccess ? r.diameterMm : kNullFloat);
+    }
+    return run;
+}
+
+// Extremes of a line over the clip at the region's two side columns.
+double extreme(const Clip& clip, WallLine FrameTruth::*line, bool lowest)
+{
+    double v = lowest ? 1e9 : -1e9;
+    for (const FrameTruth& t : clip.truths)
+        for (double x : {double(kRoiX), double(kRoiX + kRoiWidth)})
+            v = lowest ? std::min(v, (t.*line).at(x)) : std::max(v, (t.*line).at(x));
+    return v;
+}
+
+} // namespace
+
+class TestTesmiraPhantom : public QObject
+{
+    Q_OBJECT
+private slots:
+    void phantomClips_data()
+    {
+        QTest::addColumn<double>("pxPerMm");
+        QTest::addColumn<Degradation>("degradation");
+        Degradation d;
+        QTest::newRow("clean, 12 px/mm") << 12.0 << d;
+        QTest::newRow("clean, 10 px/mm") << 10.0 << d;
+        QTest::newRow("clean, 14 px/mm") << 14.0 << d;
+        d = Degradation();
+        d.gain = 0.7;
+        QTest::newRow("gain -30 %, 12 px/mm") << 12.0 << d;
+        d = Degradation();
+        d.contrast = 0.9;
+        QTest::newRow("contrast -10 %, 10 px/mm") << 10.0 << d;
+        d = Degradation();
+        d.blurSigma = 1.5;
+        QTest::newRow("blur 1.5 px, 14 px/mm") << 14.0 << d;
+        d = Degradation();
+        d.speckle = 0.3;
+        QTest::newRow("speckle 0.3, 12 px/mm") << 12.0 << d;
+        d = Degradation();
+        d.noise = 8;
+        QTest::newRow("noise 8, 10 px/mm") << 10.0 << d;
+        d = Degradation();
+        d.blackFrames = spreadFrames(5, kFrames);
+        d.noiseFrames = {13, 14, 15, 61, 88};
+        QTest::newRow("five black and five noise frames, 12 px/mm") << 12.0 << d;
+    }
+    void phantomClips()
+    {
+        QFETCH(double, pxPerMm);
+        QFETCH(Degradation, degradation);
+        const Clip clip = makeClip(pxPerMm, degradation);
+        const double mm = pxPerMm;
+
+        // Regions holding both walls, their edges 1 mm or more beyond the adventitia; the second
+        // has the fascia on its top and bottom edges at one end.
+        const int top1mm = int(std::floor(extreme(clip, &FrameTruth::nearAdventitiaOut, true) - mm));
+        const int bottom1mm = int(std::ceil(extreme(clip, &FrameTruth::farAdventitiaOut, false) + mm));
+        const int topFascia = int(std::lround(extreme(clip, &FrameTruth::nearFasciaIn, true) - 0.3 * mm));
+        const int bottomFascia = int(std::lround(extreme(clip, &FrameTruth::farFasciaIn, false) + 0.3 * mm));
+        for (const auto& [top, bottom] : {std::pair(top1mm, bottom1mm), std::pair(topFascia, bottomFascia)}) {
+            const Run run = track(clip, top, bottom);
+            int vessels = 0, kept = 0;
+            for (int f = 0; f < kFrames; ++f) {
+                const FrameTruth& t = clip.truths[size_t(f)];
+                const float d = run.diameters[size_t(f)];
+                if (!t.vessel) {
+                    QVERIFY2(d == kNullFloat, qPrintable(QString("frame %1 without a vessel: %2 mm").arg(f).arg(d)));
+                    continue;
+                }
+                ++vessels;
+                // The refinement's edges sit some hundredths of a millimetre inside the lumen of
+                // these walls (a thin bright intima): 0.1 mm holds them.
+                if (d != kNullFloat && std::fabs(d - t.lumenMm) <= 0.1)
+                    ++kept;
+                else if (d != kNullFloat)
+                    QFAIL(qPrintable(QString("region %1-%2, frame %3: %4 mm, truth %5").arg(top).arg(bottom).arg(f).arg(d).arg(t.lumenMm)));
+            }
+            QVERIFY2(kept >= int(std::ceil(0.99 * vessels)),
+                     qPrintable(QString("region %1-%2: %3 of %4 frames measured").arg(top).arg(bottom).arg(kept).arg(vessels)));
+        }
+
+        // Regions whose top or bottom edge runs through a wall (at the region's middle on the
+        // first frame: through the intima-media complex, at its media-adventitia line), the
+        // tracking started on any frame: refused, never a diameter.
+        const double xc = kRoiX + kRoiWidth / 2.0;
+        const FrameTruth& first = clip.truths.front();
+        struct Cut
+        {
+            const char* name;
+            int top, bottom;
+            bool nearWall;
+        };
+        const Cut cuts[] = {
+            {"top in the intima-media", int(std::lround(first.nearLI.at(xc) - 0.3 * mm)), bottom1mm, true},
+            {"top at the media-adventitia line", int(std::lround(first.nearLI.at(xc) - 0.7 * mm)), bottom1mm, true},
+            {"bottom at the media-adventitia line", top1mm, int(std::lround(first.farLI.at(xc) + 0.7 * mm)) + 1, false},
+        };
+        for (const Cut& cut : cuts) {
+            for (int start : {0, 37}) {
+                const Run run = track(clip, cut.top, cut.bottom, start);
+                int inWall = 0, refused = 0;
+                for (int f = start; f < kFrames; ++f) {
+                    const FrameTruth& t = clip.truths[size_t(f)];
+                    const size_t i = size_t(f - start);
+                    if (!t.vessel) {
+                        QCOMPARE(run.diameters[i], kNullFloat);
+                        continue;
+                    }
+                    // Frames whose drift keeps the edge inside the wall by 0.15 mm or more.
+                    const double edge = cut.nearWall ? cut.top : cut.bottom - 1;
+                    const double li = cut.nearWall ? t.nearLI.at(xc) : t.farLI.at(xc);
+                    const double out = cut.nearWall ? t.nearAdventitiaOut.at(xc) : t.farAdventitiaOut.at(xc);
+                    const double margin = 0.15 * mm;
+                    if (cut.nearWall ? !(edge <= li - margin && edge >= out + margin)
+                                     : !(edge >= li + margin && edge <= out - margin))
+                        continue;
+                    ++inWall;
+                    QVERIFY2(run.diameters[i] == kNullFloat,
+                             qPrintable(QString("%1, from frame %2: frame %3 measured %4 mm").arg(cut.name).arg(start).arg(f).arg(run.diameters[i])));
+                    if (run.codes[i] == DiameterRoiCutsWall)
+                        ++refused;
+                }
+                QVERIFY2(inWall >= 30, cut.name);
+                // Mostly said as such (a few frames have no wall pair at all).
+                QVERIFY2(refused >= int(0.7 * inWall), qPrintable(QString("%1: %2 of %3").arg(cut.name).arg(refused).arg(inWall)));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTesmiraPhantom)
+#include "tst_tesmira_phantom.moc"
