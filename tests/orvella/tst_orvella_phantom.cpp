@@ -7,7 +7,10 @@
 
 #include "BModePhantom.h"
 #include "CarotidWallDetection.h"
+#include "LMVOrvella.h"
+#include "ROI_Rectangle.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cmath>
@@ -188,6 +191,8 @@ class TestOrvellaPhantom : public QObject {
 private slots:
     void regions_data();
     void regions();
+    void cineloopThroughThePlugin_data();
+    void cineloopThroughThePlugin();
 };
 
 void TestOrvellaPhantom::regions_data()
@@ -260,5 +265,75 @@ void TestOrvellaPhantom::regions()
     }
 }
 
-QTEST_GUILESS_MAIN(TestOrvellaPhantom)
+void TestOrvellaPhantom::cineloopThroughThePlugin_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fascia at the edges") << false;
+    QTest::newRow("bottom in the far wall") << true;
+}
+
+// What the cine-loop screen receives: a clean phantom clip (streaks in the lumen included) at
+// 25 fps through the plug-in, with the region item over the walls. A region with the fascia at its
+// edges publishes a measured diameter on every frame and never says that it cuts a wall; one whose
+// bottom edge lies in the far wall says so and publishes no measured diameter.
+void TestOrvellaPhantom::cineloopThroughThePlugin()
+{
+    QFETCH(bool, cut);
+    Params p;
+    p.pxPerMm = 12.0;
+    p.diameterMm = 6.0;
+    p.seed = 21;
+    if (cut)
+        p.driftYMm = 0.0;
+    const BModePhantom phantom(p);
+    RegionRun run(cut ? "bottom in the far wall" : "on the fascia",
+                  cut ? 1.0 : p.adventitiaMm + p.nearFasciaGapMm + p.fasciaMm / 2,
+                  cut ? -p.farImtMm / 2 : p.adventitiaMm + p.farFasciaGapMm + p.fasciaMm / 2, cut);
+    measureClip(phantom, 0.05, {&run}); // places the region; the core's own figures
+    const RoiValues values = roiOf(run.region, p, phantom.truth(0));
+
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(p.width, p.height));
+    roi.setData(QPointF(values.left + values.width / 2, values.top + values.height / 2),
+                QPointF(values.width, values.height), values.rotation);
+    QCOMPARE(roi.roiRotation(), values.rotation);
+    plugin.resetProcessing(plugin.modalityCarotidCineloop());
+    plugin.setFps(p.fps);
+    plugin.setDiameterCalibration(float(p.pxPerMm));
+    plugin.setDiameterRoi(&roi);
+    bool notice = false;
+    connect(&plugin, &LMVOrvella::roiCutsWallChanged, this, [&notice](bool cuts) { notice = cuts; });
+    QSignalSpy maps(&plugin, &LMVOrvella::diameterReady);
+
+    int measured = 0, noticed = 0, streakFrames = 0;
+    for (int f = 0; f < Frames; ++f) {
+        maps.clear();
+        plugin.onFrameReceived(phantom.bgra(f), f / p.fps, true);
+        QCOMPARE(maps.count(), 1);
+        const QVariantMap map = maps.first().at(0).toMap();
+        const bool streak = phantom.truth(f).streak;
+        streakFrames += streak;
+        // A frame not measured has no diameter (a refused one) or no centres (walls not found; the
+        // video holds the last diameter).
+        const bool diameter = map.value("diameter").toFloat() != OrvellaNull
+                              && !std::isnan(map.value("nwCentral").toPointF().y())
+                              && !std::isnan(map.value("fwCentral").toPointF().y());
+        if (cut && streak)
+            continue; // the streak may leave the cut wall unfound (see the regions' table)
+        measured += diameter;
+        noticed += notice;
+    }
+    qInfo("%s: frames %d measured %d notice %d (streak frames %d%s)", QTest::currentDataTag(),
+          Frames, measured, noticed, streakFrames, cut ? " not counted" : "");
+    if (!cut) {
+        QCOMPARE(noticed, 0);
+        QVERIFY(measured * 100 >= Frames * 99);
+    } else {
+        QCOMPARE(measured, 0);
+        QVERIFY(noticed * 100 >= (Frames - streakFrames) * 95);
+    }
+}
+
+QTEST_MAIN(TestOrvellaPhantom)
 #include "tst_orvella_phantom.moc"
