@@ -258,9 +258,10 @@ Item {
             compare(screen.pulses, [])
         }
 
-        // A save the archive refuses (what SQLite says on a full disk) stores nothing: the data stay
-        // unsaved, Save stays armed, the reason is shown and leaving asks first. The next save works
-        // and the "Review documents" badge counts the new document at once.
+        // A save the archive refuses (what SQLite says on a full disk, or of the tag links) stores
+        // nothing: the data stay unsaved, Save stays armed, the reason is shown and leaving asks
+        // first. The next save works and the "Review documents" badge counts the new document at
+        // once.
         function test_6_failedSaveStaysUnsaved() {
             CAR.currentStudyFile = study.files[0]
             var screen = openScreen()
@@ -288,9 +289,26 @@ Item {
             tryCompare(screen.popups.exitDialog, "visible", true)
             screen.popups.exitDialog.close()
 
+            // Tags the archive refuses: the document is not stored either.
+            screen.popups.tagsArea.addTag({ id: -1, name: "Anterior Left" })
+            verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents_tags BEGIN "
+                                        + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+            mouseClick(child(screen, "saveButton"))
+            verify(cineloopFixture.exec("DROP TRIGGER full"))
+            tryCompare(failed, "visible", true)
+            compare(failed.text, "The document was not saved.\nThe tags could not be stored. "
+                                 + "The archive could not be written: database or disk is full")
+            verify(!screen.data_saved)
+            compare(study.documents.length, documents)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows)
+            failed.close()
+            tryCompare(failed, "visible", false)
+
             mouseClick(child(screen, "saveButton"))
             verify(screen.data_saved)
             verify(screen.lastdocsaved.id > 0)
+            compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_tags WHERE document_id = ? AND tag_id = -1",
+                                          [screen.lastdocsaved.id]), 1)
             compare(study.documents.length, documents + 1)
             compare(badge.badgeValue, String(documents + 1))
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows + 1)
