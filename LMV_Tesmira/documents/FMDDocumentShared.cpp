@@ -551,9 +551,18 @@ QPair<double, double> reportGraphRange(const LMVGraphValues& series, bool fitToF
     // Nothing to draw: the screens' range instead of one around the null value.
     if (!valid(first))
         return {1.0, 2.0};
-    if (fitToFirst)
-        return {first, first * 1.15};
-    return {series.min(), series.max()};
+    if (!fitToFirst)
+        return {series.min(), series.max()};
+    // From the first value to 15 % above it, widened so that every value drawn lies on the scale.
+    double lowest = first;
+    double highest = first * 1.15;
+    for (double v : *series.data()) {
+        if (valid(v)) {
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+        }
+    }
+    return {lowest, highest};
 }
 
 QImage drawReportGraph(const LMVGraphValues& series, const QList<double>& phases, double total, bool fitToFirst)

@@ -85,6 +85,20 @@ function shiftRange(min, max, down) {
     return { "min": min + q, "max": max + q }
 }
 
+// Vertical range of the mean-diameter graph on reset: from the first valid value p to 1.15 p
+// (1 to 2 without one), widened to hold the lowest and highest values drawn, so that no part of
+// the curve runs outside the scale.
+function heldRange(first, lowest, highest, N) {
+    if (missing(first, N) || !(first > 0))
+        return { "min": 1, "max": 2 }
+    var r = { "min": first, "max": first * 1.15 }
+    if (!missing(lowest, N) && lowest < r.min)
+        r.min = lowest
+    if (!missing(highest, N) && highest > r.max)
+        r.max = highest
+    return r
+}
+
 // --- warnings ------------------------------------------------------------------------------------
 
 // Colours of the data panel's icons ("" hides one) from the flags; GTN has no recovery icon.

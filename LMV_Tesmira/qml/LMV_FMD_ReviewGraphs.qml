@@ -39,9 +39,12 @@ ColumnLayout {
         meanGraph.flash()
     }
 
-    // Vertical range from the first valid value p to 1.15 p (1 to 2 without one).
+    // Vertical range from the first valid value p to 1.15 p (1 to 2 without one), holding every
+    // value of the curve.
     function resetRange() {
-        var r = AnalysisLogic.diameterRange(review.meanDiameterData.getFirstValidValue(), review.nullValue)
+        var data = review.meanDiameterData
+        var r = Logic.heldRange(data.getFirstValidValue(), data.computeMin(0, data.length),
+                                data.computeMax(0, data.length), review.nullValue)
         meanGraph.translation = 0
         meanGraph.min = r.min
         meanGraph.max = r.max

@@ -159,10 +159,45 @@ private slots:
         const LMVGraphValues none = values(1, {lmv::NullValue, lmv::NullValue});
         QCOMPARE(fmddoc::reportGraphRange(none, true), qMakePair(1.0, 2.0));
         QCOMPARE(fmddoc::reportGraphRange(LMVGraphValues(), false), qMakePair(1.0, 2.0));
-        const auto fitted = fmddoc::reportGraphRange(values(1, {lmv::NullValue, 4.0, 5.0}), true);
+        const auto fitted = fmddoc::reportGraphRange(values(1, {lmv::NullValue, 4.0, 4.5}), true);
         QCOMPARE(fitted.first, 4.0);
         QVERIFY(qAbs(fitted.second - 4.6) < 1e-12);
         QVERIFY(!fmddoc::drawReportGraph(none, {1.0, 1.0}, 2.0, true).isNull());
+    }
+
+    // The mean diameter's scale runs from its first value to 15 % above it and holds every value
+    // drawn: a dip under the first value or a peak above 1.15 times it stays inside the scale.
+    void meanDiameterRangeHoldsTheCurve_data()
+    {
+        QTest::addColumn<QVector<double>>("series");
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::newRow("inside") << QVector<double>{4.0, 4.2, 4.5} << 4.0 << 4.6;
+        QTest::newRow("dip") << QVector<double>{4.0, 3.8, lmv::NullValue, 4.3} << 3.8 << 4.6;
+        QTest::newRow("peak") << QVector<double>{lmv::NullValue, 4.0, 5.0} << 4.0 << 5.0;
+    }
+    void meanDiameterRangeHoldsTheCurve()
+    {
+        QFETCH(QVector<double>, series);
+        QFETCH(double, min);
+        QFETCH(double, max);
+        const auto range = fmddoc::reportGraphRange(values(1, series), true);
+        QVERIFY2(qAbs(range.first - min) < 1e-12, qPrintable(QString::number(range.first)));
+        QVERIFY2(qAbs(range.second - max) < 1e-12, qPrintable(QString::number(range.second)));
+    }
+
+    // Drawn, the curve's lowest point lies on the scale's minimum line, not under it.
+    void meanDiameterDrawnOnItsScale()
+    {
+        const QImage graph = fmddoc::drawReportGraph(values(1, {4.0, 4.0, 3.6, 3.6, 4.0, 4.2}), {}, 6.0, true);
+        // Rows the curve's black pixels reach, away from the labels at the left edge.
+        int lowestRow = -1;
+        for (int y = 0; y < graph.height(); ++y)
+            for (int x = 200; x < graph.width(); ++x)
+                if (qAlpha(graph.pixel(x, y)) == 255 && qGray(graph.pixel(x, y)) < 40)
+                    lowestRow = y;
+        // The scale's minimum sits at 85 % of the height; the pen is 2 pixels wide.
+        QVERIFY2(lowestRow >= 0 && lowestRow <= int(0.85 * graph.height()) + 2, qPrintable(QString::number(lowestRow)));
     }
 
     void partnerMarks_data()

@@ -98,9 +98,14 @@ Item {
             fuzzyCompare(stored.fmd, 0.3 / 4.0, 1e-3)
             compare(screen.maximumTimeDiameter, 100)
             checkAgainstClass(screen, fmdIds, {}, "loaded")
-            // The range runs from the first valid value to 15 % above it.
-            compare(screen.graphs.meanGraph.min, 4)
+            // The range runs from the first valid value to 15 % above it, widened to hold every
+            // value of the curve (it dips under the baseline's 4 mm).
+            var data = screen.meanDiameterData
+            var lowest = data.computeMin(0, data.length)
+            verify(lowest < 4, "the fixture's curve dips under its first value: " + lowest)
+            compare(screen.graphs.meanGraph.min, lowest)
             fuzzyCompare(screen.graphs.meanGraph.max, 4.6, 1e-12)
+            verify(data.computeMax(0, data.length) <= screen.graphs.meanGraph.max)
             compare(child(screen.dataPanel, "fmdText").text, "7.50 %")
             compare(rowValue(screen, "baselineRow"), "4.000")
             compare(rowValue(screen, "maximumRow"), "4.300")

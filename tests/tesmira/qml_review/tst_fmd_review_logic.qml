@@ -91,6 +91,24 @@ TestCase {
         compare(Logic.shiftRange(4, 4.8, true), { min: 4.1, max: 4.9 })
     }
 
+    // The reset range starts at the first value and reaches 15 % above it, widened to every
+    // value of the curve (a dip after the baseline ran under the scale's minimum).
+    function test_heldRange_data() {
+        var N = nullValue
+        return [
+            { tag: "inside", first: 4, lowest: 4, highest: 4.3, want: { min: 4, max: 4.6 } },
+            { tag: "dip below the first", first: 4, lowest: 3.9, highest: 4.3, want: { min: 3.9, max: 4.6 } },
+            { tag: "peak above 1.15 p", first: 4, lowest: 4, highest: 5, want: { min: 4, max: 5 } },
+            { tag: "both", first: 4, lowest: 3, highest: 5, want: { min: 3, max: 5 } },
+            { tag: "no valid value", first: N, lowest: N, highest: N, want: { min: 1, max: 2 } }
+        ]
+    }
+    function test_heldRange(data) {
+        var r = Logic.heldRange(data.first, data.lowest, data.highest, nullValue)
+        fuzzyCompare(r.min, data.want.min, 1e-12)
+        fuzzyCompare(r.max, data.want.max, 1e-12)
+    }
+
     // Save is offered for a change to an operator who may write archives; anything but true
     // in either is no (the button's state is always a yes or a no). The same rule for both
     // modules' reviews.
