@@ -445,6 +445,10 @@ LMV_CAR_ReviewFrame {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
 
+                // The document's tags over the video: at the frame's corner they covered the
+                // diameter graph's title.
+                Binding { target: carotidReview.tagsDisplay; property: "parent"; value: mediaPanel }
+
                 VideoPlayer {
                     id: videoPlayer
                     objectName: "videoPlayer"

@@ -488,6 +488,27 @@ Item {
         // A corrupted document: pressures INT_MAX and INT_MIN, calibration lines and centres that
         // are no lines or points on every frame, NaN, infinite and absurdly large results. Each
         // shows as missing, and no frame raises an error.
+        // The tags chosen for the document show over the video, clear of both graphs and their
+        // titles, and still open the tag area.
+        function test_6e_tagsOverTheVideo() {
+            var screen = openReview(ids)
+            screen.tagsArea.selectedTags = [{ id: -2, name: "Anterior Right" }, { id: -3, name: "Posterior Left" }]
+            var chips = screen.tagsDisplay
+            tryVerify(function() { return chips.visible && chips.height > 0 })
+            var c = chips.mapToItem(screen, 0, 0)
+            var graphs = child(screen, "graphsColumn")
+            var g = graphs.mapToItem(screen, 0, 0)
+            verify(c.x >= g.x + graphs.width || c.y >= g.y + graphs.height,
+                   "the chips at " + c.x + "," + c.y + " lie over the graphs")
+            var video = screen.videoPlayer
+            var v = video.mapToItem(screen, 0, 0)
+            verify(c.x >= v.x && c.y >= v.y && c.x + chips.width <= v.x + video.width
+                   && c.y + chips.height <= v.y + video.height, "the chips lie outside the video")
+            chips.clicked()
+            tryVerify(function() { return screen.tagsArea.opened })
+            screen.tagsArea.close()
+        }
+
         function test_8_storedValuesAtTheEdges() {
             var edges = reviewFixture.makeStiffnessAtTheEdges()
             verify(edges.documentId > 0)
