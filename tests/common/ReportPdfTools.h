@@ -26,6 +26,48 @@ inline QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The text of each page of a PDF, in order (pdfinfo and pdftotext).
+inline QStringList pageTexts(const QString &pdf)
+{
+    QStringList pages;
+    const QStringList info = run(tool(QStringLiteral("pdfinfo")), {pdf}).split(QLatin1Char('\n'));
+    int count = 0;
+    for (const QString &line : info)
+        if (line.startsWith(QLatin1String("Pages:")))
+            count = line.mid(6).trimmed().toInt();
+    for (int p = 1; p <= count; ++p)
+        pages << run(tool(QStringLiteral("pdftotext")),
+                     {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"), QString::number(p),
+                      QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    return pages;
+}
+
+// The page (from 1) of each image of the given pixel width in a PDF, in order (pdfimages -list).
+inline QList<int> imagePages(const QString &pdf, int width)
+{
+    QList<int> pages;
+    const QStringList lines = run(tool(QStringLiteral("pdfimages")), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        // page num type width height ...; the two header lines do not start with a number.
+        bool ok = false;
+        const int page = f.value(0).toInt(&ok);
+        if (ok && f.size() > 4 && f.at(3).toInt() == width)
+            pages << page;
+    }
+    return pages;
+}
+
+// The pages (from 1) whose text holds the given text.
+inline QList<int> pagesWith(const QStringList &pages, const QString &text)
+{
+    QList<int> found;
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages.at(i).contains(text))
+            found << i + 1;
+    return found;
+}
+
 // The report preview window opened last; null when there is none.
 inline QWebEngineView *shownPreview()
 {

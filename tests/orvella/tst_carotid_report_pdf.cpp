@@ -14,6 +14,7 @@
 #include "TagsQueryFilter.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -210,6 +211,16 @@ private slots:
             QVERIFY2(page.contains(e), qPrintable(e + "\n" + page));
         for (const QString &a : absent)
             QVERIFY2(!page.contains(a), qPrintable(a));
+        // The study's section stays whole with its title, and no page holds only the end of a
+        // section or the footer: each has a section of its own.
+        const QStringList pages = reportpdf::pageTexts(pdf);
+        const QList<int> study = reportpdf::pagesWith(pages, "Document Type");
+        QCOMPARE(study.size(), 1);
+        QVERIFY(reportpdf::pagesWith(pages, "Protocols").contains(study.first()));
+        for (int i = 0; i < pages.size(); ++i) {
+            const QRegularExpression section("Patient|Study|Graphs|Analysis|PLAQUES");
+            QVERIFY2(pages.at(i).contains(section), qPrintable(QString("page %1:\n%2").arg(i + 1).arg(pages.at(i))));
+        }
     }
 };
 
