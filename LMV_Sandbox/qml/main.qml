@@ -136,13 +136,7 @@ ApplicationWindow {
         id: quitAction
         text: qsTr("&Quit")
         shortcut: "Ctrl+Q"
-        onTriggered: {
-            if (!mainItem.enableClose)
-                return
-            var shown = mainLoader.item
-            quitDialog.text = ShellLogic.quitQuestion(shown && shown.quitWarning !== undefined ? shown.quitWarning : "")
-            quitDialog.open()
-        }
+        onTriggered: if (mainItem.enableClose) quitDialog.open()
     }
     Action {
         id: logoutAction
@@ -265,7 +259,9 @@ ApplicationWindow {
         objectName: "quitDialog"
         icon: 2
         title: qsTr("Are you sure?")
-        text: ShellLogic.quitQuestion("")
+        // Whatever opens it, the question says what the screen shown would lose.
+        text: ShellLogic.quitQuestion(mainLoader.item && mainLoader.item.quitWarning !== undefined
+                                      ? mainLoader.item.quitWarning : "")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: Qt.quit()
     }
