@@ -3,7 +3,8 @@
 # screen (with the first-login notice), closes the notice, logs in as the default administrator by
 # simulated keys, screenshots the dashboard, and quits through the exit button and the quit dialog;
 # then takes the settings right from the administrator, logs in again and pictures the pointer on
-# the disabled settings button (dashboard_settings_refused.png):
+# the disabled settings button (dashboard_settings_refused.png); manual_no_program.png shows the
+# manual's button where no program for web pages is set up (as on a bare X server):
 #   scripts/show_login_dashboard.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs xdotool (scripts/packages.sh), sqlite3 and ffmpeg's x11grab. The administrator's password is asked
 # in the environment (LMV_ADMIN_PASSWORD), as the program shows it nowhere. Not run by CI.
@@ -18,6 +19,12 @@ in_window DB="$data/lumevia4/lmv4.db" '
     # The user-name field has the keys once the notice is closed.
     log_in
     shot dashboard.png
+    # The manual where the system has no program for web pages: the message gives its path.
+    xdotool mousemove 569 552 click 1
+    sleep 1
+    shot manual_no_program.png
+    xdotool mousemove 679 137 click 1
+    sleep 0.5
     # Out through the exit button and the quit dialog; the program must end by itself.
     xdotool mousemove 684 552 click 1
     sleep 1

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Starts lumevia4 on a virtual 1024x768 X display with a fresh data folder, logs in as the default
 # administrator by simulated keys and pictures the archive's registry forms refusing a Save, each
-# with its reason on screen: an institute without a name, an operator whose passwords differ, then
+# with its reason on screen: an institute without a name, then with an e-mail without "@", an operator whose passwords differ, then
 # are too short, a patient born in the future (Save disabled, the message above the buttons), and
 # the discard question of Back; then the studies table with 50 sample studies:
 #   scripts/show_registry_refusals.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
-# Pictures: refusal_institute_name.png, refusal_passwords_differ.png, refusal_password_short.png,
+# Pictures: refusal_institute_name.png, refusal_institute_email.png (an e-mail without "@"), refusal_passwords_differ.png, refusal_password_short.png,
 # refusal_birthdate_future.png, refusal_discard.png, refusal_archive_studies.png.
 # Needs xdotool, sqlite3 and ffmpeg's x11grab, and LMV_Orvella.so built beside the program. The
 # administrator's password is asked in the environment (LMV_ADMIN_PASSWORD). Not run by CI.
@@ -25,7 +25,17 @@ in_window FIXTURE="$PWD/scripts/archive_fixture_sql.sh" DB="$data/lumevia4/lmv4.
     click 33 222 1.5
     click 960 543 1
     shot refusal_institute_name.png
+    # The same institute named, with an e-mail without "@": the Save says what it expects.
+    field 887 307 "Vascular Lab South"
+    xdotool mousemove 720 450
+    for i in 1 2 3 4 5; do xdotool click 5; sleep 0.1; done
+    sleep 0.5
+    field 887 496 "nomail"
+    click 960 543 1
+    shot refusal_institute_email.png
+    # Back, and the discard question answered Yes.
     click 744 543 1
+    click 679 127 1
     # Operators tab: a new operator, passwords that differ, then too short ones.
     click 359 60 2
     click 33 216 1.5

@@ -9,7 +9,7 @@ Rectangle {
 
     property string title
     property bool saveDisarmed: false
-    // What the inputs expect, shown beside the title while what was typed is refused.
+    // What the inputs expect, shown above the editor while what was typed is refused.
     property string hint: ""
     default property alias content: inputs.data
     readonly property alias saveButton: saveButton
@@ -40,21 +40,30 @@ Rectangle {
         font.family: lmvGlobalStyle.textTitle1FontFamily
         font.pixelSize: 13
     }
-    Text {
-        objectName: "editorHint"
-        anchors.left: titleText.right
-        anchors.leftMargin: 10
-        anchors.right: parent.right
-        anchors.rightMargin: 8
-        anchors.baseline: titleText.baseline
-        visible: box.hint !== ""
-        textFormat: Text.PlainText
-        text: box.hint
-        elide: Text.ElideRight
-        horizontalAlignment: Text.AlignRight
-        color: "#FFCC66"
-        font.family: lmvGlobalStyle.textNormalFontFamily
-        font.pixelSize: 11
+    // Above the editor, as the sensitivity strip stands above its area.
+    Rectangle {
+        anchors.bottom: parent.top
+        anchors.bottomMargin: 2
+        width: parent.width
+        height: 24
+        radius: 4
+        color: "#EE101010"
+        border.width: 1
+        border.color: "#FFCC66"
+        visible: box.visible && box.hint !== ""
+        Text {
+            objectName: "editorHint"
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
+            text: box.hint
+            elide: Text.ElideRight
+            color: "#FFCC66"
+            font.family: lmvGlobalStyle.textNormalFontFamily
+            font.pixelSize: 12
+        }
     }
 
     Row {

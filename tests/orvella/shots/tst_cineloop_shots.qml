@@ -65,6 +65,9 @@ Item {
 
             var area = screen.setupPanel.calibrationArea
             mouseClick(findChild(area, "valueButton"))
+            // A whole number is refused: the editor says the form and range it takes.
+            typeInto(area.valueField, "10")
+            shot("cineloop_calibration_refused_form")
             typeInto(area.valueField, "10.00")
             shot("cineloop_calibration_editor")
             mouseClick(area.editor.saveButton)
