@@ -548,6 +548,8 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsMA.reserve(ListReserve);
 
     const AlgoWallError d = algoImtProcessFar(image, farOut);
+    lastFarWall = d;
+    lastNearWall = AlgoWallNotFound;
     if (d == AlgoWallOnBorder)
         return AlgoImtRoiCutsWall;
     if (d == AlgoWallFound) {
@@ -560,6 +562,7 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         results.angle = double(std::atan(farOut.lineMASlope) * RadToDeg);
 
         const AlgoWallError e = algoImtProcessNear(image, nearOut);
+        lastNearWall = e;
         if (e == AlgoWallOnBorder)
             return AlgoImtRoiCutsWall;
         if (e == AlgoWallFound)

@@ -82,6 +82,10 @@ public:
     bool diameterValid = false;
     std::vector<float> diameterBuffer;
     bool singleImageMode = false;
+    // The wall searches of the last frame algoImtProcess measured; the near wall is
+    // AlgoWallNotFound when it was not searched.
+    AlgoWallError lastFarWall = AlgoWallNotFound;
+    AlgoWallError lastNearWall = AlgoWallNotFound;
 
 private:
     void setDefaultParameters();

@@ -264,20 +264,24 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
 {
     Measurement m;
     bool cutsWall = m_roiCutsWall; // unchanged by frames that are not measured at all
+    MissingReason reason = m_missingReason;
     const ImageARGB image = lastFrameValid ? storedImageLocked() : ImageARGB();
     if (!image.isNull()) {
         m_carotidResults.setValidFrame(true);
         if (autoRoiPending) {
             m.move = autoPlaceRoiLocked(image);
             autoRoiPending = false;
-        } else if (const AlgoImtError code = algoImtProcess(image, processedResults); code != AlgoImtSuccess) {
-            m_carotidResults.clear();
-            cutsWall = code == AlgoImtRoiCutsWall;
         } else {
-            if (!singleImageMode)
-                distension.algoDistensionProcess(processedResults.diameter, float(lastTimestamp));
-            m_carotidResults.fill(processedResults, distension.distensionPeak);
-            cutsWall = false;
+            const AlgoImtError code = algoImtProcess(image, processedResults);
+            if (code != AlgoImtSuccess) {
+                m_carotidResults.clear();
+            } else {
+                if (!singleImageMode)
+                    distension.algoDistensionProcess(processedResults.diameter, float(lastTimestamp));
+                m_carotidResults.fill(processedResults, distension.distensionPeak);
+            }
+            cutsWall = code == AlgoImtRoiCutsWall;
+            reason = missingReasonOf(code, lastFarWall, lastNearWall, isValidRoi(roiRect, image), singleImageMode);
         }
     } else {
         m_carotidResults.clear();
@@ -289,7 +293,33 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
         m_roiCutsWall = cutsWall;
         m.cutsWall = cutsWall;
     }
+    if (reason != m_missingReason) {
+        m_missingReason = reason;
+        m.reason = missingReasonText(reason);
+    }
     return m;
+}
+
+MissingReason LMVOrvella::missingReasonOf(AlgoImtError code, AlgoWallError far, AlgoWallError near,
+                                          bool regionInsideImage, bool singleImage)
+{
+    if (code == AlgoImtRoiCutsWall)
+        return MissingReason::RoiCutsWall;
+    if (code != AlgoImtSuccess)
+        return MissingReason::None; // the screen asks for the region or the calibration
+    // Out of range: the scan would leave the image, or the half-regions are too small or too steep.
+    const auto outOfRange = regionInsideImage ? MissingReason::RoiTooSmall : MissingReason::RoiOutsideImage;
+    if (far == AlgoWallOutOfRange)
+        return outOfRange;
+    if (far >= AlgoWallNotFound)
+        return MissingReason::NoWalls;
+    if (near == AlgoWallOutOfRange)
+        return outOfRange;
+    if (singleImage && near >= AlgoWallNotFound)
+        return MissingReason::NoNearWall;
+    if (far == AlgoWallOnlyMA)
+        return MissingReason::NoIntima;
+    return MissingReason::None;
 }
 
 std::optional<LMVOrvella::RoiMove> LMVOrvella::autoPlaceRoiLocked(const ImageARGB& image)
@@ -328,6 +358,8 @@ void LMVOrvella::publish(Measurement&& m)
     emit diameterReady(m.map);
     if (m.cutsWall)
         emit roiCutsWallChanged(*m.cutsWall);
+    if (m.reason)
+        emit missingReasonChanged(*m.reason);
     if (m.move)
         applyRoiMove(*m.move);
 }
@@ -537,8 +569,16 @@ void LMVOrvella::resetProcessing()
         roiState.reset();
     applyRoiLocked();
     distension.algoDistensioInit(-1.0);
+    // A new analysis starts with nothing to say: a notice of the last one must not stay, nor keep
+    // the next one from being announced.
+    const bool cutsWallCleared = std::exchange(m_roiCutsWall, false);
+    const bool reasonCleared = std::exchange(m_missingReason, MissingReason::None) != MissingReason::None;
     lock.unlock();
     emit imtThresholdChanged();
+    if (cutsWallCleared)
+        emit roiCutsWallChanged(false);
+    if (reasonCleared)
+        emit missingReasonChanged(QString());
 }
 
 // --- state copies ------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "CarotidWallDetection.h"
 #include "LMVCarotidResults.h"
 #include "LMVPluginInterface.h"
+#include "MissingReason.h"
 
 #include <QtAV/VideoFrame.h>
 
@@ -131,11 +132,20 @@ public:
     bool isSingleImageMode() const;
     CarotidDistension distensionState() const;
 
+    // Why a frame measured with `code` and these wall results left a number missing (None when
+    // nothing is missing, and for a region or calibration not set yet). In video analysis a
+    // missing near wall leaves no gap: the diameter is held.
+    static MissingReason missingReasonOf(AlgoImtError code, AlgoWallError far, AlgoWallError near,
+                                         bool regionInsideImage, bool singleImage);
+
 signals:
     void diameterReady(QVariantMap carotidResults);
     // Whether the region's top or bottom edge runs through a wall (no measurement then); emitted
     // when that changes, after the frame's diameterReady.
     void roiCutsWallChanged(bool cuts);
+    // Why the diameter or the IMT is missing, in the words the screens show; empty once nothing is
+    // missing. Emitted when that changes, after the frame's diameterReady.
+    void missingReasonChanged(const QString& reason);
     void fpsChanged();
     void imtThresholdChanged();
 
@@ -149,8 +159,10 @@ private:
         QVariantMap map;
         std::optional<RoiMove> move;
         std::optional<bool> cutsWall; // set when it changed with this measurement
+        std::optional<QString> reason; // likewise
     };
     bool m_roiCutsWall = false; // frameMutex
+    MissingReason m_missingReason = MissingReason::None; // frameMutex
 
     // Measures the stored frame; frameMutex held.
     Measurement processDiameterLocked();

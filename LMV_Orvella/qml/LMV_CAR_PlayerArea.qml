@@ -18,9 +18,12 @@ MediaPanel {
     property rect cropArea: Qt.rect(0, 0, 0, 0)
     property var grabberDevice: null
     readonly property Item player: playerLoader.item
-    // The plug-in measures nothing while the ROI's top or bottom edge runs through a wall; it says
-    // when that starts and ends, and the notice over the video says it once, for as long as it lasts.
-    property bool roiCutsWall: false
+    // Why the plug-in left the diameter or the IMT missing (its text; empty while nothing is
+    // missing): it says when that starts and ends, and the notice over the video says it once, for
+    // as long as it lasts, and only while the screen has a region (its diameterRoi) to blame.
+    property string missingReason: ""
+    readonly property bool roiPresent: typeof diameterRoi !== "undefined" && diameterRoi !== null
+                                       && diameterRoi.visible && diameterRoi.valid
 
     signal playerCreated(Item player)
 
@@ -29,7 +32,7 @@ MediaPanel {
     Connections {
         target: CAR
         ignoreUnknownSignals: true
-        function onRoiCutsWallChanged(cuts) { mediaPanel.roiCutsWall = cuts }
+        function onMissingReasonChanged(reason) { mediaPanel.missingReason = reason }
     }
 
     Component {
@@ -90,11 +93,11 @@ MediaPanel {
         onLoaded: mediaPanel.playerCreated(item)
     }
 
-    RoiCutsWallNotice {
-        objectName: "roiCutsWallNotice"
+    MissingReasonNotice {
+        objectName: "missingReasonNotice"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         anchors.topMargin: 10
-        shown: mediaPanel.roiCutsWall
+        reason: mediaPanel.roiPresent ? mediaPanel.missingReason : ""
     }
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 const QString kTimestamp = QStringLiteral("timestamp");
@@ -63,6 +64,7 @@ FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
 {
     std::optional<double> move;
     bool cutsWall = m_roiCutsWall; // unchanged by frames that are not measured at all
+    MissingReason reason = m_missingReason;
     if (!frameValid) {
         m_diameterResults.clear();
     } else {
@@ -96,6 +98,7 @@ FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
         else
             m_diameterResults.clear();
         cutsWall = code == DiameterRoiCutsWall;
+        reason = missingReasonOf(code);
     }
     DiameterOutcome outcome;
     outcome.map = m_diameterResults.toVariantMap();
@@ -106,7 +109,29 @@ FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
         m_roiCutsWall = cutsWall;
         outcome.cutsWall = cutsWall;
     }
+    if (reason != m_missingReason) {
+        m_missingReason = reason;
+        outcome.reason = missingReasonText(reason);
+    }
     return outcome;
+}
+
+MissingReason FMDProcessor::missingReasonOf(AlgoDiameterError code)
+{
+    switch (code) {
+    case DiameterNoWalls:
+    case DiameterNoContrast:
+        return MissingReason::NoWalls;
+    case DiameterTooFewRows:
+        return MissingReason::RoiTooSmall;
+    case DiameterRoiOutsideImage:
+        return MissingReason::RoiOutsideImage;
+    case DiameterRoiCutsWall:
+        return MissingReason::RoiCutsWall;
+    default:
+        // Measured, or a region or calibration the screen still asks for.
+        return MissingReason::None;
+    }
 }
 
 QVariantMap FMDProcessor::processDopplerLocked()
@@ -143,6 +168,8 @@ void FMDProcessor::publishDiameter(const DiameterOutcome& outcome)
     emit diameterReady(outcome.map);
     if (outcome.cutsWall)
         emit roiCutsWallChanged(*outcome.cutsWall);
+    if (outcome.reason)
+        emit missingReasonChanged(*outcome.reason);
     // The item moves on its own thread (queued from a frame thread).
     if (outcome.item && outcome.move)
         outcome.item->moveCentreY(*outcome.move);
@@ -326,6 +353,15 @@ void FMDProcessor::resetProcessing()
     m_diameter.diameterAlgoClear();
     m_doppler.dopplerBufferClear();
     m_diameter.setDiameterAlgoROI(geometry);
+    // A new analysis starts with nothing to say: a notice of the last one must not stay, nor keep
+    // the next one from being announced.
+    const bool cutsWallCleared = std::exchange(m_roiCutsWall, false);
+    const bool reasonCleared = std::exchange(m_missingReason, MissingReason::None) != MissingReason::None;
+    lock.unlock();
+    if (cutsWallCleared)
+        emit roiCutsWallChanged(false);
+    if (reasonCleared)
+        emit missingReasonChanged(QString());
 }
 
 FMDDiameterTracker FMDProcessor::diameterState() const

@@ -5,6 +5,7 @@
 #include "FMDRoiAdapter.h"
 #include "LMVDiameterResults.h"
 #include "LMVDopplerResults.h"
+#include "MissingReason.h"
 
 #include <mutex>
 #include <QObject>
@@ -75,11 +76,18 @@ public:
     // the profiling service when profiling is configured.
     void setProfilingHook(std::function<void(int channel, bool finished)> hook);
 
+    // Why a diameter measurement ending with `code` gave no number (None for a measured frame and
+    // for a region or calibration not set yet).
+    static MissingReason missingReasonOf(AlgoDiameterError code);
+
 signals:
     void diameterReady(QVariantMap diameterResults);
     // Whether the region's top or bottom edge runs through a wall (no measurement then); emitted
     // when that changes, after the frame's diameterReady.
     void roiCutsWallChanged(bool cuts);
+    // Why the diameter is missing (missingReasonText), empty once it is measured again; emitted
+    // when that changes, after the frame's diameterReady.
+    void missingReasonChanged(const QString& reason);
     void dopplerReady(QVariantMap dopplerResults);
     void enableDopplerChanged();
     void dopplerThresholdChanged();
@@ -93,6 +101,7 @@ private:
         std::optional<double> move;
         std::shared_ptr<FMDRoiItem> item;
         std::optional<bool> cutsWall; // set when it changed with this measurement
+        std::optional<QString> reason; // likewise
     };
     // Both run with frameMutex held and return what to emit.
     DiameterOutcome processDiameterLocked();
@@ -114,4 +123,5 @@ private:
     LMVDopplerResults m_dopplerResults;
     std::function<void(int, bool)> m_profilingHook;
     bool m_roiCutsWall = false; // frameMutex
+    MissingReason m_missingReason = MissingReason::None; // frameMutex
 };

@@ -54,6 +54,8 @@ LMVTesmira::LMVTesmira(QObject* parent)
     connect(&m_processor, &FMDProcessor::diameterReady, this, &LMVTesmira::diameterReady, Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::roiCutsWallChanged, this, &LMVTesmira::roiCutsWallChanged,
             Qt::DirectConnection);
+    connect(&m_processor, &FMDProcessor::missingReasonChanged, this, &LMVTesmira::missingReasonChanged,
+            Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::dopplerReady, this, &LMVTesmira::dopplerReady, Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::enableDopplerChanged, this, &LMVTesmira::enableDopplerChanged,
             Qt::DirectConnection);

@@ -138,6 +138,8 @@ public:
 signals:
     void diameterReady(QVariantMap diameterResults);
     void roiCutsWallChanged(bool cuts);
+    // Why the diameter is missing, in the words the screen shows; empty once it is measured again.
+    void missingReasonChanged(const QString& reason);
     void dopplerReady(QVariantMap dopplerResults);
     void enableDopplerChanged();
     void dopplerThresholdChanged();

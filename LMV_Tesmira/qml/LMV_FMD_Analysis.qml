@@ -426,13 +426,13 @@ Rectangle {
                 player.mediaController.pause()
         }
     }
-    // The plug-in measures nothing while the ROI's top or bottom edge runs through a wall; it says
-    // when that starts and ends, and the notice over the video says it once, for as long as it lasts.
-    property bool roiCutsWall: false
+    // Why the plug-in measured no diameter (its text; empty once it measures again): it says when
+    // that starts and ends, and the notice over the video says it once, for as long as it lasts.
+    property string missingReason: ""
     Connections {
         target: FMD
         ignoreUnknownSignals: true
-        function onRoiCutsWallChanged(cuts) { fmdAnalysis.roiCutsWall = cuts }
+        function onMissingReasonChanged(reason) { fmdAnalysis.missingReason = reason }
     }
     Connections {
         target: online && player && player.mediaController ? player.mediaController.processor : null
@@ -542,11 +542,11 @@ Rectangle {
             sourceComponent: fmdAnalysis.online ? onlinePlayer : offlinePlayer
         }
 
-        RoiCutsWallNotice {
-            objectName: "roiCutsWallNotice"
+        MissingReasonNotice {
+            objectName: "missingReasonNotice"
             anchors.horizontalCenter: parent.horizontalCenter
             y: setupFrame.visible ? setupFrame.height + 10 : 10
-            shown: fmdAnalysis.roiCutsWall
+            reason: fmdAnalysis.missingReason
         }
 
         TagsOSD {

@@ -206,16 +206,26 @@ Item {
             compare(screen.imtDisplay, "0.70")
         }
 
-        // While the plug-in says the ROI's edge runs through a wall, one notice over the video
-        // says so; it goes when the plug-in says that ended.
-        function test_roiCutsWallNotice() {
-            var notice = child("roiCutsWallNotice")
+        // While the plug-in says why a number is missing, one notice over the video says it, and
+        // goes when the plug-in says that ended; with no region on the screen there is nothing to
+        // blame and no notice (the single-image screen showed one before any region existed).
+        function test_missingReasonNotice_data() {
+            return [
+                { tag: "cuts a wall", reason: "No measurement: the ROI's top or bottom edge runs through a wall." },
+                { tag: "no walls", reason: "No measurement: no vessel wall found in the ROI." },
+            ]
+        }
+        function test_missingReasonNotice(data) {
+            var notice = child("missingReasonNotice")
             verify(notice)
             verify(!notice.visible)
-            CAR.roiCutsWallChanged(true)
+            CAR.missingReasonChanged(data.reason)
+            wait(50)
+            verify(!notice.visible, "no region, no notice")
+            verify(prepare())
             tryCompare(notice, "visible", true)
-            verify(notice.text.indexOf("runs through a wall") > 0, notice.text)
-            CAR.roiCutsWallChanged(false)
+            compare(notice.text, data.reason)
+            CAR.missingReasonChanged("")
             tryCompare(notice, "visible", false)
         }
 

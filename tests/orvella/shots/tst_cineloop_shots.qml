@@ -102,7 +102,7 @@ Item {
             typeInto(roiArea.yField, "126")
             mouseClick(roiArea.positionEditor.saveButton)
             mouseMove(roiArea, 100, 40, 10)
-            tryVerify(function() { return findChild(screen, "roiCutsWallNotice").visible }, 5000)
+            tryVerify(function() { return findChild(screen, "missingReasonNotice").visible }, 5000)
             tryCompare(screen, "diameterDisplay", "-.--", 3000) // the displays' timer
             shot("cineloop_roi_cuts_wall")
             mouseClick(findChild(roiArea, "sizeButton"))
@@ -112,7 +112,7 @@ Item {
             typeInto(roiArea.yField, "124")
             mouseClick(roiArea.positionEditor.saveButton)
             mouseMove(roiArea, 100, 40, 10)
-            tryVerify(function() { return !findChild(screen, "roiCutsWallNotice").visible }, 5000)
+            tryVerify(function() { return !findChild(screen, "missingReasonNotice").visible }, 5000)
             mouseMove(findChild(area, "lengthSelector"), 20, 10, 10)
             mouseMove(findChild(area, "lengthSelector"), 14, 8, 10)
             wait(1200)

@@ -35,17 +35,25 @@ Item {
             verify(s.isDataSaved())
         }
 
-        // While the plug-in says the ROI's edge runs through a wall, one notice over the video
-        // says so; it goes when the plug-in says that ended.
-        function test_roi_cuts_wall_notice() {
+        // While the plug-in says why the diameter is missing, one notice over the video says it;
+        // it goes when the plug-in says that ended.
+        function test_missing_reason_notice_data() {
+            return [
+                { tag: "cuts a wall", reason: "No measurement: the ROI's top or bottom edge runs through a wall." },
+                { tag: "no walls", reason: "No measurement: no vessel wall found in the ROI." },
+                { tag: "outside", reason: "No measurement: the ROI reaches beyond the image." },
+            ]
+        }
+        function test_missing_reason_notice(data) {
             var s = open()
-            var notice = findChild(s, "roiCutsWallNotice")
+            var notice = findChild(s, "missingReasonNotice")
             verify(notice)
             verify(!notice.visible)
-            FMD.roiCutsWallChanged(true)
+            FMD.missingReasonChanged(data.reason)
             tryCompare(notice, "visible", true)
-            verify(notice.text.indexOf("runs through a wall") > 0, notice.text)
-            FMD.roiCutsWallChanged(false)
+            compare(notice.text, data.reason)
+            verify(notice.width <= s.width)
+            FMD.missingReasonChanged("")
             tryCompare(notice, "visible", false)
         }
 

@@ -1,0 +1,113 @@
+// Why a carotid number is missing: the reason of each frame's codes, and the plug-in telling a
+// screen once when the reason starts, changes and ends (after the frame's map), and forgetting it
+// when a new analysis starts.
+
+#include "LMVOrvella.h"
+#include "LoggedOperator.h"
+#include "ROI_Rectangle.h"
+#include "SyntheticBMode.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+class TestOrvellaReasons : public QObject
+{
+    Q_OBJECT
+    LoggedOperator m_login;
+
+private slots:
+    void reasonOfTheCodes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("far");
+        QTest::addColumn<int>("near");
+        QTest::addColumn<bool>("inside");
+        QTest::addColumn<bool>("single");
+        QTest::addColumn<int>("reason");
+        const int found = AlgoWallFound, onlyMA = AlgoWallOnlyMA, none = AlgoWallNotFound, range = AlgoWallOutOfRange;
+        const int ok = AlgoImtSuccess;
+        using R = MissingReason;
+        QTest::newRow("both walls") << ok << found << found << true << false << int(R::None);
+        QTest::newRow("both walls, single image") << ok << found << found << true << true << int(R::None);
+        QTest::newRow("cuts a wall") << int(AlgoImtRoiCutsWall) << found << int(AlgoWallOnBorder) << true << false << int(R::RoiCutsWall);
+        QTest::newRow("no calibration: the screen asks") << int(AlgoImtCalibrationNotSet) << none << none << true << false << int(R::None);
+        QTest::newRow("region too small: the screen asks") << int(AlgoImtRoiTooSmall) << none << none << true << false << int(R::None);
+        QTest::newRow("no wall") << ok << none << none << true << false << int(R::NoWalls);
+        QTest::newRow("scan leaves the image") << ok << range << none << false << false << int(R::RoiOutsideImage);
+        QTest::newRow("half-regions too low") << ok << range << none << true << false << int(R::RoiTooSmall);
+        QTest::newRow("near scan leaves the image") << ok << found << range << false << false << int(R::RoiOutsideImage);
+        QTest::newRow("no near wall, single image") << ok << found << none << true << true << int(R::NoNearWall);
+        // In video the diameter is held through a frame without the near wall.
+        QTest::newRow("no near wall, video") << ok << found << none << true << false << int(R::None);
+        QTest::newRow("far intima missing") << ok << onlyMA << found << true << false << int(R::NoIntima);
+        QTest::newRow("far intima missing, single image") << ok << onlyMA << found << true << true << int(R::NoIntima);
+    }
+    void reasonOfTheCodes()
+    {
+        QFETCH(int, code);
+        QFETCH(int, far);
+        QFETCH(int, near);
+        QFETCH(bool, inside);
+        QFETCH(bool, single);
+        QFETCH(int, reason);
+        QCOMPARE(int(LMVOrvella::missingReasonOf(AlgoImtError(code), AlgoWallError(far), AlgoWallError(near), inside, single)),
+                 reason);
+        QCOMPARE(missingReasonText(MissingReason(reason)).isEmpty(), reason == int(MissingReason::None));
+    }
+
+    // A single image measured with both walls, without the near wall, without the far intima, and
+    // blank: each reason told once, after the frame's map; a new analysis forgets it.
+    void toldOnceWhileItLasts()
+    {
+        LMVOrvella plugin;
+        ROI_Rectangle roi;
+        roi.setSize(QSizeF(200, 200));
+        roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
+        plugin.resetProcessing(plugin.documentTypeCarotidImage());
+        plugin.setDiameterCalibration(10.f);
+        plugin.setDiameterRoi(&roi);
+        QStringList heard;
+        connect(&plugin, &LMVOrvella::diameterReady, this, [&heard](const QVariantMap&) { heard << "map"; });
+        connect(&plugin, &LMVOrvella::missingReasonChanged, this,
+                [&heard](const QString& reason) { heard << (reason.isEmpty() ? QString("-") : reason); });
+
+        BModeWalls both, noNear, noIntima, blank;
+        noNear.nearWall = false;
+        noIntima.farLIEdge = false;
+        blank.adventitia = blank.media = blank.lumen = 0;
+        const struct {
+            const BModeWalls* walls;
+            MissingReason reason;
+        } steps[] = {
+            {&both, MissingReason::None},
+            {&noNear, MissingReason::NoNearWall},
+            {&noIntima, MissingReason::NoIntima},
+            {&blank, MissingReason::NoWalls},
+            {&both, MissingReason::None},
+        };
+        QString told;
+        for (const auto& s : steps) {
+            const std::vector<uint32_t> pixels = makeBMode(*s.walls);
+            const cv::Mat frame(s.walls->height, s.walls->width, CV_8UC4, const_cast<uint32_t*>(pixels.data()));
+            heard.clear();
+            for (int f = 0; f < 2; ++f)
+                plugin.onFrameReceived(frame, f, true);
+            const QString text = missingReasonText(s.reason);
+            const QStringList expected = text == told ? QStringList{"map", "map"}
+                                                      : QStringList{"map", text.isEmpty() ? "-" : text, "map"};
+            QCOMPARE(heard, expected);
+            told = text;
+        }
+
+        const std::vector<uint32_t> pixels = makeBMode(noNear);
+        plugin.onFrameReceived(cv::Mat(noNear.height, noNear.width, CV_8UC4, const_cast<uint32_t*>(pixels.data())), 3, true);
+        heard.clear();
+        plugin.resetProcessing(plugin.documentTypeCarotidImage());
+        QCOMPARE(heard, QStringList{"-"});
+    }
+};
+
+QTEST_MAIN(TestOrvellaReasons)
+#include "tst_orvella_reasons.moc"
