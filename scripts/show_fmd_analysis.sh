@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Pictures the FMD analysis screen in a real 1024x768 window under Xvfb: the timeline (and Start
-# refused before the setup), B-mode and Doppler setup pages, a recording with the three graphs,
+# refused before the setup), B-mode and Doppler setup pages, the notice saying why the diameter is
+# missing (fmd_analysis_roi_cuts_wall.png), a recording with the three graphs,
 # phase bands and the Doppler overlay, and the saving flash; the B-mode ROI drawn again over a
 # Doppler ROI (Escape keeping the one before, the new one moved), one click on Next (no refusal, then
 # the refused second click) and a calibration typed into its editor. Runs the screen's end-to-end

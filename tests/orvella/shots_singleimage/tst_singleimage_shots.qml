@@ -79,6 +79,7 @@ Item {
             verify(screen.setupPanel.setCalibrationLength(10))
             screen.diameterCalibrationLine.setFromPoints(Qt.point(190, 50), Qt.point(190, 150))
             tryVerify(function() { return screen.calibrationValid })
+            verify(!findChild(screen, "missingReasonNotice").visible, "no region yet, no notice")
             shot("singleimage_page0")
 
             mouseClick(findChild(screen, "nextButton"))
@@ -93,6 +94,19 @@ Item {
             tryCompare(screen, "imtDisplay", "0.800", 5000)
             mouseMove(roi, 100, 100, 10)
             shot("singleimage_page1")
+            // The ROI moved up off the far wall: the IMT is missing, and the notice over the image
+            // says why; back over both walls, it goes.
+            var notice = findChild(screen, "missingReasonNotice")
+            verify(!notice.visible)
+            var centre = Qt.point(roi.roiPosition.x, roi.roiPosition.y)
+            roi.setData(Qt.point(centre.x, roi.roiHeight / 2 + 1), Qt.point(roi.roiWidth, roi.roiHeight), 0)
+            compare(roi.roiPosition.y, roi.roiHeight / 2 + 1)
+            tryVerify(function() { return notice.visible }, 5000, "the notice shows")
+            tryCompare(screen, "imtDisplay", "-.---", 3000)
+            shot("singleimage_missing_reason")
+            roi.setData(centre, Qt.point(roi.roiWidth, roi.roiHeight), 0)
+            tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
+            tryCompare(screen, "imtDisplay", "0.800", 5000)
 
             mouseClick(findChild(screen, "homeButton"))
             shot("singleimage_unsaved_question")

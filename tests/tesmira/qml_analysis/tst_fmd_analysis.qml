@@ -189,10 +189,12 @@ Item {
             // A ROI whose bottom edge runs through the far wall (rows 220 to 233): no measurement,
             // and the notice over the video says why until the ROI holds both walls again.
             s.diameterRoi.setData(Qt.point(320, 170), Qt.point(240, 110), 0)
-            tryVerify(function() { return findChild(s, "missingReasonNotice").visible }, 5000, "the notice shows")
+            var notice = findChild(s, "missingReasonNotice")
+            tryVerify(function() { return notice.visible }, 5000, "the notice shows")
+            verify(notice.text.indexOf("runs through a wall") > 0, notice.text)
             shot("fmd_analysis_roi_cuts_wall")
             s.diameterRoi.setData(Qt.point(320, 200), Qt.point(240, 110), 0)
-            tryVerify(function() { return !findChild(s, "missingReasonNotice").visible }, 5000, "the notice goes")
+            tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
             s.setupPanel.goNext(1)
             wait(1200)
             shot("fmd_analysis_3_doppler")
