@@ -11,6 +11,7 @@
 
 // headers of the registered types
 #include "BaseProcessor.h"
+#include "DocumentLoader.h"
 #include "Processor.h"
 #include "CameraProcessor.h"
 #include "LivePlayer.h"
@@ -300,6 +301,10 @@ void registerTypes(QQmlContext *context)
     // 69: meta-type and stream operators "PlaqueData"
     qRegisterMetaType<PlaqueData>("PlaqueData");
     qRegisterMetaTypeStreamOperators<PlaqueData>("PlaqueData");
+
+    // Not one of the rows: the reader of documents' data files away from the GUI thread (the
+    // documents table's rows, the review window).
+    qmlRegisterType<DocumentLoader>(kBrivane, 1, 0, "DocumentLoader");
 
     // Not one of the rows: the report maker, whose reason for not writing PDF reports on this
     // computer the screens show when a report fails.

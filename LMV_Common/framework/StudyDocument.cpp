@@ -2,6 +2,7 @@
 
 #include "DocumentsPreviewsQueryFilter.h"
 #include "FilesQueryFilter.h"
+#include "LMVGraphValues.h"
 #include "LMVDatabase.h"
 #include "LMVFileCopy.h"
 #include "LMVFolders.h"
@@ -11,6 +12,7 @@
 #include "StudyEntity.h"
 #include "StudyFile.h"
 #include "TagsQueryFilter.h"
+#include "TimedList.h"
 #include "User.h"
 
 #include <QDebug>
@@ -22,6 +24,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 #include <typeinfo>
 
 StudyDocument::StudyDocument(QObject *parent, int id, int study_id, int creator_id, int last_modifier_id,
@@ -99,7 +104,149 @@ const QSet<QByteArray> *resultsPropertiesOf(const QMetaObject *mo)
     return names.get();
 }
 
+// What the documents table reads of a row: every stored property of the data file but the
+// per-frame ones (series and timed lists), which hold nearly all of a long examination's bytes.
+const QSet<QByteArray> *rowPropertiesOf(const QMetaObject *mo)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, std::shared_ptr<const QSet<QByteArray>>> known;
+    QMutexLocker lock(&mutex);
+    const auto found = known.constFind(mo);
+    if (found != known.constEnd())
+        return found.value().get();
+    auto names = std::make_shared<QSet<QByteArray>>();
+    const int perFrame[] = {qMetaTypeId<LMVGraphValues>(), qMetaTypeId<TimedList>()};
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (p.isStored() && !p.isFinal() && std::find(std::begin(perFrame), std::end(perFrame), p.userType()) == std::end(perFrame))
+            names->insert(QByteArray(p.name()));
+    }
+    known.insert(mo, names);
+    return names.get();
+}
+
+// The data file's bytes: mapped when the file system allows it (a long examination's file is
+// hundreds of megabytes, read once), else read.
+class DataFileBytes
+{
+public:
+    explicit DataFileBytes(QFile &file) : m_file(file)
+    {
+        const qint64 size = file.size();
+        if (size > 0 && size < std::numeric_limits<int>::max()) {
+            if (uchar *mapped = file.map(0, size)) {
+                m_mapped = mapped;
+                m_bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), int(size));
+                return;
+            }
+        }
+        m_bytes = file.readAll();
+        m_failed = file.error() != QFileDevice::NoError;
+    }
+    ~DataFileBytes()
+    {
+        m_bytes.clear(); // before the mapping goes
+        if (m_mapped)
+            m_file.unmap(m_mapped);
+    }
+    bool failed() const { return m_failed; }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QFile &m_file;
+    uchar *m_mapped = nullptr;
+    QByteArray m_bytes;
+    bool m_failed = false;
+};
+
 } // namespace
+
+StudyDocument::DataFileReader StudyDocument::dataFileReader(DataPart part) const
+{
+    DataFileReader reader;
+    reader.m_class = metaObject();
+    reader.m_type = &typeid(*this);
+    reader.m_thread = thread();
+    reader.m_studyId = m_studyId;
+    reader.m_id = m_id;
+    reader.m_path = dataFilePath();
+    reader.m_part = part;
+    return reader;
+}
+
+std::unique_ptr<StudyDocument> StudyDocument::DataFileReader::read(QString *reason, bool *badContent) const
+{
+    if (badContent)
+        *badContent = false;
+    auto fail = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return std::unique_ptr<StudyDocument>();
+    };
+    if (!m_class || m_id == -1)
+        return fail(tr("The document has not been stored yet."));
+    std::unique_ptr<QObject> made(m_class->newInstance(Q_ARG(QObject *, nullptr)));
+    auto *document = qobject_cast<StudyDocument *>(made.get());
+    // A subclass without a meta-object of its own would come out as its base class.
+    if (!document || typeid(*document) != *m_type)
+        return fail(tr("This kind of document cannot be read."));
+    made.release();
+    std::unique_ptr<StudyDocument> copy(document);
+    copy->m_id = m_id;
+    copy->m_studyId = m_studyId;
+
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "StudyDocument: cannot open the data file" << file.fileName() << file.errorString();
+        return fail(tr("The document's data file could not be opened: %1").arg(file.errorString()));
+    }
+    const DataFileBytes data(file);
+    if (data.failed()) {
+        qWarning() << "StudyDocument: cannot read the data file" << file.fileName() << file.errorString();
+        return fail(tr("The document's data file could not be read: %1").arg(file.errorString()));
+    }
+    const QByteArray &bytes = data.bytes();
+    QDataStream stream(bytes);
+    storage::prepareStream(stream);
+    const QSet<QByteArray> *only = m_part == DataPart::Row ? rowPropertiesOf(m_class) : nullptr;
+    copy->m_resultsOnly = only != nullptr; // never written back, never taken as a whole document
+    copy->readDataFile(stream, only);
+
+    if (badContent)
+        *badContent = true;
+    quint32 magic = 0, version = 0;
+    QDataStream header(bytes);
+    storage::prepareStream(header);
+    header >> magic >> version;
+    if (header.status() == QDataStream::Ok && (magic != copy->getClassMagic() || version > copy->getClassVersion()))
+        return fail(tr("The document's data file was written by another kind of document or by a newer "
+                       "version of the program."));
+    if (stream.status() != QDataStream::Ok || !copy->hasValidData()) {
+        qWarning() << "StudyDocument: the data file is damaged or incomplete" << file.fileName();
+        return fail(tr("The document's data file is damaged or incomplete."));
+    }
+    if (badContent)
+        *badContent = false;
+    copy->m_readVersion = version;
+    copy->moveToThread(m_thread);
+    return copy;
+}
+
+bool StudyDocument::takeDataFrom(const StudyDocument &copy)
+{
+    if (copy.m_resultsOnly || copy.m_readVersion < 0 || copy.metaObject() != metaObject())
+        return false;
+    // The properties the file held, as the data-file reader writes them; the others keep their values.
+    const QMetaObject *mo = metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (!p.isStored(this) || p.isFinal() || p.revision() > copy.m_readVersion)
+            continue;
+        p.write(this, p.read(&copy));
+    }
+    setHasValidData(true);
+    return true;
+}
 
 QString StudyDocument::studyRowsQuery()
 {

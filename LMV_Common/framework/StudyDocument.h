@@ -11,8 +11,10 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <typeinfo>
 
 class QDir;
+class QThread;
 class StudyEntity;
 class StudyFile;
 class User;
@@ -127,6 +129,42 @@ public:
     // The data file: the row id as name in the folder of the study.
     QString dataFilePath() const;
 
+    // How much of its data file a read takes: all of it, or what the documents table shows of the
+    // row (the values its results and preview read, and the picture): everything but the
+    // per-frame series and timed lists, which are passed over unread.
+    enum class DataPart { Whole, Row };
+
+    // Reads a document's data file away from the document's thread. Made on that thread, it holds
+    // only the class, the ids and the file's path, so read() may run on any thread.
+    class LMV_COMMON_EXPORT DataFileReader
+    {
+    public:
+        // A new, parentless document of the same class and row holding what the file gave, handed
+        // to the document's thread; null, with the reason in words for the operator, when the file
+        // cannot be read, was written by another class or a newer version, or is damaged (the last
+        // three set `badContent`).
+        std::unique_ptr<StudyDocument> read(QString *reason, bool *badContent = nullptr) const;
+        DataPart part() const { return m_part; }
+
+    private:
+        friend class StudyDocument;
+        const QMetaObject *m_class = nullptr;
+        const std::type_info *m_type = nullptr;
+        QThread *m_thread = nullptr;
+        int m_studyId = -1;
+        int m_id = -1;
+        QString m_path;
+        DataPart m_part = DataPart::Whole;
+    };
+    DataFileReader dataFileReader(DataPart part) const;
+    // Takes what a whole read of this document's data file (DataFileReader) gave as this
+    // document's stored values, as load() reads them; false for a copy of another class or of
+    // part of the file. The row itself is not read again.
+    bool takeDataFrom(const StudyDocument &copy);
+    // A data file read away from the document that held no valid data for it: the document says
+    // so (hasValidData), as after a load of that file, and keeps its values.
+    void markDataInvalid() { setHasValidData(false); }
+
 signals:
     void pictureChanged();
     void exportReportComplete(bool result);
@@ -171,6 +209,8 @@ private:
     bool m_resultsOnly = false;
     // The tag links the running save stores with the rows (saveWithTags).
     const QVariantList *m_tagsToStore = nullptr;
+    // The version of the data file a DataFileReader copy was read from (-1: not such a copy).
+    qint64 m_readVersion = -1;
     bool m_exportTextsSet = false;
     QString m_exportTags;
     QString m_exportProtocols;

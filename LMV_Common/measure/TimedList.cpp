@@ -3,7 +3,9 @@
 #include "FrameTime.h"
 #include "ValueStreams.h"
 
+#include <QBuffer>
 #include <QJSValue>
+#include <QtEndian>
 
 #include <QPointF>
 #include <QVector>
@@ -270,20 +272,107 @@ QDataStream &operator<<(QDataStream &stream, const TimedList &v)
     return stream;
 }
 
+namespace {
+
+// A frame written as a list of points (type, null flag, count, then per point its type, null flag
+// and two doubles), read from the bytes of an in-memory stream straight into the packed form, as
+// storedValue would pack the list read value by value. False, with nothing consumed, for
+// anything else: the caller reads that frame the general way.
+bool readPackedPoints(const uchar *&at, const uchar *end, QVariant &out)
+{
+    constexpr qint64 kPointBytes = 4 + 1 + 16;
+    if (end - at < 9 || qFromBigEndian<quint32>(at) != quint32(QMetaType::QVariantList) || at[4] != 0)
+        return false;
+    const quint32 count = qFromBigEndian<quint32>(at + 5);
+    const uchar *first = at + 9;
+    if (count == 0 || qint64(count) > (end - first) / kPointBytes)
+        return false;
+    const uchar *const stop = first + qint64(count) * kPointBytes;
+    bool small = true;
+    for (const uchar *p = first; p < stop; p += kPointBytes) {
+        if (qFromBigEndian<quint32>(p) != quint32(QMetaType::QPointF) || p[4] > 1)
+            return false;
+        small = small && lmv::TimedListPoints::fitsSmall(qFromBigEndian<double>(p + 5))
+                && lmv::TimedListPoints::fitsSmall(qFromBigEndian<double>(p + 13));
+    }
+    lmv::TimedListPoints packed;
+    if (small) {
+        packed.small.resize(int(count) * 2);
+        qint16 *xy = packed.small.data();
+        for (const uchar *p = first; p < stop; p += kPointBytes) {
+            *xy++ = qint16(qFromBigEndian<double>(p + 5));
+            *xy++ = qint16(qFromBigEndian<double>(p + 13));
+        }
+    } else {
+        packed.wide.resize(int(count));
+        QPointF *point = packed.wide.data();
+        for (const uchar *p = first; p < stop; p += kPointBytes)
+            *point++ = QPointF(qFromBigEndian<double>(p + 5), qFromBigEndian<double>(p + 13));
+    }
+    out = QVariant(packedPointsType(), &packed);
+    at = stop;
+    return true;
+}
+
+// The values of a list, each as the list keeps it. A frame's points (most of a long recording's
+// bytes) are read straight into their packed form when the stream is in memory at double
+// precision; every other value goes through the careful reader. False on a damaged stream.
+bool readStoredValues(QDataStream &stream, QVariantList &list)
+{
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (!storage::countFits(stream, count, lmv::minStreamedSize<QVariant>())) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    auto *buffer = qobject_cast<QBuffer *>(stream.device());
+    const bool direct = buffer && stream.floatingPointPrecision() == QDataStream::DoublePrecision
+                        && stream.byteOrder() == QDataStream::BigEndian;
+    const auto *begin = direct ? reinterpret_cast<const uchar *>(buffer->data().constData()) : nullptr;
+    const uchar *end = direct ? begin + buffer->data().size() : nullptr;
+    try {
+        list.reserve(int(std::min<quint32>(count, 1u << 20)));
+        for (quint32 i = 0; i < count; ++i) {
+            QVariant item;
+            if (direct) {
+                const uchar *at = begin + buffer->pos();
+                if (readPackedPoints(at, end, item)) {
+                    if (!buffer->seek(at - begin)) {
+                        stream.setStatus(QDataStream::ReadCorruptData);
+                        return false;
+                    }
+                    list.append(item);
+                    continue;
+                }
+            }
+            if (!storage::readVariant(stream, item))
+                return false;
+            list.append(storedValue(item));
+        }
+    } catch (const std::bad_alloc &) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QDataStream &operator>>(QDataStream &stream, TimedList &v)
 {
     if (!lmv::readHeader(stream, TimedList::StreamMagic, TimedList::StreamVersion))
         return stream;
     double fps = 0.0;
     stream >> fps;
-    QVariantList list;
-    lmv::readList(stream, list);
-    // All or nothing: a damaged stream leaves the list as it was.
     if (stream.status() != QDataStream::Ok)
         return stream;
+    QVariantList list;
+    // All or nothing: a damaged stream leaves the list as it was.
+    if (!readStoredValues(stream, list))
+        return stream;
     v.m_fps = fps;
-    for (QVariant &item : list)
-        item = storedValue(item);
     v.m_list = list;
     return stream;
 }

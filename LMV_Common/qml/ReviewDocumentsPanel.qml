@@ -55,7 +55,6 @@ Popup {
         if (i < 0 || i >= list.length)
             return
         var document = list[i]
-        document.load(document.id)
         if (isCineloop_ && typeof player !== "undefined" && player && player.isPlaying())
             player.pause()
         var component = typeof mainItem !== "undefined" && mainItem ? mainItem.reviewComponent : null
@@ -65,7 +64,9 @@ Popup {
                 currentDocument: document,
                 currentFile: plugin_.getPluginReviewQMLFile(document.getDocumentType()),
                 currentStudy: study,
-                bShowHomeButton: false
+                bShowHomeButton: false,
+                // Read by the review window on a worker: a long examination opens without a pause.
+                readDocument: true
             })
             if (window)
                 window.show()

@@ -19,6 +19,8 @@ Item {
     property var currentStudy: null
     property var currentPlugin: null
     property string previewText: ""
+    // The selected row's picture, read with its preview on a worker (the document stays unloaded).
+    property var rowPicture: null
     readonly property alias table: table
     readonly property int selectedCount: table.selectedCount
     readonly property int rowCount: table.rowCount
@@ -37,6 +39,8 @@ Item {
             currentDocument.unload()
         currentDocument = null
         previewText = ""
+        rowPicture = null
+        rowLoader.cancel()
     }
 
     function loadCurrentDocument() {
@@ -66,6 +70,45 @@ Item {
             docPreviewsFilter.addPreview(currentDocumentID, text)
         }
         return text
+    }
+
+    // The selected row's preview and picture without blocking the window: the stored preview at
+    // once; the picture, and the preview when none is stored, from a worker that reads the
+    // document's results and picture only (a long examination's per-frame data stays unread).
+    function showRow() {
+        previewText = ""
+        rowPicture = null
+        rowLoader.cancel()
+        if (currentDocumentID < 0)
+            return
+        var stored = docPreviewsFilter.getPreview(currentDocumentID)
+        previewText = stored ? stored : ""
+        if (currentDocumentLoaded()) {
+            if (previewText.length === 0)
+                previewText = getPreview()
+            return
+        }
+        var document = currentStudy ? currentStudy.getDocumentFromId(currentDocumentID) : null
+        if (document)
+            rowLoader.loadRow(document)
+    }
+
+    DocumentLoader {
+        id: rowLoader
+        objectName: "rowLoader"
+        onRowLoaded: {
+            if (documentId !== root.currentDocumentID)
+                return
+            root.rowPicture = picture
+            if (root.previewText.length === 0) {
+                root.previewText = preview
+                docPreviewsFilter.addPreview(documentId, preview)
+            }
+        }
+        onRowFailed: {
+            if (documentId === root.currentDocumentID && root.previewText.length === 0)
+                root.previewText = reason
+        }
     }
 
     // Study row id to the list of selected document row ids.
@@ -188,7 +231,7 @@ Item {
                     ImageDataItem {
                         objectName: "documentPicture"
                         anchors.fill: parent
-                        image: root.currentDocument ? root.currentDocument.picture : null
+                        image: root.currentDocumentLoaded() ? root.currentDocument.picture : root.rowPicture
                         // The whole picture, letter-boxed: centred, at the scale that fits it.
                         zoomCenter: Qt.point(resolution.width / 2, resolution.height / 2)
                         scaleFactor: resolution.width > 0 ? Math.min(width / resolution.width, height / resolution.height) : 1
@@ -209,10 +252,14 @@ Item {
                 }
             }
         }
-        onCurrentRowChanged: root.takeCurrentRow()
+        onCurrentRowChanged: {
+            root.takeCurrentRow()
+            if (table.selectedCount === 1 && root.currentDocumentID >= 0)
+                root.showRow()
+        }
         onSelectionChanged: {
             if (table.selectedCount === 1 && root.currentDocumentID >= 0)
-                root.previewText = root.getPreview()
+                root.showRow()
         }
         onRowDoubleClicked: root.openRequested()
     }

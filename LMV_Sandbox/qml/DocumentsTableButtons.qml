@@ -53,10 +53,16 @@ Rectangle {
         return out
     }
 
+    // The review opens at once; a document not yet loaded is read by the review window on a
+    // worker (a long examination would otherwise hold the window for seconds) and becomes the
+    // table's loaded document when it arrives.
     function openCurrentDocumentReview() {
-        var document = getCurrentDocument()
-        var study = documentsTable.currentStudy
-        var plugin = documentsTable.currentPlugin
+        var table = documentsTable
+        var study = table ? table.currentStudy : null
+        var plugin = table ? table.currentPlugin : null
+        var loaded = table && table.currentDocumentLoaded()
+        var document = loaded ? table.currentDocument
+                              : (study && table.currentDocumentID >= 0 ? study.getDocumentFromId(table.currentDocumentID) : null)
         if (!document || !study || !plugin)
             return null
         console.info("loading review of document: " + document.id)
@@ -68,9 +74,16 @@ Rectangle {
         var window = component.createObject(mainItem, {
             "currentFile": plugin.getPluginReviewQMLFile(document.getDocumentType()), "currentStudy": study,
             "currentPlugin": plugin, "currentDocument": document, "bFromArchive": true,
-            "singleStudyWindow": bar.singleStudyWindow })
-        if (window)
-            window.show()
+            "singleStudyWindow": bar.singleStudyWindow, "readDocument": !loaded })
+        if (!window)
+            return null
+        if (!loaded) {
+            window.documentRead.connect(function(read) {
+                if (table.currentDocumentID === read.id && !table.currentDocumentLoaded())
+                    table.currentDocument = read
+            })
+        }
+        window.show()
         return window
     }
 

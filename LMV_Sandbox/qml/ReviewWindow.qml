@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import LMVCommon 1.0
+import Brivane 1.0
 
 // A plug-in's review screen for one document, in a window of its own. The review screen opens the
 // two confirmations below (deleting the document, re-analysing it) after setting their properties.
@@ -15,11 +16,19 @@ Window {
     property var singleStudyWindow: null
     property bool bFromArchive: false
     property bool bShowHomeButton: true
+    // True when currentDocument is given unread: its data file is read on a worker while the
+    // window says so, and the review screen is loaded once the document holds it (or holds no
+    // valid data, which the screen says). A file that cannot be read keeps the screen unloaded.
+    property bool readDocument: false
+    readonly property bool documentLoading: documentLoader.loading
+    // Why the document could not be read (the review screen is then not loaded).
+    property string documentFailure: ""
     property int exitType: 0
     property alias reviewLoader: loader
 
     signal backPressed()
     signal docDeleted(var docId)
+    signal documentRead(var document)
 
     title: "Lumevia"
     width: 1024
@@ -44,7 +53,32 @@ Window {
         reviewWindow.destroy()
     }
 
-    Component.onCompleted: loader.setSource(currentFile, { "currentDocument": currentDocument, "currentStudy": currentStudy })
+    function loadScreen() {
+        loader.setSource(currentFile, { "currentDocument": currentDocument, "currentStudy": currentStudy })
+    }
+
+    Component.onCompleted: {
+        if (!readDocument) {
+            loadScreen()
+        } else if (!documentLoader.load(currentDocument)) {
+            documentFailure = documentLoader.errorString
+        }
+    }
+
+    DocumentLoader {
+        id: documentLoader
+        objectName: "documentLoader"
+        onLoaded: {
+            // A file that holds no valid data for the document: its review screen says so.
+            if (!ok && !(document && !document.hasValidData())) {
+                reviewWindow.documentFailure = errorString
+                return
+            }
+            if (ok)
+                reviewWindow.documentRead(document)
+            reviewWindow.loadScreen()
+        }
+    }
 
     // A deletion that fails keeps the review open; this window's errorGeneric says why.
     function deleteConfirmed() {
@@ -83,6 +117,38 @@ Window {
         objectName: "reviewLoader"
         anchors.fill: parent
         focus: true
+    }
+
+    // While the document is read, or when it cannot be: what is happening, and a way back.
+    Column {
+        objectName: "documentReadState"
+        anchors.centerIn: parent
+        spacing: 16
+        visible: reviewWindow.documentLoading || reviewWindow.documentFailure !== ""
+        Text {
+            objectName: "documentReadText"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, reviewWindow.width - 80)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.family: lmvGlobalStyle.textNormalFontFamily
+            font.pixelSize: 18
+            color: "#333333"
+            text: reviewWindow.documentFailure !== ""
+                  ? qsTr("The document could not be opened.") + "\n" + reviewWindow.documentFailure
+                  : qsTr("Opening the document...")
+        }
+        TextButton {
+            objectName: "documentReadBack"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: reviewWindow.documentFailure !== ""
+            width: 120
+            height: 30
+            textButton: qsTr("Go back")
+            textColorEnabled: "#333333"
+            borderOff: "#333333"
+            onClicked: reviewWindow.close()
+        }
     }
 
     DocumentUtils { id: documentUtils }

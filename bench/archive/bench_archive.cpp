@@ -4,8 +4,10 @@
 // worker thread (timed until it lands, beside the longest the event loop was busy meanwhile) and
 // the rest comes a page at a time as a view scrolls. The whole document list is then read to row
 // 400,000, where a page is timed beside the same page read by its offset. Each document of a
-// 20-document study is then duplicated once, as the documents table's button does. Each figure with
-// a target prints it beside its value.
+// 20-document study is then duplicated once, as the documents table's button does; a 10-minute FMD
+// document is selected in the documents table and opened (bench_archive_documents.cpp). Each figure
+// with a target prints it beside its value.
+#include "bench_archive_documents.h"
 #include "bench_archive_exchange.h"
 #include "bench_archive_studyfolder.h"
 
@@ -103,6 +105,12 @@ int main(int argc, char **argv)
         const QStringList missed = benchStudyFolders(FakeArchive::addPatient("P1", "Anna", "Rossi"),
                                                      FakeArchive::addInstitute("Clinic"),
                                                      FakeArchive::addOperator("bench", "Ben", "Marker"));
+        std::printf(missed.isEmpty() ? "targets: met\n" : "targets: missed: %s\n", qPrintable(missed.join(", ")));
+        return 0;
+    }
+    // "--documents": only the long document's figures, in a small archive.
+    if (app.arguments().contains(QStringLiteral("--documents")) && archive.ok()) {
+        const QStringList missed = benchLongDocuments();
         std::printf(missed.isEmpty() ? "targets: met\n" : "targets: missed: %s\n", qPrintable(missed.join(", ")));
         return 0;
     }
@@ -249,6 +257,7 @@ int main(int argc, char **argv)
                                    FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
     missed << benchStudyFolders(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
                                 FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
+    missed << benchLongDocuments();
     if (missed.isEmpty())
         std::printf("targets: met\n");
     else

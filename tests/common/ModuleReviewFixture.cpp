@@ -70,6 +70,17 @@ bool ModuleReviewFixture::swapDataFile(int studyId, int targetId, int sourceId) 
     return QFile::copy(StudyEntity::documentDataFilePath(studyId, sourceId), target);
 }
 
+bool ModuleReviewFixture::removeDataFile(int studyId, int documentId) const
+{
+    return QFile::remove(StudyEntity::documentDataFilePath(studyId, documentId));
+}
+
+bool ModuleReviewFixture::cutDataFile(int studyId, int documentId) const
+{
+    QFile file(StudyEntity::documentDataFilePath(studyId, documentId));
+    return file.exists() && file.resize(file.size() / 2);
+}
+
 bool ModuleReviewFixture::moveClip(int studyId, bool away)
 {
     StudyEntity study;

@@ -38,6 +38,10 @@ public:
 
     // Puts the data file of one document in place of another's: a file of another class.
     Q_INVOKABLE bool swapDataFile(int studyId, int targetId, int sourceId) const;
+    // Removes a document's data file (a document whose data cannot be read), or cuts it to its
+    // first half (a damaged one).
+    Q_INVOKABLE bool removeDataFile(int studyId, int documentId) const;
+    Q_INVOKABLE bool cutDataFile(int studyId, int documentId) const;
     // Moves the study's media file aside (away) or back: a review opened meanwhile gets its first
     // frame only when the test opens the file again, after the window is laid out.
     Q_INVOKABLE bool moveClip(int studyId, bool away);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QJSEngine>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QtTest>
 
 namespace {
@@ -640,6 +641,111 @@ private slots:
         TimedList other(list);
         other.insert(QVariantList{QPointF(10, 20), QPointF(11, 22)}, 0);
         QVERIFY(other != list);
+    }
+
+    // Frames of points are read straight into their packed form: the list holds what reading it
+    // value by value holds, from memory and from a file alike, and writes the same bytes again.
+    void timedListPackedReadMatchesValueByValue_data()
+    {
+        QTest::addColumn<QVariantList>("frames");
+        const QVariant nullPoint(QVariant::PointF); // a point written with its null flag set
+        QTest::newRow("whole coordinates") << QVariantList{QVariantList{QPointF(3, 4), QPointF(-2, 700)},
+                                                           QVariantList{QPointF(-32768, 32767)}};
+        QTest::newRow("fractional, large, negative zero")
+            << QVariantList{QVariantList{QPointF(0.5, 40000), QPointF(-0.0, 1)},
+                            QVariantList{QPointF(1e9, 2), QPointF(1, 2)}};
+        QTest::newRow("points beside other values")
+            << QVariantList{QVariantList{QPointF(1, 2), QVariant(7)}, QVariantList{QVariant(7), QPointF(1, 2)},
+                            QVariantList{QVariantList{QPointF(1, 2)}}};
+        QTest::newRow("empty, null and other frames")
+            << QVariantList{QVariantList{}, QVariant(), QVariantMap{{"x", 1}}, QVariant(2.5),
+                            QVariantList{QPointF(5, 6)}, QVariant::fromValue(sampleRect())};
+        QTest::newRow("a point with its null flag") << QVariantList{QVariantList{nullPoint, QPointF(1, 1)}};
+        QVariantList many;
+        for (int f = 0; f < 300; ++f) {
+            QVariantList contour;
+            for (int i = 0; i < 200; ++i)
+                contour << QPointF(100 + i, 200 + (f + i) % 50);
+            many << (f % 7 == 3 ? QVariant() : QVariant(contour));
+        }
+        QTest::newRow("a recording") << many;
+    }
+    void timedListPackedReadMatchesValueByValue()
+    {
+        QFETCH(QVariantList, frames);
+        TimedList list;
+        list.setFps(30);
+        for (const QVariant &frame : frames)
+            list.append(frame);
+        const QByteArray bytes = write([&](QDataStream &s) { s << list; });
+
+        // Value by value: each frame read as a variant, kept as the list keeps what it is given.
+        QDataStream byValue(bytes);
+        storage::prepareStream(byValue);
+        qint32 magic = 0, version = 0;
+        double fps = 0;
+        quint32 count = 0;
+        byValue >> magic >> version >> fps >> count;
+        QCOMPARE(int(count), frames.size());
+        TimedList expected;
+        expected.setFps(fps);
+        for (quint32 i = 0; i < count; ++i) {
+            QVariant frame;
+            QVERIFY(storage::readVariant(byValue, frame));
+            expected.append(frame);
+        }
+
+        QTemporaryFile file; // a device the reader cannot look into: the general path
+        QVERIFY(file.open());
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        QVERIFY(file.seek(0));
+        QDataStream fromFile(&file);
+        QDataStream fromMemory(bytes);
+        for (QDataStream *in : {&fromMemory, &fromFile}) {
+            storage::prepareStream(*in);
+            TimedList read;
+            *in >> read;
+            QCOMPARE(in->status(), QDataStream::Ok);
+            QVERIFY(in->atEnd());
+            QVERIFY(read == expected);
+            QCOMPARE(read.list(), expected.list());
+            QCOMPARE(write([&](QDataStream &s) { s << read; }).toHex(), bytes.toHex());
+        }
+    }
+
+    // Cut inside a frame of points, or with a count of points past the end: an error, and the
+    // list keeps what it held.
+    void timedListPackedReadRefusesDamage_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<int>("countAt"); // where to put a count of 0x7fffffff points (-1: none)
+        QTest::newRow("cut in a point") << 30 << -1;
+        QTest::newRow("cut between frames") << 51 << -1;
+        QTest::newRow("points past the end") << 0 << 25;
+    }
+    void timedListPackedReadRefusesDamage()
+    {
+        QFETCH(int, cut);
+        QFETCH(int, countAt);
+        TimedList list;
+        list.append(QVariantList{QPointF(1, 2), QPointF(3, 4)});
+        list.append(QVariantList{QPointF(5, 6), QPointF(7, 8)});
+        QByteArray bytes = write([&](QDataStream &s) { s << list; });
+        // Header 20 bytes, then per frame: type 4, flag 1, count 4, two points of 21 bytes.
+        QCOMPARE(bytes.size(), 20 + 2 * (9 + 2 * 21));
+        if (cut > 0)
+            bytes.chop(cut);
+        if (countAt >= 0)
+            bytes.replace(countAt, 4, QByteArray::fromHex("7fffffff"));
+        TimedList target;
+        target.setFps(12);
+        target.append(QVariantList{QPointF(9, 9)});
+        QDataStream in(bytes);
+        storage::prepareStream(in);
+        in >> target;
+        QVERIFY(in.status() != QDataStream::Ok);
+        QCOMPARE(target.fps(), 12.0);
+        QCOMPARE(target.list(), (QVariantList{QVariantList{QPointF(9, 9)}}));
     }
 
     void timedListComparisonAndCopy()

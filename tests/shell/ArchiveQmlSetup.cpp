@@ -2,18 +2,22 @@
 // own types and "shellSupport", a real plug-in manager over the test plug-ins (uuids
 // {11111111-...} "Alpha" and {aaaaaaaa-...} "Beta"), and "archiveFixture", which writes archive rows
 // directly (patients, institutes, protocols, tags, studies, documents) and empties them again.
+#include "DocumentsPreviewsQueryFilter.h"
 #include "FakeArchive.h"
+#include "FakeDocument.h"
 #include "FakeModule.h"
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
 #include "PictureProvider.h"
 #include "PluginManager.h"
 #include "SettingsManager.h"
+#include "StudyEntity.h"
 #include "ShellSupport.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSqlError>
@@ -107,6 +111,26 @@ public:
             return -1;
         return query.value(0).toInt();
     }
+    // A document of the fake module with its data file and a picture (`side` pixels square) in a
+    // study of the fake module, saved without a stored preview: the table reads it from the file.
+    // The new row id, -1 on failure.
+    Q_INVOKABLE int addReadableDocument(int studyId, const QString &label, double measure, int side)
+    {
+        StudyEntity study;
+        if (!study.loadWithFactory(m_module, studyId))
+            return -1;
+        auto *doc = new FakeDocument;
+        doc->setLabel(label);
+        doc->setMeasure(measure);
+        QImage picture(side, side, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        doc->setPicture(QVariant::fromValue(picture));
+        study.addDocument(doc);
+        if (!doc->save() || !DocumentsPreviewsQueryFilter::removePreview(doc->id()))
+            return -1;
+        return doc->id();
+    }
+
     // Empties every table the fixture writes (system tags, with negative ids, stay).
     Q_INVOKABLE void clear()
     {

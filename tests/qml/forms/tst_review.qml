@@ -23,6 +23,7 @@ Item {
             property var currentFile
             property var currentStudy
             property bool bShowHomeButton: true
+            property bool readDocument: false
             function show() { screen.windows = screen.windows.concat([this]) }
         }
     }
@@ -86,6 +87,8 @@ Item {
             compare(w.currentPlugin, "CINE")
             compare(w.currentFile, "qrc:/qmltest/Review_FakeDocument.qml")
             compare(w.bShowHomeButton, false)
+            // The review window reads the document itself, away from the GUI thread.
+            compare(w.readDocument, true)
             w.destroy()
         }
 

@@ -106,6 +106,37 @@ TestCase {
         verify(table.contentWidth <= table.width + 1, "no sideways scrolling")
     }
 
+    // A row selected alone shows the document's preview and picture, read away from the GUI
+    // thread: the document itself stays unread, the preview is stored for the next time.
+    function test_rowShowsPreviewAndPictureUnread() {
+        var p = archiveFixture.addPatient("PR", "Rita", "Row", "F", "1960-01-01")
+        var s = archiveFixture.addStudy("S20241028080310", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2024-10-28T08:03:10.000Z", "FakeType")
+        var d = archiveFixture.addReadableDocument(s, "row", 2.5, 40)
+        verify(d > 0)
+        studyFilter.refresh()
+        var row = -1
+        for (var i = 0; i < studyFilter.count; ++i)
+            if (studyFilter.get(i).study_id === s)
+                row = i
+        verify(row >= 0)
+        var w = openWindow("SingleStudy.qml", { "studies_model": studyFilter, "study_idx": row,
+                                               "currentPlugin": archiveFixture.fakeModule,
+                                               "currentStudyId": s, "currentStudy": studyFilter.get(row) })
+        w.show()
+        tryVerify(function() { return w.studyView.study !== null && w.studyView.study.id === s })
+        var documents = w.studyView.documentsTable
+        tryCompare(documents.table, "rowCount", 1)
+        compare(docPreviewsFilter.getPreview(d), "")
+        documents.table.selectOnly(0)
+        tryCompare(documents, "previewText", "<p>row: 2.5</p>", 5000)
+        var picture = findChild(documents.table, "documentPicture")
+        verify(picture)
+        tryCompare(picture, "resolution", Qt.size(40, 40), 5000)
+        verify(!documents.currentDocumentLoaded())
+        compare(docPreviewsFilter.getPreview(d), "<p>row: 2.5</p>")
+    }
+
     // Previous stops at the first row, next at the last.
     function test_previousNextBounds() {
         var w = singleStudy(0)

@@ -55,6 +55,22 @@ Item {
             return screen
         }
 
+        // The review as the documents table opens it: the document given unread, read by the
+        // window on a worker while it says so.
+        function openUnread(ids) {
+            var study = reviewFixture.loadStudy(ids.studyId)
+            var doc = study.getDocumentFromId(ids.documentId)
+            verify(doc)
+            var component = Qt.createComponent("qrc:/qml/ReviewWindow.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            var w = component.createObject(test, {
+                "currentFile": FMD.getPluginReviewQMLFile(doc.getDocumentType()), "currentStudy": study,
+                "currentPlugin": FMD, "currentDocument": doc, "bFromArchive": true, "readDocument": true })
+            windows.push(w)
+            w.show()
+            return w
+        }
+
         function child(item, name) {
             var c = findChild(item, name)
             verify(c, name)
@@ -597,6 +613,54 @@ Item {
         function fmdGlobalStyleColor() { return "#CCCCCC" }
 
         // The pictures of scripts/show_fmd_reviews.sh.
+        // Read on a worker: the window says it is opening the document, then the screen shows
+        // what the document class computes, as when it is given loaded.
+        function test_readAway() {
+            var ids = reviewFixture.make("FMD", true, false)
+            var w = openUnread(ids)
+            var read = []
+            w.documentRead.connect(function(d) { read.push(d.id) })
+            verify(w.documentLoading)
+            compare(w.reviewLoader.status, Loader.Null)
+            var text = child(w.contentItem, "documentReadText")
+            verify(text.visible)
+            compare(text.text, "Opening the document...")
+            tryCompare(w.reviewLoader, "status", Loader.Ready, 10000)
+            var screen = w.reviewLoader.item
+            verify(screen.bLoadedDocument)
+            verify(!text.visible)
+            compare(read, [ids.documentId])
+            checkAgainstClass(screen, ids, {}, "read away")
+            // The contours of every frame, each a list of points.
+            verify(screen.diameterPoints.listSize() > 1000)
+            verify(screen.diameterPoints.at(100).length > 10)
+        }
+
+        // A data file that cannot be read: the window says why and goes back; a damaged one: the
+        // screen says the document holds no valid data.
+        function test_readAwayFails() {
+            var ids = reviewFixture.make("FMD", true, false)
+            verify(reviewFixture.removeDataFile(ids.studyId, ids.documentId))
+            var w = openUnread(ids)
+            tryCompare(w, "documentFailure", "The document's data file could not be opened: No such file or directory", 10000)
+            compare(w.reviewLoader.status, Loader.Null)
+            var text = child(w.contentItem, "documentReadText")
+            verify(text.visible)
+            compare(text.text, "The document could not be opened.\n" + w.documentFailure)
+            var closed = false
+            w.closing.connect(function() { closed = true })
+            child(w.contentItem, "documentReadBack").clicked()
+            tryVerify(function() { return closed })
+            windows.splice(windows.indexOf(w), 1) // a closed review window destroys itself
+
+            var fmd = reviewFixture.make("FMD", true, false)
+            verify(reviewFixture.cutDataFile(fmd.studyId, fmd.documentId))
+            var other = openUnread(fmd)
+            tryCompare(other.reviewLoader, "status", Loader.Ready, 10000)
+            tryCompare(other.reviewLoader.item.invalidDataDialog, "opened", true)
+            compare(other.documentFailure, "")
+        }
+
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
                 skip("pictures only for scripts/show_fmd_reviews.sh")
@@ -666,6 +730,13 @@ Item {
             tryCompare(off.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
             wait(1000)
             grabImage(off).save(folder + "/fmd_review_nodoppler.png")
+            // Opened from the archive on a document whose data file is gone: the window says why.
+            var lost = reviewFixture.make("FMD", true, false)
+            verify(reviewFixture.removeDataFile(lost.studyId, lost.documentId))
+            var unread = openUnread(lost)
+            tryVerify(function() { return unread.documentFailure !== "" }, 10000)
+            wait(300)
+            grabImage(unread.contentItem).save(folder + "/fmd_review_unreadable.png")
         }
     }
 }

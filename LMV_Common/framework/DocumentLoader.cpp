@@ -1,0 +1,124 @@
+#include "DocumentLoader.h"
+
+#include "StudyDocument.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
+
+namespace {
+// Its own threads: the global pool runs the long study operations, which must not hold up a
+// document the operator is waiting for.
+QThreadPool &readers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(10000);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
+DocumentLoader::DocumentLoader(QObject *parent) : QObject(parent) {}
+
+DocumentLoader::~DocumentLoader() = default;
+
+bool DocumentLoader::load(QObject *document)
+{
+    return start(document, false);
+}
+
+bool DocumentLoader::loadRow(QObject *document)
+{
+    return start(document, true);
+}
+
+void DocumentLoader::cancel()
+{
+    ++m_request;
+    setLoading(false);
+}
+
+bool DocumentLoader::start(QObject *object, bool row)
+{
+    ++m_request;
+    auto *document = qobject_cast<StudyDocument *>(object);
+    if (!document || document->id() == -1) {
+        setLoading(false);
+        setErrorString(document ? tr("The document has not been stored yet.") : tr("There is no document to read."));
+        return false;
+    }
+    setErrorString(QString());
+    setLoading(true);
+    const quint64 request = m_request;
+    const StudyDocument::DataFileReader reader =
+        document->dataFileReader(row ? StudyDocument::DataPart::Row : StudyDocument::DataPart::Whole);
+    QPointer<DocumentLoader> self(this);
+    QPointer<StudyDocument> target(document);
+    const int documentId = document->id();
+    readers().start([reader, self, target, request, documentId, row]() {
+        auto reason = std::make_shared<QString>();
+        bool badContent = false;
+        // Shared with the delivery only: the copy already belongs to the GUI thread and is
+        // deleted there, with the delivery or with the dropped event.
+        std::shared_ptr<StudyDocument> copy(reader.read(reason.get(), &badContent).release());
+        // Delivered through the application object, which outlives any loader; the loader is
+        // looked at on the GUI thread only.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, target, request, documentId, row, reason, badContent, copy = std::move(copy)]() {
+                if (!self || request != self->m_request)
+                    return; // superseded or cancelled
+                self->setLoading(false);
+                if (row) {
+                    if (!copy) {
+                        self->setErrorString(*reason);
+                        emit self->rowFailed(documentId, *reason);
+                        return;
+                    }
+                    emit self->rowLoaded(documentId, copy->getPreview(), copy->picture());
+                    return;
+                }
+                if (!target) {
+                    self->setErrorString(tr("The document was closed while it was read."));
+                    emit self->loaded(nullptr, false);
+                    return;
+                }
+                if (!copy || !target->takeDataFrom(*copy)) {
+                    // A file that does not hold this document's data: the document says so, as a
+                    // load of it would (its review then says it holds no valid data).
+                    if (badContent)
+                        target->markDataInvalid();
+                    self->setErrorString(copy ? tr("The document could not be read.") : *reason);
+                    emit self->loaded(target.data(), false);
+                    return;
+                }
+                emit self->loaded(target.data(), true);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void DocumentLoader::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void DocumentLoader::setErrorString(const QString &reason)
+{
+    if (m_errorString == reason)
+        return;
+    m_errorString = reason;
+    emit errorStringChanged();
+}
