@@ -67,28 +67,73 @@ Item {
             model.sortColumn = role
     }
 
+    // A column with a width of its own still shows its whole bold header (with the sort arrow)
+    // and the cells of its first rows: a birth date in the locale's form outgrew its 80 pixels.
+    property var fittedWidths: []
+    property int measuredRows: 200
+
+    function measureFixedColumns() {
+        var widths = []
+        var rows = Math.min(listView.count, measuredRows)
+        for (var c = 0; c < columns.length; ++c) {
+            var column = columns[c]
+            if (column.hidden || !column.width) {
+                widths.push(0)
+                continue
+            }
+            // Left margin 5, arrow 4 + 10, right margin 8.
+            var w = headerMetrics.advanceWidth(column.title + ":") + 27
+            for (var r = 0; r < rows; ++r) {
+                var item = record(r)
+                if (item)
+                    w = Math.max(w, cellMetrics.advanceWidth(Logic.cellText(column.format, item[column.role], Qt.locale())) + 12)
+            }
+            widths.push(Math.ceil(w))
+        }
+        fittedWidths = widths
+    }
+    onColumnsChanged: Qt.callLater(measureFixedColumns)
+    Component.onCompleted: Qt.callLater(measureFixedColumns)
+
+    function fixedWidth(c) { return Math.max(columns[c].width, fittedWidths[c] > 0 ? fittedWidths[c] : 0) }
+
     function columnWidth(c) {
         if (columns[c].hidden)
             return 0
         if (columns[c].width)
-            return columns[c].width
+            return fixedWidth(c)
         var fixed = checkColumnWidth
         var flexible = 0
         for (var i = 0; i < columns.length; ++i) {
             if (columns[i].hidden)
                 continue
             if (columns[i].width)
-                fixed += columns[i].width
+                fixed += fixedWidth(i)
             else
                 flexible += 1
         }
         return Math.max(60, (width - fixed) / Math.max(1, flexible))
     }
 
+    FontMetrics {
+        id: headerMetrics
+        font.family: lmvGlobalStyle.textNormalFontFamily
+        font.pixelSize: lmvGlobalStyle.table_TextPixelSize
+        font.bold: true
+    }
+    FontMetrics {
+        id: cellMetrics
+        font.family: lmvGlobalStyle.textNormalFontFamily
+        font.pixelSize: Math.max(lmvGlobalStyle.table_TextPixelSize, lmvGlobalStyle.table_TextPixelSizeSelected)
+    }
+
     Connections {
         target: table.model
         ignoreUnknownSignals: true
-        function onUpdated() { table.clearSelection() }
+        function onUpdated() {
+            table.clearSelection()
+            Qt.callLater(table.measureFixedColumns)
+        }
     }
 
     Rectangle {
@@ -144,6 +189,7 @@ Item {
     ListView {
         id: listView
         objectName: "tableList"
+        onCountChanged: Qt.callLater(table.measureFixedColumns)
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -82,6 +82,30 @@ TestCase {
         compare(qmlWarnings.count, warnings)
     }
 
+    // Every header and every cell of a column with a width of its own reads in full: the
+    // patients' "Birth Date" (80 pixels) was cut to "Birth ..." and its dates with it.
+    function test_fixedColumnsShowHeaderAndCells() {
+        var p = open("PatientsPanel.qml")
+        var table = p.table
+        tryVerify(function() { return table.rowCount === 3 && table.fittedWidths.length > 0 })
+        var cut = []
+        var collect = function(item) {
+            var children = item.children || []
+            for (var i = 0; i < children.length; ++i) {
+                var c = children[i]
+                if (c.visible && c.text !== undefined && c.truncated === true && c.text !== "")
+                    cut.push(c.text)
+                collect(c)
+            }
+        }
+        collect(table)
+        collect(table.listView.contentItem)
+        compare(cut, [], "cut texts")
+        for (var col = 0; col < table.columns.length; ++col)
+            if (table.columns[col].width && !table.columns[col].hidden)
+                verify(table.columnWidth(col) >= table.columns[col].width, table.columns[col].title)
+    }
+
     function test_patientCommitRules() {
         var p = open("PatientsPanel.qml")
         p.table.select(rowOf(p.table, "id_lmv", "P1"))
