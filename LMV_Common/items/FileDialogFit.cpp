@@ -7,8 +7,10 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLayout>
 #include <QScreen>
+#include <QTreeView>
 #include <QWindow>
 
 namespace {
@@ -47,6 +49,15 @@ void FileDialogFit::fitToScreen(QFileDialog *dialog)
         // The box keeps the least width it first worked out (the longest entry) as its own:
         // an explicit one takes its place.
         box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('X')) * kComboContentsLength);
+    }
+    // The detail list's columns fit its width: the name takes what size, type and date leave,
+    // and these keep their whole header and contents ("Date Modified" ran out at the right).
+    if (auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = tree->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int i = 1; i < header->count(); ++i)
+            header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
     }
     // The layouts keep the sizes they last read: read them again.
     const QList<QLayout *> layouts = dialog->findChildren<QLayout *>();

@@ -2,10 +2,12 @@
 #include "FolderSelectDialog.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -32,6 +34,7 @@ private slots:
     void settersNotifyOnChange();
     void widgetSaveDialog();
     void widgetFolderDialog();
+    void detailColumnsFit();
     void closeAndDestroyWhileOpen();
     void screenshotUnderX();
 
@@ -245,6 +248,41 @@ void TestFileDialogs::widgetSaveDialog()
     QCOMPARE(rejected.count(), 1);
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(dialog.fileUrl(), localUrl(chosen));
+}
+
+// In the detail view every column shows its whole header and contents within the list's width:
+// the name gives way to size, type and date (whose "Date Modified" was cut at the right edge).
+void TestFileDialogs::detailColumnsFit()
+{
+    QFile file(m_dir.filePath(QStringLiteral("a results file with a rather long name of its own.csv")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1;2\n");
+    file.close();
+    FileSaveDialog dialog(m_window->contentItem());
+    dialog.setFilename(m_dir.filePath(QStringLiteral("results.csv")));
+    QTest::ignoreMessage(QtInfoMsg, "FileSaveDialog: showing Qt's widget file dialog");
+    dialog.open();
+    QFileDialog *d = dialog.dialog();
+    QVERIFY(d);
+    d->setViewMode(QFileDialog::Detail);
+    auto *tree = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(tree);
+    QTRY_VERIFY(tree->model() && tree->model()->rowCount(tree->rootIndex()) > 0);
+    QHeaderView *header = tree->header();
+    QTRY_VERIFY(header->sectionSize(header->count() - 1) >= header->sectionSizeHint(header->count() - 1));
+    int total = 0;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        total += header->sectionSize(i);
+        if (i > 0) {
+            QVERIFY2(header->sectionSize(i) >= header->sectionSizeHint(i), qPrintable(QString::number(i)));
+            QVERIFY2(header->sectionSize(i) >= static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(i), qPrintable(QString::number(i)));
+        }
+    }
+    QVERIFY2(total <= tree->viewport()->width(), qPrintable(QString("%1 > %2").arg(total).arg(tree->viewport()->width())));
+    d->reject();
+    QVERIFY(file.remove());
 }
 
 void TestFileDialogs::widgetFolderDialog()
