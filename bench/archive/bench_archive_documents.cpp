@@ -24,6 +24,9 @@
 #include <QFile>
 #include <QMetaProperty>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -46,10 +49,23 @@ bool longestTurnUntil(const bool &done, double *longestMs)
     return done;
 }
 
-// The per-frame lists of the data file read value by value, as the reader did before frames of
-// points were read into their packed form: every point a variant of a list.
-double valueByValueMs(StudyDocument *doc)
+double residentMb()
 {
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+
+// The per-frame lists of the data file read value by value, as the reader did before frames of
+// points were read into their packed form: every point a variant of a list. `growthMb`: the most
+// resident memory one list took.
+double valueByValueMs(StudyDocument *doc, double *growthMb)
+{
+    malloc_trim(0);
+    const double before = residentMb();
+    *growthMb = 0;
     QFile file(doc->dataFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return -1;
@@ -83,6 +99,7 @@ double valueByValueMs(StudyDocument *doc)
             storage::readVariant(in, frame);
             frames.append(frame);
         }
+        *growthMb = qMax(*growthMb, residentMb() - before);
     }
     return in.status() == QDataStream::Ok ? timer.nsecsElapsed() / 1e6 : -1;
 }
@@ -142,7 +159,17 @@ QStringList benchLongDocuments()
         wholes << timer.nsecsElapsed() / 1e6;
     }
     const double wholeMs = ok ? median(wholes) : -1;
-    const double byValueMs = valueByValueMs(doc);
+    double byValueMb = 0;
+    const double byValueMs = valueByValueMs(doc, &byValueMb);
+    // The same lists as the document holds them once read whole.
+    double wholeMb = 0;
+    {
+        malloc_trim(0);
+        const double before = residentMb();
+        StudyEntity rowStudy;
+        ok = ok && rowStudy.loadWithFactory(&module, studyId) && rowStudy.getDocumentFromId(documentId)->load(documentId);
+        wholeMb = residentMb() - before;
+    }
 
     // Read whole through the loader, as the review window does.
     double openBlockMs = -1, openReadyMs = -1;
@@ -169,6 +196,8 @@ QStringList benchLongDocuments()
     std::printf("document_select_10min_row_shown_ms: %.1f ms\n", ok ? median(ready) : -1);
     std::printf("document_load_10min_on_gui_thread_ms: %.1f ms\n", wholeMs);
     std::printf("document_contours_10min_value_by_value_ms: %.1f ms\n", byValueMs);
+    std::printf("document_contours_10min_value_by_value_one_list_mb: %.1f MB\n", byValueMb);
+    std::printf("document_load_10min_held_mb: %.1f MB\n", wholeMb);
     std::printf("document_open_10min_gui_block_ms: %.1f ms\n", openBlockMs);
     std::printf("document_open_10min_ready_ms: %.1f ms\n", openReadyMs);
     if (blockMs < 0 || blockMs >= kSelectTargetMs)

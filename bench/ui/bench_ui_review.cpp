@@ -95,18 +95,19 @@ LMV_UI_BENCH(75, "review")
         return {failed};
     }
     quickWindow->show();
-    // The GUI thread's longest turn while the document is read, and once the screen is made on it.
+    // The GUI thread's longest turn while the document is read, and from its delivery on (the
+    // review screen made on it and first drawn).
     double longest = opening.nsecsElapsed() / 1e6, longestScreen = 0;
     double readMs = -1;
     double peak = before;
     QQuickItem *screen = nullptr;
     while (opening.elapsed() < 120000) {
-        const bool reading = window->property("documentLoading").toBool();
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double turnMs = turn.nsecsElapsed() / 1e6;
-        if (reading) {
+        // The turn that delivers the document also makes the screen on it: counted with the screen.
+        if (window->property("documentLoading").toBool()) {
             longest = qMax(longest, turnMs);
             readMs = opening.nsecsElapsed() / 1e6;
         } else {
