@@ -2,6 +2,7 @@
 // project's encoder, makes it into a study through the plug-in's study creation, logs the
 // administrator in, records what the plug-in publishes for each frame while the screen runs, and
 // reads the archive back.
+#include "BModePhantom.h"
 #include "CarotidClip.h"
 #include "../media/MediaProbe.h"
 #include "../media/ScreenRecording.h"
@@ -29,6 +30,10 @@ class CineloopFixture : public OrvellaStudyFixture
     // Where the clip's picture lies in the frame of a screen recording, and its frame rate.
     Q_PROPERTY(QPointF recordingOffset READ recordingOffset CONSTANT)
     Q_PROPERTY(double recordingFps READ recordingFps CONSTANT)
+    // The B-mode phantom clip: "frames", "calibration" (px/mm), the ROI's "centre" and "size" (px)
+    // holding both walls with 1.5 mm of tissue beyond each MA line on every frame, and the true
+    // MA-to-MA diameter's "minimum" and "maximum" (mm).
+    Q_PROPERTY(QVariantMap phantom READ phantom CONSTANT)
 public:
     CineloopFixture(LMVOrvella *plugin, QObject *parent)
         : OrvellaStudyFixture(plugin, {QStringLiteral("P21010100000000"), QStringLiteral("Anna"), QStringLiteral("Rossi"),
@@ -46,6 +51,42 @@ public:
     QPointF roiSize() const { return {clip::RoiWidth, clip::RoiHeight}; }
     QPointF recordingOffset() const { return {240, 140}; }
     double recordingFps() const { return screenrec::Fps; }
+
+    static phantom::Params phantomParams()
+    {
+        phantom::Params p;
+        p.diameterMm = 6.0; // a carotid
+        p.seed = 11;
+        return p;
+    }
+    static constexpr int PhantomFrames = 150;
+    QVariantMap phantom() const
+    {
+        const phantom::BModePhantom ph(phantomParams());
+        const double ppm = ph.params().pxPerMm;
+        const int left = 200, right = 440;
+        double top = 1e9, bottom = -1e9, lo = 1e9, hi = 0;
+        for (int f = 0; f < PhantomFrames; ++f) {
+            const phantom::FrameTruth t = ph.truth(f);
+            for (int x : {left, right}) {
+                top = std::min(top, t.nearMA.at(x) - 1.5 * ppm);
+                bottom = std::max(bottom, t.farMA.at(x) + 1.5 * ppm);
+            }
+            lo = std::min(lo, t.maToMaMm);
+            hi = std::max(hi, t.maToMaMm);
+        }
+        top = std::floor(top);
+        bottom = std::ceil(bottom);
+        return {{"frames", PhantomFrames}, {"calibration", ppm},
+                {"centre", QPointF((left + right) / 2, std::round((top + bottom) / 2))},
+                {"size", QPointF(right - left, bottom - top)}, {"minimum", lo}, {"maximum", hi}};
+    }
+    // The phantom clip written by the project's encoder; its path, or "".
+    Q_INVOKABLE QString makePhantomClip()
+    {
+        const QString file = m_temp.filePath(QStringLiteral("carotid_phantom.mp4"));
+        return phantom::BModePhantom(phantomParams()).writeMp4(file, PhantomFrames) ? file : QString();
+    }
 
     // The synthetic clip as a screen recording of the scanner: 800 x 600 at 30 fps, the clip at
     // recordingOffset with a colour bar and text beside it, and sound running on after the last

@@ -3,6 +3,7 @@
 // a synthetic brachial clip whose diameter follows a scripted baseline / ischemia / vasodilation
 // curve and starts the study creation of the plug-in on it.
 // The library's preset store is "presetManager", as the program publishes it.
+#include "BModePhantom.h"
 #include "FMDClipFile.h"
 #include "FakeArchive.h"
 #include "FakeCamera.h"
@@ -55,6 +56,10 @@ class FMDScreenFixture : public QObject
     // Where the clip's picture lies in the frame of a screen recording, and its frame rate.
     Q_PROPERTY(QPointF recordingOffset READ recordingOffset CONSTANT)
     Q_PROPERTY(double recordingFps READ recordingFps CONSTANT)
+    // The B-mode phantom clip of startPhantomStudy: "frames", "blackFrames" (their indices),
+    // "calibration" (px/mm), the ROI's "centre" and "size" (px) holding both walls with 1.5 mm of
+    // tissue beyond each MA line on every frame, and the true lumen's "minimum" and "maximum" (mm).
+    Q_PROPERTY(QVariantMap phantom READ phantom CONSTANT)
     // Where the screen's pictures go (scripts/show_fmd_analysis.sh); empty: no pictures.
     Q_PROPERTY(QString shotDir READ shotDir CONSTANT)
 
@@ -67,6 +72,47 @@ public:
     QPointF recordingOffset() const { return kRecordingOffset; }
     double recordingFps() const { return screenrec::Fps; }
     QString shotDir() const { return qEnvironmentVariable("LMV_SHOT_DIR"); }
+
+    static constexpr int PhantomFrames = 390; // 15.6 s: 5 s, 2 s and 8 s of examination
+    static phantom::Params phantomParams()
+    {
+        phantom::Params p;
+        p.seed = 21;
+        p.degradation.blackFrames = phantom::spreadFrames(5, PhantomFrames);
+        return p;
+    }
+    QVariantMap phantom() const
+    {
+        const phantom::BModePhantom ph(phantomParams());
+        const double ppm = ph.params().pxPerMm;
+        const int left = 200, right = 440;
+        double top = 1e9, bottom = -1e9, lo = 1e9, hi = 0;
+        for (int f = 0; f < PhantomFrames; ++f) {
+            const phantom::FrameTruth t = ph.truth(f);
+            for (int x : {left, right}) {
+                top = std::min(top, t.nearMA.at(x) - 1.5 * ppm);
+                bottom = std::max(bottom, t.farMA.at(x) + 1.5 * ppm);
+            }
+            lo = std::min(lo, t.lumenMm);
+            hi = std::max(hi, t.lumenMm);
+        }
+        top = std::floor(top);
+        bottom = std::ceil(bottom);
+        QVariantList black;
+        for (int f : ph.params().degradation.blackFrames)
+            black << f;
+        return {{"frames", PhantomFrames}, {"blackFrames", black}, {"calibration", ppm},
+                {"centre", QPointF((left + right) / 2, std::round((top + bottom) / 2))},
+                {"size", QPointF(right - left, bottom - top)}, {"minimum", lo}, {"maximum", hi}};
+    }
+    // The phantom clip written by the project's encoder, made into a study as startStudy does.
+    Q_INVOKABLE QObject* startPhantomStudy()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("phantom_%1.mp4").arg(++m_count));
+        if (!phantom::BModePhantom(phantomParams()).writeMp4(file, PhantomFrames))
+            return nullptr;
+        return createStudy(file);
+    }
 
     // Encodes `seconds` of clip and starts the plug-in's study creation on it; the test waits for
     // its studyCreateComplete. Returns the new study (owned by the plug-in once current), or null.

@@ -64,11 +64,13 @@ Item {
         // 10 px/mm typed into the calibration editor; the ROI drawn on the video and then placed
         // across both walls with the position and size editors (`offset`: where the clip's
         // picture lies in the video's frame).
-        function setUp(screen, offset) {
+        // `geometry` (calibration, size, centre) in place of the synthetic clip's.
+        function setUp(screen, offset, geometry) {
             var o = offset || Qt.point(0, 0)
+            var g = geometry || { calibration: 10, size: cineloopFixture.roiSize, centre: cineloopFixture.roiCentre }
             var area = screen.setupPanel.calibrationArea
             mouseClick(findChild(area, "valueButton"))
-            typeInto(area.valueField, "10.00")
+            typeInto(area.valueField, g.calibration.toFixed(2))
             mouseClick(area.editor.saveButton)
             verify(screen.calibrationValid)
 
@@ -86,18 +88,18 @@ Item {
 
             mouseClick(findChild(roiArea, "sizeButton"))
             verify(roiArea.editingSize, "the size editor is open")
-            typeInto(roiArea.widthField, (cineloopFixture.roiSize.x / 10).toFixed(2))
-            typeInto(roiArea.heightField, (cineloopFixture.roiSize.y / 10).toFixed(2))
+            typeInto(roiArea.widthField, (g.size.x / g.calibration).toFixed(2))
+            typeInto(roiArea.heightField, (g.size.y / g.calibration).toFixed(2))
             verify(!roiArea.sizeEditor.saveButton.disarmed)
             mouseClick(roiArea.sizeEditor.saveButton)
             mouseClick(findChild(roiArea, "positionButton"))
             verify(roiArea.editingPosition, "the position editor is open")
-            typeInto(roiArea.xField, String(cineloopFixture.roiCentre.x + o.x))
-            typeInto(roiArea.yField, String(cineloopFixture.roiCentre.y + o.y))
+            typeInto(roiArea.xField, String(g.centre.x + o.x))
+            typeInto(roiArea.yField, String(g.centre.y + o.y))
             verify(!roiArea.positionEditor.saveButton.disarmed)
             mouseClick(roiArea.positionEditor.saveButton)
-            compare(roi.roiPosition, Qt.point(cineloopFixture.roiCentre.x + o.x, cineloopFixture.roiCentre.y + o.y))
-            compare(roi.roiWidth, cineloopFixture.roiSize.x)
+            compare(roi.roiPosition, Qt.point(g.centre.x + o.x, g.centre.y + o.y))
+            fuzzyCompare(roi.roiWidth, g.size.x, 0.5)
             tryVerify(function() { return screen.recReady }, 2000, "ready to record")
         }
 
@@ -545,6 +547,51 @@ Item {
             mouseClick(child(screen, "saveButton"))
             fuzzyCompare(screen.lastdocsaved.endTime, lastTime, 1e-9)
             CAR.currentStudy = study // the synthetic clip's study for the tests after this one
+            CAR.currentStudyFile = study.files[0]
+        }
+
+        // The B-mode phantom clip (speckle, fascia beyond both walls, lumen streaks, a pulse and a
+        // probe drift) made into a study, measured with a ROI holding both walls: both walls are
+        // found on at least 99 % of its frames, and the saved diameter follows the true MA-to-MA one.
+        function test_9_phantomClip() {
+            var p = cineloopFixture.phantom
+            var file = cineloopFixture.makePhantomClip()
+            verify(file !== "", "the phantom clip")
+            var phantomStudy = cineloopFixture.createStudy(file)
+            verify(phantomStudy !== null, "study creation")
+            var screen = openScreen({}, 640)
+            setUp(screen, Qt.point(0, 0), p)
+            playToTheEnd(screen)
+            var notice = child(screen, "missingReasonNotice")
+            mouseClick(child(screen, "saveButton"))
+            var doc = screen.lastdocsaved
+            verify(doc !== null && doc.id > 0, "saved")
+            var series = doc.instantDiameter
+            var first = screen.processingStartFrame
+            var frames = Math.round(series.length * series.fps)
+            verify(frames >= p.frames - 5, "frames " + frames)
+            var published = publishedByFrame(screen)
+            var walls = 0, saved = 0, off = []
+            for (var f = first; f < frames; ++f) {
+                var m = published[f]
+                if (m !== undefined && m.nwCentral.x > 0 && m.fwCentral.x > 0)
+                    ++walls
+                var v = series.valueAt(series.timeFromFrame(f))
+                if (series.isValid(v)) {
+                    ++saved
+                    // Smoothed over seven frames: within the pulse's range and a little.
+                    if (v < p.minimum - 0.1 || v > p.maximum + 0.1)
+                        off.push(f + ": " + v.toFixed(3))
+                }
+            }
+            var total = frames - first
+            console.log("phantom cine-loop: both walls on " + walls + " of " + total + " frames, a diameter saved on "
+                        + saved + ", " + off.length + " outside " + p.minimum.toFixed(3) + " ... " + p.maximum.toFixed(3) + " mm")
+            verify(walls >= 0.99 * total, "both walls on " + walls + " of " + total)
+            verify(saved >= 0.99 * total, "saved on " + saved + " of " + total)
+            verify(off.length <= 0.01 * total, "off the truth: " + off.slice(0, 10))
+            verify(!notice.visible, notice.text)
+            CAR.currentStudy = study // the synthetic clip's study for any test after this one
             CAR.currentStudyFile = study.files[0]
         }
     }

@@ -628,5 +628,67 @@ Item {
             wait(300)
             shot("fmd_analysis_calibration_saved")
         }
+
+        // The B-mode phantom clip (speckle, fascia beyond both walls, lumen streaks, a pulse, a
+        // probe drift and five black frames) made into a study and analysed with a ROI holding
+        // both walls: a diameter on at least 99 % of the other frames, near the true lumen; none
+        // on the black frames, while the notice says why.
+        function test_9_phantom_clip() {
+            var p = fmdFixture.phantom
+            created.clear()
+            var study = fmdFixture.startPhantomStudy()
+            verify(study, "study creation started")
+            if (created.count === 0)
+                created.wait(60000)
+            compare(created.signalArguments[0][0], true, "study created")
+            if (!authenticationManager.isLoggedIn())
+                verify(authenticationManager.login("doziv", "lumevia"))
+            var s = openScreen({ analysisMode: "FMD" })
+            s.intervalHolder.updateValueFromPro(0, 5)
+            s.intervalHolder.updateValueFromPro(1, 2)
+            s.intervalHolder.updateValueFromPro(2, 8)
+            s.diameterCalibrationLine.setValue(p.calibration)
+            s.diameterRoi.setData(p.centre, p.size, 0)
+            s.diameterRoi.visible = true
+            s.diameterRoi.testValidity()
+            s.dopplerEnabled = false
+            tryVerify(function() { return s.recReady }, 5000, "ready: timeline " + s.timelineValid + " b-mode " + s.bmodeValid)
+            wait(200) // the 50 ms ROI hand-over to the plug-in
+            var told = []
+            s.missingReasonChanged.connect(function() { told.push(s.missingReason) })
+            var doc = analyseAndSave(s)
+            verify(doc)
+            var series = doc.instantDiameter
+            var frames = Math.round(series.length * fmdFixture.fps)
+            verify(frames >= p.frames - 5, "frames " + frames)
+            var black = {}
+            for (var k = 0; k < p.blackFrames.length; ++k)
+                black[p.blackFrames[k]] = true
+            var saved = 0, total = 0, off = [], blackMeasured = []
+            for (var f = 0; f < frames; ++f) {
+                var v = series.valueAt(f / fmdFixture.fps)
+                if (black[f]) {
+                    if (series.isValid(v))
+                        blackMeasured.push(f)
+                    continue
+                }
+                ++total
+                if (!series.isValid(v))
+                    continue
+                ++saved
+                // The core's accuracy is its own tests' matter; here: the lumen, not another edge.
+                if (v < p.minimum - 0.1 || v > p.maximum + 0.1)
+                    off.push(f + ": " + v.toFixed(3))
+            }
+            var reasons = told.filter(function(r) { return r !== "" })
+            console.log("phantom FMD: a diameter saved on " + saved + " of " + total + " frames, " + off.length
+                        + " outside " + p.minimum.toFixed(3) + " ... " + p.maximum.toFixed(3) + " mm; black frames measured: "
+                        + blackMeasured.length + "; reasons told: " + reasons.length)
+            verify(saved >= 0.99 * total, "saved on " + saved + " of " + total)
+            verify(off.length <= 0.01 * total, "off the truth: " + off.slice(0, 10))
+            compare(blackMeasured.length, 0, "black frames measured: " + blackMeasured)
+            verify(reasons.length >= p.blackFrames.length, "the notice said why: " + told)
+            verify(reasons.every(function(r) { return r.indexOf("No measurement") === 0 }), reasons)
+        }
     }
 }
