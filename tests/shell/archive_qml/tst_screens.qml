@@ -137,6 +137,38 @@ TestCase {
         compare(docPreviewsFilter.getPreview(d), "<p>row: 2.5</p>")
     }
 
+    // The study loaded anew under the selected row (as when its review closes after a save): the
+    // row shows its picture and preview again instead of an empty box.
+    function test_rowPictureStaysWhenTheStudyIsLoadedAgain() {
+        var p = archiveFixture.addPatient("PQ", "Rita", "Again", "F", "1960-01-01")
+        var s = archiveFixture.addStudy("S20241028080311", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2024-10-28T08:03:11.000Z", "FakeType")
+        var d = archiveFixture.addReadableDocument(s, "again", 3.5, 40)
+        verify(d > 0)
+        studyFilter.refresh()
+        var row = -1
+        for (var i = 0; i < studyFilter.count; ++i)
+            if (studyFilter.get(i).study_id === s)
+                row = i
+        verify(row >= 0)
+        var w = openWindow("SingleStudy.qml", { "studies_model": studyFilter, "study_idx": row,
+                                               "currentPlugin": archiveFixture.fakeModule,
+                                               "currentStudyId": s, "currentStudy": studyFilter.get(row) })
+        w.show()
+        tryVerify(function() { return w.studyView.study !== null && w.studyView.study.id === s })
+        var documents = w.studyView.documentsTable
+        tryCompare(documents.table, "rowCount", 1)
+        documents.table.selectOnly(0)
+        var picture = findChild(documents.table, "documentPicture")
+        tryCompare(picture, "resolution", Qt.size(40, 40), 5000)
+        var before = w.studyView.study
+        w.reloadStudy()
+        tryVerify(function() { return w.studyView.study !== before })
+        tryCompare(documents, "previewText", "<p>again: 3.5</p>", 5000)
+        picture = findChild(documents.table, "documentPicture")
+        tryCompare(picture, "resolution", Qt.size(40, 40), 5000)
+    }
+
     // Previous stops at the first row, next at the last.
     function test_previousNextBounds() {
         var w = singleStudy(0)
