@@ -25,6 +25,10 @@ Rectangle {
     property int zoneBottom: 6
     // Pixel size of the graph's value labels: the top one stands above 15 % of the zone's height.
     property int labelsSize: 11
+    // The graph whose value scale stands in a gutter left of the graph zone (its own labels off);
+    // none: the graph draws its labels itself.
+    property var scaleGraph: null
+    readonly property alias valueScale: valueScale
 
     color: "#FF101010"
 
@@ -77,10 +81,21 @@ Rectangle {
         objectName: "graphZone"
         anchors.fill: parent
         anchors.topMargin: panel.zoneTop
-        anchors.leftMargin: 10
+        anchors.leftMargin: panel.scaleGraph ? valueScale.width : 10
         anchors.rightMargin: 10
         anchors.bottomMargin: panel.zoneBottom
         clip: true
+    }
+
+    LMV_FMD_ValueScale {
+        id: valueScale
+        objectName: "valueScale"
+        anchors.top: zone.top
+        anchors.bottom: zone.bottom
+        visible: !!panel.scaleGraph
+        graph: panel.scaleGraph
+        color: panel.labelsColor
+        pixelSize: panel.labelsSize
     }
 
     Corners {

@@ -24,10 +24,9 @@ Item {
     readonly property alias meanPanel: meanPanel
     readonly property alias shearPanel: shearPanel
     readonly property alias instantPanel: instantPanel
-    // The collapsed graphs are short: their zone starts in the header's lower band (below the
-    // title's baseline) and their value labels are small enough for the top one to fit above the
-    // curve's band.
-    readonly property int zoneTop: 22
+    // The collapsed graphs are short: their zone starts in the header's lower band, below the
+    // title and the value beside it, with room for the scale's top label under them.
+    readonly property int zoneTop: 28
     property string diameterText: "-.--"
     property string shearText: "-.--"
     property string velocityText: "-.--"

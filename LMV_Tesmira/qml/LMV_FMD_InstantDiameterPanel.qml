@@ -9,6 +9,7 @@ LMV_FMD_GraphPanel {
     readonly property alias graph: graph
 
     title: qsTr("Instant diameter [mm]")
+    scaleGraph: graph
 
     GraphItem {
         id: graph
@@ -21,7 +22,7 @@ LMV_FMD_GraphPanel {
         thickness: 1.5
         marker: true
         markerColor: "white"
-        valueLabels: true
+        valueLabels: false
         valueLabelsColor: panel.labelsColor
         timeLabels: true
         timeLabelsColor: panel.timeLabelsColor

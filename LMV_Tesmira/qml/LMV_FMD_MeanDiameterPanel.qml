@@ -18,6 +18,8 @@ LMV_FMD_GraphPanel {
     property alias vasodilationGripEnable: graph.vasodilationGripEnable
     readonly property alias graph: graph
 
+    scaleGraph: graph
+
     // Back to the initial range about `pivot`, or about the series' first valid value.
     function restore(pivot) {
         graph.translation = 0
@@ -84,6 +86,7 @@ LMV_FMD_GraphPanel {
         min: 1
         max: 2
         color: fmdGlobalStyle.meanDiameterLineColor
+        valueLabels: false
         valueLabelsColor: panel.labelsColor
         timeLabelsColor: panel.timeLabelsColor
         valueLabelsSize: panel.labelsSize

@@ -68,6 +68,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         title: qsTr("Mean diameter [mm]")
+        scaleGraph: meanGraph
         border.width: 1
         border.color: review.editAction ? "red" : "transparent"
 
@@ -96,6 +97,7 @@ ColumnLayout {
             max: 2
             thickness: 1.5
             color: fmdGlobalStyle.meanDiameterLineColor
+            valueLabels: false
             valueLabelsColor: fmdGlobalStyle.graphLabelsColorOn
             // The phase names show while the Timeline tool is on, hovered or not.
             timeLabelsColor: review.showIntervalsGuides ? fmdGlobalStyle.timeLabelsColorOn : meanPanel.timeLabelsColor

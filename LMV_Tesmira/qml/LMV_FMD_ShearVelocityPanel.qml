@@ -26,6 +26,7 @@ LMV_FMD_GraphPanel {
         state = state === "MeanShearRate" ? "FlowVelocity" : "MeanShearRate"
     }
 
+    scaleGraph: state === "FlowVelocity" ? velocityGraph : shearGraph
     state: "MeanShearRate"
     states: [
         State { name: "MeanShearRate" },
@@ -67,6 +68,7 @@ LMV_FMD_GraphPanel {
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
         scaling: GraphItem.ComputedScaling
         color: fmdGlobalStyle.shearLineColor
+        valueLabels: false
         valueLabelsColor: panel.labelsColor
         timeLabelsColor: panel.intervalLabelsColor
         valueLabelsSize: panel.labelsSize
@@ -94,6 +96,7 @@ LMV_FMD_GraphPanel {
         Behavior on y { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
         scaling: GraphItem.ComputedScaling
         color: fmdGlobalStyle.velocityLineColor
+        valueLabels: false
         valueLabelsColor: panel.labelsColor
         timeLabelsColor: panel.intervalLabelsColor
         valueLabelsSize: panel.labelsSize

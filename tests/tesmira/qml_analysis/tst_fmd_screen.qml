@@ -383,22 +383,26 @@ Item {
             compare(s.mediaPanelItem.aROI_rectangleVP_doppler, s.dopplerRoi)
             compare(s.mediaPanelItem.aROI_rectangleVP, s.diameterRoi)
 
-            // Collapsed (no pointer over the strip) each graph's top value label, drawn on its
-            // baseline at 15 % of the graph's height, fits inside the graph.
+            // Collapsed (no pointer over the strip) each graph's value scale stands beside it (the
+            // graph draws no labels over its curve), its top label whole inside the panel and under
+            // the header's title and value.
             var graphs = findChild(s, "graphs")
             mouseMove(page, 500, 100)
             tryCompare(graphs.instantPanel, "height", 75)
-            var metrics = Qt.createQmlObject("import QtQuick 2.12; FontMetrics {}", page)
-            var items = [graphs.instantPanel.graph, graphs.meanPanel.graph, graphs.shearPanel.shearGraph]
-            for (var i = 0; i < items.length; ++i) {
-                var g = items[i]
-                metrics.font.family = g.valueLabelsFont
-                metrics.font.pixelSize = g.valueLabelsSize
-                var rise = -metrics.tightBoundingRect("0123456789.").y
-                verify(0.15 * g.height >= rise, g.objectName + ": label rises " + rise + " px over a baseline at "
-                       + 0.15 * g.height)
+            var panels = [graphs.instantPanel, graphs.meanPanel, graphs.shearPanel]
+            for (var i = 0; i < panels.length; ++i) {
+                var p = panels[i]
+                compare(p.scaleGraph.valueLabels, false, p.title)
+                var top = findChild(p.valueScale, "topValue")
+                var at = top.mapToItem(p, 0, 0)
+                verify(at.y >= 0 && at.y + top.height <= p.height, p.title + ": top label at " + at.y)
+                var texts = [findChild(p, "panelTitle"), findChild(p, "panelValue")]
+                for (var t = 0; t < texts.length; ++t) {
+                    if (texts[t].visible && texts[t].text !== "")
+                        verify(at.y >= texts[t].mapToItem(p, 0, 0).y + texts[t].contentHeight,
+                               p.title + ": top label at " + at.y + " under " + texts[t].text)
+                }
             }
-            metrics.destroy()
         }
 
         // The last instant diameter, shear rate and velocity, refreshed every second, beside the

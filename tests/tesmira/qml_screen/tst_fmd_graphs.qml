@@ -25,6 +25,10 @@ Item {
         LMV_FMD_ShearVelocityPanel { width: 700; height: 140 }
     }
     Component {
+        id: instantComponent
+        LMV_FMD_InstantDiameterPanel { width: 256; height: 75; zoneTop: 28; zoneBottom: 2; labelsSize: 9 }
+    }
+    Component {
         id: seriesComponent
         GraphValues { fps: 25 }
     }
@@ -60,6 +64,50 @@ Item {
         panel.shift(true)
         panel.restore()
         compare(panel.graph.min, 4)
+    }
+
+    // Each graph's scale stands in a gutter left of the curve (the curve never crosses a label)
+    // and below the header's title and value (a collapsed panel's top label touched "335.20").
+    function test_value_scale_beside_the_curve_data() {
+        return [{ tag: "instant", component: instantComponent, value: "4.37" },
+                { tag: "mean", component: meanComponent, value: "" },
+                { tag: "shear", component: shearComponent, value: "335.20" }]
+    }
+    function test_value_scale_beside_the_curve(data) {
+        var series = createTemporaryObject(seriesComponent, page)
+        for (var i = 0; i < 250; ++i)
+            series.append(4 + 0.4 * Math.sin(i / 20))
+        var props = data.tag === "shear" ? { shearValues: series, duration: 10, zoneTop: 28, zoneBottom: 2, labelsSize: 9, height: 75 }
+                                         : (data.tag === "mean" ? { values: series, duration: 10, zoneTop: 28, zoneBottom: 2, labelsSize: 9, height: 75 }
+                                                                : { values: series })
+        var panel = createTemporaryObject(data.component, page, props)
+        panel.valueText = data.value
+        var graph = panel.scaleGraph
+        verify(graph, "a graph with a scale")
+        compare(graph.valueLabels, false)
+        var scale = panel.valueScale
+        var top = findChild(scale, "topValue"), bottom = findChild(scale, "bottomValue")
+        tryVerify(function() { return top.text !== "" && bottom.text !== "" })
+        compare(top.text, graph.pxToValue(0.15 * graph.height).toFixed(2))
+        compare(bottom.text, graph.pxToValue(0.85 * graph.height).toFixed(2))
+        var zoneLeft = panel.graphZone.mapToItem(panel, 0, 0).x
+        var header = findChild(panel, "panelHeader")
+        var texts = [findChild(header, "panelTitle"), findChild(header, "panelValue")]
+        var labels = [top, bottom]
+        for (var l = 0; l < labels.length; ++l) {
+            var at = labels[l].mapToItem(panel, 0, 0)
+            verify(at.x + labels[l].contentWidth <= zoneLeft + 0.5, labels[l].text + " reaches into the curve")
+            verify(at.x >= 0 && at.y >= 0 && at.y + labels[l].height <= panel.height, labels[l].text + " outside the panel")
+            verify(!labels[l].truncated && labels[l].contentWidth <= labels[l].width, labels[l].text + " cut")
+            for (var t = 0; t < texts.length; ++t) {
+                if (!texts[t].visible || texts[t].text === "")
+                    continue
+                var h = texts[t].mapToItem(panel, 0, 0)
+                var apart = at.y >= h.y + texts[t].contentHeight || at.x >= h.x + texts[t].contentWidth
+                            || at.x + labels[l].width <= h.x
+                verify(apart, labels[l].text + " touches " + texts[t].text)
+            }
+        }
     }
 
     function test_grips_data() {
