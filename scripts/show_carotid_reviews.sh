@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures the three carotid review screens in the shell's review window under Xvfb (1024 x 768),
 # on documents the review test makes through their classes and the archive: the IMT review, the
-# plaque review with a plaque selected, the stiffness review as loaded (at its start, no seek), with
+# plaque review with a plaque selected, the stiffness review as loaded (at its start, no seek), with a tag over its video, with
 # a cycle switched off and an IMT stretch cut, with the pressure editor refusing 250 mmHg, with
 # diastolic above systolic (the message of the warning icon hovered), and a save the archive refuses
 # with its reason, tags the archive refuses at Save, a reader going back from a changed review

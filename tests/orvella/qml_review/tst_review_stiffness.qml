@@ -582,6 +582,11 @@ Item {
             tryCompare(screen.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
             wait(1500)
             grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness.png")
+            // The document's tags over the video, clear of the graphs' titles.
+            screen.tagsArea.selectedTags = [{ id: -2, name: "Anterior Right" }]
+            wait(300)
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_tags.png")
+            screen.tagsArea.selectedTags = []
             screen.setCut(true)
             clickCycle(screen, 2.5)
             cutImt(screen, 3.0, 3.5)
