@@ -51,7 +51,7 @@ Item {
             width: gauge.width
             height: gauge.height
             readonly property real lineY: Math.round(gauge.height * modelData.at)
-            Rectangle { x: gauge.width - 6; y: parent.lineY; width: 6; height: 1; color: gauge.color }
+            Rectangle { x: gauge.width - 6; y: parent.lineY; width: 6; height: 1; color: gauge.color; visible: gauge.topText !== "" }
             Text {
                 objectName: modelData.name
                 x: 0
