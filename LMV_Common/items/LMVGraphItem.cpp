@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 namespace {
 constexpr double kTopMargin = 0.15;
@@ -36,6 +37,112 @@ QVariantList entryElements(const QVariant &entry)
         return {};
     return entry.toList();
 }
+
+// Device pixel columns per unit of x the painter draws (1 on a plain image).
+double columnsPerPixel(const QPainter &painter)
+{
+    const QTransform t = painter.deviceTransform();
+    const double scale = std::hypot(t.m11(), t.m12());
+    return scale > 0.0 && std::isfinite(scale) ? scale : 1.0;
+}
+
+// Polylines of a few dozen points that share their end points: the raster engine's stroker slows
+// down sharply on one long, self-crossing outline when the pen is wider than a pixel.
+constexpr int kChunk = 24;
+
+// Turns a curve's points into polylines, keeping of the points that fall in one pixel column
+// only those a column can show, as an oscilloscope does: the first, the lowest, the highest and
+// the last, in their order. Thousands of frames on a graph a thousand pixels wide then stroke as
+// a few thousand points and look the same; columns of half a pixel keep the antialiased edges.
+// Each finished polyline of kChunk + 1 points goes to the sink as it fills (they share their end
+// points), so a line can be drawn on as frames arrive and still look as if drawn at once.
+class ColumnReducer
+{
+public:
+    using Sink = std::function<void(const QPointF *, int)>;
+
+    explicit ColumnReducer(double columnsPerPixel) : m_columnsPerUnit(2.0 * columnsPerPixel) {}
+
+    void setSink(Sink sink) { m_sink = std::move(sink); }
+
+    void add(const QPointF &p, bool newSubPath)
+    {
+        if (newSubPath)
+            endLine();
+        const double c = std::floor(p.x() * m_columnsPerUnit);
+        if (m_count > 0 && c != m_column)
+            endColumn();
+        if (m_count == 0) {
+            m_column = c;
+            m_first = m_low = m_high = {p, 0};
+        } else {
+            if (p.y() < m_low.p.y())
+                m_low = {p, m_count};
+            if (p.y() > m_high.p.y())
+                m_high = {p, m_count};
+        }
+        m_last = {p, m_count};
+        ++m_count;
+    }
+
+    // Ends the current line: its last polyline goes to the sink.
+    void endLine()
+    {
+        endColumn();
+        if (m_line.size() >= 2)
+            m_sink(m_line.constData(), m_line.size());
+        m_line.clear();
+    }
+
+    // What the sink has not had yet: the current line's last points, with the open column's.
+    QPolygonF pending() const
+    {
+        QPolygonF line = m_line;
+        columnPoints([&line](const QPointF &p) { line.append(p); });
+        return line;
+    }
+
+private:
+    struct Seen {
+        QPointF p;
+        int at;
+    };
+
+    template <typename Out>
+    void columnPoints(Out out) const
+    {
+        if (m_count == 0)
+            return;
+        out(m_first.p);
+        const Seen &a = m_low.at < m_high.at ? m_low : m_high;
+        const Seen &b = m_low.at < m_high.at ? m_high : m_low;
+        for (const Seen *s : {&a, &b}) {
+            if (s->at != 0 && s->at != m_last.at)
+                out(s->p);
+        }
+        if (m_last.at != 0)
+            out(m_last.p);
+    }
+
+    void endColumn()
+    {
+        columnPoints([this](const QPointF &p) {
+            m_line.append(p);
+            if (m_line.size() == kChunk + 1) {
+                m_sink(m_line.constData(), m_line.size());
+                m_line.remove(0, kChunk);
+            }
+        });
+        m_count = 0;
+    }
+
+    double m_columnsPerUnit;
+    Sink m_sink;
+    double m_column = 0;
+    int m_count = 0;
+    Seen m_first{}, m_low{}, m_high{}, m_last{};
+    QPolygonF m_line;
+};
 } // namespace
 
 LMVGraphItem::LMVGraphItem(QQuickItem *parent)
@@ -231,14 +338,26 @@ void LMVGraphItem::computeScaling(double &min, double &max, int first, int last)
     case ComputedOnVisibleScaling:
         if (m_values && m_values->data()->size() >= 2 && first < last) {
             const QVector<double> &data = *m_values->data();
+            const int from = std::max(first, 0);
             const int end = std::min(last, data.size() - 1);
-            for (int i = std::max(first, 0); i <= end; ++i) {
+            // Frames only added since the range was last found: only they are read.
+            VisibleRange &known = m_visibleRange;
+            int scanFrom = from;
+            if (known.series == m_values.data() && known.seriesStamp == m_values->editStamp()
+                && known.first == from && known.last >= from && known.last <= end) {
+                min = known.min;
+                max = known.max;
+                scanFrom = known.last + 1;
+            }
+            for (int i = scanFrom; i <= end; ++i) {
                 const double v = data.at(i);
                 if (!LMVGraphValues::isValid(v))
                     continue;
                 min = std::min(min, v);
                 max = std::max(max, v);
             }
+            if (end >= from)
+                known = {m_values.data(), m_values->editStamp(), from, end, min, max};
         }
         break;
     }
@@ -440,6 +559,27 @@ void LMVGraphItem::paintIntervals(QPainter *painter, QPainter &overlay, double W
     }
 }
 
+// What is drawn of the fixed display, what it was drawn for, and where drawing goes on.
+struct LMVGraphItem::CurveLayer {
+    QImage image;
+    quint64 seriesStamp = 0;
+    const LMVGraphValues *series = nullptr;
+    double W = 0, H = 0, F = 0, min = 0, max = 0, thickness = 0, dpr = 0;
+    int first = 0;
+    QColor color;
+    Direction direction = NormalDirection;
+    int nextFrame = 0; // the first frame not handed to the reducer
+    bool newSubPath = true;
+    ColumnReducer reducer{1.0};
+};
+
+LMVGraphItem::~LMVGraphItem() = default;
+
+QPen LMVGraphItem::curvePen() const
+{
+    return QPen(m_color, m_thickness, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
 bool LMVGraphItem::paintCurve(QPainter *painter, int first, int last, double min, double max,
                               double F, double W, double H)
 {
@@ -456,7 +596,22 @@ bool LMVGraphItem::paintCurve(QPainter *painter, int first, int last, double min
     }
     if (!(F > 0.0) || !std::isfinite(F))
         return false;
+    if (m_visualize == FixedVisualize && paintCurveLayer(painter, first, last, min, max, F, W, H))
+        return true;
+    painter->setPen(curvePen());
+    ColumnReducer reducer(columnsPerPixel(*painter));
+    reducer.setSink([painter](const QPointF *points, int count) { painter->drawPolyline(points, count); });
+    bool newSubPath = true;
+    walkCurve(first, first, last, min, max, F, W, H, newSubPath,
+              [&reducer](const QPointF &p, bool newLine) { reducer.add(p, newLine); });
+    reducer.endLine();
+    return true;
+}
 
+template <typename Add>
+void LMVGraphItem::walkCurve(int from, int first, int last, double min, double max, double F, double W,
+                             double H, bool &newSubPath, Add add) const
+{
     const QVector<double> &data = *m_values->data();
     last = std::min(last, data.size() - 1);
     const double range = max - min;
@@ -464,16 +619,8 @@ bool LMVGraphItem::paintCurve(QPainter *painter, int first, int last, double min
     const double head = S - (std::ceil(S) - 1.0);
     const bool inverted = m_direction == InvertedDirection;
 
-    QVector<QPolygonF> lines;
-    QPolygonF line;
-    const auto flush = [&lines, &line] {
-        if (line.size() >= 2)
-            lines.append(line);
-        line.clear();
-    };
-    bool newSubPath = true;
     bool wrapped = false;
-    for (int i = std::max(first, 0); i <= last; ++i) {
+    for (int i = std::max(from, 0); i <= last; ++i) {
         const double v = data.at(i);
         if (!LMVGraphValues::isValid(v)) {
             newSubPath = true;
@@ -520,28 +667,57 @@ bool LMVGraphItem::paintCurve(QPainter *painter, int first, int last, double min
         }
         if (inverted)
             x = W - x;
-        if (newSubPath)
-            flush();
-        line.append(QPointF(x, y));
+        add(QPointF(x, y), newSubPath);
         newSubPath = false;
         if (restartAt >= 0)
             i = restartAt; // the loop's increment continues at restartAt + 1
     }
-    flush();
-    drawLines(painter, lines);
-    return true;
 }
 
-void LMVGraphItem::drawLines(QPainter *painter, const QVector<QPolygonF> &lines) const
+bool LMVGraphItem::paintCurveLayer(QPainter *painter, int first, int last, double min, double max,
+                                   double F, double W, double H)
 {
-    painter->setPen(QPen(m_color, m_thickness, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    // Polylines of a few dozen points that share their end points: the raster engine's stroker
-    // slows down sharply on one long, self-crossing outline when the pen is wider than a pixel.
-    constexpr int kChunk = 24;
-    for (const QPolygonF &l : lines) {
-        for (int start = 0; start < l.size() - 1; start += kChunk)
-            painter->drawPolyline(l.constData() + start, std::min(kChunk + 1, l.size() - start));
+    // The layer is laid 1:1 on the painter's pixels; another transform draws directly.
+    if (!painter->worldTransform().isIdentity() || !painter->device())
+        return false;
+    const double dpr = painter->device()->devicePixelRatioF();
+    last = std::min(last, m_values->data()->size() - 1);
+    if (!m_curveLayer)
+        m_curveLayer = std::make_unique<CurveLayer>();
+    CurveLayer &layer = *m_curveLayer;
+    const bool same = !layer.image.isNull() && layer.series == m_values.data()
+        && layer.seriesStamp == m_values->editStamp() && layer.W == W && layer.H == H && layer.F == F
+        && layer.min == min && layer.max == max && layer.first == first && layer.dpr == dpr
+        && layer.color == m_color && layer.thickness == m_thickness && layer.direction == m_direction
+        && layer.nextFrame <= last + 1;
+    if (!same) {
+        const QSize size(int(std::ceil(W * dpr)), int(std::ceil(H * dpr)));
+        QImage image = layer.image.size() == size ? layer.image : QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        layer = CurveLayer{image, m_values->editStamp(), m_values.data(), W, H, F, min, max,
+                           m_thickness, dpr, first, m_color, m_direction, first, true, ColumnReducer(dpr)};
     }
+    const QPen pen = curvePen();
+    if (last >= layer.nextFrame) {
+        QPainter layerPainter(&layer.image);
+        layerPainter.setRenderHints(painter->renderHints());
+        layerPainter.setPen(pen);
+        layer.reducer.setSink([&layerPainter](const QPointF *points, int count) {
+            layerPainter.drawPolyline(points, count);
+        });
+        walkCurve(layer.nextFrame, first, last, min, max, F, W, H, layer.newSubPath,
+                  [&layer](const QPointF &p, bool newLine) { layer.reducer.add(p, newLine); });
+        layer.reducer.setSink(nullptr);
+        layer.nextFrame = last + 1;
+    }
+    painter->drawImage(QPointF(0, 0), layer.image);
+    // The line's end can still change as frames arrive: drawn on top, not kept.
+    painter->setPen(pen);
+    const QPolygonF pending = layer.reducer.pending();
+    if (pending.size() >= 2)
+        painter->drawPolyline(pending);
+    return true;
 }
 
 void LMVGraphItem::paint(QPainter *painter)

@@ -14,6 +14,8 @@
 #include <QQuickPaintedItem>
 #include <QVariantList>
 
+#include <memory>
+
 // Draws one per-frame series as a curve over a time window, with interval bands, their labels and
 // boundaries, a sweep marker and a value scale. Screens place it in QML; reports construct it
 // without a window, give it a size and paint it into an image (renderToImage).
@@ -65,6 +67,7 @@ public:
     Q_ENUM(Scaling)
 
     explicit LMVGraphItem(QQuickItem *parent = nullptr);
+    ~LMVGraphItem() override;
 
     void paint(QPainter *painter) override;
     // Paints the graph at the item's size (width x height, truncated) into a new image; needs no
@@ -179,7 +182,28 @@ private:
     void paintIntervals(QPainter *painter, QPainter &overlay, double W, double H);
     bool paintCurve(QPainter *painter, int first, int last, double min, double max, double F,
                     double W, double H);
-    void drawLines(QPainter *painter, const QVector<QPolygonF> &lines) const;
+    // Hands the curve's points over frames from..last to `add` (point, starts a new line), with
+    // `newSubPath` telling whether the line before `from` is broken, and leaving it so for the
+    // frame after `last`.
+    template <typename Add>
+    void walkCurve(int from, int first, int last, double min, double max, double F, double W, double H,
+                   bool &newSubPath, Add add) const;
+    // The fixed display grows only to the right: what is drawn stays in a layer and only the
+    // frames that arrived since are added to it. False when the painter cannot take the layer.
+    bool paintCurveLayer(QPainter *painter, int first, int last, double min, double max, double F,
+                         double W, double H);
+    QPen curvePen() const;
+
+    struct CurveLayer;
+    std::unique_ptr<CurveLayer> m_curveLayer;
+    // The value range found over the visible frames, extended as frames are added.
+    struct VisibleRange {
+        const LMVGraphValues *series = nullptr;
+        quint64 seriesStamp = 0;
+        int first = 0, last = -1;
+        double min = 0, max = 0;
+    };
+    mutable VisibleRange m_visibleRange;
 
     QPointer<LMVGraphValues> m_values;
     QColor m_color{0, 0, 223};

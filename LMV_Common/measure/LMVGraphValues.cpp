@@ -4,6 +4,7 @@
 #include "ValueStreams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 
@@ -24,17 +25,31 @@ LMV_ALLOW_STREAMED_TYPE_SKIPPED(LMVGraphValues, skipGraphValues)
 namespace {
 constexpr double kNoMin = DBL_MAX;
 constexpr double kNoMax = -DBL_MAX;
+
+// Edit stamps are unique over all series, so a series made where a deleted one lived never
+// passes for it.
+quint64 nextEditStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
 } // namespace
 
 LMVGraphValues::LMVGraphValues(QObject *parent)
-    : QObject(parent), m_min(kNoMin), m_max(kNoMax)
+    : QObject(parent), m_min(kNoMin), m_max(kNoMax), m_editStamp(nextEditStamp())
 {
 }
 
 LMVGraphValues::LMVGraphValues(const LMVGraphValues &other)
     : QObject(nullptr), // a value copy must not join (or outlive) the original's parent
-      m_fps(other.m_fps), m_values(other.m_values), m_min(other.m_min), m_max(other.m_max)
+      m_fps(other.m_fps), m_values(other.m_values), m_min(other.m_min), m_max(other.m_max),
+      m_editStamp(nextEditStamp())
 {
+}
+
+void LMVGraphValues::edited()
+{
+    m_editStamp = nextEditStamp();
 }
 
 LMVGraphValues &LMVGraphValues::operator=(const LMVGraphValues &other)
@@ -132,11 +147,14 @@ void LMVGraphValues::insert(double val, int frameSeqNo)
         append(val);
         return;
     }
+    const int grownFrom = m_values.size();
     if (frameSeqNo > m_values.size())
         resize(frameSeqNo + 1);
     const bool hadNone = m_min > m_max;
     const double old = m_values[frameSeqNo];
     m_values[frameSeqNo] = val;
+    if (frameSeqNo < grownFrom)
+        edited();
     if (isValid(old) && (old == m_min || old == m_max)) {
         recomputeMinMax();
     } else if (isValid(val)) {
@@ -165,6 +183,7 @@ bool LMVGraphValues::nullInterval(double fromSecs, double toSecs, bool openRight
         deletedValid = deletedValid || isValid(m_values[f]);
         m_values[f] = nullValue();
     }
+    edited();
     if (deletedValid)
         emit updated();
     return deletedValid;
@@ -195,8 +214,10 @@ bool LMVGraphValues::restoreIntervalOpenRight(double fromSecs, double toSecs)
             changed = true;
         m_values[f] = it.value();
     }
-    if (changed)
+    if (changed) {
+        edited();
         emit updated();
+    }
     return changed;
 }
 
@@ -321,6 +342,7 @@ void LMVGraphValues::clear()
     m_deletedValues.clear();
     m_min = kNoMin;
     m_max = kNoMax;
+    edited();
     emit updated();
 }
 
@@ -335,6 +357,7 @@ void LMVGraphValues::resize(int numberOfValues)
     } else {
         m_values.resize(n);
         recomputeMinMax();
+        edited();
     }
     emit updated();
 }
@@ -356,6 +379,7 @@ int LMVGraphValues::trimToEnd(int numberOfValues)
         m_values.remove(0, old - n);
         recomputeMinMax();
     }
+    edited(); // every value moves
     emit updated();
     return n - old;
 }
@@ -394,6 +418,7 @@ void LMVGraphValues::copyFrom(LMVGraphValues *other)
     m_min = other->m_min;
     m_max = other->m_max;
     m_values = other->m_values;
+    edited();
     emit updated();
 }
 
@@ -437,5 +462,6 @@ QDataStream &operator>>(QDataStream &stream, LMVGraphValues &v)
     v.m_min = min;
     v.m_max = max;
     v.m_values = values;
+    v.edited();
     return stream;
 }

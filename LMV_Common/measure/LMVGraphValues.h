@@ -65,6 +65,10 @@ public:
     Q_INVOKABLE int trimToEndWithDuration(double length);
     Q_INVOKABLE double getFirstValidValue() const;
 
+    // Changes whenever values already held change (any edit but growth at the end), and differs
+    // between series: what was drawn of the first values stays right while it holds.
+    quint64 editStamp() const { return m_editStamp; }
+
     Q_INVOKABLE static double nullValue();
     Q_INVOKABLE static bool isValid(double value);
 
@@ -95,12 +99,14 @@ private:
     Range statRange(double fromSecs, double toSecs, bool includeLast) const;
     bool nullInterval(double fromSecs, double toSecs, bool openRight);
     void widen(double val);
+    void edited();
 
     double m_fps = 25.0;
     QVector<double> m_values;
     QMap<int, double> m_deletedValues;
     double m_min;
     double m_max;
+    quint64 m_editStamp;
 };
 
 LMV_COMMON_EXPORT QDataStream &operator<<(QDataStream &stream, const LMVGraphValues &v);

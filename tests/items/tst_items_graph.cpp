@@ -40,6 +40,86 @@ bool columnHasCurve(const QImage &image, int x)
     }
     return false;
 }
+
+// A pulse-like signal with noise, spikes and gaps: frame i of n.
+double denseValue(int i)
+{
+    if (i % 997 >= 990)
+        return LMVGraphValues::nullValue();
+    double v = 6.0 + 0.4 * std::sin(i * 0.21) + 0.1 * std::sin(i * 1.7 + 0.3);
+    if (i % 613 == 0)
+        v += 1.5; // a one-frame spike must stay visible
+    return v;
+}
+
+// Only the curve, on a transparent image.
+void curveOnly(LMVGraphItem &item)
+{
+    item.setValueLabels(false);
+    item.setDrawIntervals(false);
+    item.setColor(Qt::white);
+}
+
+// How two drawings of one curve differ: pixels inked in one (alpha >= 160) and all but empty in
+// the other (alpha < 40), and the mean alpha difference over the pixels either inks. A line's
+// polylines end in square caps: where they end differs, so a few pixels at the curve's turns do.
+struct InkDifference {
+    int missing = 0;
+    double meanAlpha = 0;
+};
+
+InkDifference inkDifference(const QImage &a, const QImage &b)
+{
+    InkDifference d;
+    double sum = 0;
+    int inked = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const int pa = qAlpha(a.pixel(x, y));
+            const int pb = qAlpha(b.pixel(x, y));
+            if ((pa >= 160 && pb < 40) || (pb >= 160 && pa < 40))
+                ++d.missing;
+            if (pa > 0 || pb > 0) {
+                sum += std::abs(pa - pb);
+                ++inked;
+            }
+        }
+    }
+    d.meanAlpha = inked ? sum / inked : 0;
+    return d;
+}
+
+// The curve as a plain drawing of every frame (one polyline per stretch without gaps), with the
+// item's mapping of the fixed and scrolling displays: what the graph showed before it reduced
+// the points to what each pixel column can show.
+QImage everyFrameDrawn(const LMVGraphItem &item, int first, int last, double min, double max)
+{
+    const double W = item.width(), H = item.height();
+    const double F = item.fps() * item.getCurrentInterval();
+    const QVector<double> &data = *item.values()->data();
+    QImage image(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(item.color(), item.thickness(), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QPolygonF line;
+    const auto flush = [&] {
+        if (line.size() >= 2)
+            painter.drawPolyline(line);
+        line.clear();
+    };
+    for (int i = first; i <= last; ++i) {
+        if (!LMVGraphValues::isValid(data.at(i))) {
+            flush();
+            continue;
+        }
+        const double x = item.visualize() == LMVGraphItem::FixedVisualize ? W * (i - first) / F
+                                                                          : W * (1.0 - (last - i) / F);
+        line << QPointF(x, H * ((1.0 - (data.at(i) - min) / (max - min)) * 0.7 + 0.15));
+    }
+    flush();
+    return image;
+}
 } // namespace
 
 class TestGraphItem : public QObject
@@ -63,6 +143,10 @@ private slots:
     void paintModes();
     void unknownModeSkipsCurve();
     void parentlessItemPaintsWithoutWindow();
+    void denseCurveLooksAsEveryFrameDrawn_data();
+    void denseCurveLooksAsEveryFrameDrawn();
+    void drawnCurveFollowsChanges_data();
+    void drawnCurveFollowsChanges();
 };
 
 void TestGraphItem::defaults()
@@ -466,6 +550,191 @@ void TestGraphItem::parentlessItemPaintsWithoutWindow()
         curveColumns += columnHasCurve(image, x) ? 1 : 0;
     QVERIFY2(curveColumns > 70, qPrintable(QString::number(curveColumns)));
     QCOMPARE(item.renderToImage(Qt::white).size(), QSize(320, 120));
+}
+
+void TestGraphItem::denseCurveLooksAsEveryFrameDrawn_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<double>("interval");
+    QTest::addColumn<double>("thickness");
+
+    // 25 fps on 400 px: from one frame per column to about fifteen
+    QTest::newRow("fixed, whole examination") << int(LMVGraphItem::FixedVisualize) << 6000 << 0.0 << 1.5;
+    QTest::newRow("fixed, thin pen") << int(LMVGraphItem::FixedVisualize) << 3000 << 0.0 << 1.0;
+    QTest::newRow("fixed, fewer frames than columns") << int(LMVGraphItem::FixedVisualize) << 300 << 0.0 << 1.5;
+    QTest::newRow("scrolling, long window") << int(LMVGraphItem::ScrollingVisualize) << 4000 << 120.0 << 1.5;
+}
+
+void TestGraphItem::denseCurveLooksAsEveryFrameDrawn()
+{
+    QFETCH(int, mode);
+    QFETCH(int, frames);
+    QFETCH(double, interval);
+    QFETCH(double, thickness);
+
+    LMVGraphItem item;
+    item.setSize(QSizeF(400, 120));
+    curveOnly(item);
+    item.setVisualize(LMVGraphItem::Visualize(mode));
+    item.setInterval(interval);
+    item.setThickness(thickness);
+    for (int i = 0; i < frames; ++i)
+        item.values()->append(denseValue(i));
+    int first = 0, last = 0;
+    item.computeVisibleFrames(first, last);
+    double min = 0, max = 0;
+    item.computeScaling(min, max, first, last);
+
+    const QImage drawn = item.renderToImage();
+    const QImage reference = everyFrameDrawn(item, first, last, min, max);
+    const InkDifference d = inkDifference(drawn, reference);
+    // one frame per column or fewer: the very same drawing
+    const bool sparse = frames < 400;
+    QVERIFY2(d.missing <= (sparse ? 0 : 12) && d.meanAlpha < (sparse ? 1 : 6),
+             qPrintable(QStringLiteral("%1 pixels inked in one only, mean alpha difference %2").arg(d.missing).arg(d.meanAlpha)));
+}
+
+namespace {
+enum Change {
+    Appended,
+    AppendedWithExtreme,
+    StretchDeleted,
+    ValueOverwritten,
+    RangeChanged,
+    Resized,
+    SeriesReplaced,
+    ClearedAndRefilled,
+    Recoloured,
+    Inverted,
+};
+} // namespace
+
+void TestGraphItem::drawnCurveFollowsChanges_data()
+{
+    QTest::addColumn<int>("scaling");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("slow"); // a slow curve of one frame per column, else 16 noisy frames
+
+    const int fixed = LMVGraphItem::FixedScaling;
+    const int visible = LMVGraphItem::ComputedOnVisibleScaling;
+    const int whole = LMVGraphItem::ComputedScaling;
+    QTest::newRow("frames appended, range of the visible frames") << visible << int(Appended) << false;
+    QTest::newRow("frames appended, fixed range") << fixed << int(Appended) << false;
+    QTest::newRow("frames appended to a slow curve") << fixed << int(Appended) << true;
+    QTest::newRow("a new highest value, range of the series") << whole << int(AppendedWithExtreme) << false;
+    QTest::newRow("a new highest value, range of the visible frames") << visible << int(AppendedWithExtreme) << false;
+    QTest::newRow("the stretch with the highest value deleted") << visible << int(StretchDeleted) << false;
+    QTest::newRow("a drawn value overwritten") << fixed << int(ValueOverwritten) << false;
+    QTest::newRow("fixed range moved") << fixed << int(RangeChanged) << true;
+    QTest::newRow("resized") << visible << int(Resized) << false;
+    QTest::newRow("another series") << visible << int(SeriesReplaced) << true;
+    QTest::newRow("cleared and refilled") << visible << int(ClearedAndRefilled) << false;
+    QTest::newRow("colour changed") << fixed << int(Recoloured) << true;
+    QTest::newRow("direction inverted") << fixed << int(Inverted) << false;
+}
+
+void TestGraphItem::drawnCurveFollowsChanges()
+{
+    QFETCH(int, scaling);
+    QFETCH(int, change);
+    QFETCH(bool, slow);
+
+    // A whole-examination graph painted as the frames come, then changed: it must look as a
+    // graph that draws the changed series at once.
+    const auto setUp = [scaling, slow](LMVGraphItem &item) {
+        item.setSize(QSizeF(300, 100));
+        curveOnly(item);
+        item.setThickness(1.5);
+        item.setVisualize(LMVGraphItem::FixedVisualize);
+        item.setInterval(slow ? 12.0 : 200.0); // 300 or 5000 frames
+        item.setScaling(LMVGraphItem::Scaling(scaling));
+        item.setMin(5.2);
+        item.setMax(6.8);
+    };
+    const auto value = [slow](int i) { return slow ? 6.0 + 0.6 * std::sin(i * 0.03) : denseValue(i); };
+    const int before = slow ? 180 : 3000;
+    LMVGraphItem item;
+    setUp(item);
+    LMVGraphValues other;
+    for (int i = 0; i < before; ++i) {
+        item.values()->append(value(i));
+        if (i % (before / 12) == 0)
+            item.renderToImage();
+    }
+    item.renderToImage();
+
+    switch (Change(change)) {
+    case Appended:
+        // one by one, painted after each, as a recording shows them
+        for (int i = before; i < before + (slow ? 100 : 500); ++i) {
+            item.values()->append(value(i));
+            item.renderToImage();
+        }
+        break;
+    case AppendedWithExtreme:
+        item.values()->append(9.0);
+        break;
+    case StretchDeleted:
+        QVERIFY(item.values()->deleteInterval(0.0, 1.0)); // frame 0 holds the spike
+        break;
+    case ValueOverwritten:
+        for (int i = 100; i < 400; ++i)
+            item.values()->insert(5.5, i);
+        break;
+    case RangeChanged:
+        item.setMin(5.6);
+        item.setMax(7.2);
+        break;
+    case Resized:
+        item.setSize(QSizeF(350, 90));
+        break;
+    case SeriesReplaced:
+        for (int i = 0; i < 2000; ++i)
+            other.append(7.0 - 0.5 * std::cos(i * 0.05));
+        item.setValues(&other);
+        break;
+    case ClearedAndRefilled:
+        item.values()->clear();
+        for (int i = 0; i < 1000; ++i)
+            item.values()->append(denseValue(i + 50));
+        break;
+    case Recoloured:
+        item.setColor(QColor(255, 128, 0));
+        break;
+    case Inverted:
+        item.setDirection(LMVGraphItem::InvertedDirection);
+        break;
+    }
+    const QImage changed = item.renderToImage();
+
+    LMVGraphItem fresh;
+    setUp(fresh);
+    fresh.setColor(item.color());
+    fresh.setDirection(item.direction());
+    fresh.setMin(item.min());
+    fresh.setMax(item.max());
+    fresh.setSize(item.size());
+    fresh.values()->copyFrom(item.values());
+    QCOMPARE(changed.size(), QSize(int(fresh.width()), int(fresh.height())));
+    QCOMPARE(item.pxToValue(15.0), fresh.pxToValue(15.0));
+    QCOMPARE(item.pxToValue(85.0), fresh.pxToValue(85.0));
+    const QImage expected = fresh.renderToImage();
+    const InkDifference d = inkDifference(changed, expected);
+    QVERIFY2(d.missing <= (slow ? 0 : 8) && d.meanAlpha < 2,
+             qPrintable(QStringLiteral("%1 pixels inked in one only, mean alpha difference %2").arg(d.missing).arg(d.meanAlpha)));
+    // and in the same colour
+    int both = 0, same = 0;
+    for (int y = 0; y < changed.height(); ++y) {
+        for (int x = 0; x < changed.width(); ++x) {
+            const QColor a = changed.pixelColor(x, y), b = expected.pixelColor(x, y);
+            if (a.alpha() < 128 || b.alpha() < 128)
+                continue;
+            ++both;
+            same += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 24;
+        }
+    }
+    QVERIFY2(both > 50 && same >= both * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(same).arg(both)));
 }
 
 QTEST_MAIN(TestGraphItem)
