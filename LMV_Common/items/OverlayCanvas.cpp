@@ -625,14 +625,17 @@ QObject *OverlayCanvas::getContext(const QString &type)
 
 void OverlayCanvas::requestPaint()
 {
+    // Marked for the next window update now: the drawing made while the window polishes shows in
+    // that same update. An update asked for while polishing would ask the window for another one,
+    // two window updates for each new set of points.
     polish();
+    update();
 }
 
 void OverlayCanvas::updatePolish()
 {
     QQuickItem::updatePolish();
     emit paint(QRect(0, 0, int(std::ceil(width())), int(std::ceil(height()))));
-    update();
 }
 
 void OverlayCanvas::geometryChanged(const QRectF &newGeometry, const QRectF &oldGeometry)

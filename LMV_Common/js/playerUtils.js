@@ -117,3 +117,17 @@ function rememberedCrop(infos, mediaWidth, mediaHeight) {
         return null
     return Qt.rect(Number(infos.crop_x), Number(infos.crop_y), Number(infos.crop_w), Number(infos.crop_h))
 }
+
+// The recording lamp's opacity `seconds` into a recording: a blink a second, up in 200 ms, held
+// 400 ms, down in 400 ms. Driven by the recording's own time, the lamp changes with the frames
+// shown and never asks for a window update of its own.
+function lampOpacity(seconds) {
+    if (typeof seconds !== "number" || !isFinite(seconds))
+        return 1
+    var ms = ((seconds * 1000) % 1000 + 1000) % 1000
+    if (ms < 200)
+        return ms / 200
+    if (ms < 600)
+        return 1
+    return 1 - (ms - 600) / 400
+}

@@ -1,9 +1,12 @@
 import QtQuick 2.3
 import LMVCommon 1.0
+import LMVCommon.Drawing 1.0
 
 // Dots on the curve of the parent graph at a list of times, alternating between two colours (the
-// even and odd entries, for example the starts and ends of cycles).
-Canvas {
+// even and odd entries, for example the starts and ends of cycles). Drawn on the overlays' canvas:
+// a Canvas shows a new drawing one window update after it paints it, and a graph that changes
+// with every frame would update the window twice a frame.
+OverlayCanvas {
     id: canvas
 
     property real pointRadius: 3

@@ -187,6 +187,7 @@ Rectangle {
         reviewShown: !reAnalizeMode
         recording: dataRecHasStarted
         recordingBlink: dataRecHasStarted && (online || (player !== null && player.isPlaying()))
+        recordingTime: player && player.mediaController ? player.mediaController.realPosition : 0
         startDisarmed: !recReady
         saveDisarmed: !canWrite || data_void || measuredFrames === 0 || data_saved || global_cannot_save || videoEditMode
         saveTooltip: canWrite ? qsTr("Save the document") : SaveUtils.readOnlyText()

@@ -20,6 +20,8 @@ Rectangle {
     property bool analysisControls: true
     property bool recording: false
     property bool recordingBlink: false
+    // Seconds into the recording: the dot blinks with them.
+    property real recordingTime: 0
     property bool startDisarmed: false
     property bool saveDisarmed: false
     property string saveTooltip: qsTr("Save the document")
@@ -152,15 +154,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 10; height: 10; radius: 5
             visible: bar.analysisControls
-            color: "transparent"
-            SequentialAnimation {
-                running: bar.recordingBlink
-                loops: Animation.Infinite
-                onRunningChanged: if (!running) recDot.color = "transparent"
-                ColorAnimation { target: recDot; property: "color"; to: "red"; duration: 200 }
-                PauseAnimation { duration: 400 }
-                ColorAnimation { target: recDot; property: "color"; to: "transparent"; duration: 400 }
-            }
+            color: bar.recordingBlink ? Qt.rgba(1, 0, 0, PlayerUtils.lampOpacity(bar.recordingTime)) : "transparent"
         }
         ButtonSet02 {
             objectName: "reviewButton"

@@ -127,14 +127,7 @@ Rectangle {
             height: 10
             radius: 5
             color: blinking ? "red" : "#555555"
-            SequentialAnimation on opacity {
-                running: lamp.blinking
-                loops: Animation.Infinite
-                onRunningChanged: if (!running) lamp.opacity = 1
-                NumberAnimation { to: 1; duration: 200 }
-                PauseAnimation { duration: 400 }
-                NumberAnimation { to: 0; duration: 400 }
-            }
+            opacity: blinking && bar.screen.player ? PlayerUtils.lampOpacity(bar.screen.player.mediaController.realPosition) : 1
         }
         Text {
             objectName: "elapsedTime"

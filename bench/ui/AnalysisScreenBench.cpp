@@ -194,6 +194,7 @@ bool AnalysisScreenBench::waitFor(const std::function<bool()> &done, int timeout
 bool AnalysisScreenBench::markAt(QObject *sender, const char *signal)
 {
     m_marks.clear();
+    m_swapsAtMarks.clear();
     const int index = sender->metaObject()->indexOfSignal(signal);
     if (index < 0) {
         std::fprintf(stderr, "%s: no signal %s\n", m_group, signal);
@@ -211,6 +212,8 @@ bool AnalysisScreenBench::markAt(QObject *sender, const char *signal)
 
 int AnalysisScreenBench::rendersInASecondAtRest()
 {
+    // What the end of an analysis sets moving (the set-up panel coming back) ends first.
+    waitFor([] { return false; }, 1500);
     int renders = 0;
     const auto counter = QObject::connect(&m_window, &QQuickWindow::frameSwapped, [&renders] { ++renders; });
     waitFor([] { return false; }, 1000);
@@ -231,6 +234,7 @@ QList<double> AnalysisScreenBench::stopMarks()
 void AnalysisScreenBench::mark()
 {
     m_marks << uiBenchThreadCpuMs();
+    m_swapsAtMarks << m_swaps;
 }
 
 UiFigure AnalysisScreenBench::figure(const QString &name, const QList<double> &values, double targetMs)

@@ -59,7 +59,10 @@ public:
     QList<double> stopMarks();
     // Windows rendered per note while noting.
     double rendersPerMark() const { return m_marks.size() > 1 ? double(m_swaps) / (m_marks.size() - 1) : -1; }
-    // Windows rendered in a second once the screen rests (nothing should be moving).
+    // Windows rendered before each note (the first note's is 0).
+    const QList<int> &rendersAtMarks() const { return m_swapsAtMarks; }
+    // Windows rendered in a second once the screen rests (nothing should be moving), counted after
+    // the transitions that follow the end of an analysis.
     int rendersInASecondAtRest();
 
     // Milliseconds of a creation list, of a frame list, as figures with their targets.
@@ -79,6 +82,7 @@ private:
     bool m_ok = false;
     int m_warnings = 0;
     QList<double> m_marks;
+    QList<int> m_swapsAtMarks;
     int m_swaps = 0;
     QMetaObject::Connection m_markConnection;
     QMetaObject::Connection m_swapConnection;

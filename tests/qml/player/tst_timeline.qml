@@ -120,6 +120,22 @@ Item {
             compare(PlayerUtils.guessFps(undefined, -1, undefined), null)
         }
 
+        // The recording lamp: up in 200 ms, held 400 ms, down in 400 ms, each second of recording.
+        function test_lampOpacity_data() {
+            return [
+                { tag: "start of a second", t: 3.0, o: 0 },
+                { tag: "half way up", t: 3.1, o: 0.5 },
+                { tag: "held", t: 3.4, o: 1 },
+                { tag: "half way down", t: 3.8, o: 0.5 },
+                { tag: "nearly out", t: 3.99, o: 0.025 },
+                { tag: "before the recording's start", t: -0.9, o: 0.5 },
+                { tag: "no time", t: NaN, o: 1 },
+            ]
+        }
+        function test_lampOpacity(data) {
+            fuzzyCompare(PlayerUtils.lampOpacity(data.t), data.o, 1e-6)
+        }
+
         function test_rememberedCrop() {
             var infos = { image_w: "320", image_h: "240", crop_x: "10", crop_y: "20", crop_w: "100", crop_h: "50" }
             compare(PlayerUtils.rememberedCrop(infos, 320, 240), Qt.rect(10, 20, 100, 50))
