@@ -2,6 +2,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -715,10 +719,55 @@ void FMDDiameterTracker::computeBaricenter(const quint32* pixels, unsigned strid
         }
     }
 
-    // Each row's sums run left to right as before; four rows run side by side.
+    // Each row's sums run left to right as before; rows run side by side.
     double* rowW = rowSums.data();
     double* rowSx = rowW + n;
     int j = 0;
+#if defined(__SSE2__)
+    // Two rows per register, each lane adding its own row's terms in the row's order; four
+    // registers (eight rows) at a time.
+    {
+        constexpr int kPairs = 4;
+        for (; j + 2 * kPairs <= n; j += 2 * kPairs) {
+            __m128d a[kPairs], s[kPairs];
+            const float* w[2 * kPairs];
+            for (int q = 0; q < kPairs; ++q) {
+                a[q] = _mm_setzero_pd();
+                s[q] = _mm_setzero_pd();
+                w[2 * q] = weight.data() + size_t(j + 2 * q) * size_t(n);
+                w[2 * q + 1] = w[2 * q] + n;
+            }
+            int k = 0;
+            for (; k + 4 <= n; k += 4) {
+                const __m128d d0 = _mm_set1_pd(double(k - r)), d1 = _mm_set1_pd(double(k + 1 - r));
+                const __m128d d2 = _mm_set1_pd(double(k + 2 - r)), d3 = _mm_set1_pd(double(k + 3 - r));
+                for (int q = 0; q < kPairs; ++q) {
+                    const __m128 v0 = _mm_loadu_ps(w[2 * q] + k), v1 = _mm_loadu_ps(w[2 * q + 1] + k);
+                    const __m128 lo = _mm_unpacklo_ps(v0, v1), hi = _mm_unpackhi_ps(v0, v1);
+                    const __m128d p0 = _mm_cvtps_pd(lo), p1 = _mm_cvtps_pd(_mm_movehl_ps(lo, lo));
+                    const __m128d p2 = _mm_cvtps_pd(hi), p3 = _mm_cvtps_pd(_mm_movehl_ps(hi, hi));
+                    a[q] = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(a[q], p0), p1), p2), p3);
+                    s[q] = _mm_add_pd(s[q], _mm_mul_pd(d0, p0));
+                    s[q] = _mm_add_pd(s[q], _mm_mul_pd(d1, p1));
+                    s[q] = _mm_add_pd(s[q], _mm_mul_pd(d2, p2));
+                    s[q] = _mm_add_pd(s[q], _mm_mul_pd(d3, p3));
+                }
+            }
+            for (; k < n; ++k) {
+                const __m128d d = _mm_set1_pd(double(k - r));
+                for (int q = 0; q < kPairs; ++q) {
+                    const __m128d p = _mm_set_pd(double(w[2 * q + 1][k]), double(w[2 * q][k]));
+                    a[q] = _mm_add_pd(a[q], p);
+                    s[q] = _mm_add_pd(s[q], _mm_mul_pd(d, p));
+                }
+            }
+            for (int q = 0; q < kPairs; ++q) {
+                _mm_storeu_pd(rowW + j + 2 * q, a[q]);
+                _mm_storeu_pd(rowSx + j + 2 * q, s[q]);
+            }
+        }
+    }
+#endif
     for (; j + 4 <= n; j += 4) {
         const float* w0 = weight.data() + size_t(j) * size_t(n);
         const float* w1 = w0 + n;

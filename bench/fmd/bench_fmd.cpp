@@ -165,8 +165,14 @@ int main(int argc, char** argv)
     const double coreMedian = percentile(coreMs, 0.5);
     if (!(tracked > 3.5f && tracked < 4.5f))
         std::printf("warning: plug-in tracked diameter %.3f mm (expected about 4)\n", double(tracked));
-    const Figures f10 = measure(10.0);
-    const Figures f30 = measure(30.0);
+    // Each calibration's figures come from the median of three rounds: the machine is shared.
+    auto medianRound = [](double pxPerMm) {
+        std::vector<Figures> rounds{measure(pxPerMm), measure(pxPerMm), measure(pxPerMm)};
+        std::sort(rounds.begin(), rounds.end(), [](const Figures& a, const Figures& b) { return a.medianMs < b.medianMs; });
+        return rounds[1];
+    };
+    const Figures f10 = medianRound(10.0);
+    const Figures f30 = medianRound(30.0);
     std::printf("frame_median_10pxmm: %.3f ms\n", f10.medianMs);
     std::printf("frame_p95_10pxmm: %.3f ms\n", f10.p95Ms);
     std::printf("diameter_median_10pxmm: %.3f ms\n", f10.diameterMedianMs);
@@ -185,11 +191,12 @@ int main(int argc, char** argv)
         missed.push_back("frame_median_10pxmm < 3 ms");
     if (!(pluginMedian < 1.0))
         missed.push_back("plugin_frame_median_10pxmm < 1 ms");
-    // A frame at video rate leaves room for the screens: a quarter and one millisecond.
-    if (!(f10.medianMs < 0.25))
-        missed.push_back("frame_median_10pxmm < 0.25 ms");
-    if (!(f30.medianMs < 1.0))
-        missed.push_back("frame_median_30pxmm < 1 ms");
+    // A frame at video rate leaves room for the screens, and the wall checks cost the tracking
+    // next to nothing.
+    if (!(f10.medianMs < 0.18))
+        missed.push_back("frame_median_10pxmm < 0.18 ms");
+    if (!(f30.medianMs < 0.65))
+        missed.push_back("frame_median_30pxmm < 0.65 ms");
     if (missed.empty()) {
         std::printf("targets: met\n");
     } else {
