@@ -4,7 +4,7 @@
 #include "LMVLog.h"
 #include "LMVRegistration.h"
 #include "PresetManager.h"
-#include "StudyEntity.h"
+#include "StartupRecovery.h"
 
 #include <QDebug>
 #include <QQmlContext>
@@ -15,8 +15,13 @@ void init(QQmlContext *context)
 {
     qDebug("LMVCommon::init()");
     storage::initFolders();
-    storage::initDatabase();
-    StudyEntity::checkStoredFiles();
+    // What a program that ended in the middle of a write left is settled only by the program that
+    // holds the data folder, which the archive's opening takes.
+    if (storage::initDatabase()) {
+        const StartupRecovery::Report recovery = StartupRecovery::run();
+        if (!recovery.notice().isEmpty())
+            storage::showStartupNotice(recovery.notice());
+    }
     registerTypes(context);
     // The preset store lives with the root context; value types are registered by now, so presets
     // holding regions read back.

@@ -670,17 +670,14 @@ bool StudyEntity::removeRows()
     return true;
 }
 
-void StudyEntity::removeStorageFolder(int studyId)
+bool StudyEntity::removeStorageFolder(int studyId)
 {
-    const QString folderPath = storage::storageDir().absoluteFilePath(QString::number(studyId));
-    const QFileInfo folder(folderPath);
-    if (folder.isSymLink()) {
-        // A link in place of the study's folder: only the link goes, never what it points to.
-        if (!QFile::remove(folderPath))
-            qDebug() << "Unable to remove all storage files for the study!";
-    } else if (folder.isDir() && !QDir(folderPath).removeRecursively()) {
-        qDebug() << "Unable to remove all storage files for the study!";
-    }
+    // A link in place of the study's folder, or anywhere in it, goes as a link: never what it points to.
+    QString why;
+    if (storage::removeTree(storage::storageDir().absoluteFilePath(QString::number(studyId)), &why))
+        return true;
+    qDebug() << "Unable to remove all storage files for the study!" << why;
+    return false;
 }
 
 bool StudyEntity::duplicateDoc(QObject *object, int docId)
@@ -974,6 +971,11 @@ QString StudyEntity::importMarkerPath(int studyId)
     return storage::storageDir().absoluteFilePath(QStringLiteral(".importing-%1").arg(studyId));
 }
 
+QByteArray StudyEntity::importMarkerText(int studyId, int replacedId)
+{
+    return QByteArray::number(studyId) + ' ' + QByteArray::number(replacedId < 0 ? -1 : replacedId) + '\n';
+}
+
 QString StudyEntity::documentRowDigest(int documentId)
 {
     QSqlQuery row(storage::db());
@@ -1007,225 +1009,24 @@ QString StudyEntity::saveMarkerPath(int studyId, int documentId, const QString &
         QStringLiteral(".saving-%1-%2-%3").arg(studyId).arg(documentId).arg(rowDigest));
 }
 
-namespace {
-
-bool studyRowExists(int studyId)
+// The rows of a study and everything that depends on them, in the caller's transaction.
+bool StudyEntity::deleteAbandonedRows(int studyId)
 {
-    QSqlQuery query(storage::db());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM studies WHERE id = :id"));
-    query.bindValue(QStringLiteral(":id"), studyId);
-    // When the archive cannot say, the study is taken to be there: nothing is removed.
-    return !query.exec() || !query.next() || query.value(0).toInt() > 0;
-}
-
-// Deletes the rows of a study and everything that depends on them, in the caller's transaction.
-bool deleteStudyRows(int studyId)
-{
-    bool ok = true;
     for (const char *statement : kRemoveStatements) {
         QSqlQuery remove(storage::db());
         remove.prepare(QString::fromLatin1(statement));
         remove.bindValue(QStringLiteral(":study_id"), studyId);
-        ok = ok && remove.exec();
+        if (!remove.exec()) {
+            storage::queryFailed(QStringLiteral("StudyEntity::deleteAbandonedRows"), remove);
+            return false;
+        }
     }
     QSqlQuery row(storage::db());
     row.prepare(QStringLiteral("DELETE FROM studies WHERE id = :study_id"));
     row.bindValue(QStringLiteral(":study_id"), studyId);
-    return ok && row.exec();
-}
-
-// Number of file and document rows of a study; -1 when the archive cannot say.
-int studyContent(int studyId)
-{
-    QSqlQuery left(storage::db());
-    left.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM files WHERE study_id = :id) + "
-                                "(SELECT COUNT(*) FROM documents WHERE study_id = :id)"));
-    left.bindValue(QStringLiteral(":id"), studyId);
-    return left.exec() && left.next() ? left.value(0).toInt() : -1;
-}
-
-// A document save cut short leaves its marker in the storage folder, and maybe its new data file
-// beside the data file. Its rows were committed when the archive holds the rows the marker names:
-// the new data file then takes the data file's place; otherwise the old rows and the old data
-// file stand, and the new one goes.
-void settleDocumentSaves(const QDir &storageDir, const QStringList &names)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\.saving-(\\d+)-(\\d+)-([0-9a-f]{40})$"));
-    for (const QString &name : names) {
-        const QString marker = storageDir.absoluteFilePath(name);
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch()) {
-            if (!QFile::remove(marker) && QFileInfo(marker).isDir())
-                QDir(marker).removeRecursively();
-            continue;
-        }
-        const int studyId = match.captured(1).toInt();
-        const int documentId = match.captured(2).toInt();
-        const QString pending = StudyEntity::pendingDataFilePath(studyId, documentId);
-        QSqlQuery owner(storage::db());
-        owner.prepare(QStringLiteral("SELECT study_id FROM documents WHERE id = :id"));
-        owner.bindValue(QStringLiteral(":id"), documentId);
-        const bool sameStudy = owner.exec() && owner.next() && owner.value(0).toInt() == studyId;
-        owner.finish();
-        const QString target = StudyEntity::documentDataFilePath(studyId, documentId);
-        if (sameStudy && storage::isRegularFile(pending) && StudyEntity::documentRowDigest(documentId) == match.captured(3)) {
-            if (storage::replaceFile(pending, target))
-                qWarning().noquote() << "A document save was cut short after its rows were stored: its data file"
-                                     << target << "is now complete";
-            else
-                qWarning().noquote() << "The data file of an interrupted document save cannot be put in place:" << target;
-        } else {
-            qWarning().noquote() << "A document save was cut short before its rows were stored: the document"
-                                 << documentId << "stays as it was";
-        }
-        // The new data file, also one its writer could not finish.
-        const QFileInfo pendingInfo(pending);
-        for (const QString &left : pendingInfo.dir().entryList({pendingInfo.fileName() + QLatin1Char('*')},
-                                                               QDir::Files | QDir::Hidden | QDir::System))
-            QFile::remove(pendingInfo.dir().absoluteFilePath(left));
-        QFile::remove(marker);
+    if (!row.exec()) {
+        storage::queryFailed(QStringLiteral("StudyEntity::deleteAbandonedRows"), row);
+        return false;
     }
-}
-
-} // namespace
-
-int StudyEntity::checkStoredFiles()
-{
-    const QDir storageDir = storage::storageDir();
-    if (storageDir.path().isEmpty() || !storageDir.exists())
-        return 0;
-    // Only the few dot-names in the storage folder are looked at; the study folders are not.
-    const QStringList leftovers = storageDir.entryList({QStringLiteral(".import-*"), QStringLiteral(".creating-*"),
-                                                        QStringLiteral(".importing-*"), QStringLiteral(".saving-*")},
-                                                       QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
-    QHash<QString, QByteArray> markers;
-    QStringList saving;
-    for (const QString &name : leftovers) {
-        const QString path = storageDir.filePath(name);
-        if (name.startsWith(QLatin1String(".creating-"))) {
-            QFile marker(path);
-            markers.insert(name.mid(10), marker.open(QIODevice::ReadOnly) ? marker.read(64) : QByteArray());
-        } else if (name.startsWith(QLatin1String(".saving-"))) {
-            saving << name;
-        } else if (name.startsWith(QLatin1String(".importing-"))) {
-            // The import put its study folder in place and was cut short before its rows were
-            // committed: a folder without a study is removed.
-            bool numeric = false;
-            const int studyId = name.mid(11).toInt(&numeric);
-            if (numeric && studyId >= 0 && !studyRowExists(studyId)) {
-                qWarning().noquote() << "A study import was interrupted: removing its folder"
-                                     << storageDir.absoluteFilePath(QString::number(studyId));
-                removeStorageFolder(studyId);
-            }
-            QFile::remove(path);
-        } else if (!QDir(path).removeRecursively()) {
-            qWarning() << "Unable to remove what an interrupted study import left:" << path;
-        }
-    }
-    settleDocumentSaves(storageDir, saving);
-
-    QSqlQuery query(storage::db());
-    if (!query.exec(QStringLiteral("SELECT id, study_id, name_prefix, id_lmv, ext FROM files"))) {
-        storage::queryFailed(QStringLiteral("StudyEntity::checkStoredFiles"), query);
-        return 0;
-    }
-    struct Cut
-    {
-        int fileId;
-        int studyId;
-        QString path;
-        QString idLmv;
-    };
-    QList<Cut> cut;
-    QSet<QString> markersWithRows;
-    int missing = 0;
-    while (query.next()) {
-        const int studyId = query.value(1).toInt();
-        const QString idLmv = query.value(3).toString();
-        if (markers.contains(idLmv))
-            markersWithRows.insert(idLmv);
-        const QString name = query.value(2).toString() + idLmv + QLatin1Char('.') + query.value(4).toString();
-        const QString path = storageDir.absoluteFilePath(QString::number(studyId) + QLatin1Char('/') + name);
-        if (QFileInfo::exists(path))
-            continue; // complete, also when the creation ended just before its marker went
-        if (markers.contains(idLmv)) {
-            cut << Cut{query.value(0).toInt(), studyId, path, idLmv};
-            continue;
-        }
-        ++missing;
-        const QString kept = storage::incompleteFileName(path);
-        if (QFileInfo::exists(kept))
-            qWarning().noquote() << "Study file missing:" << path << "(study" << studyId
-                                 << "); its recording could not be finished, what was recorded is kept as" << kept;
-        else
-            qWarning().noquote() << "Study file missing:" << path << "(study" << studyId << ")";
-    }
-    query.finish();
-
-    for (const Cut &item : qAsConst(cut)) {
-        qWarning().noquote() << "Study creation was interrupted: taking back the file" << item.path << "(study"
-                             << item.studyId << ")";
-        const bool own = !storage::inTransaction();
-        if (own && !storage::transaction()) {
-            qWarning() << "The interrupted study creation could not be taken back: the archive is busy";
-            continue;
-        }
-        bool ok = true;
-        for (const char *statement : {"DELETE FROM documents_files WHERE file_id = :id", "DELETE FROM files WHERE id = :id"}) {
-            QSqlQuery remove(storage::db());
-            remove.prepare(QString::fromLatin1(statement));
-            remove.bindValue(QStringLiteral(":id"), item.fileId);
-            ok = ok && remove.exec();
-        }
-        // A new study whose only file this was goes too.
-        const bool empty = ok && studyContent(item.studyId) == 0;
-        if (empty)
-            ok = deleteStudyRows(item.studyId);
-        if (!ok || (own && !storage::commit())) {
-            if (own)
-                storage::rollback();
-            qWarning() << "The interrupted study creation could not be taken back";
-            continue;
-        }
-        QFile::remove(item.path);
-        QFile::remove(item.path + QStringLiteral(".part"));
-        QFile::remove(storageDir.absoluteFilePath(QString::number(item.studyId) + QLatin1Char('/')
-                                                  + StudyFile::workingFileName(item.idLmv)));
-        if (empty)
-            removeStorageFolder(item.studyId);
-    }
-
-    // Creations whose file row is gone (or was never stored): a study made for that file and left
-    // without any file or document goes, and so does the folder of a study whose rows are gone.
-    for (auto it = markers.constBegin(); it != markers.constEnd(); ++it) {
-        if (markersWithRows.contains(it.key()))
-            continue;
-        const QList<QByteArray> parts = it.value().trimmed().split(' ');
-        bool numeric = false;
-        const int studyId = parts.value(0).toInt(&numeric);
-        if (!numeric || studyId < 0)
-            continue;
-        QFile::remove(storageDir.absoluteFilePath(QString::number(studyId) + QLatin1Char('/')
-                                                  + StudyFile::workingFileName(it.key())));
-        if (!studyRowExists(studyId)) {
-            removeStorageFolder(studyId);
-            continue;
-        }
-        if (parts.value(1) != "new" || studyContent(studyId) != 0)
-            continue;
-        qWarning() << "Study creation was interrupted: taking back the study" << studyId << "left without its file";
-        const bool own = !storage::inTransaction();
-        if (own && !storage::transaction())
-            continue;
-        if (!deleteStudyRows(studyId) || (own && !storage::commit())) {
-            if (own)
-                storage::rollback();
-            qWarning() << "The interrupted study creation could not be taken back";
-            continue;
-        }
-        removeStorageFolder(studyId);
-    }
-    for (auto it = markers.constBegin(); it != markers.constEnd(); ++it)
-        QFile::remove(creationMarkerPath(it.key()));
-    return missing;
+    return true;
 }

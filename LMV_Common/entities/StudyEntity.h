@@ -80,7 +80,11 @@ public:
     // The study's rows only, inside the caller's transaction when there is one; the storage folder
     // stays until removeStorageFolder, so a rolled-back removal finds its files again.
     bool removeRows();
-    static void removeStorageFolder(int studyId);
+    // False when something of it could not be removed (logged).
+    static bool removeStorageFolder(int studyId);
+    // The rows of a study and everything that depends on them, in the caller's transaction and
+    // without asking for a permission: for the start-up recovery, which runs before anyone logs in.
+    static bool deleteAbandonedRows(int studyId);
     Q_INVOKABLE bool loadWithFactory(QObject *object, int id);
     Q_INVOKABLE void reset();
     Q_INVOKABLE StudyFile *setFirstFile(QString filename);
@@ -101,20 +105,20 @@ public:
     const QDir getStorageDir();
     void allocate();
     static QList<int> getCollidingStudies(StudyEntity *study);
-    // Start-up check of the media file rows: a row whose file is missing is logged (the study
-    // view shows it as missing); one left by a study creation that was cut short (its marker is
-    // still there) is taken back, with the study when nothing else is left in it. Leftovers of
-    // cut-short creations and imports in the storage folder go, and a document save cut short
-    // after its rows were committed gets its data file. Returns the number of missing files.
-    static int checkStoredFiles();
+    // The working files below are settled at the next start by StartupRecovery when the program
+    // ends while they are there.
     // The marker of a media file being created, in the storage folder: present from before its
     // row is stored until the file is complete.
     static QString creationMarkerPath(const QString &fileIdLmv);
-    // What the marker holds once the study has its row: the study's row id, and whether the study
-    // was made for this file.
+    // What the marker holds, written whole with the study's folder made before the rows are
+    // committed: the study's row id, and whether the study was made for this file ("12 new\n",
+    // "12 added\n").
     static QByteArray creationMarkerText(int studyId, bool newStudy);
-    // The marker of an import whose study folder is put in place before its rows are committed.
+    // The marker of an import whose study folder is put in place before its rows are committed;
+    // it stays until the folder of the study it replaces is gone.
     static QString importMarkerPath(int studyId);
+    // What it holds: the new study's row id and the replaced study's, or -1 ("12 7\n").
+    static QByteArray importMarkerText(int studyId, int replacedId);
     // A document's rows as stored (its row and its preview), as a digest; empty without a row.
     static QString documentRowDigest(int documentId);
     // The new data file of a document save, beside the data file until the rows it belongs to are

@@ -3,6 +3,9 @@
 #include "NewStudyData.h"
 
 #include "Encoder.h"
+#include "LMVDatabase.h"
+#include "LMVFileCopy.h"
+#include "LMVFolders.h"
 #include "PermissionHook.h"
 #include "QDicomDecoder.h"
 #include "StudyEntity.h"
@@ -11,6 +14,7 @@
 #include <QtAV/VideoFrame.h>
 
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -109,17 +113,50 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
             return false;
         }
     }
-    if (!study->save(false)) {
+    // With a file, the rows are committed together with the study's folder and the whole marker
+    // (which study, and whether it was made for this file): a start after a crash finds either no
+    // rows, or a marker naming them and a folder it can look into, and takes back only that.
+    const bool own = file && !storage::inTransaction();
+    if (own && !storage::transaction()) {
+        QFile::remove(StudyEntity::creationMarkerPath(file->idLmv()));
+        setStudyCreationError(22);
+        return false;
+    }
+    const int previousId = study->id();
+    QList<StudyFile *> newFiles;
+    for (StudyFile *f : study->fileList()) {
+        if (f->id() == -1)
+            newFiles << f;
+    }
+    bool saved = study->save(false);
+    if (saved && file) {
+        study->getStorageDir();
+        QFile marker(StudyEntity::creationMarkerPath(file->idLmv()));
+        const QByteArray text = StudyEntity::creationMarkerText(study->id(), bNewStudy);
+        saved = marker.open(QIODevice::WriteOnly | QIODevice::Truncate) && marker.write(text) == text.size() && marker.flush();
+        if (!saved)
+            qWarning() << "Study creation: cannot write to the storage folder" << marker.fileName() << marker.errorString();
+    }
+    if (saved && own)
+        saved = storage::commit();
+    if (!saved) {
+        if (own) {
+            // Nothing of this save is stored: the objects say so again, and the folder made for a
+            // study that is not stored goes.
+            storage::rollback();
+            if (previousId == -1 && study->id() != -1) {
+                QDir().rmdir(storage::storageDir().absoluteFilePath(QString::number(study->id())));
+                study->setId(-1);
+                for (StudyFile *f : study->fileList())
+                    f->setStudyId(-1);
+            }
+            for (StudyFile *f : qAsConst(newFiles))
+                f->setId(-1);
+        }
         if (file)
             QFile::remove(StudyEntity::creationMarkerPath(file->idLmv()));
         setStudyCreationError(22);
         return false;
-    }
-    if (file) {
-        // Now that the study has its row: which study, and whether it was made for this file.
-        QFile marker(StudyEntity::creationMarkerPath(file->idLmv()));
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            marker.write(StudyEntity::creationMarkerText(study->id(), bNewStudy));
     }
     data.study = study;
     data.kind = kind;
@@ -150,6 +187,7 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     auto finalPath = [&]() { return folder.absoluteFilePath(file->computePath()); };
     auto target = [&]() { return folder.absoluteFilePath(StudyFile::workingFileName(file->idLmv())); };
     auto imageFormat = [&]() { return QFileInfo(finalPath()).suffix().toLatin1(); };
+    storage::reachStep("creation: write file");
 
     int error = 0;
     QString cause;

@@ -762,7 +762,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             if (!item.document->parent())
                 delete item.document;
         }
-        QDir(staging).removeRecursively();
+        storage::removeTree(staging);
         return -1;
     };
     if (!QDir().mkpath(staging)) {
@@ -790,9 +790,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     auto undo = [&]() {
         storage::rollback();
         if (newStudyId != -1) {
-            const QString stored = storage::storageDir().absoluteFilePath(QString::number(newStudyId));
-            if (QFileInfo(stored).isDir() && !QFileInfo(stored).isSymLink())
-                QDir(stored).removeRecursively();
+            storage::removeTree(storage::storageDir().absoluteFilePath(QString::number(newStudyId)));
         }
         if (!importMarker.isEmpty())
             QFile::remove(importMarker);
@@ -840,12 +838,15 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     if (QFileInfo(stored).isDir() && !QDir(stored).rmdir(stored))
         storage::setAsideStudyDir(newStudyId);
     // The folder takes the study's name before the rows are committed: should the program end in
-    // between, the marker tells the next start that a folder of that name may have no study.
+    // between, the marker tells the next start that a folder of that name may have no study; and
+    // after the commit, that the replaced study's folder is to go.
     importMarker = StudyEntity::importMarkerPath(newStudyId);
     {
         QFile marker(importMarker);
-        if (!marker.open(QIODevice::WriteOnly)) {
+        const QByteArray text = StudyEntity::importMarkerText(newStudyId, replacedId);
+        if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.flush()) {
             qWarning() << "Unable to copy study file '" << staging << "'in the storage" << marker.errorString();
+            marker.remove();
             importMarker.clear();
             newStudyId = -1; // the folder was not made
             return undo();
@@ -927,9 +928,11 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         qWarning() << "Unable to save study with loaded documents";
         return undo();
     }
-    QFile::remove(importMarker);
-    if (replacedId != -1)
-        StudyEntity::removeStorageFolder(replacedId);
+    // The marker goes once the replaced study's folder is gone: until then the next start would
+    // finish the removal.
+    storage::reachStep("import: remove replaced folder");
+    if (replacedId == -1 || StudyEntity::removeStorageFolder(replacedId))
+        QFile::remove(importMarker);
     setImportNotice(notice);
     qDebug() << "Study imported from" << folder.absolutePath();
     return study.id();

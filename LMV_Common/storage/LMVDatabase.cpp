@@ -1,4 +1,5 @@
 #include "LMVDatabase.h"
+#include "ArchiveLock.h"
 #include "LMVFolders.h"
 #include "PasswordHash.h"
 #include "SettingsManager.h"
@@ -539,6 +540,10 @@ QString databasePath()
 
 bool initDatabase()
 {
+    // The archive is this program's only while it holds the data folder: another program's
+    // archive is neither checked, nor upgraded, nor opened.
+    if (!ArchiveLock::acquire())
+        return false;
     const QString path = databasePath();
     {
         QFile file(path);
@@ -780,8 +785,12 @@ void closeDatabase()
     forgetTransaction(); // the connection it was on is gone
     sharedOpen.storeRelease(0);
     connectionGeneration.fetchAndAddOrdered(1);
+    // Only the program holding the data folder checks and backs up its archive.
+    if (!ArchiveLock::isHeld())
+        return;
     checkAtClose(databasePath());
     backupDatabase();
+    ArchiveLock::release();
 }
 
 void setSchemaScriptFolderForTesting(const QString &folder)

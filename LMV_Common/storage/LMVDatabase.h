@@ -38,7 +38,9 @@ LMV_COMMON_EXPORT bool rollback();
 LMV_COMMON_EXPORT void queryFailed(const QString &context, QSqlQuery &query);
 
 LMV_COMMON_EXPORT QString databasePath();
-// Checks, recovers, upgrades, opens or creates the archive. Its fatal cases end the process.
+// Takes the data folder's lock (ArchiveLock), then checks, recovers, upgrades, opens or creates
+// the archive. False, with nothing touched, when another program holds the data folder. Its
+// fatal cases end the process.
 LMV_COMMON_EXPORT bool initDatabase();
 LMV_COMMON_EXPORT bool isDBConsistent(const QFile &file);
 // Sets a damaged file aside into the faulty folder and restores the newest sound backup.
@@ -55,6 +57,8 @@ LMV_COMMON_EXPORT bool upgradeWith(QSqlDatabase &db, const QString &resource, QS
                                    const QVariantMap &bindings = QVariantMap());
 LMV_COMMON_EXPORT QFileInfoList backupFiles(bool newestFirst);
 LMV_COMMON_EXPORT void backupDatabase();
+// Closes the archive; the program holding the data folder then checks it, backs it up and gives
+// the data folder up.
 LMV_COMMON_EXPORT void closeDatabase();
 
 // Asked when the archive was written by a newer schema version: true goes on, false ends the

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cstdio>
@@ -148,6 +149,87 @@ bool copyRegularFile(const QString &source, const QString &target, QString *erro
     if (!in.copy(target))
         return fail(error, in.errorString());
     return true;
+}
+#endif
+
+#ifdef Q_OS_UNIX
+namespace {
+
+QString systemError(const QString &what)
+{
+    return QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Empties the folder open as `folder`. Every entry is looked at where it is (no link followed) and
+// a sub-folder is entered only through a descriptor opened with O_NOFOLLOW, so a link put in the
+// place of a folder at any moment is removed as a link, or stops the removal, but never entered.
+bool emptyFolder(int folder, const QString &shown, QString *error)
+{
+    const int listed = ::dup(folder);
+    DIR *dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return fail(error, systemError(shown));
+    }
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    bool ok = true;
+    for (const QByteArray &name : names) {
+        const QString path = shown + QLatin1Char('/') + QFile::decodeName(name);
+        struct stat st;
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                ok = fail(error, systemError(path));
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) {
+                ok = fail(error, systemError(path));
+                continue;
+            }
+            const bool emptied = emptyFolder(sub, path, error);
+            ::close(sub);
+            if (!emptied || ::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
+                ok = emptied ? fail(error, systemError(path)) : false;
+        } else if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT) {
+            ok = fail(error, systemError(path));
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+bool removeTree(const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT || fail(error, systemError(path));
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(name.constData()) == 0 || errno == ENOENT || fail(error, systemError(path));
+    const int folder = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return fail(error, systemError(path));
+    const bool emptied = emptyFolder(folder, path, error);
+    ::close(folder);
+    // rmdir refuses a link that took the folder's place meanwhile.
+    return emptied && (::rmdir(name.constData()) == 0 || fail(error, systemError(path)));
+}
+#else
+bool removeTree(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return !info.exists() && !info.isSymLink() ? true : QFile::remove(path) || fail(error, path);
+    return QDir(path).removeRecursively() || fail(error, path);
 }
 #endif
 

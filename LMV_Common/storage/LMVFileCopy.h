@@ -18,6 +18,11 @@ LMV_COMMON_EXPORT bool copyRegularFile(const QString &source, const QString &tar
 // Renames `source` to `target`, replacing a file there in one step.
 LMV_COMMON_EXPORT bool replaceFile(const QString &source, const QString &target);
 
+// Removes a file, a link or a whole folder. Links are never followed: a link, at the top or
+// anywhere inside, is removed as a link and what it points to stays. False, with `error` saying
+// why, when something could not be removed (what could be is gone). Nothing there is success.
+LMV_COMMON_EXPORT bool removeTree(const QString &path, QString *error = nullptr);
+
 // True when `path` is a regular file and not a link.
 LMV_COMMON_EXPORT bool isRegularFile(const QString &path);
 

@@ -1,5 +1,6 @@
 #include "LMVProgram.h"
 
+#include "ArchiveLock.h"
 #include "AuthenticationManager.h"
 #include "FileDialogFit.h"
 #include "LMVFolders.h"
@@ -69,6 +70,13 @@ int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const Sc
     if (!ensureDataFolder(dataFolder)) {
         qCritical().noquote() << "Unable to access application data directory: " + dataFolder;
         return -1;
+    }
+    // One program per data folder: a second start leaves before it writes anything there (not even
+    // its log, whose rotation would delete the first program's older logs).
+    QString inUse;
+    if (!storage::ArchiveLock::acquire(&inUse)) {
+        storage::showArchiveInUse(inUse);
+        return storage::kArchiveInUseExitCode;
     }
     storage::initLog();
     qDebug() << "LUMEVIA VERSION " << SettingsManager::softwareVersion() << " - RELEASED ON "

@@ -21,7 +21,8 @@ ScreenFacts prepareProcess();
 
 // Data folder, log, font, style sheet, translation, QML engine and its names, singletons, splash,
 // modules, plug-ins and the main window. 0 when the event loop may run; -1 when the data folder
-// cannot be made (nothing else is then started, and no log is written).
+// cannot be made, storage::kArchiveInUseExitCode when another program holds it (nothing else is
+// then started, and no log is written).
 int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const ScreenFacts &screen);
 
 } // namespace program

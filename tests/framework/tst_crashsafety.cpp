@@ -4,8 +4,10 @@
 #include "../study/StudyFixture.h"
 #include "ChildProcess.h"
 
+#include "ArchiveLock.h"
 #include "LMVDatabase.h"
 #include "LMVFileCopy.h"
+#include "StartupRecovery.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>
@@ -83,8 +85,8 @@ int stepChildMain(const QString &work, const QByteArray &step)
         StudyEntity *study = rows.newStudy();
         module.createStudy(study, QUrl::fromLocalFile(sourceVideo()).toString(), true, false, false);
         waitFor(&module, &LMVPluginInterface::studyCreateComplete);
-    } else if (work == QLatin1String("import")) {
-        module.importStudy(QUrl::fromLocalFile(exportFolder()), false);
+    } else if (work == QLatin1String("import") || work == QLatin1String("overwrite")) {
+        module.importStudy(QUrl::fromLocalFile(exportFolder()), work == QLatin1String("overwrite"));
         waitFor(&module, &LMVPluginInterface::studyImportComplete);
     } else if (work == QLatin1String("export")) {
         StudyEntity *study = new StudyEntity;
@@ -152,6 +154,25 @@ class TestCrashSafety : public QObject
     StudyRows rows;
     FakeModule module;
 
+    // The child is the program that runs and is killed; the test is the next start. The data
+    // folder is one program's at a time: the test gives it up while the child runs, and takes it
+    // over from the killed child (a lock whose holder is gone) for the next start.
+    template <typename Run>
+    static void asNextStart(Run run)
+    {
+        storage::ArchiveLock::release();
+        run();
+        QVERIFY2(storage::ArchiveLock::acquire(), "the lock of a killed program is taken over");
+    }
+
+    static StartupRecovery::Report nextStart()
+    {
+        const StartupRecovery::Report report = StartupRecovery::run();
+        if (!report.ran || !report.unreadableFolders.isEmpty())
+            qWarning() << "start-up check:" << report.ran << report.unreadableFolders;
+        return report;
+    }
+
     // Every row whose file is not there, as text.
     static QStringList rowsWithoutFiles()
     {
@@ -207,16 +228,20 @@ private slots:
         QRandomGenerator random(quint32(qHash(mode)));
         for (int round = 0; round < 6; ++round) {
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
-            QVERIFY(child.waitForReadyRead(30000));
-            QVERIFY(child.readAllStandardOutput().contains("ready"));
-            QTest::qWait(20 + int(random.bounded(400)));
-            child.kill();
-            QVERIFY(child.waitForFinished(10000));
+            asNextStart([&]() {
+                child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
+                QVERIFY(child.waitForReadyRead(30000));
+                QVERIFY(child.readAllStandardOutput().contains("ready"));
+                QTest::qWait(20 + int(random.bounded(400)));
+                child.kill();
+                QVERIFY(child.waitForFinished(10000));
+            });
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
             // The next start.
-            QCOMPARE(StudyEntity::checkStoredFiles(), 0);
+            const StartupRecovery::Report report = nextStart();
+            QCOMPARE(report.missingFiles, 0);
+            QCOMPARE(report.unreadableFolders, QStringList());
             const QStringList lost = rowsWithoutFiles();
             QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(lost.join(", "))));
             QVERIFY(storage::storageDir().entryList({".import-*", ".creating-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -237,6 +262,9 @@ private slots:
         QTest::newRow("re-analysis, replacing the data file") << "reanalysis" << "document: replace data";
         QTest::newRow("creation, between study row and file row") << "create" << "study row stored";
         QTest::newRow("import, folder in place before the rows") << "import" << "import: commit rows";
+        // Replacing the archived copy: killed after the commit, the replaced study's folder goes at
+        // the next start.
+        QTest::newRow("overwrite import, after the commit") << "overwrite" << "import: remove replaced folder";
         QTest::newRow("export, written before moving into place") << "export" << "export: move into place";
     }
     void killedAtEachStep()
@@ -250,12 +278,13 @@ private slots:
         const int studiesBefore = FakeArchive::value("SELECT COUNT(*) FROM studies").toInt();
         const QStringList foldersBefore = storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
-        const ChildResult child = runChild(QStringLiteral("step\n%1\n%2").arg(work, step));
+        ChildResult child;
+        asNextStart([&]() { child = runChild(QStringLiteral("step\n%1\n%2").arg(work, step)); });
         QVERIFY2(child.finished, qPrintable(child.err));
         QCOMPARE(child.status, QProcess::CrashExit);
 
         // The next start.
-        StudyEntity::checkStoredFiles();
+        QCOMPARE(nextStart().unreadableFolders, QStringList());
         const QStringList lost = rowsWithoutFiles();
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(", ")));
         QVERIFY(storage::storageDir()
@@ -281,6 +310,12 @@ private slots:
         } else if (work == QLatin1String("create") || work == QLatin1String("import")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);
             QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
+        } else if (work == QLatin1String("overwrite")) {
+            // One study for the other, and no folder left without its study.
+            QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);
+            QCOMPARE(countRows("studies", "id = ?", {firstStudy}), 0);
+            for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                QVERIFY2(countRows("studies", "id = ?", {folder.toInt()}) == 1, qPrintable("folder without study: " + folder));
         } else {
             // The cut-short export left its working folder beside the target; the next export
             // there removes it.
@@ -318,7 +353,7 @@ private slots:
         added.write(StudyEntity::creationMarkerText(kept->id(), false));
         added.close();
 
-        StudyEntity::checkStoredFiles();
+        nextStart();
         QCOMPARE(countRows("studies", "id = ?", {id}), 0);
         QVERIFY(!QFileInfo::exists(storage::storageDir().absoluteFilePath(QString::number(id))));
         QCOMPARE(countRows("studies", "id = ?", {kept->id()}), 1);
@@ -337,7 +372,7 @@ private slots:
         QVERIFY(file->isMissing());
         QVERIFY(!study->fileList().last()->isMissing());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Study file missing: .*" + QRegularExpression::escape(file->computePath())));
-        QCOMPARE(StudyEntity::checkStoredFiles(), 1);
+        QCOMPARE(nextStart().missingFiles, 1);
         QCOMPARE(countRows("files", "id = ?", {file->id()}), 1);
         QVERIFY(study->remove());
     }

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "lmvglobal.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The start-up check of the storage folder. The writes that span files and rows (study creation,
+// study import, document save) leave a working file or folder and a marker in the storage folder
+// while they run; a program that ends in the middle leaves them behind. The next start settles
+// each kind, keeping what was committed and taking back what was not, and counts the media file
+// rows whose file is missing.
+//
+// What it removes is only what a marker proves this program made and never committed. It runs
+// only while this process holds the data folder (storage::ArchiveLock), since the working files of
+// a program still running are not abandoned; it never follows a link; a study folder it cannot
+// read (missing, no permission, on a disk not mounted) is left as it is, with its markers, and
+// that is logged and told at start.
+class LMV_COMMON_EXPORT StartupRecovery
+{
+public:
+    struct Report {
+        bool ran = false;
+        // Media file rows whose file is not in their (readable) study folder.
+        int missingFiles = 0;
+        // Study folders that could not be read, and the storage folder itself when it could not.
+        QStringList unreadableFolders;
+        // What the user is told at start; empty when nothing needs saying.
+        QString notice() const;
+    };
+
+    // Settles what the last program left; without the data folder's lock it touches nothing.
+    static Report run();
+};
+
+namespace storage {
+
+// Shows the start-up check's notice. The default is a message box where a person can read it (a
+// widget application on a real display); tests inject their own.
+using StartupNotice = std::function<void(const QString &text)>;
+LMV_COMMON_EXPORT void setStartupNotice(const StartupNotice &notice);
+LMV_COMMON_EXPORT void showStartupNotice(const QString &text);
+
+} // namespace storage

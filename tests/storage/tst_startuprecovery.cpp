@@ -1,0 +1,271 @@
+// The start-up check of the storage folder on what a program that ended mid-write leaves, and on
+// what only looks like it: it takes back only what a marker proves was never committed, keeps
+// what is real (a study's notes, files on a disk it cannot read), and never goes through a link.
+#include "../study/StudyFixture.h"
+
+#include "ArchiveLock.h"
+#include "LMVFileCopy.h"
+#include "StartupRecovery.h"
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString storagePath(const QString &name)
+{
+    return storage::storageDir().absoluteFilePath(name);
+}
+
+// What can be in the place of a study's folder.
+enum class Place { Folder, Missing, LinkToNothing, NotAFolder, NoPermission, LinkToFolder };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Place)
+
+class TestStartupRecovery : public QObject
+{
+    Q_OBJECT
+
+    FakeArchive *archive = nullptr;
+    StudyRows rows;
+    QTemporaryDir outside; // a folder elsewhere that links point to
+
+    // Puts `place` where study `studyId`'s folder goes; a folder (or the linked one) gets the
+    // working file `working`. Returns the folder the working file is in, if any.
+    QString makePlace(Place place, int studyId, const QString &working)
+    {
+        const QString path = storagePath(QString::number(studyId));
+        QString holder;
+        switch (place) {
+        case Place::Folder:
+        case Place::NoPermission:
+            QDir().mkpath(path);
+            holder = path;
+            break;
+        case Place::LinkToFolder:
+            holder = outside.filePath(QString::number(studyId));
+            QDir().mkpath(holder);
+            writeFile(holder + "/keep.txt", "not the archive's");
+            QFile::link(holder, path);
+            break;
+        case Place::LinkToNothing:
+            QFile::link(outside.filePath("disk-not-mounted"), path); // a disk not mounted
+            break;
+        case Place::NotAFolder:
+            writeFile(path, "a file in the folder's place");
+            break;
+        case Place::Missing:
+            break;
+        }
+        if (!holder.isEmpty() && !working.isEmpty())
+            writeFile(holder + "/" + working, "half a clip");
+        if (place == Place::NoPermission)
+            ::chmod(QFile::encodeName(path).constData(), 0);
+        return holder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        archive = openArchiveWithRows(rows);
+        QVERIFY(archive->ok());
+        QVERIFY(outside.isValid());
+        QVERIFY(storage::ArchiveLock::isHeld());
+    }
+    void cleanupTestCase() { delete archive; }
+
+    // A media file being added to a study (its rows stored, its file not yet whole) when the
+    // program ended; the marker says whether the study was made for it.
+    void creationLeftovers_data()
+    {
+        QTest::addColumn<QByteArray>("marker"); // "%1" is the study's row id; "folder" makes a folder
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("fileRowKept");
+        QTest::addColumn<bool>("studyKept");
+        QTest::addColumn<bool>("markerKept");
+        QTest::addColumn<bool>("reported");
+        // A study with notes and no files: only the added file goes.
+        QTest::newRow("added, folder") << QByteArray("%1 added\n") << Place::Folder << false << true << false << false;
+        QTest::newRow("new, folder") << QByteArray("%1 new\n") << Place::Folder << false << false << false << false;
+        // What cannot be read is left as it is, marker included, and said.
+        QTest::newRow("added, folder missing") << QByteArray("%1 added\n") << Place::Missing << true << true << true << true;
+        QTest::newRow("new, folder missing") << QByteArray("%1 new\n") << Place::Missing << true << true << true << true;
+        QTest::newRow("added, disk not mounted") << QByteArray("%1 added\n") << Place::LinkToNothing << true << true << true << true;
+        QTest::newRow("new, a file in the folder's place") << QByteArray("%1 new\n") << Place::NotAFolder << true << true << true << true;
+        QTest::newRow("new, no permission") << QByteArray("%1 new\n") << Place::NoPermission << true << true << true << true;
+        // A folder reached through a link is read, but the link is all that goes.
+        QTest::newRow("new, folder linked from elsewhere") << QByteArray("%1 new\n") << Place::LinkToFolder << false << false << false << false;
+        // Cut short ("12 new\n" ended after "12 ne"): the file row it names by id_lmv goes, the study stays.
+        QTest::newRow("cut short") << QByteArray("%1 ne") << Place::Folder << false << true << false << false;
+        // Not a marker at all: proves nothing, takes nothing back, and stays.
+        QTest::newRow("a folder named like the marker") << QByteArray("folder") << Place::Folder << true << true << true << false;
+    }
+    void creationLeftovers()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(Place, place);
+        QFETCH(bool, fileRowKept);
+        QFETCH(bool, studyKept);
+        QFETCH(bool, markerKept);
+        QFETCH(bool, reported);
+        if (place == Place::NoPermission && ::geteuid() == 0)
+            QSKIP("permissions do not hold for root");
+
+        QScopedPointer<StudyEntity> study(rows.newStudy());
+        study->setNotes("Follow-up in six months");
+        QVERIFY(study->save());
+        const int studyId = study->id();
+        StudyFile *file = study->addStudyFile("clip.avi");
+        file->computePath();
+        QVERIFY(study->save());
+        const int fileId = file->id();
+        const QString idLmv = file->idLmv();
+        const QString holder = makePlace(place, studyId, StudyFile::workingFileName(idLmv));
+        const QString markerPath = StudyEntity::creationMarkerPath(idLmv);
+        if (marker == "folder") {
+            QVERIFY(QDir().mkpath(markerPath));
+            QVERIFY(writeFile(markerPath + "/something", "x"));
+        } else {
+            QVERIFY(writeFile(markerPath, QString::fromLatin1(marker).arg(studyId).toLatin1()));
+        }
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(report.ran);
+        if (place == Place::NoPermission)
+            ::chmod(QFile::encodeName(storagePath(QString::number(studyId))).constData(), 0700);
+
+        QCOMPARE(countRows("files", "id = ?", {fileId}), fileRowKept ? 1 : 0);
+        QCOMPARE(countRows("studies", "id = ?", {studyId}), studyKept ? 1 : 0);
+        if (studyKept)
+            QCOMPARE(FakeArchive::value("SELECT notes FROM studies WHERE id = ?", {studyId}).toString(),
+                     QString("Follow-up in six months"));
+        QCOMPARE(QFileInfo::exists(markerPath), markerKept);
+        const QString folder = QDir::toNativeSeparators(storagePath(QString::number(studyId)));
+        QCOMPARE(report.unreadableFolders.contains(folder), reported);
+        QCOMPARE(report.notice().isEmpty(), report.unreadableFolders.isEmpty());
+        const QString working = holder + "/" + StudyFile::workingFileName(idLmv);
+        if (place == Place::LinkToFolder) {
+            // Only the link goes: nothing behind it is touched, the working file included.
+            QVERIFY(!QFileInfo(storagePath(QString::number(studyId))).isSymLink());
+            QCOMPARE(readAll(holder + "/keep.txt"), QByteArray("not the archive's"));
+            QVERIFY(QFileInfo::exists(working));
+        } else if (!holder.isEmpty()) {
+            QCOMPARE(QFileInfo::exists(working), fileRowKept);
+        }
+        if (place == Place::LinkToNothing || place == Place::NotAFolder)
+            QVERIFY(QFileInfo(folder).isSymLink() || QFileInfo(folder).isFile());
+
+        // Clean for the next row.
+        storage::removeTree(markerPath);
+        storage::removeTree(storagePath(QString::number(studyId)));
+        FakeArchive::exec("DELETE FROM files WHERE study_id = ?", {studyId});
+        FakeArchive::exec("DELETE FROM studies WHERE id = ?", {studyId});
+    }
+
+    // An import puts its folder in place under the new study's number before its rows are
+    // committed, and removes the folder of the study it replaces after the commit.
+    void importLeftovers_data()
+    {
+        QTest::addColumn<QByteArray>("marker"); // "%1" the new study, "%2" the replaced one
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<bool>("replacedFolder"); // the folder in place is the replaced study's
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("folderKept");
+        QTest::addColumn<bool>("markerKept");
+        QTest::newRow("not committed: its folder goes") << QByteArray("%1 -1\n") << false << false << Place::Folder << false << false;
+        QTest::newRow("not committed: a link in its folder's place goes, not what it points to")
+            << QByteArray("%1 -1\n") << false << false << Place::LinkToFolder << false << false;
+        QTest::newRow("marker cut short: the folder is not the import's") << QByteArray("%1 ") << false << false << Place::Folder << true << false;
+        QTest::newRow("replaced, committed: the old folder goes") << QByteArray("%1 %2\n") << true << true << Place::Folder << false << false;
+        QTest::newRow("replaced, committed, old folder on a disk not mounted")
+            << QByteArray("%1 %2\n") << true << true << Place::LinkToNothing << true << true;
+        QTest::newRow("replaced, not committed: the old study stays") << QByteArray("%1 %2\n") << false << true << Place::Folder << true << false;
+    }
+    void importLeftovers()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(bool, committed);
+        QFETCH(bool, replacedFolder);
+        QFETCH(Place, place);
+        QFETCH(bool, folderKept);
+        QFETCH(bool, markerKept);
+
+        QScopedPointer<StudyEntity> replaced(rows.newStudy());
+        QVERIFY(replaced->save());
+        const int replacedId = replaced->id();
+        int studyId = FakeArchive::value("SELECT seq FROM sqlite_sequence WHERE name = 'studies'").toInt() + 1;
+        QScopedPointer<StudyEntity> imported(rows.newStudy());
+        if (committed) {
+            QVERIFY(imported->save());
+            studyId = imported->id();
+            FakeArchive::exec("DELETE FROM studies WHERE id = ?", {replacedId});
+        }
+        const int inPlace = replacedFolder ? replacedId : studyId;
+        const QString holder = makePlace(place, inPlace, "clip.avi");
+        const QString markerPath = StudyEntity::importMarkerPath(studyId);
+        QVERIFY(writeFile(markerPath, QString::fromLatin1(marker).arg(studyId).arg(replacedId).toLatin1()));
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        const QString folder = storagePath(QString::number(inPlace));
+        QCOMPARE(QFileInfo::exists(folder) || QFileInfo(folder).isSymLink(), folderKept);
+        QCOMPARE(QFileInfo::exists(markerPath), markerKept);
+        QCOMPARE(report.unreadableFolders.contains(QDir::toNativeSeparators(folder)), place == Place::LinkToNothing);
+        QCOMPARE(countRows("studies", "id = ?", {committed ? studyId : replacedId}), 1);
+        if (place == Place::LinkToFolder)
+            QCOMPARE(readAll(holder + "/clip.avi"), QByteArray("half a clip"));
+
+        storage::removeTree(markerPath);
+        storage::removeTree(folder);
+        FakeArchive::exec("DELETE FROM studies WHERE id IN (?, ?)", {studyId, replacedId});
+    }
+
+    // Working names of the storage folder that are links or folders this program did not make:
+    // a link goes as a link, never through it; an empty folder goes; anything else stays.
+    void strayWorkingNames()
+    {
+        const QString linked = outside.filePath("linked import");
+        QVERIFY(QDir().mkpath(linked + "/inner"));
+        QVERIFY(writeFile(linked + "/inner/clip.avi", "someone's clip"));
+        QVERIFY(QFile::link(linked, storagePath(".import-0123456789abcdef")));
+        QVERIFY(QDir().mkpath(storagePath(".import-fedcba9876543210/nested")));
+        QVERIFY(QFile::link(linked + "/inner", storagePath(".import-fedcba9876543210/nested/link")));
+        QVERIFY(QDir().mkpath(storagePath(".saving-empty")));
+        QVERIFY(QDir().mkpath(storagePath(".importing-77")));
+        QVERIFY(writeFile(storagePath(".importing-77/note.txt"), "kept"));
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(report.unreadableFolders.isEmpty());
+        QVERIFY(!QFileInfo(storagePath(".import-0123456789abcdef")).isSymLink());
+        QVERIFY(!QFileInfo::exists(storagePath(".import-fedcba9876543210")));
+        QCOMPARE(readAll(linked + "/inner/clip.avi"), QByteArray("someone's clip"));
+        QVERIFY(!QFileInfo::exists(storagePath(".saving-empty")));
+        QCOMPARE(readAll(storagePath(".importing-77/note.txt")), QByteArray("kept"));
+        QVERIFY(storage::removeTree(storagePath(".importing-77")));
+    }
+
+    // Without the data folder's lock nothing is looked at, let alone removed.
+    void nothingWithoutTheLock()
+    {
+        QVERIFY(QDir().mkpath(storagePath(".import-00000000000000000000000000000001")));
+        storage::ArchiveLock::release();
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(storage::ArchiveLock::acquire());
+        QVERIFY(!report.ran);
+        QVERIFY(QFileInfo::exists(storagePath(".import-00000000000000000000000000000001")));
+        QVERIFY(StartupRecovery::run().ran);
+        QVERIFY(!QFileInfo::exists(storagePath(".import-00000000000000000000000000000001")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupRecovery)
+#include "tst_startuprecovery.moc"
