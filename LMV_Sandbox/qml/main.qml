@@ -222,7 +222,17 @@ ApplicationWindow {
         anchors.bottom: parent.bottom
         focus: true
         onStatusChanged: if (status === Loader.Error) console.info("Screen could not be loaded: " + source)
-        onLoaded: mainItem.screenPending = true
+        onLoaded: {
+            mainItem.screenPending = true
+            releaseTimer.restart()
+        }
+    }
+
+    // The screen left is gone a moment after the new one shows: what it held goes back then.
+    Timer {
+        id: releaseTimer
+        interval: 1000
+        onTriggered: shellSupport.releaseMemory()
     }
 
     // The first frame of each new screen is logged: how long screens take to appear shows in the log.

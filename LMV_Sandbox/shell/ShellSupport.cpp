@@ -6,9 +6,14 @@
 
 #include <QFile>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QtQml/qqml.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 ShellSupport::ShellSupport(QObject *parent)
     : QObject(parent)
@@ -59,4 +64,16 @@ QString ShellSupport::firstLoginText() const
              "2016/679, with appropriate security against unauthorised or unlawful processing and against "
              "accidental loss, destruction or damage.")
         + QStringLiteral("\n\n") + tr("This message appears only at first login.");
+}
+
+void ShellSupport::releaseMemory()
+{
+    auto *context = qobject_cast<QQmlContext *>(parent());
+    if (QQmlEngine *engine = context ? context->engine() : nullptr) {
+        engine->collectGarbage();
+        engine->trimComponentCache();
+    }
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

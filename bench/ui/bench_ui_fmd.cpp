@@ -14,11 +14,13 @@
 #include "../../tests/tesmira/FMDClipFile.h"
 
 #include "LMVPluginInterface.h"
+#include "ShellSupport.h"
 
 #include <QPluginLoader>
 #include <QQmlContext>
 #include <QQuickItem>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -33,6 +35,8 @@ namespace {
 constexpr int kCreations = 5;
 constexpr double kBaseline = 2, kIschemia = 2, kVasodilation = 3; // seconds
 constexpr double kCreateTargetMs = 300.0;
+// What a ten-minute examination may leave behind once its screen is left.
+constexpr double kLeftBehindTargetMb = 40.0;
 
 struct Setup {
     const char *group;
@@ -46,7 +50,23 @@ struct Setup {
     double phases[3] = {kBaseline, kIschemia, kVasodilation};
     double speed = 1.0;
     double memoryTarget = 0;
+    // The GUI thread's time per frame in the first and the last minute of the examination
+    // instead of the median over all frames.
+    bool perMinute = false;
 };
+
+// Mean of `values` from..to (exclusive), -1 when empty.
+double meanOf(const QList<double> &values, int from, int to)
+{
+    from = std::max(from, 0);
+    to = std::min(to, int(values.size()));
+    if (to <= from)
+        return -1;
+    double sum = 0;
+    for (int i = from; i < to; ++i)
+        sum += values.at(i);
+    return sum / (to - from);
+}
 
 // The examination as a 30 fps screen recording around the synthetic picture. A long one repeats
 // the pictures of its first seconds (drawing them is slower than encoding).
@@ -110,6 +130,8 @@ QList<UiFigure> runFmd(const Setup &setup)
     }
 
     const QUrl url(QStringLiteral("qrc:/LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Offline.qml"));
+    // As at the dashboard before the screen opens for the first time.
+    const double beforeScreen = residentMb();
     QList<double> creations;
     QQuickItem *screen = bench.createScreenRepeatedly(url, {{QStringLiteral("analysisMode"), QStringLiteral("FMD")}},
                                                       setup.creations, &creations);
@@ -182,6 +204,14 @@ QList<UiFigure> runFmd(const Setup &setup)
         QObject *series = child(child(screen, "recorder"), "velocityPosData");
         const double recorded = series ? series->property("length").toDouble() : 0;
         delete screen;
+        // Back at the dashboard: a second after the screen change the shell gives back what the
+        // screen held, as the main window does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench.waitFor([] { return false; }, 1000);
+        ShellSupport(bench.engine().rootContext()).releaseMemory();
+        const double afterLeaving = residentMb();
+        std::fprintf(stderr, "%s: %.0f MB resident before the screen, %.0f MB after leaving it\n", setup.group,
+                     beforeScreen, afterLeaving);
         const double minutes = total / 60.0;
         const double growth = (peak - atStart) / minutes;
         std::fprintf(stderr, "%s: %.0f s of examination (%.1f s recorded) in %.0f s, %d QML warnings\n", setup.group,
@@ -192,12 +222,18 @@ QList<UiFigure> runFmd(const Setup &setup)
             UiFigure{setup.prefix + QStringLiteral("_rss_peak_mb"), peak, QStringLiteral("MB")},
             UiFigure{setup.frameFigure, complete ? growth : -1, QStringLiteral("MB/min"), true,
                      complete && growth < setup.memoryTarget, QStringLiteral("< %1 MB/min").arg(setup.memoryTarget)},
+            UiFigure{setup.prefix + QStringLiteral("_after_leaving_mb"), complete ? afterLeaving - beforeScreen : -1,
+                     QStringLiteral("MB"), true, complete && afterLeaving - beforeScreen < kLeftBehindTargetMb,
+                     QStringLiteral("< %1 MB").arg(kLeftBehindTargetMb)},
         };
     }
 
+    if (setup.speed != 1.0)
+        child(player, "mediaController")->setProperty("playbackRate", setup.speed);
     bench.markAt(fmd, "diameterReady(QVariantMap)");
     QMetaObject::invokeMethod(screen, "startRecording");
-    const bool ended = bench.waitFor([&] { return !screen->property("dataRecHasStarted").toBool(); }, 30000);
+    const bool ended = bench.waitFor([&] { return !screen->property("dataRecHasStarted").toBool(); },
+                                     int(total / setup.speed * 1000 * 2) + 30000);
     const QList<double> perFrame = bench.stopMarks();
     const double renders = bench.rendersPerMark();
     const int idleRenders = bench.rendersInASecondAtRest();
@@ -209,6 +245,32 @@ QList<UiFigure> runFmd(const Setup &setup)
     std::fprintf(stderr, "%s: %d results, %.2f s of Doppler recorded, %d QML warnings\n", setup.group,
                  int(perFrame.size()) + 1, recorded, bench.warnings());
     const bool complete = ended && recorded > total - 0.5 && bench.warnings() == 0;
+    if (setup.perMinute) {
+        // Frames of a minute of the clip (30 fps), their mean GUI time and the windows rendered.
+        const int minute = 60 * 30;
+        const QList<int> &renders = bench.rendersAtMarks();
+        const auto rendersPerFrame = [&](int from, int to) {
+            to = std::min(to, int(renders.size()) - 1);
+            return to > from ? double(renders.at(to) - renders.at(from)) / (to - from) : -1;
+        };
+        for (int m = 0; m * minute < perFrame.size(); ++m)
+            std::fprintf(stderr, "%s: minute %d, %.2f ms per frame, %.2f windows per frame\n", setup.group, m + 1,
+                         meanOf(perFrame, m * minute, (m + 1) * minute), rendersPerFrame(m * minute, (m + 1) * minute));
+        const int n = perFrame.size();
+        const double first = complete ? meanOf(perFrame, 0, minute) : -1;
+        const double last = complete ? meanOf(perFrame, n - minute, n) : -1;
+        const double ratio = first > 0 && last >= 0 ? last / first : -1;
+        return {
+            UiFigure{setup.prefix + QStringLiteral("_gui_per_frame_ms_first_minute"), first, QStringLiteral("ms")},
+            UiFigure{setup.frameFigure, last, QStringLiteral("ms"), true, last >= 0 && last < setup.frameTargetMs,
+                     QStringLiteral("< %1 ms").arg(setup.frameTargetMs)},
+            UiFigure{setup.prefix + QStringLiteral("_gui_growth_ratio"), ratio, QString(), true, ratio >= 0 && ratio <= 1.2,
+                     QStringLiteral("<= 1.2")},
+            UiFigure{setup.prefix + QStringLiteral("_renders_per_frame_last_minute"), rendersPerFrame(n - minute, n),
+                     QStringLiteral("windows")},
+            UiFigure{setup.prefix + QStringLiteral("_frames_analysed"), double(n + 1), QStringLiteral("frames")},
+        };
+    }
     QList<UiFigure> figures{
         complete ? AnalysisScreenBench::figure(setup.frameFigure, perFrame, setup.frameTargetMs) : failed,
         UiFigure{setup.prefix + QStringLiteral("_frames_analysed"), double(perFrame.size() + 1), QStringLiteral("frames")},
@@ -230,6 +292,23 @@ LMV_UI_BENCH(73, "fmd_realsize")
 {
     return runFmd({"fmd_realsize", QStringLiteral("ui_fmd_realsize_gui_per_frame_ms"), QStringLiteral("ui_fmd_realsize"), true,
                    5.0, 1});
+}
+
+// Ten minutes of examination at 30 fps with Doppler (one of baseline, five of ischemia, four of
+// vasodilation) on the screen recording, played at four times real time: the GUI thread's time per
+// frame in the last minute, and against the first (the whole-examination graphs hold 18,000
+// frames by then). Faster, the GUI thread would draw several frames at once and the time per
+// frame would say less; the renders per frame of the last minute are printed beside.
+LMV_UI_BENCH(75, "fmd_10min")
+{
+    Setup setup{"fmd_10min", QStringLiteral("fmd_10min_gui_per_frame_ms_last_minute"), QStringLiteral("fmd_10min"), true,
+                5.0, 1};
+    setup.phases[0] = 60;
+    setup.phases[1] = 300;
+    setup.phases[2] = 240;
+    setup.speed = 4;
+    setup.perMinute = true;
+    return runFmd(setup);
 }
 
 // Ten minutes of examination at 30 fps with Doppler (one of baseline, five of ischemia, four of
