@@ -116,14 +116,18 @@ void showArchiveInUse(const QString &reason)
         notice(reason);
         return;
     }
-    // Only where a person can read it: a widget application on a real display.
+    showStartMessage(true, QObject::tr("Archive in use"), QObject::tr("The archive is in use."), reason);
+}
+
+void showStartMessage(bool critical, const QString &title, const QString &text, const QString &details)
+{
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
     const QString platform = QGuiApplication::platformName();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return;
-    QMessageBox box(QMessageBox::Critical, QObject::tr("Archive in use"), QObject::tr("The archive is in use."));
-    box.setInformativeText(reason);
+    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, text);
+    box.setInformativeText(details);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -38,4 +38,9 @@ using ArchiveInUseNotice = std::function<void(const QString &reason)>;
 LMV_COMMON_EXPORT void setArchiveInUseNotice(const ArchiveInUseNotice &notice);
 LMV_COMMON_EXPORT void showArchiveInUse(const QString &reason);
 
+// A start-up message box (`critical` or a warning) where a person can read it: a widget
+// application on a real display; nothing offscreen or without widgets.
+LMV_COMMON_EXPORT void showStartMessage(bool critical, const QString &title, const QString &text,
+                                        const QString &details);
+
 } // namespace storage

@@ -7,15 +7,12 @@
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHash>
-#include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -517,17 +514,8 @@ void showStartupNotice(const QString &text)
         notice(text);
         return;
     }
-    // Only where a person can read it: a widget application on a real display.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return;
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Archive folders"),
-                    QObject::tr("Some folders of the archive could not be read."));
-    box.setInformativeText(text);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
+    showStartMessage(false, QObject::tr("Archive folders"), QObject::tr("Some folders of the archive could not be read."),
+                     text);
 }
 
 } // namespace storage
