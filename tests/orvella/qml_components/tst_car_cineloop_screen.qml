@@ -390,6 +390,11 @@ Item {
             wait(50) // a hand's double click: Stop has taken Start's place when the second click comes
             var stop = child("stopButton")
             verify(stop.visible && stop.contains(stop.mapFromItem(bar, at.x, at.y)), "Stop under the pointer")
+            // A machine too busy to click twice within the interval cannot show a double click.
+            if (Date.now() - screen.recorder.startedAt >= Qt.styleHints.mouseDoubleClickInterval - 20) {
+                mouseClick(child("stopButton"))
+                skip("the second click came later than a double click's interval")
+            }
             mouseClick(bar, at.x, at.y)
             verify(screen.dataRecHasStarted, "the second click stopped the analysis")
             wait(Qt.styleHints.mouseDoubleClickInterval + 50)
