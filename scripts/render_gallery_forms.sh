@@ -9,7 +9,7 @@ source "$(dirname "$0")/draw_setup.sh"
 out="$(realpath -m "${1:-build}")"
 mkdir -p "$out"
 draw_in_window tests/ui/gallery/GalleryForms.qml "$out/gallery_forms.png" --wait 2000
-for name in tags review notes presets info help; do
+for name in tags review notes presets info help question; do
   draw_in_window tests/ui/gallery/GalleryPopups.qml "$out/gallery_popup_$name.png" --wait 1500 --arg "$name"
 done
 echo "gallery pages in $out"

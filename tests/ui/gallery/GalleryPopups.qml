@@ -2,7 +2,7 @@ import QtQuick 2.15
 import LMVCommon 1.0
 
 // The pop-ups of the "LMVCommon" library over an analysis screen, one per picture: shotArgument
-// names it (tags, review, notes, presets, info, help). scripts/render_gallery_forms.sh draws them.
+// names it (tags, review, notes, presets, info, help, question). scripts/render_gallery_forms.sh draws them.
 Rectangle {
     id: page
 
@@ -114,6 +114,18 @@ Rectangle {
         ]
     }
 
+    // A question whose text names its buttons, as the archive's duplicate-import question.
+    LMVDialog {
+        id: question
+        icon: 2
+        title: "Study already present"
+        text: "The study is already present in the archive. \nDo you want to overwrite the study?\n\n"
+              + "Click 'OK' to overwrite the study.\nClick 'Cancel' to abort the study import.\n"
+              + "Click 'Add new' to import it as new study."
+        standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo | lmvGlobalStyle.buttonAddNew
+        buttonLabels: true
+    }
+
     Timer {
         interval: 10
         running: true
@@ -122,7 +134,8 @@ Rectangle {
             for (var name of ["Anterior Left", "Anterior Right", "Posterior Left", "Posterior Right",
                               "Lateral Left", "Lateral Right"])
                 stringsManager.addConversionEntry(name, name)
-            var popups = { tags: tags, review: review, notes: notes, presets: presets, info: info, help: help }
+            var popups = { tags: tags, review: review, notes: notes, presets: presets, info: info, help: help,
+                           question: question }
             var which = popups[shotArgument] || tags
             if (which === review)
                 review.listSavedDocuments()
