@@ -73,17 +73,27 @@ bool StudyDocument::load(int id)
 
 namespace {
 
-// The stored properties a document class's results line reads, from its class info, checked once
-// per class: only names of stored properties read from the data file count; a class whose list
-// names anything else gets no list (its documents are loaded whole).
-const QSet<QByteArray> *resultsPropertiesOf(const QMetaObject *mo)
+using PropertyNames = std::shared_ptr<const QSet<QByteArray>>;
+
+// A set of property names worked out once per document class and kept for the process; the caller
+// gives its own cache and lock.
+const QSet<QByteArray> *oncePerClass(QMutex &mutex, QHash<const QMetaObject *, PropertyNames> &known,
+                                     const QMetaObject *mo, PropertyNames (*make)(const QMetaObject *))
 {
-    static QMutex mutex;
-    static QHash<const QMetaObject *, std::shared_ptr<const QSet<QByteArray>>> known;
     QMutexLocker lock(&mutex);
     const auto found = known.constFind(mo);
     if (found != known.constEnd())
         return found.value().get();
+    const PropertyNames names = make(mo);
+    known.insert(mo, names);
+    return names.get();
+}
+
+// The stored properties a document class's results line reads, from its class info, checked once
+// per class: only names of stored properties read from the data file count; a class whose list
+// names anything else gets no list (its documents are loaded whole).
+PropertyNames makeResultsProperties(const QMetaObject *mo)
+{
     std::shared_ptr<QSet<QByteArray>> names;
     const int info = mo->indexOfClassInfo("ResultsProperties");
     if (info >= mo->classInfoOffset()) { // the class's own, not a base class's
@@ -100,20 +110,20 @@ const QSet<QByteArray> *resultsPropertiesOf(const QMetaObject *mo)
             names->insert(name);
         }
     }
-    known.insert(mo, names);
-    return names.get();
+    return names;
+}
+
+const QSet<QByteArray> *resultsPropertiesOf(const QMetaObject *mo)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, PropertyNames> known;
+    return oncePerClass(mutex, known, mo, makeResultsProperties);
 }
 
 // What the documents table reads of a row: every stored property of the data file but the
 // per-frame ones (series and timed lists), which hold nearly all of a long examination's bytes.
-const QSet<QByteArray> *rowPropertiesOf(const QMetaObject *mo)
+PropertyNames makeRowProperties(const QMetaObject *mo)
 {
-    static QMutex mutex;
-    static QHash<const QMetaObject *, std::shared_ptr<const QSet<QByteArray>>> known;
-    QMutexLocker lock(&mutex);
-    const auto found = known.constFind(mo);
-    if (found != known.constEnd())
-        return found.value().get();
     auto names = std::make_shared<QSet<QByteArray>>();
     const int perFrame[] = {qMetaTypeId<LMVGraphValues>(), qMetaTypeId<TimedList>()};
     for (int i = 0; i < mo->propertyCount(); ++i) {
@@ -121,8 +131,14 @@ const QSet<QByteArray> *rowPropertiesOf(const QMetaObject *mo)
         if (p.isStored() && !p.isFinal() && std::find(std::begin(perFrame), std::end(perFrame), p.userType()) == std::end(perFrame))
             names->insert(QByteArray(p.name()));
     }
-    known.insert(mo, names);
-    return names.get();
+    return names;
+}
+
+const QSet<QByteArray> *rowPropertiesOf(const QMetaObject *mo)
+{
+    static QMutex mutex;
+    static QHash<const QMetaObject *, PropertyNames> known;
+    return oncePerClass(mutex, known, mo, makeRowProperties);
 }
 
 // The data file's bytes: mapped when the file system allows it (a long examination's file is
