@@ -33,17 +33,6 @@ namespace program {
 
 namespace {
 
-bool ensureDataFolder(const QString &path)
-{
-    if (!QFileInfo::exists(path)) {
-        qDebug("Initializing application data...");
-        if (!QDir().mkpath(path))
-            return false;
-    }
-    const QFileInfo info(path);
-    return info.isDir() && info.isReadable() && info.isWritable();
-}
-
 const char *const kSystemTagNames[] = {
     QT_TRANSLATE_NOOP("QObject", "Anterior Left"),   QT_TRANSLATE_NOOP("QObject", "Anterior Right"),
     QT_TRANSLATE_NOOP("QObject", "Posterior Left"),  QT_TRANSLATE_NOOP("QObject", "Posterior Right"),
@@ -62,15 +51,23 @@ ScreenFacts prepareProcess()
     return facts;
 }
 
+bool openDataFolder(const QString &path)
+{
+    QString why;
+    if (startup::ensureDataFolder(path, &why))
+        return true;
+    qCritical().noquote() << "Unable to access application data directory: " + path << "-" << why;
+    storage::showStartMessage(true, QObject::tr("Data folder"), QObject::tr("The program cannot use its data folder."),
+                              why);
+    return false;
+}
+
 int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const ScreenFacts &screen)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
 
-    const QString dataFolder = storage::appDataLocation();
-    if (!ensureDataFolder(dataFolder)) {
-        qCritical().noquote() << "Unable to access application data directory: " + dataFolder;
+    if (!openDataFolder(storage::appDataLocation()))
         return -1;
-    }
     // One program per data folder: a second start leaves before it writes anything there (not even
     // its log, whose rotation would delete the first program's older logs).
     QString inUse;

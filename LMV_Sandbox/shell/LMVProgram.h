@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <QString>
 
 class LMVInit;
 class QApplication;
@@ -18,6 +19,10 @@ struct ScreenFacts {
 
 // Probes the primary screen and sets QT_SCALE_FACTOR for the whole process.
 ScreenFacts prepareProcess();
+
+// Makes the data folder when it is missing and checks that it can be written; when it cannot, says
+// why on the error stream and in a message box, and answers false (the start ends with -1).
+bool openDataFolder(const QString &path);
 
 // Data folder, log, font, style sheet, translation, QML engine and its names, singletons, splash,
 // modules, plug-ins and the main window. 0 when the event loop may run; -1 when the data folder

@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -100,6 +104,63 @@ QString manualPath(const QString &programDir, const QString &language)
     if (QFileInfo::exists(own))
         return own;
     return dir.absoluteFilePath(pattern.arg(QStringLiteral("en")));
+}
+
+namespace {
+
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// mkdir -p, keeping the reason of the first folder that cannot be made.
+bool makePath(const QString &path, int *error)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const QStringList parts = clean.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString built;
+    for (const QString &part : parts) {
+        built += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(built);
+        if (::mkdir(name.constData(), 0777) == 0 || errno == EEXIST)
+            continue;
+        *error = errno;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ensureDataFolder(const QString &path, QString *why)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        int error = errno;
+        if (error == ENOENT) {
+            qDebug("Initializing application data...");
+            if (makePath(path, &error) && ::stat(name.constData(), &st) == 0)
+                error = 0;
+        }
+        if (error != 0) {
+            *why = QObject::tr("The data folder %1 does not exist and cannot be made (%2). Check that its parent "
+                               "folder exists and can be written, then start again.")
+                       .arg(shown, errorText(error));
+            return false;
+        }
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = QObject::tr("The data folder %1 cannot be made: something that is not a folder is in its place. Move "
+                           "it away, then start again.")
+                   .arg(shown);
+        return false;
+    }
+    if (::access(name.constData(), R_OK | W_OK | X_OK) != 0) {
+        *why = QObject::tr("The data folder %1 cannot be written (%2). Make it writable for your user (or move the "
+                           "data to a disk that can be written), then start again.")
+                   .arg(shown, errorText(errno));
+        return false;
+    }
+    return true;
 }
 
 } // namespace startup

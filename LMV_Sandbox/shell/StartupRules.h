@@ -43,4 +43,10 @@ QString splashPicture(const QVariant &keldorLogo);
 // (whether or not that exists).
 QString manualPath(const QString &programDir, const QString &language);
 
+// Makes the data folder when it is missing (with its parents) and checks that the program can read
+// and write it. False with the reason for the user, naming the folder and what to do, when it
+// cannot be made, something else is in its place, or it cannot be written (a read-only disk, no
+// permission).
+bool ensureDataFolder(const QString &path, QString *why);
+
 } // namespace startup

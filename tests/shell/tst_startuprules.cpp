@@ -1,11 +1,15 @@
 // The start-up decisions taken before and around the application object: display scale, locale,
 // translation files and the manual's path.
+#include "ArchiveLock.h"
+#include "LMVProgram.h"
 #include "StartupRules.h"
 
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +125,54 @@ private slots:
         // English whether or not it exists.
         QCOMPARE(startup::manualPath(dir.path(), "de"), dir.filePath("manual/en/index.html"));
         QCOMPARE(startup::manualPath(dir.path(), "xx"), dir.filePath("manual/en/index.html"));
+    }
+
+    // A data folder the program cannot use ends the start with a message box naming the folder,
+    // why, and what to do (the error stream alone is read by nobody).
+    void dataFolder_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("said"); // empty: usable
+        QTest::newRow("missing: made with its parents") << "missing" << "";
+        QTest::newRow("a file in its place") << "file" << "something that is not a folder is in its place. Move it away";
+        QTest::newRow("its parent a file") << "parent file" << "does not exist and cannot be made (Not a directory)";
+        QTest::newRow("read-only") << "read-only" << "cannot be written (Permission denied). Make it writable";
+    }
+    void dataFolder()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, said);
+        if (setup == QLatin1String("read-only") && ::geteuid() == 0)
+            QSKIP("permissions do not hold for root (tst_startup runs the program on a read-only mount)");
+        QTemporaryDir home;
+        QString path = home.filePath("a/b/lumevia4");
+        if (setup == QLatin1String("file") || setup == QLatin1String("parent file")) {
+            path = home.filePath("lumevia4");
+            QFile blocker(path);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            if (setup == QLatin1String("parent file"))
+                path += "/data";
+        } else if (setup == QLatin1String("read-only")) {
+            QVERIFY(QDir().mkpath(path));
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        QStringList shown;
+        storage::setStartMessageHandler([&shown](bool critical, const QString &title, const QString &text, const QString &details) {
+            shown << (critical ? "critical" : "warning") << title << text << details;
+        });
+        const bool usable = program::openDataFolder(path);
+        storage::setStartMessageHandler({});
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(usable, said.isEmpty());
+        if (usable) {
+            QVERIFY(QFileInfo(path).isDir());
+            QCOMPARE(shown, QStringList());
+            return;
+        }
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.mid(0, 3), (QStringList{"critical", "Data folder", "The program cannot use its data folder."}));
+        QVERIFY2(shown.at(3).contains(path) && shown.at(3).contains(said) && shown.at(3).endsWith("then start again."),
+                 qPrintable(shown.at(3)));
     }
 };
 

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +178,95 @@ private slots:
         QVERIFY2(holder.contains(QCoreApplication::applicationName()), qPrintable(holder));
     }
 
+    // Only a live holder keeps the data folder: whatever a lock file says, or whatever is in its
+    // place, a start takes it over or says which file stops it and what to do, and never hangs.
+    void lockStates_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("refusal"); // empty: taken over
+        QTest::newRow("empty") << "empty" << "";
+        QTest::newRow("garbage") << "garbage" << "";
+        QTest::newRow("dead holder on another host") << "other host" << "";
+        QTest::newRow("a running process named, not holding it") << "running pid" << "";
+        QTest::newRow("killed at its first write") << "killed" << "";
+        QTest::newRow("empty folder") << "folder" << "";
+        QTest::newRow("link to a file") << "link" << "";
+        QTest::newRow("dangling link") << "dangling link" << "";
+        QTest::newRow("folder with files") << "full folder" << "a folder with files in it is in the place of its lock file";
+        QTest::newRow("FIFO") << "fifo" << "a pipe is in the place of its lock file";
+        QTest::newRow("live holder, its file emptied") << "live emptied" << "in use by another program (which one cannot be read)";
+    }
+    void lockStates()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, refusal);
+        storage::ArchiveLock::release();
+        const QString lock = storage::ArchiveLock::path();
+        const QByteArray name = QFile::encodeName(lock);
+        const QString target = workDir() + QStringLiteral("/link target");
+        QVERIFY(!QFileInfo::exists(lock) && !QFileInfo(lock).isSymLink());
+        QProcess holder;
+        if (state == QLatin1String("empty"))
+            QVERIFY(writeFile(lock, QByteArray()));
+        else if (state == QLatin1String("garbage"))
+            QVERIFY(writeFile(lock, QByteArray("\x7f\x00\xff\n\n\nnot a lock\n", 14)));
+        else if (state == QLatin1String("other host"))
+            QVERIFY(writeFile(lock, "4711\nlumevia4\nward-3-elsewhere\n"));
+        else if (state == QLatin1String("running pid"))
+            QVERIFY(writeFile(lock, QByteArray::number(qint64(::getppid())) + "\nlumevia4\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+        else if (state == QLatin1String("killed")) {
+            const ChildResult child = runChild(QStringLiteral("die at first write"));
+            QCOMPARE(child.status, QProcess::CrashExit);
+            QCOMPARE(QFileInfo(lock).size(), 0);
+        } else if (state == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(lock));
+        else if (state == QLatin1String("full folder"))
+            QVERIFY(writeFile(lock + QStringLiteral("/notes.txt"), "someone's"));
+        else if (state == QLatin1String("link") || state == QLatin1String("dangling link")) {
+            if (state == QLatin1String("link"))
+                QVERIFY(writeFile(target, "someone's file"));
+            QVERIFY(QFile::link(target, lock));
+        } else if (state == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (state == QLatin1String("live emptied")) {
+            holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("hold")});
+            QVERIFY(holder.waitForReadyRead(60000));
+            QVERIFY(holder.readAllStandardOutput().contains("locked"));
+            QVERIFY(QFile(lock).resize(0));
+        }
+
+        QString why;
+        const bool taken = storage::ArchiveLock::acquire(&why);
+        if (refusal.isEmpty()) {
+            QVERIFY2(taken, qPrintable(why));
+            struct stat st;
+            QCOMPARE(::lstat(name.constData(), &st), 0);
+            QVERIFY(S_ISREG(st.st_mode));
+            const QString named = storage::ArchiveLock::holder();
+            QVERIFY2(named.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())), qPrintable(named));
+            if (state == QLatin1String("link"))
+                QCOMPARE(readAll(target), QByteArray("someone's file"));
+        } else {
+            QVERIFY(!taken);
+            QVERIFY2(why.contains(refusal) && why.contains(QDir::toNativeSeparators(lock)) && why.contains("then start again"),
+                     qPrintable(why));
+            if (state == QLatin1String("full folder"))
+                QCOMPARE(readAll(lock + QStringLiteral("/notes.txt")), QByteArray("someone's"));
+            else if (state == QLatin1String("fifo"))
+                QVERIFY(QFileInfo(lock).exists() && !QFileInfo(lock).isFile());
+        }
+
+        // Clean for the next row, and hold the lock again.
+        if (holder.state() != QProcess::NotRunning) {
+            holder.kill();
+            holder.waitForFinished();
+        }
+        storage::ArchiveLock::release();
+        QVERIFY(storage::removeTree(lock));
+        QFile::remove(target);
+        QVERIFY(storage::ArchiveLock::acquire());
+    }
+
     // The lock of a program that was killed holding it is taken over by the next start.
     void lockOfAKilledProgramIsTakenOver()
     {
@@ -233,6 +323,7 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), storage::kArchiveInUseExitCode);
         QVERIFY2(refusal.contains(QStringLiteral("is in use by another program")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("/lumevia4/lmv4.lock")), qPrintable(refusal));
         QVERIFY2(refusal.contains(QStringLiteral("%1, process %2").arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
                                       .arg(first.processId())),
                  qPrintable(refusal));
@@ -287,6 +378,22 @@ int main(int argc, char **argv)
             std::printf("locked\n");
             std::fflush(stdout);
             ::raise(SIGKILL);
+        }
+        if (mode.first() == QLatin1String("die at first write")) {
+            storage::setStepHookForTesting([](const char *step) {
+                if (qstrcmp(step, "lock: write holder") == 0)
+                    ::raise(SIGKILL);
+            });
+            storage::ArchiveLock::acquire();
+            return 2;
+        }
+        if (mode.first() == QLatin1String("hold")) {
+            if (!storage::ArchiveLock::acquire())
+                return 2;
+            std::printf("locked\n");
+            std::fflush(stdout);
+            QThread::sleep(120);
+            return 0;
         }
         if (mode.size() == 3 && mode.first() == QLatin1String("first"))
             return firstProgram(mode.at(1), mode.at(2).toLocal8Bit());

@@ -17,21 +17,44 @@ class TestStartup : public QObject
     }
 
 private slots:
+    // The program says why on the error stream and ends with -1, writing nothing.
+    void unusableDataFolderEndsStartUp_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a file in its place") << false << "something that is not a folder is in its place";
+        QTest::newRow("read-only") << true << "cannot be written (Read-only file system)";
+    }
     void unusableDataFolderEndsStartUp()
     {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, said);
         QTemporaryDir home;
-        QFile blocker(home.filePath("notadir"));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        const QString data = home.filePath("lumevia4");
         QProcess program;
-        program.setProcessEnvironment(environment(blocker.fileName()));
-        program.start(LMV_PROGRAM, QStringList());
+        program.setProcessEnvironment(environment(home.path()));
+        if (readOnly) {
+            // A read-only mount of the data folder, in a mount namespace of the program's own:
+            // permissions alone do not stop root.
+            QVERIFY(QDir().mkpath(data));
+            const QString mountRo = QStringLiteral("mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\"");
+            if (QProcess::execute("unshare", {"-rm", "sh", "-c", mountRo, "sh", data}) != 0)
+                QSKIP("no mount namespace here for a read-only data folder");
+            program.start("unshare", {"-rm", "sh", "-c", mountRo + " && exec \"$2\"", "sh", data, LMV_PROGRAM});
+        } else {
+            QFile blocker(data);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            program.start(LMV_PROGRAM, QStringList());
+        }
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 255); // -1
         const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-        QVERIFY2(err.contains("Unable to access application data directory: " + blocker.fileName() + "/lumevia4"), qPrintable(err));
-        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"notadir"});
+        QVERIFY2(err.contains("Unable to access application data directory: " + data) && err.contains(said), qPrintable(err));
+        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"lumevia4"});
+        if (readOnly)
+            QCOMPARE(QDir(data).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
     void startAndQuit()
