@@ -9,6 +9,7 @@
 #include "LMVStream.h"
 #include "PermissionHook.h"
 #include "ProtocolsQueryFilter.h"
+#include "StartupRecovery.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
 #include "TagsQueryFilter.h"
@@ -423,21 +424,39 @@ bool StudyDocument::save(bool preserveDates)
     };
     if (previousId == -1 || !own) {
         // A new row must never be committed before its data file exists: a crash in between
-        // would leave a document without data. A rolled-back row leaves only an unused file.
+        // would leave a document without data. A rolled-back row leaves an unused file, which a
+        // marker names until the commit so that the next start takes it back.
+        const QString marker = previousId == -1 && own ? StartupRecovery::newDocumentMarkerPath(m_studyId, m_id) : QString();
+        if (!marker.isEmpty()) {
+            QFile mark(marker);
+            if (!mark.open(QIODevice::WriteOnly)) {
+                qWarning() << "Unable to save data to filesystem" << mark.fileName() << mark.errorString();
+                setLastError(fileReason(mark));
+                return fail(false);
+            }
+        }
+        auto failNew = [&](bool logDataFile) {
+            if (!marker.isEmpty())
+                QFile::remove(marker);
+            return fail(logDataFile);
+        };
         QSaveFile data(dataFilePath());
         if (!writeWhole(data))
-            return fail(true);
+            return failNew(true);
         QString why;
         if (!storage::commitSynced(data, &why)) {
             qWarning() << "Unable to save data to filesystem" << data.fileName() << why;
             setLastError(syncReason(why));
-            return fail(false);
+            return failNew(false);
         }
+        storage::reachStep("document: commit new rows");
         if (own && !storage::commit()) {
             setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
             QFile::remove(data.fileName());
-            return fail(false);
+            return failNew(false);
         }
+        if (!marker.isEmpty())
+            QFile::remove(marker);
         return true;
     }
 

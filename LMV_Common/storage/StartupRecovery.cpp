@@ -84,6 +84,7 @@ public:
     void settleImportStaging(const QString &name);
     void settleImport(const QString &name);
     void settleDocumentSave(const QString &name);
+    void settleNewDocument(const QString &name);
     void settleCreation(const QString &name);
     void countMissingFiles();
 
@@ -94,6 +95,7 @@ private:
     bool isMarker(const QString &name);
     QByteArray markerText(const QString &name) const;
     bool removeFolder(const QString &path, const char *what);
+    void removeEmptyNewStudyFolder(const QByteArray &markerText);
     void removeWorkingFile(int studyId, const QString &name, const char *what);
     void removeMarker(const QString &name);
 
@@ -299,6 +301,84 @@ void Recovery::settleDocumentSave(const QString &name)
     removeMarker(name);
 }
 
+// ".new-<study id>-<document id>": a new document's first save. Its row was inserted (the id is
+// the row's) before the marker was made, and the data file "<study id>/<document id>" is written
+// (through a temporary "<document id>.XXXXXX") before the row is committed; the marker goes after
+// the commit. With the row in the archive the save was committed and only the marker is left;
+// without it the data file belongs to no document, and it goes.
+void Recovery::settleNewDocument(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.new-(\\d+)-(\\d+)$"));
+    if (!isMarker(name))
+        return;
+    const QRegularExpressionMatch match = pattern.match(name);
+    bool studyNumber = false;
+    bool documentNumber = false;
+    const int studyId = match.captured(1).toInt(&studyNumber);
+    const int documentId = match.captured(2).toInt(&documentNumber);
+    if (!studyNumber || !documentNumber) {
+        qWarning().noquote() << "Not the marker of a new document, removed:" << m_storage.absoluteFilePath(name);
+        removeMarker(name);
+        return;
+    }
+    QSqlQuery row(storage::db());
+    row.prepare(QStringLiteral("SELECT COUNT(*) FROM documents WHERE id = :id AND study_id = :study_id"));
+    row.bindValue(QStringLiteral(":id"), documentId);
+    row.bindValue(QStringLiteral(":study_id"), studyId);
+    if (!row.exec() || !row.next()) {
+        storage::queryFailed(QStringLiteral("StartupRecovery::settleNewDocument"), row);
+        return; // the archive cannot say: everything stays, and the next start looks again
+    }
+    const bool committed = row.value(0).toInt() > 0;
+    row.finish();
+    if (!committed) {
+        const FolderState state = studyFolder(studyId);
+        if (state == FolderState::Unreadable) {
+            studyFolderReadable(studyId); // said; kept with its marker until it can be read
+            return;
+        }
+        if (state == FolderState::Readable) {
+            const QRegularExpression temporary(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(documentId));
+            const QDir folder(studyPath(studyId));
+            const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString &left : names) {
+                if (left != QString::number(documentId) && !temporary.match(left).hasMatch())
+                    continue;
+                qWarning().noquote() << "A new document's save was cut short before its row was stored: removing its data file"
+                                     << folder.absoluteFilePath(left);
+                removeWorkingFile(studyId, left, "the data file of an interrupted new document:");
+            }
+        }
+    }
+    removeMarker(name);
+}
+
+// A study creation that ended while writing its marker stored nothing: its study row went with
+// the rollback, and so did the row id it had taken, which is the archive's next one again. The
+// folder it made for that study, "<next study id>", is taken back when the marker's first bytes
+// agree ("<study id> new\n" cut short) and nothing came into it.
+void Recovery::removeEmptyNewStudyFolder(const QByteArray &markerText)
+{
+    QSqlQuery next(storage::db());
+    if (!next.exec(QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'studies'), 0), "
+                                  "COALESCE((SELECT MAX(id) FROM studies), 0)) + 1"))
+        || !next.next()) {
+        storage::queryFailed(QStringLiteral("StartupRecovery::removeEmptyNewStudyFolder"), next);
+        return;
+    }
+    const int studyId = next.value(0).toInt();
+    next.finish();
+    if (!QByteArray::number(studyId).append(" new\n").startsWith(markerText) || studyRowExists(studyId))
+        return;
+    const QString folder = studyPath(studyId);
+    // rmdir takes only an empty folder, and never a link.
+    if (::rmdir(QFile::encodeName(folder).constData()) == 0) {
+        qWarning().noquote() << "A study creation was cut short before its rows were stored: removing the empty folder"
+                             << folder;
+        m_states.remove(studyId);
+    }
+}
+
 // ".creating-<file id_lmv>": a media file being added to a study. The study's and the file's rows
 // are committed together with the study's folder and the whole marker, "<study id> new\n" (the
 // study was made for this file) or "<study id> added\n"; the file is then written as
@@ -345,7 +425,8 @@ void Recovery::settleCreation(const QString &name)
     if (!whole) {
         if (rows.isEmpty()) {
             qWarning().noquote() << "The marker of a study creation was cut short before its rows were stored:"
-                                 << m_storage.absoluteFilePath(name) << "- only the marker goes";
+                                 << m_storage.absoluteFilePath(name) << "- the marker goes, and the study's folder if it is empty";
+            removeEmptyNewStudyFolder(markerText(name));
             removeMarker(name);
             return;
         }
@@ -479,10 +560,17 @@ StartupRecovery::Report StartupRecovery::run()
         recovery.settleImport(name);
     for (const QString &name : storageDir.entryList({QStringLiteral(".saving-*")}, all))
         recovery.settleDocumentSave(name);
+    for (const QString &name : storageDir.entryList({QStringLiteral(".new-*")}, all))
+        recovery.settleNewDocument(name);
     for (const QString &name : storageDir.entryList({QStringLiteral(".creating-*")}, all))
         recovery.settleCreation(name);
     recovery.countMissingFiles();
     return report;
+}
+
+QString StartupRecovery::newDocumentMarkerPath(int studyId, int documentId)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral(".new-%1-%2").arg(studyId).arg(documentId));
 }
 
 QString StartupRecovery::Report::notice() const

@@ -32,6 +32,11 @@ public:
 
     // Settles what the last program left; without the data folder's lock it touches nothing.
     static Report run();
+
+    // The marker of a new document's first save: made in the storage folder once the row has its
+    // id and before the data file "<study id>/<document id>" is written, removed once the row is
+    // committed. A start that finds it while the archive has no such row removes that data file.
+    static QString newDocumentMarkerPath(int studyId, int documentId);
 };
 
 namespace storage {

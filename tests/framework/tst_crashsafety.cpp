@@ -81,6 +81,13 @@ int stepChildMain(const QString &work, const QByteArray &step)
             return 4;
         doc->setMeasure(doc->measure() + 100);
         doc->save();
+    } else if (work == QLatin1String("new document")) {
+        StudyEntity study;
+        if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
+            return 4;
+        auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+        study.addDocument(doc);
+        doc->save();
     } else if (work == QLatin1String("create")) {
         StudyEntity *study = rows.newStudy();
         module.createStudy(study, QUrl::fromLocalFile(sourceVideo()).toString(), true, false, false);
@@ -260,6 +267,8 @@ private slots:
         QTest::newRow("re-analysis, syncing the data") << "reanalysis" << "document: sync data";
         QTest::newRow("re-analysis, committing the rows") << "reanalysis" << "document: commit rows";
         QTest::newRow("re-analysis, replacing the data file") << "reanalysis" << "document: replace data";
+        // A new document: killed before its row is committed, its data file goes at the next start.
+        QTest::newRow("new document, committing its row") << "new document" << "document: commit new rows";
         QTest::newRow("creation, between study row and file row") << "create" << "study row stored";
         QTest::newRow("import, folder in place before the rows") << "import" << "import: commit rows";
         // Replacing the archived copy: killed after the commit, the replaced study's folder goes at
@@ -276,6 +285,7 @@ private slots:
         const QString previewBefore =
             FakeArchive::value("SELECT preview FROM documents_previews WHERE document_id = ?", {document}).toString();
         const int studiesBefore = FakeArchive::value("SELECT COUNT(*) FROM studies").toInt();
+        const int documentsBefore = FakeArchive::value("SELECT COUNT(*) FROM documents").toInt();
         const QStringList foldersBefore = storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
         ChildResult child;
@@ -288,8 +298,17 @@ private slots:
         const QStringList lost = rowsWithoutFiles();
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(", ")));
         QVERIFY(storage::storageDir()
-                    .entryList({".import-*", ".importing-*", ".creating-*", ".saving-*"}, QDir::AllEntries | QDir::Hidden)
+                    .entryList({".import-*", ".importing-*", ".creating-*", ".saving-*", ".new-*"}, QDir::AllEntries | QDir::Hidden)
                     .isEmpty());
+        // No data file without its document.
+        for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString &name : QDir(storage::storageDir().absoluteFilePath(folder)).entryList(QDir::Files | QDir::Hidden)) {
+                bool numeric = false;
+                const int id = name.toInt(&numeric);
+                QVERIFY2(!numeric || countRows("documents", "id = ? AND study_id = ?", {id, folder.toInt()}) == 1,
+                         qPrintable("data file without its document: " + folder + "/" + name));
+            }
+        }
         // Every study has a folder only when it has a row, and keeps its media.
         QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies WHERE id NOT IN (SELECT study_id FROM files)").toInt(), 0);
         for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -310,6 +329,8 @@ private slots:
         } else if (work == QLatin1String("create") || work == QLatin1String("import")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);
             QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
+        } else if (work == QLatin1String("new document")) {
+            QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM documents").toInt(), documentsBefore);
         } else if (work == QLatin1String("overwrite")) {
             // One study for the other, and no folder left without its study.
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);

@@ -172,6 +172,108 @@ private slots:
         FakeArchive::exec("DELETE FROM studies WHERE id = ?", {studyId});
     }
 
+    // A new document's first save: its row has its id, its data file is written, then the row is
+    // committed; the marker lives from the id to the commit.
+    void newDocumentLeftovers_data()
+    {
+        QTest::addColumn<QString>("row"); // "none", "stored", "another study's"
+        QTest::addColumn<QString>("left"); // what the save left in the folder: the data file, or QSaveFile's temporary
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("fileKept");
+        QTest::addColumn<bool>("markerKept");
+        QTest::newRow("not committed: its data file goes") << "none" << "data" << Place::Folder << false << false;
+        QTest::newRow("not committed, killed while writing: the temporary goes") << "none" << "temporary" << Place::Folder << false << false;
+        QTest::newRow("committed: the data file stays") << "stored" << "data" << Place::Folder << true << false;
+        QTest::newRow("its id stored since in another study: the file goes") << "another study's" << "data" << Place::Folder << false << false;
+        QTest::newRow("folder linked from elsewhere: nothing behind the link goes") << "none" << "data" << Place::LinkToFolder << true << false;
+        QTest::newRow("disk not mounted: kept with its marker") << "none" << "data" << Place::LinkToNothing << false << true;
+    }
+    void newDocumentLeftovers()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, left);
+        QFETCH(Place, place);
+        QFETCH(bool, fileKept);
+        QFETCH(bool, markerKept);
+
+        QScopedPointer<StudyEntity> study(rows.newStudy());
+        QVERIFY(study->save());
+        const int studyId = study->id();
+        int documentId = FakeArchive::value("SELECT seq FROM sqlite_sequence WHERE name = 'documents'").toInt() + 1;
+        QScopedPointer<StudyEntity> other(rows.newStudy());
+        if (row != QLatin1String("none")) {
+            auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+            StudyEntity *owner = row == QLatin1String("stored") ? study.data() : other.data();
+            if (owner == other.data())
+                QVERIFY(other->save());
+            owner->addDocument(doc);
+            QVERIFY(doc->save());
+            documentId = doc->id();
+        }
+        const QString name = left == QLatin1String("data") ? QString::number(documentId) : QString::number(documentId) + ".aB3xYz";
+        const QString holder = makePlace(place, studyId, name);
+        if (!holder.isEmpty()) {
+            // The user's files and other documents' beside it stay.
+            QVERIFY(writeFile(holder + "/" + QString::number(documentId) + "-notes.txt", "kept"));
+            QVERIFY(writeFile(holder + "/" + QString::number(documentId + 1), "another document's"));
+        }
+        const QString marker = StartupRecovery::newDocumentMarkerPath(studyId, documentId);
+        QVERIFY(writeFile(marker, QByteArray()));
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(report.ran);
+        QCOMPARE(QFileInfo::exists(marker), markerKept);
+        QCOMPARE(report.unreadableFolders.isEmpty(), place != Place::LinkToNothing);
+        if (!holder.isEmpty()) {
+            QCOMPARE(QFileInfo::exists(holder + "/" + name), fileKept);
+            QCOMPARE(readAll(holder + "/" + QString::number(documentId) + "-notes.txt"), QByteArray("kept"));
+            QCOMPARE(readAll(holder + "/" + QString::number(documentId + 1)), QByteArray("another document's"));
+        }
+        QCOMPARE(countRows("documents", "id = ?", {documentId}), row == QLatin1String("none") ? 0 : 1);
+
+        storage::removeTree(marker);
+        storage::removeTree(storagePath(QString::number(studyId)));
+        FakeArchive::exec("DELETE FROM documents WHERE id = ?", {documentId});
+        FakeArchive::exec("DELETE FROM studies WHERE id IN (?, ?)", {studyId, other->id()});
+    }
+
+    // A creation that ended while writing its marker stored no rows; the folder it made for the
+    // new study under the archive's next study id goes when it is empty, and only then.
+    void creationCutShortInItsMarker_data()
+    {
+        QTest::addColumn<QByteArray>("marker"); // "%1" the next study id
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("folderKept");
+        QTest::newRow("empty marker") << QByteArray() << false << false;
+        QTest::newRow("cut in the study id") << QByteArray("%1") << false << false;
+        QTest::newRow("cut in \"new\"") << QByteArray("%1 ne") << false << false;
+        QTest::newRow("a file in the folder") << QByteArray("%1 ne") << true << true;
+        QTest::newRow("the marker names another study") << QByteArray("9999 ") << false << true;
+        QTest::newRow("a file added to a study") << QByteArray("%1 add") << false << true;
+    }
+    void creationCutShortInItsMarker()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(bool, withFile);
+        QFETCH(bool, folderKept);
+        const int next = qMax(FakeArchive::value("SELECT seq FROM sqlite_sequence WHERE name = 'studies'").toInt(),
+                              FakeArchive::value("SELECT MAX(id) FROM studies").toInt()) + 1;
+        const QString folder = storagePath(QString::number(next));
+        QVERIFY(QDir().mkpath(folder));
+        if (withFile)
+            QVERIFY(writeFile(folder + "/clip.avi", "someone's"));
+        const QString markerPath = StudyEntity::creationMarkerPath("211105140709123");
+        QVERIFY(writeFile(markerPath, QString::fromLatin1(marker).arg(next).toLatin1()));
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(report.ran);
+        QVERIFY(!QFileInfo::exists(markerPath));
+        QCOMPARE(QFileInfo(folder).isDir(), folderKept);
+        if (withFile)
+            QCOMPARE(readAll(folder + "/clip.avi"), QByteArray("someone's"));
+        storage::removeTree(folder);
+    }
+
     // An import puts its folder in place under the new study's number before its rows are
     // committed, and removes the folder of the study it replaces after the commit.
     void importLeftovers_data()
