@@ -230,10 +230,30 @@ bool isLongFormVr(const char *vr)
                        [vr](const char *form) { return qstrncmp(form, vr, 2) == 0; });
 }
 
+// Value representations the toolkit reads with a 16-bit length in explicit VR. It reads any other
+// name it does not know with a 32-bit length.
+bool isShortFormVr(const char *vr)
+{
+    static const char *const shortForms[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS",
+                                             "LO", "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
+    return std::any_of(std::begin(shortForms), std::end(shortForms),
+                       [vr](const char *form) { return qstrncmp(form, vr, 2) == 0; });
+}
+
+// True when the data dictionary makes a sequence of this tag: the toolkit then reads the value of
+// an implicit element, or of an explicit one stored as UN, as items.
+bool isDictionarySequence(quint16 group, quint16 element)
+{
+    return DcmTag(group, element).getEVR() == EVR_SQ;
+}
+
 // A deflated data set cannot be checked against the file's size before it is inflated, and the
 // toolkit reserves every length an element claims as it reads it (a 16 kB file claiming gigabytes
 // of pixel data gets them). The data set is inflated here first, and every length checked against
-// what the inflated data really holds; an empty answer lets the toolkit read the file.
+// what the inflated data really holds, read as the toolkit reads it: elements of names it does not
+// know with a 32-bit length, and what an element stored as UN holds (items of an undefined
+// length, or of a tag the dictionary makes a sequence) in the implicit form. An empty answer lets
+// the toolkit read the file.
 class DeflatedLengths
 {
 public:
@@ -247,7 +267,7 @@ public:
     QString problem()
     {
         size_t pos = 0;
-        if (!elements(pos, m_size, false, 0))
+        if (!elements(pos, m_size, false, false, 0))
             return m_problem;
         return QString();
     }
@@ -265,8 +285,9 @@ private:
         return false;
     }
 
-    // Elements from pos up to end, or up to an item delimiter when the item has no length.
-    bool elements(size_t &pos, size_t end, bool untilDelimiter, int depth)
+    // Elements from pos up to end, or up to an item delimiter when the item has no length; in the
+    // implicit form (no value representation, 32-bit lengths) inside what was stored as UN.
+    bool elements(size_t &pos, size_t end, bool untilDelimiter, bool implicit, int depth)
     {
         if (depth > kMaxDepth)
             return refuse(QStringLiteral("its data sets are nested too deep"));
@@ -281,38 +302,48 @@ private:
                 }
                 return refuse(QStringLiteral("an item delimiter is misplaced"));
             }
-            const char vr[3] = {char(m_data[pos + 4]), char(m_data[pos + 5]), 0};
-            const bool longForm = isLongFormVr(vr);
+            char vr[3] = {'U', 'N', 0};
             quint32 length = 0;
-            if (longForm) {
-                if (end - pos < 12)
-                    return refuse(QStringLiteral("an element is cut short"));
-                length = u32(pos + 8);
-                pos += 12;
-            } else {
-                length = u16(pos + 6);
+            if (implicit) {
+                length = u32(pos + 4);
                 pos += 8;
+            } else {
+                vr[0] = char(m_data[pos + 4]);
+                vr[1] = char(m_data[pos + 5]);
+                if (!isShortFormVr(vr) && !isLongFormVr(vr))
+                    return refuse(QStringLiteral("an element has an unknown value representation"));
+                if (isLongFormVr(vr)) {
+                    if (end - pos < 12)
+                        return refuse(QStringLiteral("an element is cut short"));
+                    length = u32(pos + 8);
+                    pos += 12;
+                } else {
+                    length = u16(pos + 6);
+                    pos += 8;
+                }
             }
             const bool pixelData = group == 0x7FE0 && element == 0x0010;
+            const bool sequence = qstrcmp(vr, "SQ") == 0;
+            // Stored as UN (or implicit): the toolkit reads the value in the implicit form.
+            const bool unknown = qstrcmp(vr, "UN") == 0;
             if (length == kUndefined) {
-                if (qstrcmp(vr, "SQ") == 0) {
-                    if (!items(pos, end, true, false, depth + 1))
+                if (pixelData && !unknown) {
+                    if (!items(pos, end, true, true, false, depth + 1))
                         return false;
-                } else if (pixelData) {
-                    if (!items(pos, end, true, true, depth + 1))
+                } else if (sequence || unknown) {
+                    if (!items(pos, end, true, false, implicit || unknown, depth + 1))
                         return false;
                 } else {
-                    // Undefined-length UN holds its items in the implicit form: the toolkit reads it.
-                    return true;
+                    return refuse(QStringLiteral("an element has no length"));
                 }
                 continue;
             }
             if (length > end - pos)
                 return refuse(pixelData ? QStringLiteral("pixel data is longer than the file")
                                         : QStringLiteral("an element is longer than the file"));
-            if (qstrcmp(vr, "SQ") == 0) {
+            if (sequence || (unknown && isDictionarySequence(group, element))) {
                 size_t inner = pos;
-                if (!items(inner, pos + length, false, false, depth + 1))
+                if (!items(inner, pos + length, false, false, implicit || unknown, depth + 1))
                     return false;
             }
             pos += length;
@@ -324,7 +355,7 @@ private:
 
     // Items of a sequence (or the fragments of encapsulated pixel data) from pos up to end, or up to
     // the sequence delimiter when the sequence has no length.
-    bool items(size_t &pos, size_t end, bool untilDelimiter, bool fragments, int depth)
+    bool items(size_t &pos, size_t end, bool untilDelimiter, bool fragments, bool implicit, int depth)
     {
         while (pos < end) {
             if (end - pos < 8)
@@ -339,7 +370,7 @@ private:
             if (length == kUndefined) {
                 if (fragments)
                     return refuse(QStringLiteral("a pixel data fragment has no length"));
-                if (!elements(pos, end, true, depth + 1))
+                if (!elements(pos, end, true, implicit, depth + 1))
                     return false;
                 continue;
             }
@@ -348,7 +379,7 @@ private:
                                         : QStringLiteral("an item is longer than the file"));
             if (!fragments) {
                 size_t inner = pos;
-                if (!elements(inner, pos + length, false, depth + 1))
+                if (!elements(inner, pos + length, false, implicit, depth + 1))
                     return false;
             }
             pos += length;

@@ -110,9 +110,8 @@ QByteArray numberedGreyFrames(int width, int height, int frames)
 
 int frameNumberOf(const QImage &image) { return qRound(qGreen(image.pixel(1, 1)) / 10.0); }
 
-// Rewrites a deflated file with the 32-bit length of the first element `tag` (4 bytes, little
-// endian group then element, in its long explicit form) set to `length`.
-bool claimDeflatedLength(const QString &fileName, const QByteArray &tag, quint32 length)
+// Rewrites a deflated file with its inflated data set changed by `edit` (false: leave it).
+bool editDeflated(const QString &fileName, const std::function<bool(QByteArray &)> &edit)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -128,7 +127,7 @@ bool claimDeflatedLength(const QString &fileName, const QByteArray &tag, quint32
         else
             pos += 8 + qFromLittleEndian<quint16>(all.constData() + pos + 6);
     }
-    QByteArray body(all.size() * 40 + 65536, '\0');
+    QByteArray body(all.size() * 1100 + 65536, '\0');
     z_stream in{};
     inflateInit2(&in, -MAX_WBITS);
     in.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(all.constData() + pos));
@@ -138,10 +137,8 @@ bool claimDeflatedLength(const QString &fileName, const QByteArray &tag, quint32
     const bool inflated = inflate(&in, Z_FINISH) == Z_STREAM_END;
     body.resize(int(in.total_out));
     inflateEnd(&in);
-    const int at = body.indexOf(tag);
-    if (!inflated || at < 0)
+    if (!inflated || !edit(body))
         return false;
-    qToLittleEndian<quint32>(length, body.data() + at + 8);
     QByteArray deflated(int(compressBound(uLong(body.size()))) + 64, '\0');
     z_stream out{};
     deflateInit2(&out, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -156,6 +153,29 @@ bool claimDeflatedLength(const QString &fileName, const QByteArray &tag, quint32
         return false;
     file.write(all.left(pos) + deflated);
     return true;
+}
+
+// Rewrites a deflated file with the 32-bit length of the first element `tag` (4 bytes, little
+// endian group then element, in its long explicit form) set to `length`.
+bool claimDeflatedLength(const QString &fileName, const QByteArray &tag, quint32 length)
+{
+    return editDeflated(fileName, [&](QByteArray &body) {
+        const int at = body.indexOf(tag);
+        if (at < 0)
+            return false;
+        qToLittleEndian<quint32>(length, body.data() + at + 8);
+        return true;
+    });
+}
+
+// A tag and a 32-bit number, little endian: the header of an implicit element or of an item.
+QByteArray implicitHeader(quint16 group, quint16 element, quint32 length)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian<quint16>(group, bytes.data());
+    qToLittleEndian<quint16>(element, bytes.data() + 2);
+    qToLittleEndian<quint32>(length, bytes.data() + 4);
+    return bytes;
 }
 
 // Rewrites a file's meta header: `extra` (elements of group 2) goes in ahead of the transfer
@@ -841,6 +861,85 @@ private slots:
 #ifndef __SANITIZE_ADDRESS__
         QVERIFY2(g_largestAllocation < 64u * 1024 * 1024, qPrintable(QString::number(g_largestAllocation)));
 #endif
+    }
+
+    // What the toolkit reads in the implicit form (the value of an element stored as UN) and an
+    // element whose value representation it does not know (read with a 32-bit length) are checked
+    // as the toolkit reads them: a claim in either is refused before anything is reserved for it,
+    // in a file of a few kB that inflates to a megabyte; a sound UN sequence still opens.
+    void deflatedClaimsTheToolkitReadsImplicitlyAreRefusedUnread_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QString>("words"); // empty: the file opens
+        const QByteArray un("\x09\x00\x11\x10UN\x00\x00\xFF\xFF\xFF\xFF", 12);
+        const QByteArray itemEnd = implicitHeader(0xFFFE, 0xE00D, 0), sequenceEnd = implicitHeader(0xFFFE, 0xE0DD, 0);
+        QTest::newRow("UN sequence, sound")
+            << un + implicitHeader(0xFFFE, 0xE000, 0xFFFFFFFF) + implicitHeader(0x0009, 0x1012, 4) + "abcd" + itemEnd + sequenceEnd
+            << QString();
+        QTest::newRow("UN sequence, element claim")
+            << un + implicitHeader(0xFFFE, 0xE000, 0xFFFFFFFF) + implicitHeader(0x0009, 0x1012, 0x50000000)
+            << "an element is longer than the file";
+        QTest::newRow("UN sequence, item claim")
+            << un + implicitHeader(0xFFFE, 0xE000, 0x50000000) << "an item is longer than the file";
+        QTest::newRow("UN of a sequence tag, element claim")
+            << QByteArray("\x18\x00\x11\x60UN\x00\x00", 8) + QByteArray(4, '\0') + implicitHeader(0xFFFE, 0xE000, 0xFFFFFFFF)
+                   + implicitHeader(0x0018, 0x6012, 0x50000000)
+            << "an element is longer than the file";
+        QTest::newRow("unknown value representation")
+            << QByteArray("\x09\x00\x11\x10ZZ\x00\x00\x00\x00\x00\x50", 12) << "an element has an unknown value representation";
+    }
+    void deflatedClaimsTheToolkitReadsImplicitlyAreRefusedUnread()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(QString, words);
+        DicomFixture fixture;
+        fixture.width = 16;
+        fixture.height = 8;
+        fixture.pixels = rgbPattern(16, 8, 1);
+        fixture.extra = [](DcmDataset *ds) {
+            ds->putAndInsertString(DcmTag(0x0009, 0x0010, EVR_LO), "LUMEVIA TEST");
+            const Uint8 bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+            ds->putAndInsertUint8Array(DcmTag(0x0009, 0x1010, EVR_OB), bytes, 16);
+            // A megabyte after the claim: the toolkit reserves a claimed length once that much
+            // data follows it.
+            const std::vector<Uint8> zeros(1 << 20, 0);
+            ds->putAndInsertUint8Array(DcmTag(0x0009, 0x1020, EVR_OB), zeros.data(), Uint32(zeros.size()));
+        };
+        const QString whole = path(uniqueName(QStringLiteral("implicit_inflated")));
+        const QString file = path(uniqueName(QStringLiteral("implicit_deflated")));
+        QVERIFY(writeDicom(whole, fixture));
+        const QString error = convertDicom({"dcmconv", "+td"}, whole, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        // Behind (0009,1010) and ahead of the megabyte (0009,1020).
+        QVERIFY(editDeflated(file, [&](QByteArray &body) {
+            const int at = body.indexOf(QByteArray("\x09\x00\x10\x10OB", 6));
+            if (at < 0)
+                return false;
+            body.insert(at + 12 + 16, element);
+            // A sequence stored as UN: its length is the length of what it holds.
+            if (element.startsWith(QByteArray("\x18\x00\x11\x60", 4))) {
+                const int next = body.indexOf(QByteArray("\x09\x00\x20\x10OB", 6), at);
+                qToLittleEndian<quint32>(quint32(next - (at + 12 + 16 + 12)), body.data() + at + 12 + 16 + 8);
+            }
+            return true;
+        }));
+        QVERIFY(QFileInfo(file).size() < 8192);
+
+        g_largestAllocation = 0;
+        QDicomDecoder decoder;
+        const bool opened = decoder.open(file);
+        if (words.isEmpty()) {
+            QVERIFY2(opened, qPrintable(decoder.errorString()));
+            QCOMPARE(decodeAll(decoder).size(), 1);
+            return;
+        }
+        QVERIFY(!opened);
+        QVERIFY(!decoder.retrieveDicomInfos(file).contains(QStringLiteral("single_image")));
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(g_largestAllocation < 64u * 1024 * 1024, qPrintable(QString::number(g_largestAllocation)));
+#endif
+        QVERIFY2(decoder.errorString().contains(words), qPrintable(decoder.errorString()));
     }
 
     void cutEncapsulatedFilesEndEarly_data()
