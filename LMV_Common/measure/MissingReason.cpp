@@ -16,6 +16,9 @@ QString missingReasonText(MissingReason reason)
     case MissingReason::NoIntima:
         return QCoreApplication::translate("MissingReason",
             "No IMT: the far wall's intima was not found, or it does not match the wall's media-adventitia line.");
+    case MissingReason::NoNearWallNorIntima:
+        return QCoreApplication::translate("MissingReason",
+            "No diameter and no IMT: the near wall was not found in the ROI's upper half, and the far wall's intima was not found or does not match the wall's media-adventitia line.");
     case MissingReason::RoiCutsWall:
         return QCoreApplication::translate("MissingReason",
             "No measurement: the ROI's top or bottom edge runs through a wall. Move the ROI so that it holds both walls.");

@@ -11,6 +11,7 @@ enum class MissingReason {
     NoWalls,         // no vessel wall found in the region
     NoNearWall,      // the far wall found, the near one not: no diameter
     NoIntima,        // the far wall's intima not found or not matching its media-adventitia line: no IMT
+    NoNearWallNorIntima, // both of the last two: neither diameter nor IMT
     RoiCutsWall,     // the region's top or bottom edge runs through a wall
     RoiOutsideImage, // the region reaches beyond the image
     RoiTooSmall,     // the part of the region that can be searched is too small to hold two walls

@@ -33,6 +33,9 @@ const QString kIMT = QStringLiteral("IMT");
 const QString kPlaque = QStringLiteral("Plaque");
 const QString kScreens = QStringLiteral("qrc:/LMV_Orvella/qml/");
 const QString kTimestamp = QStringLiteral("timestamp");
+// Whether this frame's diameter was measured: in video analysis "diameter" holds the last one
+// through frames without a near wall, and the screens must not show that as this frame's.
+const QString kDiameterValid = QStringLiteral("diameterValid");
 
 // A screen name is built from a modality or document type: only the module's own names make
 // one, so no text from outside can point the shell at another file.
@@ -265,6 +268,7 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
     Measurement m;
     bool cutsWall = m_roiCutsWall; // unchanged by frames that are not measured at all
     MissingReason reason = m_missingReason;
+    bool measuredDiameter = false;
     const ImageARGB image = lastFrameValid ? storedImageLocked() : ImageARGB();
     if (!image.isNull()) {
         m_carotidResults.setValidFrame(true);
@@ -279,9 +283,10 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
                 if (!singleImageMode)
                     distension.algoDistensionProcess(processedResults.diameter, float(lastTimestamp));
                 m_carotidResults.fill(processedResults, distension.distensionPeak);
+                measuredDiameter = diameterValid;
             }
             cutsWall = code == AlgoImtRoiCutsWall;
-            reason = missingReasonOf(code, lastFarWall, lastNearWall, isValidRoi(roiRect, image), singleImageMode);
+            reason = missingReasonOf(code, lastFarWall, lastNearWall, isValidRoi(roiRect, image));
         }
     } else {
         m_carotidResults.clear();
@@ -289,6 +294,7 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
     }
     m.map = m_carotidResults.toVariantMap();
     m.map.insert(kTimestamp, lastTimestamp);
+    m.map.insert(kDiameterValid, measuredDiameter);
     if (cutsWall != m_roiCutsWall) {
         m_roiCutsWall = cutsWall;
         m.cutsWall = cutsWall;
@@ -301,7 +307,7 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
 }
 
 MissingReason LMVOrvella::missingReasonOf(AlgoImtError code, AlgoWallError far, AlgoWallError near,
-                                          bool regionInsideImage, bool singleImage)
+                                          bool regionInsideImage)
 {
     if (code == AlgoImtRoiCutsWall)
         return MissingReason::RoiCutsWall;
@@ -315,9 +321,13 @@ MissingReason LMVOrvella::missingReasonOf(AlgoImtError code, AlgoWallError far, 
         return MissingReason::NoWalls;
     if (near == AlgoWallOutOfRange)
         return outOfRange;
-    if (singleImage && near >= AlgoWallNotFound)
+    const bool noNearWall = near >= AlgoWallNotFound;
+    const bool noIntima = far == AlgoWallOnlyMA;
+    if (noNearWall && noIntima)
+        return MissingReason::NoNearWallNorIntima;
+    if (noNearWall)
         return MissingReason::NoNearWall;
-    if (far == AlgoWallOnlyMA)
+    if (noIntima)
         return MissingReason::NoIntima;
     return MissingReason::None;
 }

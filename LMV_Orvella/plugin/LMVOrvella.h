@@ -133,10 +133,10 @@ public:
     CarotidDistension distensionState() const;
 
     // Why a frame measured with `code` and these wall results left a number missing (None when
-    // nothing is missing, and for a region or calibration not set yet). In video analysis a
-    // missing near wall leaves no gap: the diameter is held.
+    // nothing is missing, and for a region or calibration not set yet). A missing near wall is
+    // told in video analysis too: the diameter held through it is not this frame's.
     static MissingReason missingReasonOf(AlgoImtError code, AlgoWallError far, AlgoWallError near,
-                                         bool regionInsideImage, bool singleImage);
+                                         bool regionInsideImage);
 
 signals:
     void diameterReady(QVariantMap carotidResults);

@@ -118,8 +118,9 @@ void TestOrvellaLoad::invalidFramesGiveNullValues()
     QCOMPARE(spy.count(), 2);
     for (const QList<QVariant>& args : spy) {
         const QVariantMap map = args.at(0).toMap();
-        QCOMPARE(map.size(), 17);
+        QCOMPARE(map.size(), 18);
         QVERIFY(!map.value("isValidFrame").toBool());
+        QVERIFY(!map.value("diameterValid").toBool());
         QCOMPARE(map.value("diameter").toDouble(), lmv::NullValue);
         QCOMPARE(map.value("imt").toDouble(), lmv::NullValue);
     }

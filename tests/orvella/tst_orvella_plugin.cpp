@@ -466,8 +466,9 @@ void TestOrvellaPlugin::invalidFrames()
     plugin.onFrameReceived(good, 1.5, true);
     QCOMPARE(spy.count(), 1);
     QVariantMap map = spy.takeFirst().at(0).toMap();
-    QCOMPARE(map.size(), 17);
+    QCOMPARE(map.size(), 18);
     QVERIFY(map.value("isValidFrame").toBool());
+    QVERIFY(map.value("diameterValid").toBool());
     QCOMPARE(map.value("diameter").toFloat(), 7.8f);
     QCOMPARE(map.value("imt").toFloat(), 0.8f);
     QCOMPARE(map.value("timestamp").toDouble(), 1.5);
@@ -492,6 +493,7 @@ void TestOrvellaPlugin::invalidFrames()
     QCOMPARE(spy.count(), 1);
     map = spy.takeFirst().at(0).toMap();
     QVERIFY(!map.value("isValidFrame").toBool());
+    QVERIFY(!map.value("diameterValid").toBool());
     for (const char* key : {"diameter", "imt", "imtMax", "imtMin", "imtStd"})
         QCOMPARE(map.value(key).toFloat(), OrvellaNull);
     QVERIFY(map.value("contourLI").toList().isEmpty());

@@ -24,25 +24,21 @@ private slots:
         QTest::addColumn<int>("far");
         QTest::addColumn<int>("near");
         QTest::addColumn<bool>("inside");
-        QTest::addColumn<bool>("single");
         QTest::addColumn<int>("reason");
         const int found = AlgoWallFound, onlyMA = AlgoWallOnlyMA, none = AlgoWallNotFound, range = AlgoWallOutOfRange;
         const int ok = AlgoImtSuccess;
         using R = MissingReason;
-        QTest::newRow("both walls") << ok << found << found << true << false << int(R::None);
-        QTest::newRow("both walls, single image") << ok << found << found << true << true << int(R::None);
-        QTest::newRow("cuts a wall") << int(AlgoImtRoiCutsWall) << found << int(AlgoWallOnBorder) << true << false << int(R::RoiCutsWall);
-        QTest::newRow("no calibration: the screen asks") << int(AlgoImtCalibrationNotSet) << none << none << true << false << int(R::None);
-        QTest::newRow("region too small: the screen asks") << int(AlgoImtRoiTooSmall) << none << none << true << false << int(R::None);
-        QTest::newRow("no wall") << ok << none << none << true << false << int(R::NoWalls);
-        QTest::newRow("scan leaves the image") << ok << range << none << false << false << int(R::RoiOutsideImage);
-        QTest::newRow("half-regions too low") << ok << range << none << true << false << int(R::RoiTooSmall);
-        QTest::newRow("near scan leaves the image") << ok << found << range << false << false << int(R::RoiOutsideImage);
-        QTest::newRow("no near wall, single image") << ok << found << none << true << true << int(R::NoNearWall);
-        // In video the diameter is held through a frame without the near wall.
-        QTest::newRow("no near wall, video") << ok << found << none << true << false << int(R::None);
-        QTest::newRow("far intima missing") << ok << onlyMA << found << true << false << int(R::NoIntima);
-        QTest::newRow("far intima missing, single image") << ok << onlyMA << found << true << true << int(R::NoIntima);
+        QTest::newRow("both walls") << ok << found << found << true << int(R::None);
+        QTest::newRow("cuts a wall") << int(AlgoImtRoiCutsWall) << found << int(AlgoWallOnBorder) << true << int(R::RoiCutsWall);
+        QTest::newRow("no calibration: the screen asks") << int(AlgoImtCalibrationNotSet) << none << none << true << int(R::None);
+        QTest::newRow("region too small: the screen asks") << int(AlgoImtRoiTooSmall) << none << none << true << int(R::None);
+        QTest::newRow("no wall") << ok << none << none << true << int(R::NoWalls);
+        QTest::newRow("scan leaves the image") << ok << range << none << false << int(R::RoiOutsideImage);
+        QTest::newRow("half-regions too low") << ok << range << none << true << int(R::RoiTooSmall);
+        QTest::newRow("near scan leaves the image") << ok << found << range << false << int(R::RoiOutsideImage);
+        QTest::newRow("no near wall") << ok << found << none << true << int(R::NoNearWall);
+        QTest::newRow("far intima missing") << ok << onlyMA << found << true << int(R::NoIntima);
+        QTest::newRow("neither near wall nor far intima") << ok << onlyMA << none << true << int(R::NoNearWallNorIntima);
     }
     void reasonOfTheCodes()
     {
@@ -50,11 +46,43 @@ private slots:
         QFETCH(int, far);
         QFETCH(int, near);
         QFETCH(bool, inside);
-        QFETCH(bool, single);
         QFETCH(int, reason);
-        QCOMPARE(int(LMVOrvella::missingReasonOf(AlgoImtError(code), AlgoWallError(far), AlgoWallError(near), inside, single)),
+        QCOMPARE(int(LMVOrvella::missingReasonOf(AlgoImtError(code), AlgoWallError(far), AlgoWallError(near), inside)),
                  reason);
         QCOMPARE(missingReasonText(MissingReason(reason)).isEmpty(), reason == int(MissingReason::None));
+    }
+
+    // In a clip the diameter is held through frames without the near wall: the map says the
+    // frame's diameter was not measured, and the reason is told as in a single image.
+    void videoTellsTheHeldDiameter()
+    {
+        LMVOrvella plugin;
+        ROI_Rectangle roi;
+        roi.setSize(QSizeF(200, 200));
+        roi.setData(QPointF(100, 100), QPointF(100, 120), 0.0);
+        plugin.resetProcessing(plugin.documentTypeCarotidVideo());
+        plugin.setFps(25);
+        plugin.setDiameterCalibration(10.f);
+        plugin.setDiameterRoi(&roi);
+        QVariantList maps;
+        QStringList reasons;
+        connect(&plugin, &LMVOrvella::diameterReady, this, [&maps](const QVariantMap& m) { maps << m; });
+        connect(&plugin, &LMVOrvella::missingReasonChanged, this, [&reasons](const QString& r) { reasons << r; });
+        BModeWalls both, noNear;
+        noNear.nearWall = false;
+        const std::vector<uint32_t> withWall = makeBMode(both), without = makeBMode(noNear);
+        const cv::Mat a(both.height, both.width, CV_8UC4, const_cast<uint32_t*>(withWall.data()));
+        const cv::Mat b(noNear.height, noNear.width, CV_8UC4, const_cast<uint32_t*>(without.data()));
+        for (int f = 0; f < 10; ++f)
+            plugin.onFrameReceived(f < 5 ? a : b, f / 25.0, true);
+        QCOMPARE(maps.size(), 10);
+        for (int f = 0; f < 10; ++f) {
+            const QVariantMap m = maps.at(f).toMap();
+            QCOMPARE(m.value("diameterValid").toBool(), f < 5);
+            // Held, not measured: the number stays in the map for the series' smoothing.
+            QVERIFY2(qAbs(m.value("diameter").toFloat() - 7.8f) < 0.01f, qPrintable(m.value("diameter").toString()));
+        }
+        QCOMPARE(reasons, QStringList{missingReasonText(MissingReason::NoNearWall)});
     }
 
     // A single image measured with both walls, without the near wall, without the far intima, and
