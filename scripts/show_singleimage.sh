@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Pictures the carotid single-image screen in a real 1024x768 window under Xvfb, on the reference
 # still made into a study (tests/orvella/shots_singleimage): why Next is refused before the calibration
-# (singleimage_locked_reasons.png), the calibration page, the IMT page with
+# (singleimage_locked_reasons.png), the calibration page, the ROI being drawn over a picture that
+# stays where it was (singleimage_drawing_roi.png), the IMT page with
 # the ROI, wall points and results, the ROI moved off the far wall with the notice saying why the
-# IMT is missing (singleimage_missing_reason.png), the unsaved-data question, a border being traced, and the plaque
+# IMT is missing (singleimage_missing_reason.png) and Save refused with nothing measured
+# (singleimage_save_refused.png), the unsaved-data question, a border being traced, and the plaque
 # page with borders, centre line, three plaques and the results of the selected one, and a plaque
 # finish refused with its reason. Needs
 # build/tests/bin/orvella_singleimage_shots (cmake --build build --target orvella_singleimage_shots).

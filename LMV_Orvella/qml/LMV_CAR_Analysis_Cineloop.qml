@@ -105,6 +105,9 @@ Rectangle {
     readonly property bool recReady: calibrationValid && roiValid && !inEditing
     readonly property bool unsavedData: !data_void && !data_saved
     readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, unsavedData)
+    // The setup frame's place under the picture: kept while a drawing hides the frame, so that the
+    // picture does not move under the pointer drawing on it.
+    readonly property bool setupFramePlace: viewSetupPanel && !popups.anyOpen
 
     // The review-documents pop-up asks before it leaves unsaved data.
     function isDataSaved() { return !unsavedData }
@@ -187,7 +190,7 @@ Rectangle {
         reviewShown: !reAnalizeMode
         recording: dataRecHasStarted
         recordingBlink: dataRecHasStarted && (online || (player !== null && player.isPlaying()))
-        recordingTime: player && player.mediaController ? player.mediaController.realPosition : 0
+        recordingTime: player ? player.realPosition : 0
         startDisarmed: !recReady
         saveDisarmed: !canWrite || data_void || measuredFrames === 0 || data_saved || global_cannot_save || videoEditMode
         saveTooltip: canWrite ? qsTr("Save the document") : SaveUtils.readOnlyText()
@@ -229,7 +232,7 @@ Rectangle {
         objectName: "mediaPanel"
         anchors.top: statusBar.bottom
         // The setup frame (and the warning over it) would cover the player's controls.
-        anchors.bottom: !setupFrame.visible ? graphs.top : errorStrip.visible ? errorStrip.top : setupFrame.top
+        anchors.bottom: !setupFramePlace ? graphs.top : errorStrip.placed ? errorStrip.top : setupFrame.top
         anchors.left: parent.left
         anchors.right: parent.right
         online: carotidAnalysis.online
@@ -326,6 +329,7 @@ Rectangle {
     Rectangle {
         id: errorStrip
         objectName: "errorStrip"
+        readonly property bool placed: setupFramePlace && setupPanel.errorText !== ""
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: setupFrame.top
@@ -378,11 +382,17 @@ Rectangle {
         onNewSourceConfirmed: carotidAnalysis.openNewSource()
     }
 
-    // The shell's quit pauses a playing clip.
+    // The shell's quit pauses a playing clip; a recording stops as Stop stops it, so that under the
+    // question the bar shows it paused (Start, the setup's title) and Start resumes it.
     Connections {
         target: typeof quitAction !== "undefined" ? quitAction : null
         ignoreUnknownSignals: true
-        function onTriggered() { recorder.pausePlayer() }
+        function onTriggered() {
+            if (dataRecHasStarted)
+                recorder.stopAnalysis()
+            else
+                recorder.pausePlayer()
+        }
     }
 
     Component.onCompleted: {

@@ -114,9 +114,15 @@ Rectangle {
     readonly property bool unsavedIMT: Logic.unsavedImt(roiValid, diameterRoi !== null && diameterRoi.modified, processedImage)
     readonly property bool unsavedPlaque: Logic.unsavedPlaque(canvas !== null && canvas.centerLine !== null,
                                                               canvas !== null && canvas.modified)
-    readonly property bool saveDisarmed: !canWrite || global_cannot_save || Logic.saveDisarmed({
-        page: setupPanel.currentPage, drawing: videoEditMode, editing: inEditing,
-        unsavedImt: unsavedIMT, unsavedPlaque: unsavedPlaque, playing: playing })
+    // A diameter or an IMT measured on this image: without either there is nothing to save.
+    readonly property bool imtMeasured: valueCheck.isValid(instantDiameter) || valueCheck.isValid(imt)
+    // Why Save cannot save ("" when it can), besides the account and the values being edited.
+    readonly property string saveRefusal: Logic.saveRefusal({
+        page: setupPanel.currentPage, drawing: videoEditMode, editing: inEditing, playing: playing,
+        roiValid: roiValid, measured: imtMeasured, unsavedImt: unsavedIMT,
+        hasCenterLine: canvas !== null && canvas.centerLine !== null, unsavedPlaque: unsavedPlaque,
+        reason: playerArea.missingReason })
+    readonly property bool saveDisarmed: !canWrite || global_cannot_save || saveRefusal !== ""
     readonly property string documentType: setupPanel.currentPage === Logic.pagePlaques ? CAR.documentTypeCarotidPlaques()
                                                                                          : CAR.documentTypeCarotidImage()
 
@@ -517,7 +523,12 @@ Rectangle {
             popups.reviewPanel.open()
         }
         onSaveClicked: carotidAnalysis.saveDocument()
-        onSaveRefused: if (!canWrite || global_cannot_save) popups.showCannotSave(!canWrite)
+        onSaveRefused: {
+            if (!canWrite || global_cannot_save)
+                popups.showCannotSave(!canWrite)
+            else
+                popups.showNotice(carotidAnalysis.saveRefusal)
+        }
         onRunFreezeClicked: carotidAnalysis.runOrFreeze()
     }
 
@@ -525,8 +536,9 @@ Rectangle {
         id: playerArea
         objectName: "mediaPanel"
         anchors.top: statusBar.bottom
-        // The setup frame would cover the player's controls.
-        anchors.bottom: setupFrame.visible ? setupFrame.top : resultsAreaItem.top
+        // The setup frame would cover the player's controls. Its place is kept while a drawing hides
+        // it, so that the picture does not move under the pointer drawing on it.
+        anchors.bottom: viewSetupPanel && !popups.anyOpen ? setupFrame.top : resultsAreaItem.top
         anchors.left: parent.left
         anchors.right: parent.right
         online: carotidAnalysis.online

@@ -246,6 +246,15 @@ function recordedDiameter(diameter, nwCentral, fwCentral, nullValue) {
     return measured ? diameter : nullValue
 }
 
+// The diameter of a frame's results `r` as the screen records and shows it: the null value when
+// this frame's diameter was not measured (the plug-in's "diameterValid"; the number it publishes
+// then is the last one, held for its smoothing).
+function frameDiameter(r, nullValue) {
+    if (r.diameterValid === false)
+        return nullValue
+    return recordedDiameter(r.diameter, r.nwCentral, r.fwCentral, nullValue)
+}
+
 // A measured value as the screen keeps it: 0 in place of the null value.
 function orZero(value, nullValue) {
     return value === undefined || value === null || value >= nullValue || isNaN(value) ? 0 : value

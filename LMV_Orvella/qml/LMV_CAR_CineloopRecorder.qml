@@ -56,7 +56,8 @@ Item {
             record(r)
         if (late && r.timestamp >= pendingEnd)
             pendingEnd = -1
-        instantDiameter = Logic.orZero(r.diameter, nullValue)
+        // A held diameter is not this frame's: the display says it is missing.
+        instantDiameter = Logic.orZero(Logic.frameDiameter(r, nullValue), nullValue)
         imt = Logic.orZero(r.imt, nullValue)
     }
 
@@ -74,7 +75,8 @@ Item {
         if (online)
             lastProcessedTime = t
         lastRecordedTime = t
-        instantDiameterData.insert(Logic.recordedDiameter(r.diameter, r.nwCentral, r.fwCentral, nullValue), t)
+        var diameter = Logic.frameDiameter(r, nullValue)
+        instantDiameterData.insert(diameter, t)
         imtData.insert(r.imt > 0 && r.imt < nullValue ? r.imt : nullValue, t)
         diameterRects.insert(diameterRoi.getRectExt(), t)
         diameterPointsLI.insert(r.contourLI.length > 0 ? pointList(r.contourLI) : diameterPointsLI.nullValue(), t)
@@ -85,7 +87,7 @@ Item {
                                           value: diameterCalibrationLine.value }, t)
         data_void = false
         data_saved = false
-        if (Logic.measuredResult(r.diameter, r.imt, nullValue))
+        if (Logic.measuredResult(diameter, r.imt, nullValue))
             measuredFrames += 1
         if (r.distensibilityAvailable && r.timeLocalMin >= 0) {
             pulses = pulses.concat([r.timeLocalMin, r.timeLocalMax])

@@ -111,17 +111,40 @@ function unsavedPlaque(hasCenterLine, canvasModified) {
     return hasCenterLine && canvasModified
 }
 
-// "Save the document" is disarmed while drawing or editing, on the calibration page, on a page
-// without unsaved data, or while a video plays. `s`: {page, drawing, editing, unsavedImt,
-// unsavedPlaque, playing}.
+// Why "Save the document" cannot save, "" when it can: not while drawing or editing or while a
+// video plays, not on the calibration page, not an IMT page with nothing measured in its ROI (an
+// IMT document of null values says nothing) or already saved, not a plaque page without unsaved
+// borders. `s`: {page, drawing, editing, playing, roiValid, measured (a diameter or an IMT of this
+// image), unsavedImt, hasCenterLine, unsavedPlaque, reason (the plug-in's, "" when none)}.
+function saveRefusal(s) {
+    if (s.drawing)
+        return qsTr("You must complete the drawing before saving.")
+    if (s.editing)
+        return qsTr("You must complete the editing before saving.")
+    if (s.playing)
+        return qsTr("Pause the video to save the frame shown.")
+    if (s.page === pageImt) {
+        if (!s.roiValid)
+            return qsTr("There is nothing to save: draw the ROI across the artery first.")
+        if (!s.measured)
+            return qsTr("There is nothing to save: no diameter or IMT was measured in the ROI.")
+                   + (s.reason ? "\n" + s.reason : "")
+        if (!s.unsavedImt)
+            return qsTr("The IMT analysis of this image is already saved.")
+        return ""
+    }
+    if (s.page === pagePlaques) {
+        if (!s.hasCenterLine)
+            return qsTr("There is nothing to save: trace both borders first.")
+        if (!s.unsavedPlaque)
+            return qsTr("The plaque analysis is already saved.")
+        return ""
+    }
+    return qsTr("There is nothing to save on this page: go on to the IMT or the plaque page.")
+}
+
 function saveDisarmed(s) {
-    if (s.drawing || s.editing || s.playing)
-        return true
-    if (s.page === pageImt)
-        return !s.unsavedImt
-    if (s.page === pagePlaques)
-        return !s.unsavedPlaque
-    return true
+    return saveRefusal(s) !== ""
 }
 
 // The file an image taken from a video is saved as: the study file's name prefix and the number

@@ -7,15 +7,16 @@
 #include "Encoder.h"
 
 #include <QFile>
-#include <QImage>
 #include <QString>
 
 #include <opencv2/core.hpp>
 
 namespace clip {
 
-// Writes the clip to `file` (kept when it is already there); false when nothing was written.
-inline bool writeMp4(const QString &file)
+// Writes the clip to `file` (kept when it is already there), frame i drawn with walls(i); false
+// when nothing was written.
+template <class Walls>
+inline bool writeMp4(const QString &file, Walls walls)
 {
     if (QFile::exists(file))
         return QFile(file).size() > 0;
@@ -25,12 +26,18 @@ inline bool writeMp4(const QString &file)
     encoder.outputFile().setFileName(file);
     encoder.startRecording();
     for (int i = 0; i < Frames; ++i) {
-        QImage image = frameImage(i);
-        cv::Mat mat(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
+        const BModeWalls w = walls(i);
+        std::vector<uint32_t> pixels = makeBMode(w);
+        cv::Mat mat(w.height, w.width, CV_8UC4, pixels.data());
         encoder.processCvFrame(mat.clone(), i * 1000.0 / Fps);
     }
     encoder.stopRecording();
     return QFile(file).size() > 0;
+}
+
+inline bool writeMp4(const QString &file)
+{
+    return writeMp4(file, wallsAt);
 }
 
 } // namespace clip

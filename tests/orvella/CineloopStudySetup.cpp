@@ -4,6 +4,7 @@
 // reads the archive back.
 #include "BModePhantom.h"
 #include "CarotidClip.h"
+#include "CarotidClipFile.h"
 #include "../media/MediaProbe.h"
 #include "../media/ScreenRecording.h"
 #include "OrvellaScreenSetup.h"
@@ -104,6 +105,18 @@ public:
             return QString();
         }
         return file;
+    }
+
+    // The synthetic clip with no near wall (lumen grey up to the image's top) on frames `from` to
+    // `to` - 1; its path, or "".
+    Q_INVOKABLE QString makeClipWithoutNearWall(int from, int to)
+    {
+        const QString file = m_temp.filePath(QStringLiteral("carotid_no_near_wall_%1_%2.mp4").arg(from).arg(to));
+        return clip::writeMp4(file, [from, to](int frame) {
+            BModeWalls w = clip::wallsAt(frame);
+            w.nearWall = frame < from || frame >= to;
+            return w;
+        }) ? file : QString();
     }
 
     // A new carotid cine-loop study of `file` (OrvellaStudyFixture::makeStudy).

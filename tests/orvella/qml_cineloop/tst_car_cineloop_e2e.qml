@@ -1,17 +1,25 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import "qrc:/LMV_Orvella/qml"
 import "qrc:/LMV_Orvella/qml/LMV_CAR_Cineloop.js" as Logic
+import "../shared/carDrawing.js" as Draw
 
 // The cine-loop screen end to end with the real plug-in: the synthetic carotid clip (walls of a
 // known geometry, a pulse every second) encoded with the project's encoder and made into a study,
 // measured on the offline screen and saved; the document is compared with what the plug-in
 // published for the same frames and read back from the archive. Then the document is re-analysed
-// and saved again in place.
+// and saved again in place. Also: the picture stays still while a tool draws on it (at three window
+// sizes), the recording dot blinks (offline and live), the shell's quit pauses a recording, and a
+// frame without the near wall shows no diameter and says why.
 Item {
     id: main
     width: 1024
     height: 768
+
+    // The shell's quit action.
+    Action { id: quitAction }
 
     Component {
         id: offlineComponent
@@ -23,8 +31,41 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "CineloopEndToEnd"
         when: windowShown
+
+        function resizeWindow(w, h) {
+            var window = main.Window.window
+            window.width = w
+            window.height = h
+            main.width = w
+            main.height = h
+        }
+
+        function cleanup() { resizeWindow(1024, 768) }
+
+        // The recording dot's lowest and highest opacity over `ms` milliseconds.
+        function dotRange(screen, ms) {
+            var dot = findChild(screen.statusBar, "recDot")
+            var lo = 1, hi = 0
+            var end = Date.now() + ms
+            while (Date.now() < end) {
+                wait(15)
+                var a = dot.visible ? dot.color.a : 0
+                lo = Math.min(lo, a)
+                hi = Math.max(hi, a)
+            }
+            return { lo: lo, hi: hi, text: "opacity " + lo.toFixed(2) + " to " + hi.toFixed(2) }
+        }
+
+        function pauseAtStart(screen) {
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000, "paused at the start")
+        }
 
         function typeText(text) {
             for (var i = 0; i < text.length; ++i)
@@ -105,11 +146,7 @@ Item {
 
         // From the clip's first frame, paused there, to its end.
         function playToTheEnd(screen) {
-            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
-            wait(200)
-            if (screen.player.isPlaying())
-                mouseClick(findChild(screen.mediaPlayer, "playButton"))
-            tryVerify(function() { return !screen.player.isPlaying() }, 5000, "paused at the start")
+            pauseAtStart(screen)
             cineloopFixture.startRecording()
             mouseClick(child(screen, "startButton"))
             verify(screen.dataRecHasStarted)
@@ -414,8 +451,11 @@ Item {
             compare(file.namePrefix, name)
             compare(file.ext, "mp4")
             compare(screen.instantDiameterData.length, 0, "a new recording starts empty")
+            var dot = dotRange(screen, 1500)
+            verify(dot.hi > 0.9 && dot.lo < 0.3, "the dot blinks while recording: " + dot.text)
             tryVerify(function() { return screen.instantDiameterData.length > seconds }, 30000, "frames are recorded")
             mouseClick(child(screen.statusBar, "stopButton"))
+            compare(dotRange(screen, 300).hi, 0, "no dot once stopped")
             verify(!screen.dataRecHasStarted)
             verify(!screen.data_void)
             mouseClick(child(screen.statusBar, "saveButton"))
@@ -592,6 +632,137 @@ Item {
             verify(off.length <= 0.01 * total, "off the truth: " + off.slice(0, 10))
             verify(!notice.visible, notice.text)
             CAR.currentStudy = study // the synthetic clip's study for any test after this one
+            CAR.currentStudyFile = study.files[0]
+        }
+
+        // A drawing tool armed leaves the picture where it was: the calibration line and the ROI
+        // drawn with the mouse between video points found before arming land on those points.
+        function test_9b_stillPictureWhileDrawing_data() {
+            return [{ tag: "1024x768", w: 1024, h: 768 }, { tag: "1280x1005", w: 1280, h: 1005 },
+                    { tag: "1600x962", w: 1600, h: 962 }]
+        }
+        function test_9b_stillPictureWhileDrawing(data) {
+            resizeWindow(data.w, data.h)
+            var screen = openScreen()
+            var frame = child(screen, "setupFrame")
+            tryCompare(frame, "opacity", 1)
+            var before = Draw.pictureRect(screen, main)
+            verify(before.width > 320, "the picture fills the window: " + before)
+
+            mouseClick(findChild(screen.setupPanel.calibrationArea, "traceButton"))
+            verify(screen.bMode_LineCreation)
+            tryCompare(frame, "visible", false)
+            compare(Draw.rectDifference(before, Draw.pictureRect(screen, main), 0.01), "", "the picture with the line armed")
+            // 200 video pixels along the line's length in millimetres.
+            Draw.drag(testCase, main, Draw.videoPoint(screen, before, Qt.point(30, 30)),
+                      Draw.videoPoint(screen, before, Qt.point(30, 230)))
+            tryVerify(function() { return !screen.bMode_LineCreation }, 2000, "the line is drawn")
+            var expected = 200 / screen.diameterCalibrationLine.logicalLength
+            var value = screen.diameterCalibrationLine.value
+            verify(Math.abs(value - expected) <= 0.01 * expected, "px/mm " + value + ", drawn over " + expected)
+            tryCompare(frame, "opacity", 1)
+            compare(Draw.rectDifference(before, Draw.pictureRect(screen, main), 0.01), "", "the picture after the line")
+
+            mouseClick(findChild(screen.setupPanel.roiArea, "drawButton"))
+            verify(screen.bMode_RoiCreation)
+            tryCompare(frame, "visible", false)
+            compare(Draw.rectDifference(before, Draw.pictureRect(screen, main), 0.01), "", "the picture with the ROI armed")
+            Draw.drag(testCase, main, Draw.videoPoint(screen, before, Qt.point(60, 50)),
+                      Draw.videoPoint(screen, before, Qt.point(250, 200)))
+            var roi = screen.diameterRoi
+            tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+            var drawn = Qt.rect(roi.topLeft.x, roi.topLeft.y, roi.roiWidth, roi.roiHeight)
+            compare(Draw.rectDifference(Qt.rect(60, 50, 190, 150), drawn, 1), "", "the ROI")
+            tryCompare(frame, "opacity", 1)
+            compare(Draw.rectDifference(before, Draw.pictureRect(screen, main), 0.01), "", "the picture after the ROI")
+        }
+
+        // The recording dot blinks while a clip is recorded and goes with Stop; the shell's quit
+        // during a recording stops it as Stop does (the bar shows it paused: Start, the setup's
+        // title, no dot), and Start goes on.
+        function test_9c_recordingDotAndQuit() {
+            var screen = openScreen()
+            setUp(screen)
+            pauseAtStart(screen)
+            var bar = screen.statusBar
+            mouseClick(child(bar, "startButton"))
+            verify(screen.dataRecHasStarted)
+            compare(bar.title, "Cineloop - Analysis")
+            var dot = dotRange(screen, 1500)
+            verify(dot.hi > 0.9 && dot.lo < 0.3, "the dot blinks while recording: " + dot.text)
+
+            quitAction.trigger()
+            verify(!screen.player.isPlaying())
+            verify(!screen.dataRecHasStarted)
+            verify(child(bar, "startButton").visible)
+            verify(!child(bar, "stopButton").visible)
+            compare(bar.title, screen.setupPanel.pageTitle)
+            compare(dotRange(screen, 300).hi, 0, "no dot while paused")
+            verify(screen.unsavedData)
+
+            mouseClick(child(bar, "startButton"))
+            verify(screen.dataRecHasStarted)
+            tryVerify(function() { return screen.player.isPlaying() }, 5000, "the clip plays on")
+            dot = dotRange(screen, 1200)
+            verify(dot.hi > 0.9, "the dot blinks again: " + dot.text)
+            mouseClick(child(bar, "stopButton"))
+            verify(!screen.dataRecHasStarted)
+        }
+
+        // A clip whose near wall is missing for two seconds: the diameter shown is "-.--" and the
+        // notice over the video says why while it lasts; the recorded series holds no diameter there
+        // (the plug-in holds the last one for its smoothing, which is not this frame's).
+        function test_9d_missingNearWall() {
+            var from = 25, to = 75 // frames: 1.0 s to 3.0 s
+            var file = cineloopFixture.makeClipWithoutNearWall(from, to)
+            verify(file !== "", "the clip")
+            verify(cineloopFixture.createStudy(file) !== null, "study creation")
+            var screen = openScreen()
+            setUp(screen)
+            pauseAtStart(screen)
+            var notice = child(screen, "missingReasonNotice")
+            mouseClick(child(screen.statusBar, "startButton"))
+            verify(screen.dataRecHasStarted)
+            var samples = []
+            var until = Date.now() + 30000
+            while (screen.dataRecHasStarted && Date.now() < until) {
+                wait(40)
+                samples.push({ t: screen.player.realPosition, shown: screen.diameterDisplay,
+                               told: notice.visible ? notice.text : "" })
+            }
+            verify(!screen.dataRecHasStarted, "the clip ends")
+            var reason = "No diameter: the near wall was not found in the ROI's upper half."
+            var gap = 0, after = 0, told = 0
+            for (var i = 0; i < samples.length; ++i) {
+                var s = samples[i]
+                // The display's timer takes up to a second to follow.
+                if (s.t >= from / 25 + 1.3 && s.t <= to / 25 - 0.1) {
+                    ++gap
+                    compare(s.shown, "-.--", "the diameter shown at " + s.t.toFixed(2) + " s")
+                }
+                if (s.t >= to / 25 + 1.3 && s.t <= 4.9) {
+                    ++after
+                    verify(s.shown !== "-.--" && Number(s.shown) > 10, "a diameter again at " + s.t.toFixed(2) + " s: " + s.shown)
+                }
+                if (s.t > from / 25 + 0.2 && s.t < to / 25 && s.told === reason)
+                    ++told
+                if (s.t < from / 25 - 0.2 && s.t > 0.2)
+                    compare(s.told, "", "nothing to say at " + s.t.toFixed(2) + " s")
+            }
+            verify(gap >= 5 && after >= 3, "samples in the gap " + gap + ", after it " + after)
+            verify(told >= gap, "the reason is told over the video in the gap (" + told + " samples)")
+
+            var series = screen.instantDiameterData
+            var first = screen.processingStartFrame
+            for (var f = Math.max(first, 0); f < cineloopFixture.frames; ++f) {
+                var v = series.valueAt(series.timeFromFrame(f))
+                if (f >= from && f < to)
+                    verify(!series.isValid(v), "no diameter recorded on frame " + f + ": " + v)
+                else if (f >= first + 2 && (f < from - 1 || f > to + 1))
+                    verify(series.isValid(v), "a diameter recorded on frame " + f)
+            }
+            verify(!child(screen, "saveButton").disarmed, "the IMT was measured all along")
+            CAR.currentStudy = study
             CAR.currentStudyFile = study.files[0]
         }
     }

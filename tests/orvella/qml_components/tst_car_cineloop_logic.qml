@@ -203,6 +203,20 @@ TestCase {
         compare(Logic.recordedDiameter(data.args[0], data.args[1], data.args[2], nullValue), want)
     }
 
+    function test_frameDiameter_data() {
+        var c = Qt.point(100, 60), f = Qt.point(100, 138)
+        return [
+            { tag: "measured", r: { diameter: 7.8, diameterValid: true, nwCentral: c, fwCentral: f }, result: 7.8 },
+            { tag: "held through a frame without the near wall",
+              r: { diameter: 7.8, diameterValid: false, nwCentral: c, fwCentral: f }, result: "null" },
+            { tag: "held, centres missing", r: { diameter: 7.8, diameterValid: false, nwCentral: Qt.point(NaN, NaN), fwCentral: f },
+              result: "null" },
+        ]
+    }
+    function test_frameDiameter(data) {
+        compare(Logic.frameDiameter(data.r, nullValue), data.result === "null" ? nullValue : data.result)
+    }
+
     function test_dicomCalibration() {
         compare(Logic.dicomCalibration(null), null)
         compare(Logic.dicomCalibration({ hasBModeCalibration: "FALSE", bmode_calib: "10" }), null)

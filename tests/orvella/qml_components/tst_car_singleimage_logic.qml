@@ -86,28 +86,42 @@ TestCase {
         verify(Logic.unsavedPlaque(true, true))
     }
 
-    function test_saveDisarmed_data() {
-        var ok = { drawing: false, editing: false, unsavedImt: true, unsavedPlaque: true, playing: false }
+    // Save is refused with the reason on screen; "" when it saves.
+    function test_saveRefusal_data() {
+        var ok = { drawing: false, editing: false, playing: false, roiValid: true, measured: true, unsavedImt: true,
+                   hasCenterLine: true, unsavedPlaque: true, reason: "" }
         function with_(changes) {
             var s = {}
             for (var k in ok) s[k] = ok[k]
             for (var c in changes) s[c] = changes[c]
             return s
         }
+        var nothing = "There is nothing to save: no diameter or IMT was measured in the ROI."
+        var cuts = "No measurement: the ROI's top or bottom edge runs through a wall."
         return [
-            { tag: "calibration page", s: with_({ page: 0 }), disarmed: true },
-            { tag: "IMT page with unsaved IMT", s: with_({ page: 1 }), disarmed: false },
-            { tag: "IMT page, IMT saved", s: with_({ page: 1, unsavedImt: false }), disarmed: true },
-            { tag: "plaque page with unsaved plaques", s: with_({ page: 2 }), disarmed: false },
-            { tag: "plaque page without centre line", s: with_({ page: 2, unsavedPlaque: false }), disarmed: true },
-            { tag: "drawing", s: with_({ page: 1, drawing: true }), disarmed: true },
-            { tag: "editing a value", s: with_({ page: 2, editing: true }), disarmed: true },
-            { tag: "video playing", s: with_({ page: 1, playing: true }), disarmed: true }
+            { tag: "calibration page", s: with_({ page: 0 }),
+              refusal: "There is nothing to save on this page: go on to the IMT or the plaque page." },
+            { tag: "IMT page with unsaved IMT", s: with_({ page: 1 }), refusal: "" },
+            { tag: "IMT page, IMT saved", s: with_({ page: 1, unsavedImt: false }),
+              refusal: "The IMT analysis of this image is already saved." },
+            { tag: "IMT page without ROI", s: with_({ page: 1, roiValid: false, measured: false, unsavedImt: false }),
+              refusal: "There is nothing to save: draw the ROI across the artery first." },
+            { tag: "IMT page, nothing measured", s: with_({ page: 1, measured: false }), refusal: nothing },
+            { tag: "IMT page, nothing measured, the plug-in says why", s: with_({ page: 1, measured: false, reason: cuts }),
+              refusal: nothing + "\n" + cuts },
+            { tag: "plaque page with unsaved plaques", s: with_({ page: 2 }), refusal: "" },
+            { tag: "plaque page without centre line", s: with_({ page: 2, hasCenterLine: false, unsavedPlaque: false }),
+              refusal: "There is nothing to save: trace both borders first." },
+            { tag: "plaque page saved", s: with_({ page: 2, unsavedPlaque: false }), refusal: "The plaque analysis is already saved." },
+            { tag: "drawing", s: with_({ page: 1, drawing: true }), refusal: "You must complete the drawing before saving." },
+            { tag: "editing a value", s: with_({ page: 2, editing: true }), refusal: "You must complete the editing before saving." },
+            { tag: "video playing", s: with_({ page: 1, playing: true }), refusal: "Pause the video to save the frame shown." }
         ]
     }
 
-    function test_saveDisarmed(data) {
-        compare(Logic.saveDisarmed(data.s), data.disarmed)
+    function test_saveRefusal(data) {
+        compare(Logic.saveRefusal(data.s), data.refusal)
+        compare(Logic.saveDisarmed(data.s), data.refusal !== "")
     }
 
     function test_plaques() {

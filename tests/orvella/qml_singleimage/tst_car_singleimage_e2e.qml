@@ -1,8 +1,10 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import ROIs 1.0
 import "qrc:/LMV_Orvella/qml"
 import "qrc:/LMV_Orvella/qml/LMV_CAR_SingleImage.js" as Logic
+import "../shared/carDrawing.js" as Draw
 
 // The single-image screen end to end with the real plug-in on the synthetic still with known walls
 // (200 x 200; at 10 px/mm the far-wall IMT is 0.800 mm and the diameter 7.800 mm) made into a study:
@@ -38,8 +40,19 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "SingleImageEndToEnd"
         when: windowShown
+
+        function resizeWindow(w, h) {
+            var window = main.Window.window
+            window.width = w
+            window.height = h
+            main.width = w
+            main.height = h
+        }
+
+        function cleanup() { resizeWindow(1024, 768) }
 
         property var study: null
         property int imtDocId: -1
@@ -210,6 +223,109 @@ Item {
             verify(doc.id > 0)
             compare(documentCount(), count + 1)
             compare(child(screen, "reviewButton").badgeValue, String(documents + 1))
+        }
+
+        // Save stores an IMT document only when the ROI measured something (a diameter or an IMT):
+        // with nothing measured it is disarmed, and a click says why, with the plug-in's reason.
+        function test_1c_saveNeedsAMeasurement_data() {
+            var nothing = "There is nothing to save: no diameter or IMT was measured in the ROI."
+            return [
+                { tag: "both walls", centre: Qt.point(100, 100), size: Qt.point(100, 120), diameter: "7.80", imt: "0.800" },
+                { tag: "no near wall: the IMT", centre: Qt.point(100, 120), size: Qt.point(100, 60), diameter: "-.--", imt: "0.800" },
+                { tag: "the ROI cuts both walls", centre: Qt.point(100, 100), size: Qt.point(100, 70),
+                  refusal: nothing + "\nNo measurement: the ROI's top or bottom edge runs through a wall. Move the ROI so that it holds both walls." },
+                { tag: "off the far wall", centre: Qt.point(100, 61), size: Qt.point(100, 120),
+                  refusal: nothing + "\nNo measurement: no vessel wall found in the ROI. Place the ROI across the artery so that it holds both walls." },
+                { tag: "the lumen only: too small for both walls", centre: Qt.point(100, 99), size: Qt.point(100, 50),
+                  refusal: nothing + "\nNo measurement: the part of the ROI that can be searched is too small to hold both walls. "
+                           + "Enlarge the ROI or move it away from the image's edges." }
+            ]
+        }
+        function test_1c_saveNeedsAMeasurement(data) {
+            var screen = openScreen()
+            calibrate(screen)
+            mouseClick(child(screen, "nextButton"))
+            drawRoi(screen, data.centre, data.size)
+            var button = child(screen, "saveButton")
+            var count = documentCount()
+            if (data.refusal === undefined) {
+                tryCompare(screen, "imtDisplay", data.imt, 3000)
+                compare(screen.diameterDisplay, data.diameter)
+                var doc = save(screen)
+                verify(doc.id > 0)
+                compare(documentCount(), count + 1)
+                return
+            }
+            tryCompare(screen, "imtDisplay", "-.---", 3000)
+            compare(screen.diameterDisplay, "-.--")
+            verify(screen.unsavedIMT)
+            tryVerify(function() { return button.disarmed }, 3000, "Save disarmed")
+            mouseClick(button)
+            var notice = screen.popups.noticeMessage
+            tryCompare(notice, "visible", true)
+            compare(notice.content, data.refusal)
+            compare(documentCount(), count)
+            compare(screen.lastdocsaved, null)
+        }
+
+        // A drawing tool armed leaves the picture where it was: the calibration line and the ROI
+        // drawn with the mouse between points of the image found before arming land on them, and
+        // the borders' tool keeps the picture too.
+        function test_1d_stillPictureWhileDrawing_data() {
+            return [{ tag: "1024x768", w: 1024, h: 768 }, { tag: "1280x1005", w: 1280, h: 1005 },
+                    { tag: "1600x962", w: 1600, h: 962 }]
+        }
+        function test_1d_stillPictureWhileDrawing(data) {
+            resizeWindow(data.w, data.h)
+            var screen = openScreen()
+            var frame = child(screen, "setupFrame")
+            tryCompare(frame, "opacity", 1)
+            var before = Draw.pictureRect(screen, main)
+            verify(before.width > 200, "the picture fills the window: " + before)
+            function still(what) {
+                compare(Draw.rectDifference(before, Draw.pictureRect(screen, main), 0.01), "", "the picture " + what)
+            }
+
+            mouseClick(findChild(screen.setupPanel.calibrationArea, "traceButton"))
+            verify(screen.bMode_LineCreation)
+            tryCompare(frame, "visible", false)
+            still("with the line armed")
+            // 150 image pixels along the line's length in millimetres.
+            Draw.drag(testCase, main, Draw.videoPoint(screen, before, Qt.point(20, 25)),
+                      Draw.videoPoint(screen, before, Qt.point(20, 175)))
+            tryVerify(function() { return !screen.bMode_LineCreation }, 2000, "the line is drawn")
+            var expected = 150 / screen.diameterCalibrationLine.logicalLength
+            var value = screen.diameterCalibrationLine.value
+            verify(Math.abs(value - expected) <= 0.01 * expected, "px/mm " + value + ", drawn over " + expected)
+            tryCompare(frame, "opacity", 1)
+            still("after the line")
+
+            mouseClick(child(screen, "nextButton"))
+            tryCompare(child(screen, "page1"), "opacity", 1)
+            mouseClick(findChild(screen.setupPanel.roiArea, "drawButton"))
+            verify(screen.bMode_RoiCreation)
+            tryCompare(frame, "visible", false)
+            still("with the ROI armed")
+            Draw.drag(testCase, main, Draw.videoPoint(screen, before, Qt.point(40, 40)),
+                      Draw.videoPoint(screen, before, Qt.point(160, 170)))
+            var roi = screen.diameterRoi
+            tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
+            var drawn = Qt.rect(roi.topLeft.x, roi.topLeft.y, roi.roiWidth, roi.roiHeight)
+            compare(Draw.rectDifference(Qt.rect(40, 40, 120, 130), drawn, 1), "", "the ROI")
+            tryCompare(frame, "opacity", 1)
+            still("after the ROI")
+
+            mouseClick(child(screen, "nextButton"))
+            tryCompare(screen.setupPanel, "currentPage", 2)
+            tryVerify(function() { return screen.plaquesTools !== null })
+            tryCompare(child(screen, "page2"), "opacity", 1)
+            mouseClick(findChild(screen.plaquesTools, "bordersButton"))
+            verify(screen.plaque_border1Edit)
+            tryCompare(frame, "visible", false)
+            still("with the borders armed")
+            screen.cancelDrawing()
+            tryCompare(frame, "opacity", 1)
+            still("after the borders")
         }
 
         function test_2_imtReanalysis() {

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtTest 1.15
 import QtQuick.Window 2.15
 import "qrc:/LMV_Orvella/qml"
@@ -9,6 +10,9 @@ Item {
     id: main
     width: 1024
     height: 768
+
+    // The shell's quit action.
+    Action { id: quitAction }
 
     Component {
         id: offlineComponent
@@ -27,8 +31,12 @@ Item {
         property bool saved: false
 
         function shot(name) {
-            saved = false
             wait(300)
+            shotNow(name)
+        }
+
+        function shotNow(name) {
+            saved = false
             main.Window.window.contentItem.grabToImage(function(result) {
                 result.saveToFile(cineloopFixture.shotFolder() + "/" + name + ".png")
                 saved = true
@@ -62,6 +70,18 @@ Item {
             mouseClick(findChild(screen, "startButton"))
             shot("cineloop_start_refused")
             screen.popups.noticeMessage.visible = false
+
+            // The calibration line traced with the mouse: the picture stays where it was while the
+            // tool is armed (the setup frame's place stays empty under it).
+            mouseClick(findChild(screen.setupPanel.calibrationArea, "traceButton"))
+            var line = screen.diameterCalibrationLineSelector
+            tryVerify(function() { return !findChild(screen, "setupFrame").visible })
+            mousePress(line, 290, 30)
+            mouseMove(line, 290, 130, 10, Qt.LeftButton)
+            mouseMove(line, 290, 230, 10, Qt.LeftButton)
+            shot("cineloop_drawing_line")
+            mouseRelease(line, 290, 230, Qt.LeftButton)
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
 
             var area = screen.setupPanel.calibrationArea
             mouseClick(findChild(area, "valueButton"))
@@ -162,6 +182,17 @@ Item {
             tryVerify(function() { return !screen.player.isPlaying() }, 5000)
             mouseClick(findChild(screen, "startButton"))
             mouseMove(screen, 500, 300, 10)
+            // The recording dot at its brightest (it blinks once a second).
+            var dot = findChild(screen.statusBar, "recDot")
+            wait(1200)
+            tryVerify(function() { return dot.color.a > 0.97 }, 3000, "the dot lights")
+            shotNow("cineloop_recording_dot")
+            // The shell's quit under way: the recording stops as Stop stops it, and Start goes on.
+            quitAction.trigger()
+            tryVerify(function() { return !screen.dataRecHasStarted })
+            shot("cineloop_quit_paused")
+            mouseClick(findChild(screen.statusBar, "startButton"))
+            mouseMove(screen, 500, 300, 10)
             wait(3800)
             shot("cineloop_recording")
             tryVerify(function() { return !screen.dataRecHasStarted }, 30000)
@@ -194,6 +225,47 @@ Item {
             mouseClick(findChild(screen, "homeButton"))
             shot("cineloop_unsaved_question")
             screen.popups.exitDialog.close()
+            screen.destroy()
+            wait(500)
+
+            // A clip whose near wall is missing from 1 s to 3 s, recorded: no diameter shown, and
+            // the notice over the video says why.
+            verify(cineloopFixture.createStudy(cineloopFixture.makeClipWithoutNearWall(25, 75)) !== null)
+            screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
+            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 320 }, 10000)
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            area = screen.setupPanel.calibrationArea
+            mouseClick(findChild(area, "valueButton"))
+            typeInto(area.valueField, "10.00")
+            mouseClick(area.editor.saveButton)
+            roiArea = screen.setupPanel.roiArea
+            mouseClick(findChild(roiArea, "drawButton"))
+            roi = screen.diameterRoi
+            mousePress(roi, 40, 34)
+            mouseMove(roi, 150, 120, 10, Qt.LeftButton)
+            mouseMove(roi, 280, 214, 10, Qt.LeftButton)
+            mouseRelease(roi, 280, 214, Qt.LeftButton)
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
+            mouseClick(findChild(roiArea, "sizeButton"))
+            typeInto(roiArea.widthField, "24.00")
+            typeInto(roiArea.heightField, "18.00")
+            mouseClick(roiArea.sizeEditor.saveButton)
+            mouseClick(findChild(roiArea, "positionButton"))
+            typeInto(roiArea.xField, "160")
+            typeInto(roiArea.yField, "124")
+            mouseClick(roiArea.positionEditor.saveButton)
+            tryVerify(function() { return screen.recReady }, 3000)
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000)
+            mouseClick(findChild(screen.statusBar, "startButton"))
+            mouseMove(screen, 500, 300, 10)
+            var notice = findChild(screen, "missingReasonNotice")
+            tryVerify(function() { return screen.player.realPosition > 2.4 && notice.visible && screen.diameterDisplay === "-.--" },
+                      10000, "the gap is shown")
+            shotNow("cineloop_no_near_wall")
         }
     }
 }

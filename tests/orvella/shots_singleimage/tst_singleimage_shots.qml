@@ -90,6 +90,9 @@ Item {
             mousePress(roi, 50, 40)
             mouseMove(roi, 100, 100, 10, Qt.LeftButton)
             mouseMove(roi, 150, 160, 10, Qt.LeftButton)
+            // The picture stays where it was while the ROI is drawn (the setup frame's place stays
+            // empty under it).
+            shot("singleimage_drawing_roi")
             mouseRelease(roi, 150, 160, Qt.LeftButton)
             tryCompare(screen, "imtDisplay", "0.800", 5000)
             mouseMove(roi, 100, 100, 10)
@@ -104,6 +107,13 @@ Item {
             tryVerify(function() { return notice.visible }, 5000, "the notice shows")
             tryCompare(screen, "imtDisplay", "-.---", 3000)
             shot("singleimage_missing_reason")
+            // Nothing measured: Save is disarmed, and a click says why.
+            var save = findChild(screen.statusBar, "saveButton")
+            tryVerify(function() { return save.disarmed }, 3000)
+            mouseClick(save)
+            tryVerify(function() { return screen.popups.noticeMessage.visible })
+            shot("singleimage_save_refused")
+            screen.popups.noticeMessage.visible = false
             roi.setData(centre, Qt.point(roi.roiWidth, roi.roiHeight), 0)
             tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
             tryCompare(screen, "imtDisplay", "0.800", 5000)
