@@ -189,6 +189,7 @@ private slots:
         QTest::newRow("dead holder on another host") << "other host" << "";
         QTest::newRow("a running process named, not holding it") << "running pid" << "";
         QTest::newRow("killed at its first write") << "killed" << "";
+        QTest::newRow("dead holder of another user") << "other user" << "";
         QTest::newRow("empty folder") << "folder" << "";
         QTest::newRow("link to a file") << "link" << "";
         QTest::newRow("dangling link") << "dangling link" << "";
@@ -218,6 +219,24 @@ private slots:
             const ChildResult child = runChild(QStringLiteral("die at first write"));
             QCOMPARE(child.status, QProcess::CrashExit);
             QCOMPARE(QFileInfo(lock).size(), 0);
+        } else if (state == QLatin1String("other user")) {
+            // A file this program may not write: taken over from a user namespace, where root has
+            // no power over another user's files.
+            if (::geteuid() != 0)
+                QSKIP("only root can leave a file of another user");
+            QVERIFY(writeFile(lock, "4711\nlumevia4\nward-3\n"));
+            QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+            QProcess child;
+            child.start(QStringLiteral("unshare"), {QStringLiteral("-r"), QCoreApplication::applicationFilePath(),
+                                                    QStringLiteral("--child"), QStringLiteral("take")});
+            QVERIFY(child.waitForFinished(60000));
+            const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+            if (!out.contains(QStringLiteral("may not write")))
+                QSKIP(qPrintable("no user namespace here: " + out + child.readAllStandardError()));
+            QVERIFY2(out.contains(QStringLiteral("taken by ")) && !out.contains(QStringLiteral("process 4711")), qPrintable(out));
+            struct stat st;
+            QCOMPARE(::lstat(name.constData(), &st), 0);
+            QCOMPARE(st.st_uid, uid_t(0));
         } else if (state == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(lock));
         else if (state == QLatin1String("full folder"))
@@ -386,6 +405,16 @@ int main(int argc, char **argv)
             });
             storage::ArchiveLock::acquire();
             return 2;
+        }
+        if (mode.first() == QLatin1String("take")) {
+            if (::access(QFile::encodeName(storage::ArchiveLock::path()).constData(), W_OK) != 0)
+                std::printf("may not write\n");
+            QString why;
+            if (storage::ArchiveLock::acquire(&why))
+                std::printf("taken by %s\n", qPrintable(storage::ArchiveLock::holder()));
+            else
+                std::printf("refused: %s\n", qPrintable(why));
+            return 0;
         }
         if (mode.first() == QLatin1String("hold")) {
             if (!storage::ArchiveLock::acquire())
