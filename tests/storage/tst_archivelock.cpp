@@ -231,8 +231,11 @@ private slots:
                                                     QStringLiteral("--child"), QStringLiteral("take")});
             QVERIFY(child.waitForFinished(60000));
             const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
-            if (!out.contains(QStringLiteral("may not write")))
+            if (!out.contains(QStringLiteral("may not write"))) {
+                QFile::remove(lock);
+                QVERIFY(storage::ArchiveLock::acquire());
                 QSKIP(qPrintable("no user namespace here: " + out + child.readAllStandardError()));
+            }
             QVERIFY2(out.contains(QStringLiteral("taken by ")) && !out.contains(QStringLiteral("process 4711")), qPrintable(out));
             struct stat st;
             QCOMPARE(::lstat(name.constData(), &st), 0);
