@@ -30,6 +30,10 @@ constexpr int kWallColumnsMin = 3;
 // the frame before stay measured down to a third of them; walls not measured need 12.
 constexpr int kWallColumnsToKeep = 7;
 constexpr int kWallColumnsToStart = 12;
+// A run keeps its lines through this many frames without a measurement (a black or noise frame, a
+// frame the check refuses): the walls have hardly moved, and the next frame picks them up from
+// the lines with the keeping rule. A fresh search refuses many frames that tracking measures.
+constexpr int kShortGapFrames = 5;
 // Largest difference of the two walls' slopes (about 5 degrees).
 constexpr float kWallSlopeDifferenceMax = 0.09f;
 
@@ -241,9 +245,22 @@ FMDDiameterTracker::FMDDiameterTracker()
 
 AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FMDDiameterResults& results)
 {
-    // Set again when this frame is measured.
-    const bool shownBefore = wallsShown;
-    wallsShown = false;
+    const AlgoDiameterError code = measureFrame(image, results, missedFrames >= 0);
+    if (code == DiameterSuccess) {
+        missedFrames = 0;
+    } else if (!initBordersPending && missedFrames >= 0 && missedFrames < kShortGapFrames) {
+        ++missedFrames;
+    } else {
+        // Too long without walls (or lines of no run): the next frame searches the borders again.
+        missedFrames = -1;
+        initBordersPending = true;
+    }
+    return code;
+}
+
+AlgoDiameterError FMDDiameterTracker::measureFrame(const ImageARGB& image, FMDDiameterResults& results,
+                                                   bool measuredLately)
+{
     const ROI_int roi = diameterRoi;
     if (roi.width < fmd::diameterRoiMinWidth || roi.height < fmd::diameterRoiMinHeight)
         return DiameterRoiTooSmall;
@@ -320,15 +337,15 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     FMDLine nearStart = nearLine, farStart = farLine;
     if (!cutToColumns(nearStart, float(firstFit), float(lastFit))
         || !cutToColumns(farStart, float(firstFit), float(lastFit))) {
+        // Lines this image cannot refine anywhere: lost whatever the gap.
+        missedFrames = -1;
         initBordersPending = true;
         return DiameterNoWalls;
     }
     // Walls show as echo around their lines: with none around either line (a black frame, the
     // probe lifted) there is nothing to measure, whatever the last frame found.
-    if (!echoAround(image, nearStart, guard) || !echoAround(image, farStart, guard)) {
-        initBordersPending = true;
+    if (!echoAround(image, nearStart, guard) || !echoAround(image, farStart, guard))
         return DiameterNoContrast;
-    }
     const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
     const float X1f = farStart.p1.x, X2f = farStart.p2.x;
     WallFit nearFit, farFit;
@@ -348,7 +365,7 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
     const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
 
     // Walls outside the rows or columns the image shows, or no lumen between them, are no
-    // measurement: the lines are lost and the next frame searches the borders from scratch.
+    // measurement.
     const float firstRow = float(visible.y), lastRow = float(visible.y + visible.height - 1);
     const float firstColumn = float(visible.x), lastColumn = float(visible.x + visible.width - 1);
     auto inside = [&](const cv::Point2f& p) {
@@ -359,10 +376,8 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         for (const cv::Point2f& p : *points)
             found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f && p.x > -0.5f
                 && p.x < float(image.width) - 0.5f;
-    if (!found) {
-        initBordersPending = true;
+    if (!found)
         return DiameterNoWalls;
-    }
     // Lines in a region without any contrast about them (a uniform image: the refinement leaves
     // every point in place) are what is measured, as the default lines of a region without wall
     // pairs are.
@@ -373,7 +388,7 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         // short, walls not measured on it need a clear majority of columns.
         // The walls of an artery run side by side: a line far off the other's direction follows
         // something else (a streak across the lumen).
-        const bool shown = seen.columns >= (carriedOver && shownBefore ? kWallColumnsToKeep : kWallColumnsToStart)
+        const bool shown = seen.columns >= (carriedOver && measuredLately ? kWallColumnsToKeep : kWallColumnsToStart)
             && std::fabs(nearFit.m - farFit.m) <= kWallSlopeDifferenceMax;
         // A region whose top or bottom edge runs through a wall: its walls are not measured (what
         // lies beyond the edge is not looked at), whichever lines found them. The far wall's
@@ -382,17 +397,11 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         if ((!carriedOver || shown || seen.columns >= kWallColumnsMin)
             && (edgeCutsWall(image, X1n, X2n, nearFit.m, nearFit.b, int(firstRow), -1, diameterCalibration, guard)
                 || edgeCutsWall(image, X1n, X2n, nearFit.m, F.y - nearFit.m * F.x, int(lastRow), 1, diameterCalibration,
-                                guard))) {
-            initBordersPending = true;
+                                guard)))
             return DiameterRoiCutsWall;
-        }
-        if (!shown) {
-            initBordersPending = true;
+        if (!shown)
             return DiameterNoContrast;
-        }
     }
-    wallsShown = true;
-
     pushLimited(diameterBuffer, D);
     pushLimited(farY1Buffer, farFit.y1);
     pushLimited(farY2Buffer, farFit.y2);
@@ -889,7 +898,7 @@ AlgoDiameterError FMDDiameterTracker::diameterAlgoClear()
     farY1Buffer.clear();
     farY2Buffer.clear();
     initBordersPending = true;
-    wallsShown = false;
+    missedFrames = -1;
     return DiameterSuccess;
 }
 

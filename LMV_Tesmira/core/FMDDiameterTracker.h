@@ -66,12 +66,16 @@ public:
     std::vector<float> farY1Buffer, farY2Buffer;
     bool initBordersPending = true;
     bool autoRoiPending = false;
-    bool wallsShown = false; // the last frame of this run measured walls
+    // Frames of this run since its walls were last measured (0: on the last frame); -1 before
+    // any, or once the run lost its lines.
+    int missedFrames = -1;
     FMDLine nearLine;
     FMDLine farLine;
     FMDDiameterResults diameterRecord;
 
 private:
+    // One frame; `measuredLately` when the carried lines measured walls within the short gap.
+    AlgoDiameterError measureFrame(const ImageARGB& image, FMDDiameterResults& results, bool measuredLately);
     struct WallFit
     {
         std::vector<cv::Point2f> points; // refined points of the last pass

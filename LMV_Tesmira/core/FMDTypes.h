@@ -81,7 +81,7 @@ enum AlgoDiameterError : int {
     DiameterCalibrationTooHigh = 5,
     DiameterCalibrationTooLow = 6,
     // The walls found lie outside the visible part of the region, or give no diameter: no
-    // measurement for this frame, and the next one searches the borders again.
+    // measurement for this frame.
     DiameterNoWalls = 7,
     // The region shows no wall: no echo at all, or no edge of wall contrast in its columns.
     DiameterNoContrast = 8,

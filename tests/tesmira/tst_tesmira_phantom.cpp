@@ -1,7 +1,8 @@
 // Diameter tracking on B-mode phantom clips (speckle, layered walls, fascia, streaks across the
 // lumen, heart cycle, probe drift), clean and degraded: a region holding both walls measures
 // nearly every frame at the true lumen, one whose top or bottom edge runs through a wall never
-// gives a diameter, and frames without a vessel give none.
+// gives a diameter, frames without a vessel give none, and a single such frame costs the tracking
+// no more than itself.
 #include "BModePhantom.h"
 #include "FMDDiameterTracker.h"
 
@@ -27,12 +28,13 @@ struct Clip
     std::vector<FrameTruth> truths;
 };
 
-Clip makeClip(double pxPerMm, const Degradation& degradation)
+Clip makeClip(double pxPerMm, const Degradation& degradation, double lumenDb = Params().lumenDb)
 {
     Clip clip;
     clip.params.pxPerMm = pxPerMm;
     clip.params.seed = 7;
     clip.params.degradation = degradation;
+    clip.params.lumenDb = lumenDb;
     const BModePhantom phantom(clip.params);
     for (int f = 0; f < kFrames; ++f) {
         clip.frames.push_back(phantom.bgra(f));
@@ -48,7 +50,7 @@ struct Run
     std::vector<float> diameters;
 };
 
-Run track(const Clip& clip, int top, int bottom, int start = 0)
+Run track(const Clip& clip, int top, int bottom, int start = 0, int end = kFrames)
 {
     FMDDiameterTracker tracker;
     tracker.setDiameterCalibration(float(clip.params.pxPerMm));
@@ -59,7 +61,7 @@ Run track(const Clip& clip, int top, int bottom, int start = 0)
     roi.centre = roi.topLeft + QPointF(roi.width / 2, roi.height / 2);
     tracker.setDiameterAlgoROI(roi);
     Run run;
-    for (int f = start; f < kFrames; ++f) {
+    for (int f = start; f < end; ++f) {
         FMDDiameterResults r;
         run.codes.push_back(tracker.computeDiameter(cvMatToImageARGB(clip.frames[size_t(f)]), r));
         run.diameters.push_back(run.codes.back() == DiameterSuccess ? r.diameterMm : kNullFloat);
@@ -83,6 +85,67 @@ class TestTesmiraPhantom : public QObject
 {
     Q_OBJECT
 private slots:
+    void oneFrameWithoutVessel_data()
+    {
+        // Echoing blood (lumen 34-35 dB below the adventitia instead of 50) leaves fewer columns
+        // whose walls stand out of the lumen: frames that tracking measures but a fresh search of
+        // the borders refuses.
+        QTest::addColumn<double>("pxPerMm");
+        QTest::addColumn<double>("lumenDb");
+        QTest::addColumn<Degradation>("degradation");
+        QTest::addColumn<QVector<int>>("blackAt");
+        QTest::addColumn<QVector<int>>("noiseAt");
+        Degradation d;
+        QTest::newRow("clean, 12 px/mm") << 12.0 << -50.0 << d << QVector<int>{10, 52} << QVector<int>{31};
+        QTest::newRow("echoing blood, 12 px/mm") << 12.0 << -34.0 << d << QVector<int>{10, 31, 77} << QVector<int>{52};
+        d.noise = 8;
+        QTest::newRow("echoing blood, noise 8, 12 px/mm") << 12.0 << -35.0 << d << QVector<int>{31} << QVector<int>{10, 77};
+        d = Degradation();
+        d.blurSigma = 1.5;
+        QTest::newRow("blur 1.5 px, 14 px/mm") << 14.0 << -50.0 << d << QVector<int>{77} << QVector<int>{52};
+    }
+    void oneFrameWithoutVessel()
+    {
+        // A black or a noise frame in a tracked clip: no diameter on it, one again within three
+        // frames, and from then on the diameters of the clip without that frame.
+        QFETCH(double, pxPerMm);
+        QFETCH(double, lumenDb);
+        QFETCH(Degradation, degradation);
+        QFETCH(QVector<int>, blackAt);
+        QFETCH(QVector<int>, noiseAt);
+        const Clip clip = makeClip(pxPerMm, degradation, lumenDb);
+        const int top = int(std::floor(extreme(clip, &FrameTruth::nearAdventitiaOut, true) - 1.2 * pxPerMm));
+        const int bottom = int(std::ceil(extreme(clip, &FrameTruth::farAdventitiaOut, false) + 1.2 * pxPerMm));
+        const Run whole = track(clip, top, bottom);
+        for (const bool noise : {false, true}) {
+            for (const int at : noise ? noiseAt : blackAt) {
+                Clip gap = clip;
+                cv::Mat& frame = gap.frames[size_t(at)];
+                if (noise) {
+                    cv::Mat grey(frame.rows, frame.cols, CV_8UC1);
+                    cv::RNG(uint64_t(at)).fill(grey, cv::RNG::UNIFORM, 0, 256);
+                    const cv::Mat planes[] = {grey, grey, grey, cv::Mat(grey.size(), CV_8UC1, cv::Scalar(255))};
+                    cv::merge(planes, 4, frame);
+                } else {
+                    frame = cv::Mat(frame.size(), CV_8UC4, cv::Scalar(0, 0, 0, 255));
+                }
+                const int end = std::min(kFrames, at + 12);
+                const Run run = track(gap, top, bottom, 0, end);
+                const QString what = QString("%1 frame %2").arg(noise ? "noise" : "black").arg(at);
+                QVERIFY2(run.diameters[size_t(at)] == kNullFloat, qPrintable(what));
+                int again = at + 1;
+                while (again < end && run.diameters[size_t(again)] == kNullFloat)
+                    ++again;
+                QVERIFY2(again <= at + 3, qPrintable(QString("%1: %2 frames without a diameter after it").arg(what).arg(again - at - 1)));
+                for (int f = again; f < end; ++f) {
+                    const float d = run.diameters[size_t(f)], w = whole.diameters[size_t(f)];
+                    QVERIFY2((d == kNullFloat) == (w == kNullFloat) && (d == kNullFloat || std::fabs(d - w) <= 0.05f),
+                             qPrintable(QString("%1: frame %2 measured %3 mm, %4 mm without it").arg(what).arg(f).arg(d).arg(w)));
+                }
+            }
+        }
+    }
+
     void phantomClips_data()
     {
         QTest::addColumn<double>("pxPerMm");
