@@ -29,16 +29,42 @@ constexpr int MinPoints = 10;   // fewer points on an interface give no line
 constexpr float WallContrastFloor = 3.f;
 constexpr int WallSideSamples = 3;
 constexpr int LumenSamplesMin = 3;
+// A region's border lies inside a wall's echo where its grey stands at least this share of the
+// way from the lumen's grey to the wall's (the mean from its first edge to its outer one). The
+// dark media of a wall (grey 30 to 70 under a bright intima line) stays well above it; a layer
+// beyond the adventitia that is about as dark as the lumen does not.
+constexpr float BorderInWallShare = 0.1f;
 constexpr int ListReserve = 30; // about 30 scan columns per wall
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
-// Contrast of one column's wall: the mean grey of the samples beyond its outer edge `outer` minus
-// the lumen's mean grey (the samples from the region's lumen side up to two before the first
-// edge `first`), in units of the lumen's spread. 0 when the column shows too little lumen.
-float columnWallContrast(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid,
-                         int length, int first, int outer, bool farWall)
+// What one column shows of the wall it found, beside the lumen and at the region's outer border.
+struct ColumnWall {
+    float contrast = 0.f; // grey beyond the outer edge above the lumen's, in lumen spreads
+    float lumen = 0.f;    // the lumen's mean grey
+    float wall = 0.f;     // the wall's echo: mean grey from the first edge to the outer one (a
+                          // single edge: the samples just beyond it)
+    float border = 0.f;   // mean grey of the samples within `reach` of the region's outer border
+    bool onBorder = false; // the outer edge lies on the border (see searchWall)
+};
+
+// The column's greys: the lumen is the samples from the region's lumen side up to two before the
+// first edge `first`; the contrast is 0 when the column shows too little lumen.
+ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid, int length,
+                      int first, int outer, bool farWall, int reach)
 {
+    auto meanOver = [&](int from, int to) { // samples from..to in either order, valid ones
+        double sum = 0.0;
+        int count = 0;
+        for (int i = std::max(0, std::min(from, to)); i <= std::min(length - 1, std::max(from, to)); ++i) {
+            if (!valid[i])
+                continue;
+            sum += image.grey(pts[i].x, pts[i].y);
+            ++count;
+        }
+        return std::pair<double, int>(count ? sum / count : 0.0, count);
+    };
+    ColumnWall c;
     double lumenSum = 0.0, lumenSquares = 0.0;
     int lumenCount = 0;
     const int lumenFrom = farWall ? 0 : first + 2;
@@ -51,84 +77,40 @@ float columnWallContrast(const ImageARGB& image, const cv::Point* pts, const uns
         lumenSquares += g * g;
         ++lumenCount;
     }
-    double wallSum = 0.0;
-    int wallCount = 0;
-    for (int k = 1; k <= WallSideSamples; ++k) {
-        const int i = farWall ? outer + k : outer - k;
-        if (i < 0 || i >= length || !valid[i])
-            continue;
-        wallSum += image.grey(pts[i].x, pts[i].y);
-        ++wallCount;
+    const int beyond = farWall ? 1 : -1;
+    const auto side = meanOver(outer + beyond, outer + WallSideSamples * beyond);
+    const double lumen = lumenCount ? lumenSum / lumenCount : 0.0;
+    if (lumenCount >= LumenSamplesMin && side.second > 0) {
+        const double spread = std::sqrt(std::max(0.0, lumenSquares / lumenCount - lumen * lumen));
+        c.contrast = float((side.first - lumen) / std::max(spread, 1.0));
     }
-    if (lumenCount < LumenSamplesMin || wallCount == 0)
-        return 0.f;
-    const double lumen = lumenSum / lumenCount;
-    const double spread = std::sqrt(std::max(0.0, lumenSquares / lumenCount - lumen * lumen));
-    return float((wallSum / wallCount - lumen) / std::max(spread, 1.0));
+    c.lumen = float(lumen);
+    c.wall = float(first == outer ? side.first : meanOver(first, outer).first);
+    c.border = float(farWall ? meanOver(length - reach, length - 1).first : meanOver(0, reach - 1).first);
+    return c;
 }
 
-// Whether the grey level between a column's first edge `first` and its next edge `next` falls back
-// to the lumen's: below a quarter of the way from the lumen's mean grey (the samples from the
-// region's lumen side up to two before `first`) to the grey just beyond `next`. The intima-media
-// between the two interfaces of a wall stays well above it; the lumen between an echo inside the
-// lumen and the wall does not. Grey levels are averaged over three samples along the column, so
-// that a dark speckle spot in the media does not count.
-bool lumenBetween(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid,
-                  int length, int first, int next, bool farWall)
+// The columns whose outer points a wall line is made of.
+std::vector<const ColumnWall*> columnsOf(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
+                                         const std::vector<ColumnWall>& columns)
 {
-    const int step = farWall ? 1 : -1;
-    auto meanOver = [&](int from, int to) { // samples from..to in either order, valid ones
-        double sum = 0.0;
-        int count = 0;
-        for (int i = std::min(from, to); i <= std::max(from, to); ++i) {
-            if (i < 0 || i >= length || !valid[i])
-                continue;
-            sum += image.grey(pts[i].x, pts[i].y);
-            ++count;
-        }
-        return count ? sum / count : -1.0;
-    };
-    const double lumen = meanOver(farWall ? 0 : first + 2, farWall ? first - 2 : length - 1);
-    const double wall = meanOver(next + step, next + WallSideSamples * step);
-    if (lumen < 0.0 || wall < 0.0 || wall <= lumen)
-        return false;
-    const double level = lumen + 0.25 * (wall - lumen);
-    for (int i = first + step; i != next; i += step) {
-        const double g = meanOver(i - 1, i + 1);
-        if (g >= 0.0 && g < level)
-            return true;
-    }
-    return false;
-}
-
-// The contrast of the columns whose outer points a wall line is made of, as their median.
-float medianWallContrast(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
-                         const std::vector<float>& contrasts)
-{
-    std::vector<float> values;
-    values.reserve(points.size());
+    std::vector<const ColumnWall*> out;
+    out.reserve(points.size());
     for (const cv::Point& p : points) {
         const auto it = std::find(all.begin(), all.end(), p);
-        values.push_back(it == all.end() ? 0.f : contrasts[size_t(it - all.begin())]);
+        if (it != all.end())
+            out.push_back(&columns[size_t(it - all.begin())]);
     }
+    return out;
+}
+
+float medianOf(std::vector<float> values)
+{
     if (values.empty())
         return 0.f;
     const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
-}
-
-// How many of a wall line's points come from columns whose wall lies on the region's border.
-size_t countOnBorder(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
-                     const std::vector<unsigned char>& onBorder)
-{
-    size_t count = 0;
-    for (const cv::Point& p : points) {
-        const auto it = std::find(all.begin(), all.end(), p);
-        if (it != all.end() && onBorder[size_t(it - all.begin())])
-            ++count;
-    }
-    return count;
 }
 
 // Where the line through `corner` perpendicular to the region axis (angle c, s) cuts the line
@@ -377,20 +359,20 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     std::vector<cv::Point> pointsLI, pointsMA;
     pointsLI.reserve(ListReserve);
     pointsMA.reserve(ListReserve);
-    std::vector<float> contrastMA; // the wall contrast of each MA point's column
-    contrastMA.reserve(ListReserve);
-    // Whether each MA point's wall lies on the region's outer border: the edge operator's window
-    // about an outer edge (MA) leaving the region, or a single edge within an intima-media band
-    // (1 mm) of the border: the lumen-intima interface of a wall whose media-adventitia
-    // interface the region cuts off. Whatever lies beyond the wall, up to the border, is not
-    // the wall's (fascia, muscle, another vessel).
-    std::vector<unsigned char> onBorderMA;
-    onBorderMA.reserve(ListReserve);
+    // Each MA point's column: its greys and whether its wall lies on the region's outer border:
+    // the edge operator's window about an outer edge (MA) leaving the region, or a single edge
+    // within an intima-media band (1 mm) of the border: the lumen-intima interface of a wall whose
+    // media-adventitia interface the region cuts off. Whatever lies beyond the wall, up to the
+    // border, is not the wall's (fascia, muscle, another vessel).
+    std::vector<ColumnWall> columnsMA;
+    columnsMA.reserve(ListReserve);
     const int reach = std::max(h, 2);
     const int band = std::max(reach, int(std::lround(calibration)));
-    auto onBorder = [&](int outer, bool single) {
+    auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
+        ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
         const int fromBorder = farWall ? length - 1 - outer : outer;
-        return fromBorder < (single ? band : reach);
+        c.onBorder = fromBorder < (first == outer ? band : reach);
+        columnsMA.push_back(c);
     };
     std::vector<int> rise(size_t(std::max(length, 0)));
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
@@ -419,46 +401,35 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                            && (!p.requireRisingEdge || float(rise[i]) > p.gradientThreshold);
         }
 
+        // The lumen-intima interface is the first strong edge from the lumen side; the
+        // media-adventitia interface the first edge beyond it of a share of its strength.
         int li = -1, ma = -1;
         const int inward = farWall ? 1 : -1; // from the lumen into the wall
-        auto outerEdge = [&](int from) {
-            for (int i = from + inward; i >= 1 && i <= length - 2; i += inward)
-                if (candidate[i] && F[i] >= p.secondEdgeRatio * F[from])
-                    return i;
-            return -1;
-        };
         for (int i = farWall ? 1 : length - 2; i >= 1 && i <= length - 2 && li < 0; i += inward)
             if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
                 li = i;
         if (li >= 0)
-            ma = outerEdge(li);
-        // Lumen between the two edges: the first one is an echo inside the lumen (a streak, a
-        // reverberation) ahead of the wall, whose lumen-intima interface is the second.
-        while (ma >= 0 && lumenBetween(image, pts, valid, length, li, ma, farWall)) {
-            li = ma;
-            ma = outerEdge(li);
-        }
+            for (int i = li + inward; i >= 1 && i <= length - 2 && ma < 0; i += inward)
+                if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
+                    ma = i;
         if (li < 0)
             continue;
         if (ma < 0) {
             // A single edge is taken as the media-adventitia interface.
             pointsMA.push_back(pts[li]);
-            contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
-            onBorderMA.push_back(onBorder(li, true));
+            record(pts, valid, li, li);
             continue;
         }
         if (!farWall && p.checkAgainstFarWall
             && std::abs(farImtPx - (pts[li].y - pts[ma].y)) > 2) {
             // The near pair disagrees with the far wall's thickness: keep only the outer edge.
             pointsMA.push_back(pts[li]);
-            contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
-            onBorderMA.push_back(onBorder(li, true));
+            record(pts, valid, li, li);
             continue;
         }
         pointsLI.push_back(pts[li]);
         pointsMA.push_back(pts[ma]);
-        contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, ma, farWall));
-        onBorderMA.push_back(onBorder(ma, false));
+        record(pts, valid, li, ma);
     }
 
     const std::vector<cv::Point> allLI = pointsLI;
@@ -473,17 +444,36 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         orvella::readmitPoints(pointsMA, allMA, p.readdBandMA, p.fitDistanceType, &fitter);
     }
 
-    // Edges that do not stand out of a lumen (noise, speckle, a frame without an artery) are
-    // no wall, however well they line up.
-    if (pointsMA.size() >= size_t(MinPoints)
-        && medianWallContrast(pointsMA, allMA, contrastMA) < WallContrastFloor)
-        return AlgoWallNotFound;
-
-    // The wall that was found (the columns its outer line is made of) lying on the region's
-    // outer border on most of them is cut by the region.
-    if (pointsMA.size() >= size_t(MinPoints)
-        && 2 * countOnBorder(pointsMA, allMA, onBorderMA) >= pointsMA.size())
-        return AlgoWallOnBorder;
+    if (pointsMA.size() >= size_t(MinPoints)) {
+        const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
+        std::vector<float> contrasts, lumens, walls;
+        double borderSum = 0.0;
+        size_t onBorder = 0;
+        for (const ColumnWall* c : wall) {
+            contrasts.push_back(c->contrast);
+            lumens.push_back(c->lumen);
+            walls.push_back(c->wall);
+            if (c->onBorder) {
+                borderSum += c->border;
+                ++onBorder;
+            }
+        }
+        // Edges that do not stand out of a lumen (noise, speckle, a frame without an artery) are
+        // no wall, however well they line up.
+        if (medianOf(contrasts) < WallContrastFloor)
+            return AlgoWallNotFound;
+        // The wall that was found (the columns its outer line is made of) lying on the region's
+        // outer border on most of them is cut by the region, where the border runs through the
+        // wall's echo: its grey there stands above the lumen's by a share of the wall's own. A
+        // border in a dark layer beyond the wall (as dark as the lumen, between the adventitia
+        // and a fascia) leaves the wall whole, however near its outer edge.
+        if (2 * onBorder >= pointsMA.size()) {
+            const float lumen = medianOf(lumens);
+            const float echo = medianOf(walls);
+            if (float(borderSum / double(onBorder)) >= lumen + BorderInWallShare * (echo - lumen))
+                return AlgoWallOnBorder;
+        }
+    }
 
     out.pointsLI.insert(out.pointsLI.end(), pointsLI.begin(), pointsLI.end());
     out.pointsMA.insert(out.pointsMA.end(), pointsMA.begin(), pointsMA.end());

@@ -96,6 +96,7 @@ struct BModePhantom::Geometry {
     // Interfaces along the perpendicular coordinate (pixels, positive towards the far wall).
     double nearLI = 0, nearIntimaMedia = 0, nearMA = 0, nearAdvOut = 0, nearFasciaIn = 0, nearFasciaOut = 0;
     double farLI = 0, farIntimaMedia = 0, farMA = 0, farAdvOut = 0, farFasciaIn = 0, farFasciaOut = 0;
+    double veinTop = 0, veinBottom = 0, nearEcho = 0, farEcho = 0;
 };
 
 BModePhantom::BModePhantom(const Params &params) : m_params(params)
@@ -139,6 +140,10 @@ BModePhantom::Geometry BModePhantom::geometry(int frame) const
     g.nearAdvOut = g.nearMA - p.adventitiaMm * ppm;
     g.nearFasciaIn = g.nearAdvOut - p.nearFasciaGapMm * ppm;
     g.nearFasciaOut = g.nearFasciaIn - p.fasciaMm * ppm;
+    g.veinBottom = g.nearAdvOut - p.veinGapMm * ppm;
+    g.veinTop = g.veinBottom - p.veinMm * ppm;
+    g.nearEcho = g.nearLI + p.nearEchoMm * ppm;
+    g.farEcho = g.farLI - p.farEchoMm * ppm;
 
     const int64_t spell = int64_t(std::floor(t));
     g.streak = hashUniform(p.seed, spell, 0) < p.streakShare;
@@ -167,6 +172,10 @@ FrameTruth BModePhantom::truth(int frame) const
     truth.nearFasciaOut = line(g.nearFasciaOut);
     truth.farFasciaIn = line(g.farFasciaIn);
     truth.farFasciaOut = line(g.farFasciaOut);
+    truth.veinTop = line(g.veinTop);
+    truth.veinBottom = line(g.veinBottom);
+    truth.nearEcho = line(g.nearEcho);
+    truth.farEcho = line(g.farEcho);
     truth.lumenMm = 2 * g.radius / p.pxPerMm;
     truth.maToMaMm = (g.farMA - g.nearMA) / p.pxPerMm;
     truth.nearImtMm = p.nearImtMm;
@@ -200,14 +209,30 @@ cv::Mat BModePhantom::clean(int frame) const
     const int entries = int((nMax - nMin) * TableSteps) + 2;
     std::vector<float> level(size_t(entries), float(p.tissueDb));
     const double sigma = std::max(p.edgeSigmaMm * ppm, 0.05);
-    const struct { double at; double step; } steps[] = {
-        {g.nearFasciaOut, p.fasciaDb - p.tissueDb}, {g.nearFasciaIn, p.tissueDb - p.fasciaDb},
-        {g.nearAdvOut, 0.0 - p.tissueDb},           {g.nearMA, p.mediaDb - 0.0},
-        {g.nearIntimaMedia, p.intimaDb - p.mediaDb}, {g.nearLI, p.lumenDb - p.intimaDb},
+    const double nearGap = std::isnan(p.nearGapDb) ? p.tissueDb : p.nearGapDb;
+    const double farGap = std::isnan(p.farGapDb) ? p.tissueDb : p.farGapDb;
+    const double nearIntima = std::isnan(p.nearIntimaDb) ? p.intimaDb : p.nearIntimaDb;
+    struct Step { double at; double step; };
+    std::vector<Step> steps = {
+        {g.nearFasciaOut, p.fasciaDb - p.tissueDb}, {g.nearFasciaIn, nearGap - p.fasciaDb},
+        {g.nearAdvOut, 0.0 - nearGap},              {g.nearMA, p.mediaDb - 0.0},
+        {g.nearIntimaMedia, nearIntima - p.mediaDb}, {g.nearLI, p.lumenDb - nearIntima},
         {g.farLI, p.intimaDb - p.lumenDb},          {g.farIntimaMedia, p.mediaDb - p.intimaDb},
-        {g.farMA, 0.0 - p.mediaDb},                 {g.farAdvOut, p.tissueDb - 0.0},
-        {g.farFasciaIn, p.fasciaDb - p.tissueDb},   {g.farFasciaOut, p.tissueDb - p.fasciaDb},
+        {g.farMA, 0.0 - p.mediaDb},                 {g.farAdvOut, farGap - 0.0},
+        {g.farFasciaIn, p.fasciaDb - farGap},       {g.farFasciaOut, p.tissueDb - p.fasciaDb},
     };
+    if (p.veinMm > 0) {
+        steps.push_back({g.veinTop, p.lumenDb - nearGap});
+        steps.push_back({g.veinBottom, nearGap - p.lumenDb});
+    }
+    // An echo in the lumen: a thin band of its level, added to the blood's in power.
+    const double echoHalf = p.echoThicknessMm * ppm / 2.0;
+    const double echoStep = 10.0 * std::log10(std::pow(10.0, p.echoDb / 10.0) + std::pow(10.0, p.lumenDb / 10.0)) - p.lumenDb;
+    for (const auto &[mm, at] : {std::pair{p.nearEchoMm, g.nearEcho}, std::pair{p.farEchoMm, g.farEcho}})
+        if (mm > 0) {
+            steps.push_back({at - echoHalf, echoStep});
+            steps.push_back({at + echoHalf, -echoStep});
+        }
     for (const auto &s : steps) {
         const int from = std::clamp(int((s.at - 6 * sigma - nMin) * TableSteps), 0, entries);
         const int to = std::clamp(int((s.at + 6 * sigma - nMin) * TableSteps) + 1, 0, entries);

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -70,6 +71,23 @@ struct Params {
 
     double streakShare = 0.25;     // share of one-second spells with a streak in the lumen
 
+    // The near wall's intima (dB; NaN: intimaDb), fainter in many real clips than the far one's.
+    double nearIntimaDb = NAN;
+    // Beyond each wall, between the adventitia's outer edge and the fascia band: a layer of this
+    // echo level (dB; NaN: tissueDb), a dark layer in many real necks and arms.
+    double nearGapDb = NAN;
+    double farGapDb = NAN;
+    // A vein over the near wall: a band of lumen echo this thick (mm; 0: none), veinGapMm above
+    // the near adventitia's outer edge. It lies in the layer before the fascia.
+    double veinMm = 0.0;
+    double veinGapMm = 0.0;
+    // A faint echo in the lumen parallel to a wall (a reverberation): its centre this far from the
+    // wall's LI (mm; 0: none), its thickness and echo level.
+    double nearEchoMm = 0.0;
+    double farEchoMm = 0.0;
+    double echoThicknessMm = 0.15;
+    double echoDb = -36.0;
+
     // Echo levels, dB relative to the adventitia.
     double lumenDb = -50.0;
     double intimaDb = -9.0;
@@ -112,6 +130,9 @@ struct FrameTruth {
     // Outer edges of the adventitia and the fascia bands (rows = line at a column).
     WallLine nearAdventitiaOut, farAdventitiaOut;
     WallLine nearFasciaIn, nearFasciaOut, farFasciaIn, farFasciaOut;
+    // Edges of the vein over the near wall (the same line twice when there is none) and the
+    // centres of the lumen echoes (on the LI lines when there are none).
+    WallLine veinTop, veinBottom, nearEcho, farEcho;
 };
 
 class BModePhantom

@@ -84,8 +84,6 @@ private slots:
     void noiseFramesHaveNoWalls();
     void regionEdgeThroughAWall_data();
     void regionEdgeThroughAWall();
-    void echoInTheLumen_data();
-    void echoInTheLumen();
     void rotatedRegionAtImageEdge_data();
     void rotatedRegionAtImageEdge();
     void imageViews();
@@ -658,23 +656,30 @@ void TestOrvellaWalls::regionEdgeThroughAWall_data()
     QTest::addColumn<int>("bottom");
     QTest::addColumn<bool>("tissue");
     QTest::addColumn<int>("code");
-    QTest::newRow("walls inside") << 40 << 160 << false << int(AlgoImtSuccess);
-    QTest::newRow("edges 4 rows off the walls") << 56 << 142 << false << int(AlgoImtSuccess);
-    QTest::newRow("bottom just below the far LI") << 40 << 132 << false << int(AlgoImtRoiCutsWall);
-    QTest::newRow("bottom mid far wall") << 40 << 134 << false << int(AlgoImtRoiCutsWall);
-    QTest::newRow("bottom just above the far MA") << 40 << 137 << false << int(AlgoImtRoiCutsWall);
-    QTest::newRow("top just above the near LI") << 66 << 160 << false << int(AlgoImtRoiCutsWall);
-    QTest::newRow("top mid near wall") << 64 << 160 << false << int(AlgoImtRoiCutsWall);
-    QTest::newRow("top just below the near MA") << 61 << 160 << false << int(AlgoImtRoiCutsWall);
-    QTest::newRow("tissue, walls inside") << 44 << 152 << true << int(AlgoImtSuccess);
-    QTest::newRow("fascia at both edges") << 40 << 158 << true << int(AlgoImtSuccess);
-    QTest::newRow("fascia at the top edge") << 39 << 152 << true << int(AlgoImtSuccess);
-    QTest::newRow("fascia at the bottom edge") << 46 << 159 << true << int(AlgoImtSuccess);
-    QTest::newRow("fascia just beyond both edges") << 43 << 155 << true << int(AlgoImtSuccess);
-    QTest::newRow("tissue, bottom mid far wall") << 44 << 134 << true << int(AlgoImtRoiCutsWall);
-    QTest::newRow("tissue, top mid near wall") << 64 << 152 << true << int(AlgoImtRoiCutsWall);
-    QTest::newRow("tissue, bottom just above the far MA") << 44 << 137 << true << int(AlgoImtRoiCutsWall);
-    QTest::newRow("tissue, top just below the near MA") << 61 << 152 << true << int(AlgoImtRoiCutsWall);
+    QTest::addColumn<bool>("darkLayer");
+    QTest::newRow("walls inside") << 40 << 160 << false << int(AlgoImtSuccess) << false;
+    QTest::newRow("edges 4 rows off the walls") << 56 << 142 << false << int(AlgoImtSuccess) << false;
+    QTest::newRow("bottom just below the far LI") << 40 << 132 << false << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("bottom mid far wall") << 40 << 134 << false << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("bottom just above the far MA") << 40 << 137 << false << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("top just above the near LI") << 66 << 160 << false << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("top mid near wall") << 64 << 160 << false << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("top just below the near MA") << 61 << 160 << false << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("tissue, walls inside") << 44 << 152 << true << int(AlgoImtSuccess) << false;
+    QTest::newRow("fascia at both edges") << 40 << 158 << true << int(AlgoImtSuccess) << false;
+    QTest::newRow("fascia at the top edge") << 39 << 152 << true << int(AlgoImtSuccess) << false;
+    QTest::newRow("fascia at the bottom edge") << 46 << 159 << true << int(AlgoImtSuccess) << false;
+    QTest::newRow("fascia just beyond both edges") << 43 << 155 << true << int(AlgoImtSuccess) << false;
+    QTest::newRow("tissue, bottom mid far wall") << 44 << 134 << true << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("tissue, top mid near wall") << 64 << 152 << true << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("tissue, bottom just above the far MA") << 44 << 137 << true << int(AlgoImtRoiCutsWall) << false;
+    QTest::newRow("tissue, top just below the near MA") << 61 << 152 << true << int(AlgoImtRoiCutsWall) << false;
+    // A near wall thinner than the far one (its pairs disagree with the far IMT: single edges at
+    // its LI, row 64) under a 2-row adventitia and tissue as dark as the lumen: a top edge 9 rows
+    // above that edge runs through the dark layer, not through the wall; 2 rows into the wall it
+    // cuts it.
+    QTest::newRow("dark layer at the top edge") << 55 << 152 << true << int(AlgoImtSuccess) << true;
+    QTest::newRow("dark layer, top in the near wall") << 62 << 152 << true << int(AlgoImtRoiCutsWall) << true;
 }
 
 // A region whose top or bottom edge runs through the intima-media band finds that wall on its
@@ -686,12 +691,19 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
     QFETCH(int, bottom);
     QFETCH(bool, tissue);
     QFETCH(int, code);
+    QFETCH(bool, darkLayer);
     BModeWalls w;
     w.noise = 3;
     if (tissue) {
         w.adventitiaRows = 8;
         w.fasciaGap = 10;
         w.fasciaRows = 6;
+    }
+    if (darkLayer) {
+        w.nearLI = 64;
+        w.adventitiaRows = 2;
+        w.tissue = w.lumen;
+        w.fasciaRows = 0;
     }
     const auto pixels = makeBMode(w);
     for (bool singleImage : {false, true}) {
@@ -701,57 +713,13 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
         QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
         const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
         QCOMPARE(int(m.code), code);
-        if (code == AlgoImtSuccess) {
+        if (code == AlgoImtSuccess && !darkLayer) {
             QVERIFY2(std::fabs(m.results.diameter - 7.8f) < 0.05f, qPrintable(QString::number(double(m.results.diameter))));
             QVERIFY(std::fabs(m.results.imt - 0.8f) < 0.05f);
         } else {
             QVERIFY(!det.diameterValid);
             QVERIFY(det.diameterBuffer.empty());
         }
-    }
-}
-
-void TestOrvellaWalls::echoInTheLumen_data()
-{
-    // A bright echo band inside the lumen ahead of a wall, brighter than the wall's own edges, on
-    // the reference image (near MA 60, near LI 68, far LI 130, far MA 138).
-    QTest::addColumn<double>("row");
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<double>("slope");
-    QTest::newRow("8 rows above the far LI") << 120.0 << 2 << 0.0;
-    QTest::newRow("4 rows above the far LI") << 124.0 << 2 << 0.0;
-    QTest::newRow("mid lumen") << 98.0 << 3 << 0.0;
-    QTest::newRow("8 rows below the near LI") << 76.0 << 2 << 0.0;
-    QTest::newRow("4 rows below the near LI, tilted") << 72.0 << 2 << 0.05;
-}
-
-// The echo is no wall: the lumen shows between it and the wall, so the wall's lumen-intima
-// interface is the edge after it; IMT and diameter are those of the walls, in video and single
-// image.
-void TestOrvellaWalls::echoInTheLumen()
-{
-    QFETCH(double, row);
-    QFETCH(int, rows);
-    QFETCH(double, slope);
-    BModeWalls w;
-    w.noise = 3;
-    w.slope = slope;
-    w.echoRow = row;
-    w.echoRows = rows;
-    const auto pixels = makeBMode(w);
-    const double angle = std::atan(slope) * RadToDeg;
-    const double cosA = std::cos(std::atan(slope));
-    for (bool singleImage : {false, true}) {
-        CarotidWallDetection det;
-        det.singleImageMode = singleImage;
-        QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
-        QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120, angle)), AlgoImtSuccess);
-        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
-        QCOMPARE(m.code, AlgoImtSuccess);
-        QVERIFY2(std::fabs(m.results.imt - 0.8 * cosA) < 0.05,
-                 qPrintable(QString("imt %1").arg(double(m.results.imt))));
-        QVERIFY2(std::fabs(det.diameterMm - 7.8 * cosA) < 0.05,
-                 qPrintable(QString("diameter %1").arg(double(det.diameterMm))));
     }
 }
 

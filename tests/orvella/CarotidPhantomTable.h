@@ -1,0 +1,249 @@
+#pragma once
+
+// The carotid phantom cases the wall detection is judged on, shared by the table test and the table
+// tool (walltable/): arteries whose walls look like real ones (a bright intima line, a dark media,
+// a bright adventitia; a dark layer and a fascia band beyond the near wall, a vein over it, faint
+// echoes in the lumen near the walls), tilted 0-10 degrees, at 8-30 px/mm, clean and degraded;
+// regions holding both walls with 0.9 to 3 mm of tissue beyond each, and regions whose top or
+// bottom edge runs 0.3 to 0.7 mm into a wall.
+//
+// "Beyond a wall" counts from the wall's outer line, the outer edge of its adventitia, at its
+// outermost position over the clip; "into a wall" from its LI at its mean position.
+
+#include "BModePhantom.h"
+#include "OrvellaTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace carotid_table {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Tolerance = 0.1; // mm, diameter and far IMT
+
+// BrightFascia: the dark layer's case with a fascia as bright as the adventitia; its edge is then
+// the near wall's strongest and the near LI rule (the first edge from the lumen reaching 95 % of the
+// column's strongest) takes it for the wall. Run by the table tool, not held to the tests' marks.
+enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia };
+
+inline const char* anatomyName(Anatomy a)
+{
+    switch (a) {
+    case Anatomy::DoubleLine: return "double-line wall";
+    case Anatomy::DarkLayer: return "dark layer, fascia";
+    case Anatomy::Vein: return "vein over the near wall";
+    case Anatomy::LumenEchoes: return "lumen echoes";
+    case Anatomy::BrightFascia: return "dark layer, bright fascia";
+    }
+    return "";
+}
+
+struct Degraded {
+    const char* name;
+    phantom::Degradation degradation;
+};
+
+inline std::vector<Degraded> degradations(int frames)
+{
+    std::vector<Degraded> d(8);
+    d[0].name = "clean";
+    d[1].name = "gain -30 %";
+    d[1].degradation.gain = 0.7;
+    d[2].name = "contrast -10 %";
+    d[2].degradation.contrast = 0.9;
+    d[3].name = "blur 1.5 px";
+    d[3].degradation.blurSigma = 1.5;
+    d[4].name = "speckle 0.3";
+    d[4].degradation.speckle = 0.3;
+    d[5].name = "noise 8";
+    d[5].degradation.noise = 8.0;
+    d[6].name = "five black frames";
+    d[6].degradation.blackFrames = phantom::spreadFrames(5, frames);
+    d[7].name = "five noise frames";
+    d[7].degradation.noiseFrames = phantom::spreadFrames(5, frames);
+    return d;
+}
+
+struct ClipCase {
+    Anatomy anatomy = Anatomy::DoubleLine;
+    double pxPerMm = 12.0;
+    double tiltDeg = 0.0;
+    double farImtMm = 0.7;
+    int degraded = 0; // index into degradations()
+    int frames = 40;
+
+    std::string name() const
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s, %g px/mm, tilt %g, far IMT %.2f, %s", anatomyName(anatomy),
+                      pxPerMm, tiltDeg, farImtMm, degradations(frames)[size_t(degraded)].name);
+        return text;
+    }
+};
+
+inline phantom::Params paramsOf(const ClipCase& c)
+{
+    phantom::Params p;
+    p.pxPerMm = c.pxPerMm;
+    p.tiltDeg = c.tiltDeg;
+    // A carotid; at 30 px/mm a smaller one, so that a region with 3 mm beyond both walls still
+    // fits the 400-pixel limit.
+    p.diameterMm = c.pxPerMm >= 25 ? 3.5 : 6.0;
+    p.farImtMm = c.farImtMm;
+    p.nearImtMm = c.farImtMm; // the near wall checked against the far one expects them alike
+    p.mediaDb = -39.0;  // a dark media between two bright lines (grey about 50)
+    p.streakShare = 0.0;
+    p.driftYMm = 0.0;   // the margins stay what they say; the heart cycle still moves the walls
+    p.seed = uint32_t(1000 + int(c.anatomy) * 97 + int(c.pxPerMm * 10) + int(c.tiltDeg) * 7
+                      + int(c.farImtMm * 100) + c.degraded * 13);
+    p.height = 480;
+    switch (c.anatomy) {
+    case Anatomy::DoubleLine:
+        break;
+    case Anatomy::DarkLayer:
+    case Anatomy::BrightFascia:
+        // A faint near intima, a thin bright adventitia line, a layer about as dark as the lumen,
+        // then the fascia 1.4 to 1.7 mm beyond the wall.
+        p.nearIntimaDb = -30.0;
+        p.adventitiaMm = 0.35;
+        p.nearGapDb = -46.0;
+        p.nearFasciaGapMm = 1.4 + 0.1 * (int(c.pxPerMm + c.tiltDeg) % 4);
+        p.fasciaDb = c.anatomy == Anatomy::BrightFascia ? -3.0 : -14.0;
+        p.fasciaMm = 0.6;
+        break;
+    case Anatomy::Vein:
+        p.veinMm = 1.5;
+        p.veinGapMm = 0.1;
+        p.nearFasciaGapMm = 2.0;
+        break;
+    case Anatomy::LumenEchoes:
+        p.nearEchoMm = 0.9;
+        p.farEchoMm = 0.9;
+        break;
+    }
+    p.degradation = degradations(c.frames)[size_t(c.degraded)].degradation;
+    return p;
+}
+
+// A region: its top and bottom edges beyond the near and far walls' outer lines (mm), or, for a
+// cut, the edge that runs into a wall (mm from that wall's LI) and the other edge beyond its wall.
+struct RegionSpec {
+    std::string name;
+    double topMm = 0, bottomMm = 0;
+    bool cutsNear = false, cutsFar = false;
+    bool cut() const { return cutsNear || cutsFar; }
+};
+
+inline std::vector<RegionSpec> regionSpecs()
+{
+    std::vector<RegionSpec> specs;
+    for (double mm : {0.9, 1.2, 1.55, 2.0, 3.0}) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.2g mm beyond", mm);
+        specs.push_back({text, mm, mm, false, false});
+    }
+    for (double mm : {0.3, 0.5, 0.7}) {
+        char text[40];
+        std::snprintf(text, sizeof text, "top %.1f mm into", mm);
+        specs.push_back({text, mm, 1.2, true, false});
+        std::snprintf(text, sizeof text, "bottom %.1f mm into", mm);
+        specs.push_back({text, 1.2, mm, false, true});
+    }
+    return specs;
+}
+
+// Signed distance (px, positive downwards across the walls) of a line from the point (x, y).
+inline double across(const phantom::WallLine& line, double x, double y, double cosTilt)
+{
+    return (line.at(x) - y) * cosTilt;
+}
+
+// The region of `spec` on the phantom's clip, rotated with the walls, centred on the image's
+// middle column, 10 mm wide.
+inline RoiValues roiOf(const phantom::BModePhantom& ph, const RegionSpec& spec, int frames)
+{
+    const phantom::Params& p = ph.params();
+    const phantom::FrameTruth first = ph.truth(0);
+    const double tilt = first.tiltDeg * Pi / 180.0, cosT = std::cos(tilt);
+    const double x = p.width / 2.0;
+    const double y0 = (first.nearLI.at(x) + first.farLI.at(x)) / 2.0;
+    double nearOut = 1e9, farOut = -1e9, nearLI = 0, farLI = 0;
+    for (int f = 0; f < frames; ++f) {
+        const phantom::FrameTruth t = ph.truth(f);
+        nearOut = std::min(nearOut, across(t.nearAdventitiaOut, x, y0, cosT));
+        farOut = std::max(farOut, across(t.farAdventitiaOut, x, y0, cosT));
+        nearLI += across(t.nearLI, x, y0, cosT) / frames;
+        farLI += across(t.farLI, x, y0, cosT) / frames;
+    }
+    const double ppm = p.pxPerMm;
+    const double top = spec.cutsNear ? nearLI - spec.topMm * ppm : nearOut - spec.topMm * ppm;
+    const double bottom = spec.cutsFar ? farLI + spec.bottomMm * ppm : farOut + spec.bottomMm * ppm;
+    const double mid = (top + bottom) / 2.0;
+    const double cx = x - mid * std::sin(tilt);
+    const double cy = y0 + mid * cosT;
+    const double w = 10.0 * ppm, h = bottom - top;
+    return RoiValues{cx - w / 2, cy - h / 2, w, h, first.tiltDeg};
+}
+
+// What one core made of one region over a clip.
+struct Tally {
+    int frames = 0;     // frames with a vessel
+    int kept = 0;       // a diameter within the tolerance
+    int wrong = 0;      // a diameter beyond it
+    int refused = 0;    // "the region cuts a wall"
+    int missing = 0;    // no diameter, not refused
+    int imtKept = 0, imtWrong = 0, imtMissing = 0;
+    int blankMeasured = 0; // black or noise frames with a diameter or an IMT
+    double worst = 0;   // largest diameter error, mm
+    double worstImt = 0;
+};
+
+// One frame's result of a core, for comparing cores frame by frame.
+struct FrameResult {
+    bool diameter = false, imt = false, refused = false;
+    double diameterMm = 0, imtMm = 0;
+};
+
+template <class Core>
+FrameResult measureFrame(Core& core, const ImageARGB& image)
+{
+    CAR_ProcessedResults r;
+    const int code = int(core.algoImtProcess(image, r));
+    FrameResult out;
+    out.refused = code == int(AlgoImtRoiCutsWall);
+    out.diameter = code == 0 && core.diameterValid;
+    out.imt = code == 0 && core.farImtValid;
+    out.diameterMm = core.diameterMm;
+    out.imtMm = core.farImt;
+    return out;
+}
+
+inline void count(Tally& t, const FrameResult& r, const phantom::FrameTruth& truth)
+{
+    if (!truth.vessel) {
+        t.blankMeasured += r.diameter || r.imt;
+        return;
+    }
+    ++t.frames;
+    if (r.refused) {
+        ++t.refused;
+    } else if (r.diameter) {
+        const double error = std::fabs(r.diameterMm - truth.maToMaMm);
+        t.worst = std::max(t.worst, error);
+        ++(error <= Tolerance ? t.kept : t.wrong);
+    } else {
+        ++t.missing;
+    }
+    if (r.imt) {
+        const double error = std::fabs(r.imtMm - truth.farImtMm);
+        t.worstImt = std::max(t.worstImt, error);
+        ++(error <= Tolerance ? t.imtKept : t.imtWrong);
+    } else {
+        ++t.imtMissing;
+    }
+}
+
+} // namespace carotid_table

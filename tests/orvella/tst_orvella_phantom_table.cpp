@@ -1,0 +1,100 @@
+// The carotid phantom table (CarotidPhantomTable.h) on a share of its clips: double-line walls, a
+// dark layer and a fascia beyond the near wall, a vein over it, echoes in the lumen near both
+// walls; tilted, at 8 to 30 px/mm, clean and degraded. A region holding both walls keeps every
+// frame the wall search as it was before any wall check measured right (no wall the search finds
+// is given up), a region through a wall gives no diameter, black and noise frames give nothing.
+// The whole table, with the figures of earlier rounds, is printed by tests/bin/carotid_wall_table.
+
+#include "CarotidPhantomTable.h"
+#include "CarotidWallDetection.h"
+#include "WallsBeforeChecks.h"
+
+#include <QtTest>
+
+using namespace carotid_table;
+
+Q_DECLARE_METATYPE(ClipCase)
+
+class TestOrvellaPhantomTable : public QObject {
+    Q_OBJECT
+private slots:
+    void regions_data();
+    void regions();
+};
+
+void TestOrvellaPhantomTable::regions_data()
+{
+    QTest::addColumn<ClipCase>("clip");
+    const struct {
+        double pxPerMm, tiltDeg, farImtMm;
+    } views[] = {{8.0, 0.0, 1.0}, {13.5, 5.0, 0.75}, {20.0, 10.0, 0.5}, {30.0, 3.0, 0.75}};
+    int k = 0;
+    for (Anatomy anatomy : {Anatomy::DoubleLine, Anatomy::DarkLayer, Anatomy::Vein, Anatomy::LumenEchoes})
+        for (int d = 0; d < 8; ++d, ++k) {
+            // The clean clip in two views, each degradation in one of them in turn.
+            for (int v = 0; v < 4; ++v) {
+                if (d == 0 ? v % 2 != k % 2 : v != (k + d) % 4)
+                    continue;
+                ClipCase c;
+                c.anatomy = anatomy;
+                c.pxPerMm = views[v].pxPerMm;
+                c.tiltDeg = views[v].tiltDeg;
+                c.farImtMm = views[v].farImtMm;
+                c.degraded = d;
+                c.frames = 24;
+                QTest::newRow(c.name().c_str()) << c;
+            }
+        }
+}
+
+void TestOrvellaPhantomTable::regions()
+{
+    QFETCH(ClipCase, clip);
+    const phantom::BModePhantom ph(paramsOf(clip));
+    const std::vector<RegionSpec> specs = regionSpecs();
+    std::vector<walls_before_checks::CarotidWallDetection> reference(specs.size());
+    std::vector<CarotidWallDetection> core(specs.size());
+    std::vector<Tally> before(specs.size()), now(specs.size());
+    std::vector<int> lostKept(specs.size(), 0);
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const RoiValues roi = roiOf(ph, specs[i], clip.frames);
+        QCOMPARE(int(core[i].algoSetCal(float(clip.pxPerMm))), 0);
+        QCOMPARE(int(reference[i].algoSetCal(float(clip.pxPerMm))), 0);
+        QCOMPARE(int(core[i].algoSetROI(roi)), 0);
+        QCOMPARE(int(reference[i].algoSetROI(roi)), 0);
+    }
+    for (int f = 0; f < clip.frames; ++f) {
+        const phantom::FrameTruth t = ph.truth(f);
+        const cv::Mat frame = ph.bgra(f);
+        const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
+        for (size_t i = 0; i < specs.size(); ++i) {
+            const FrameResult a = measureFrame(reference[i], image);
+            const FrameResult c = measureFrame(core[i], image);
+            count(before[i], a, t);
+            count(now[i], c, t);
+            if (t.vessel && a.diameter && std::fabs(a.diameterMm - t.maToMaMm) <= Tolerance
+                && !(c.diameter && std::fabs(c.diameterMm - t.maToMaMm) <= Tolerance))
+                ++lostKept[i];
+        }
+    }
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const Tally& a = before[i];
+        const Tally& c = now[i];
+        qInfo("%-20s kept/refused/wrong/missing %2d/%2d/%2d/%2d imt %2d/%2d (before the checks %2d/%2d/%2d/%2d"
+              " imt %2d/%2d)", specs[i].name.c_str(), c.kept, c.refused, c.wrong, c.missing, c.imtKept, c.imtWrong,
+              a.kept, a.refused, a.wrong, a.missing, a.imtKept, a.imtWrong);
+    }
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const QByteArray what = QByteArray(specs[i].name.c_str()) + ": ";
+        QVERIFY2(now[i].blankMeasured == 0, what + "a black or noise frame measured");
+        if (specs[i].cut()) {
+            QVERIFY2(now[i].kept + now[i].wrong == 0, what + "a diameter through a wall");
+        } else {
+            QVERIFY2(lostKept[i] == 0, what + "frames measured right before the wall checks are lost");
+            QVERIFY2(now[i].refused == 0, what + "refused as cutting a wall");
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestOrvellaPhantomTable)
+#include "tst_orvella_phantom_table.moc"

@@ -1,0 +1,735 @@
+// A frozen copy of the carotid wall detection as it was with the wall checks and the lumen-echo rule of the round before this one,
+// kept only for the table tool that compares it with the plug-in's own (carotid_wall_table).
+// Not built into the plug-in; do not change it.
+
+#include "WallsLastRound.h"
+
+#include "Spline2D.h"
+#include "WallLineFit.h"
+
+#include <QVector2D>
+
+#include <opencv2/imgproc.hpp>
+
+#include <QtDebug>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace walls_last_round {
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// Symmetric low-pass over the last seven diameters; the taps sum to 1.
+constexpr float FirTaps[CarotidWallDetection::DiameterTaps] = {
+    -0.07813536f, -0.012393541f, 0.3213518f, 0.5383542f, 0.3213518f, -0.012393541f, -0.07813536f};
+
+constexpr int MinPoints = 10;   // fewer points on an interface give no line
+// A wall stands out of the lumen next to it: the grey level just beyond its outer edge lies
+// this many lumen spreads above the lumen's mean on most of its columns. Walls over a lumen
+// score far above it even under heavy speckle; the edges that noise offers stay near 0.
+constexpr float WallContrastFloor = 3.f;
+constexpr int WallSideSamples = 3;
+constexpr int LumenSamplesMin = 3;
+constexpr int ListReserve = 30; // about 30 scan columns per wall
+
+bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
+
+// Contrast of one column's wall: the mean grey of the samples beyond its outer edge `outer` minus
+// the lumen's mean grey (the samples from the region's lumen side up to two before the first
+// edge `first`), in units of the lumen's spread. 0 when the column shows too little lumen.
+float columnWallContrast(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid,
+                         int length, int first, int outer, bool farWall)
+{
+    double lumenSum = 0.0, lumenSquares = 0.0;
+    int lumenCount = 0;
+    const int lumenFrom = farWall ? 0 : first + 2;
+    const int lumenTo = farWall ? first - 2 : length - 1;
+    for (int i = lumenFrom; i <= lumenTo; ++i) {
+        if (!valid[i])
+            continue;
+        const double g = image.grey(pts[i].x, pts[i].y);
+        lumenSum += g;
+        lumenSquares += g * g;
+        ++lumenCount;
+    }
+    double wallSum = 0.0;
+    int wallCount = 0;
+    for (int k = 1; k <= WallSideSamples; ++k) {
+        const int i = farWall ? outer + k : outer - k;
+        if (i < 0 || i >= length || !valid[i])
+            continue;
+        wallSum += image.grey(pts[i].x, pts[i].y);
+        ++wallCount;
+    }
+    if (lumenCount < LumenSamplesMin || wallCount == 0)
+        return 0.f;
+    const double lumen = lumenSum / lumenCount;
+    const double spread = std::sqrt(std::max(0.0, lumenSquares / lumenCount - lumen * lumen));
+    return float((wallSum / wallCount - lumen) / std::max(spread, 1.0));
+}
+
+// Whether the grey level between a column's first edge `first` and its next edge `next` falls back
+// to the lumen's: below a quarter of the way from the lumen's mean grey (the samples from the
+// region's lumen side up to two before `first`) to the grey just beyond `next`. The intima-media
+// between the two interfaces of a wall stays well above it; the lumen between an echo inside the
+// lumen and the wall does not. Grey levels are averaged over three samples along the column, so
+// that a dark speckle spot in the media does not count.
+bool lumenBetween(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid,
+                  int length, int first, int next, bool farWall)
+{
+    const int step = farWall ? 1 : -1;
+    auto meanOver = [&](int from, int to) { // samples from..to in either order, valid ones
+        double sum = 0.0;
+        int count = 0;
+        for (int i = std::min(from, to); i <= std::max(from, to); ++i) {
+            if (i < 0 || i >= length || !valid[i])
+                continue;
+            sum += image.grey(pts[i].x, pts[i].y);
+            ++count;
+        }
+        return count ? sum / count : -1.0;
+    };
+    const double lumen = meanOver(farWall ? 0 : first + 2, farWall ? first - 2 : length - 1);
+    const double wall = meanOver(next + step, next + WallSideSamples * step);
+    if (lumen < 0.0 || wall < 0.0 || wall <= lumen)
+        return false;
+    const double level = lumen + 0.25 * (wall - lumen);
+    for (int i = first + step; i != next; i += step) {
+        const double g = meanOver(i - 1, i + 1);
+        if (g >= 0.0 && g < level)
+            return true;
+    }
+    return false;
+}
+
+// The contrast of the columns whose outer points a wall line is made of, as their median.
+float medianWallContrast(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
+                         const std::vector<float>& contrasts)
+{
+    std::vector<float> values;
+    values.reserve(points.size());
+    for (const cv::Point& p : points) {
+        const auto it = std::find(all.begin(), all.end(), p);
+        values.push_back(it == all.end() ? 0.f : contrasts[size_t(it - all.begin())]);
+    }
+    if (values.empty())
+        return 0.f;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// How many of a wall line's points come from columns whose wall lies on the region's border.
+size_t countOnBorder(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
+                     const std::vector<unsigned char>& onBorder)
+{
+    size_t count = 0;
+    for (const cv::Point& p : points) {
+        const auto it = std::find(all.begin(), all.end(), p);
+        if (it != all.end() && onBorder[size_t(it - all.begin())])
+            ++count;
+    }
+    return count;
+}
+
+// Where the line through `corner` perpendicular to the region axis (angle c, s) cuts the line
+// y = intercept + slope * x.
+cv::Point2d cutPerpendicular(const cv::Point2d& corner, double c, double s, double slope,
+                             double intercept)
+{
+    if (s != 0.0) {
+        const double k = -c / s;
+        if (k == slope)
+            return {NAN, NAN};
+        const double x = (intercept - corner.y + k * corner.x) / (k - slope);
+        return {x, intercept + slope * x};
+    }
+    return {corner.x, intercept + slope * corner.x};
+}
+
+} // namespace
+
+CarotidWallDetection::CarotidWallDetection()
+{
+    setDefaultParameters();
+}
+
+void CarotidWallDetection::setDefaultParameters()
+{
+    IMTWallParams& n = nearWallParams;
+    n.gradientThreshold = 0.f;
+    n.firstEdgeRatio = DefaultNearFirstEdgeRatio;
+    n.secondEdgeRatio = 0.2f;
+    n.bandWidth = 1.f;
+    n.maxLineAngle = 5.f;
+    n.trimOutliers = true;
+    n.readdPoints = true;
+    n.requireRisingEdge = true;
+    n.checkAgainstFarWall = true;
+    n.checkMinimumImt = false;
+    n.fitDistanceType = cv::DIST_L1;
+
+    IMTWallParams& f = farWallParams;
+    f.gradientThreshold = 0.f;
+    f.firstEdgeRatio = DefaultFarFirstEdgeRatio;
+    f.secondEdgeRatio = 0.35f;
+    f.bandWidth = 1.f;
+    f.maxLineAngle = 5.f;
+    f.trimOutliers = true;
+    f.readdPoints = true;
+    f.requireRisingEdge = true;
+    f.checkAgainstFarWall = false;
+    f.checkMinimumImt = true;
+    f.fitDistanceType = cv::DIST_L1;
+
+    farImt = 0.f;
+    diameterMm = OrvellaNull;
+    diameterBuffer.clear();
+    algoSetCal(10.f);
+}
+
+void CarotidWallDetection::orvellaInit()
+{
+    setDefaultParameters();
+    qDebug("Orvella initialized");
+}
+
+AlgoImtError CarotidWallDetection::algoSetCal(float cal)
+{
+    if (!(cal >= 1.f && cal <= 100.f)) {
+        calibration = 0.f;
+        if (cal > 100.f)
+            return AlgoImtCalibrationTooHigh;
+        return cal == 0.f ? AlgoImtCalibrationNotSet : AlgoImtCalibrationTooLow;
+    }
+    calibration = cal;
+    algoSetWallPar(nearWallParams, cal);
+    algoSetWallPar(farWallParams, cal);
+    farImt = 0.f;
+    diameterMm = OrvellaNull;
+    diameterBuffer.clear();
+    return AlgoImtSuccess;
+}
+
+void CarotidWallDetection::algoSetWallPar(IMTWallParams& params, float cal)
+{
+    const float s = cal * 0.1417f; // 0.1417 mm in pixels
+    unsigned n = unsigned(2.f * std::round(2.f * s) + 1.f);
+    if (n > 33)
+        n = 33;
+    algoInitGauss(params.meanKernel, n, s / 2.f);
+    algoInitGauss(params.momentKernel, n, s);
+    params.kernelHalf = int(n - 1) / 2;
+    params.kernelSize = int(n);
+    params.trimBand = params.bandWidth * 3.f * cal / 10.f;
+    params.readdBandLI = params.bandWidth * 2.4f * cal / 10.f;
+    params.readdBandMA = params.readdBandLI;
+}
+
+void CarotidWallDetection::algoInitGauss(std::vector<float>& kernel, unsigned size, float sigma)
+{
+    orvella::initGauss(kernel, size, sigma);
+}
+
+float CarotidWallDetection::algoComputeFOAM(const ImageARGB& image, int x, int y,
+                                            const std::vector<float>& meanKernel,
+                                            const std::vector<float>& momentKernel,
+                                            int kernelSize)
+{
+    return orvella::computeFoam(image, x, y, meanKernel, momentKernel, kernelSize);
+}
+
+AlgoImtError CarotidWallDetection::algoSetROI(const std::optional<RoiValues>& roi)
+{
+    auto clear = [this](AlgoImtError code) {
+        roiRect = ROI_int();
+        nearWallParams.roi = ROI_int();
+        farWallParams.roi = ROI_int();
+        return code;
+    };
+    // A position that is not a number or absurdly far away is no usable region (and would
+    // overflow the integer geometry).
+    constexpr double FarAway = 1e7;
+    if (!roi || !(std::fabs(roi->left) < FarAway) || !(std::fabs(roi->top) < FarAway)
+        || !std::isfinite(roi->rotation))
+        return clear(AlgoImtNoRoi);
+    if (!(roi->width >= 40.0) || !(roi->height >= 30.0))
+        return clear(AlgoImtRoiTooSmall);
+    if (roi->width > 400.0 || roi->height > 400.0)
+        return clear(AlgoImtRoiTooLarge);
+
+    roiRect.x = int32_t(std::lround(roi->left));
+    roiRect.y = int32_t(std::lround(roi->top));
+    roiRect.width = int32_t(std::lround(roi->width));
+    roiRect.height = int32_t(std::lround(roi->height));
+    roiAngle = roi->rotation;
+    const double theta = roiAngle * Pi / 180.0;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const int x = roiRect.x, y = roiRect.y, w = roiRect.width, h = roiRect.height;
+
+    // Top-left corners of the two halves of the rectangle rotated about its centre.
+    ROI_int& nearRoi = nearWallParams.roi;
+    nearRoi.x = x + int32_t(std::lround(h / 2.0 * s + w / 2.0 * (1.0 - c)));
+    nearRoi.y = y + int32_t(std::lround(h / 2.0 * (1.0 - c) - w / 2.0 * s));
+    nearRoi.width = w;
+    nearRoi.height = h / 2;
+    ROI_int& farRoi = farWallParams.roi;
+    farRoi.x = x + int32_t(std::lround(w / 2.0 * (1.0 - c)));
+    farRoi.y = y + int32_t(std::lround(h / 2.0 - w / 2.0 * s));
+    farRoi.width = w;
+    farRoi.height = h / 2;
+
+    const int step = w <= 30 ? 1 : w / 30;
+    nearWallParams.scanStep = step;
+    farWallParams.scanStep = step;
+    return AlgoImtSuccess;
+}
+
+void CarotidWallDetection::algoSetEdgeRatios(int imtThreshold)
+{
+    const float x = float(100 - imtThreshold) / 100.f;
+    nearWallParams.firstEdgeRatio = x * 0.19999999f + 0.8f;
+    farWallParams.firstEdgeRatio = x * 0.40000004f + 0.2f;
+}
+
+void CarotidWallDetection::algoRestoreEdgeRatios()
+{
+    nearWallParams.firstEdgeRatio = DefaultNearFirstEdgeRatio;
+    farWallParams.firstEdgeRatio = DefaultFarFirstEdgeRatio;
+}
+
+AlgoWallError CarotidWallDetection::algoImtProcessFar(const ImageARGB& image, IMTOutParams& out)
+{
+    return searchWall(image, farWallParams, out, true);
+}
+
+AlgoWallError CarotidWallDetection::algoImtProcessNear(const ImageARGB& image, IMTOutParams& out)
+{
+    return searchWall(image, nearWallParams, out, false);
+}
+
+AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMTWallParams& p,
+                                               IMTOutParams& out, bool farWall)
+{
+    const ROI_int& r = p.roi;
+    const int h = p.kernelHalf;
+    const double theta = roiAngle;
+    if (image.isNull() || r.y + r.height >= image.height - h || r.x + r.width >= image.stride - h
+        || r.y < h || r.x < h || r.width < 40 || r.width > 400 || r.height < 30
+        || r.height > 400 || !(theta >= -45.0 && theta <= 45.0) || p.scanStep < 1
+        || 3 * p.scanStep > r.width)
+        return AlgoWallOutOfRange;
+
+    // Scan lines run perpendicular to the rotated region axis, one every scanStep pixels.
+    const double rad = theta * Pi / 180.0;
+    const double c = std::cos(rad);
+    const double tanTheta = std::tan(rad);
+    const int length = int(r.height * c);
+    const double drift = r.height * std::sin(rad) / int(r.height * c - 1);
+    const double scanWidth = r.width * c;
+    int columns = 0;
+    if (int(scanWidth) != 0)
+        for (int col = 0; col < scanWidth; col += p.scanStep)
+            ++columns;
+    if (length <= 0)
+        columns = 0;
+
+    // Every sample of the frame first, so the operator runs once over all of them. A sample
+    // whose window (or the rows either side of it) leaves the image is skipped: for a rotated
+    // region the scan lines can reach past the checked rectangle.
+    const int rowReach = std::max(h, 1);
+    const size_t total = size_t(columns) * size_t(std::max(length, 0));
+    m_samples.resize(total);
+    m_valid.resize(total);
+    m_validSamples.clear();
+    int bx0 = INT_MAX, by0 = INT_MAX, bx1 = INT_MIN, by1 = INT_MIN;
+    for (int k = 0; k < columns; ++k) {
+        const int col = k * p.scanStep;
+        const int r0 = int(std::lround(tanTheta * col));
+        for (int i = 0; i < length; ++i) {
+            const cv::Point pt(r.x + int(col - drift * i), r.y + r0 + i);
+            const size_t index = size_t(k) * length + i;
+            m_samples[index] = pt;
+            const bool inside = pt.x - h >= 0 && pt.x + h < image.width && pt.y - rowReach >= 0
+                                && pt.y + rowReach < image.height;
+            m_valid[index] = inside;
+            if (inside) {
+                m_validSamples.push_back(pt);
+                bx0 = std::min(bx0, pt.x);
+                bx1 = std::max(bx1, pt.x);
+                by0 = std::min(by0, pt.y);
+                by1 = std::max(by1, pt.y);
+            }
+        }
+    }
+    m_foam.assign(total, 0.f);
+    if (!m_validSamples.empty()) {
+        m_sampler.setKernels(p.meanKernel, p.momentKernel, p.kernelSize);
+        m_sampler.prepare(image, bx0 - h, by0 - h, bx1 + h, by1 + h);
+        m_validFoam.resize(m_validSamples.size());
+        m_sampler.compute(m_validSamples.data(), int(m_validSamples.size()), m_validFoam.data());
+        size_t next = 0;
+        for (size_t index = 0; index < total; ++index)
+            if (m_valid[index])
+                m_foam[index] = m_validFoam[next++];
+    }
+
+    std::vector<cv::Point> pointsLI, pointsMA;
+    pointsLI.reserve(ListReserve);
+    pointsMA.reserve(ListReserve);
+    std::vector<float> contrastMA; // the wall contrast of each MA point's column
+    contrastMA.reserve(ListReserve);
+    // Whether each MA point's wall lies on the region's outer border: the edge operator's window
+    // about an outer edge (MA) leaving the region, or a single edge within an intima-media band
+    // (1 mm) of the border: the lumen-intima interface of a wall whose media-adventitia
+    // interface the region cuts off. Whatever lies beyond the wall, up to the border, is not
+    // the wall's (fascia, muscle, another vessel).
+    std::vector<unsigned char> onBorderMA;
+    onBorderMA.reserve(ListReserve);
+    const int reach = std::max(h, 2);
+    const int band = std::max(reach, int(std::lround(calibration)));
+    auto onBorder = [&](int outer, bool single) {
+        const int fromBorder = farWall ? length - 1 - outer : outer;
+        return fromBorder < (single ? band : reach);
+    };
+    std::vector<int> rise(size_t(std::max(length, 0)));
+    std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
+    const int farImtPx = int(calibration * farImt + 0.5f);
+
+    for (int k = 0; k < columns; ++k) {
+        const float* F = m_foam.data() + size_t(k) * length;
+        const unsigned char* valid = m_valid.data() + size_t(k) * length;
+        const cv::Point* pts = m_samples.data() + size_t(k) * length;
+
+        // Grey level towards the wall minus grey level towards the lumen.
+        float columnMax = 0.f;
+        for (int i = 0; i < length; ++i) {
+            rise[i] = 0;
+            if (!valid[i])
+                continue;
+            const int below = image.grey(pts[i].x, pts[i].y + 1);
+            const int above = image.grey(pts[i].x, pts[i].y - 1);
+            rise[i] = farWall ? below - above : above - below;
+            if (float(rise[i]) > p.gradientThreshold)
+                columnMax = std::max(columnMax, F[i]);
+        }
+        for (int i = 0; i < length; ++i) {
+            candidate[i] = i >= 1 && i <= length - 2 && valid[i - 1] && valid[i] && valid[i + 1]
+                           && F[i] > F[i - 1] && F[i] > F[i + 1]
+                           && (!p.requireRisingEdge || float(rise[i]) > p.gradientThreshold);
+        }
+
+        int li = -1, ma = -1;
+        const int inward = farWall ? 1 : -1; // from the lumen into the wall
+        auto outerEdge = [&](int from) {
+            for (int i = from + inward; i >= 1 && i <= length - 2; i += inward)
+                if (candidate[i] && F[i] >= p.secondEdgeRatio * F[from])
+                    return i;
+            return -1;
+        };
+        for (int i = farWall ? 1 : length - 2; i >= 1 && i <= length - 2 && li < 0; i += inward)
+            if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
+                li = i;
+        if (li >= 0)
+            ma = outerEdge(li);
+        // Lumen between the two edges: the first one is an echo inside the lumen (a streak, a
+        // reverberation) ahead of the wall, whose lumen-intima interface is the second.
+        while (ma >= 0 && lumenBetween(image, pts, valid, length, li, ma, farWall)) {
+            li = ma;
+            ma = outerEdge(li);
+        }
+        if (li < 0)
+            continue;
+        if (ma < 0) {
+            // A single edge is taken as the media-adventitia interface.
+            pointsMA.push_back(pts[li]);
+            contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
+            onBorderMA.push_back(onBorder(li, true));
+            continue;
+        }
+        if (!farWall && p.checkAgainstFarWall
+            && std::abs(farImtPx - (pts[li].y - pts[ma].y)) > 2) {
+            // The near pair disagrees with the far wall's thickness: keep only the outer edge.
+            pointsMA.push_back(pts[li]);
+            contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, li, farWall));
+            onBorderMA.push_back(onBorder(li, true));
+            continue;
+        }
+        pointsLI.push_back(pts[li]);
+        pointsMA.push_back(pts[ma]);
+        contrastMA.push_back(columnWallContrast(image, pts, valid, length, li, ma, farWall));
+        onBorderMA.push_back(onBorder(ma, false));
+    }
+
+    const std::vector<cv::Point> allLI = pointsLI;
+    const std::vector<cv::Point> allMA = pointsMA;
+    orvella::WallLineFitter fitter;
+    if (p.trimOutliers) {
+        orvella::trimOutliers(pointsLI, p.trimBand, p.fitDistanceType, nullptr, &fitter);
+        orvella::trimOutliers(pointsMA, p.trimBand, p.fitDistanceType, nullptr, &fitter);
+    }
+    if (p.readdPoints) {
+        orvella::readmitPoints(pointsLI, allLI, p.readdBandLI, p.fitDistanceType, &fitter);
+        orvella::readmitPoints(pointsMA, allMA, p.readdBandMA, p.fitDistanceType, &fitter);
+    }
+
+    // Edges that do not stand out of a lumen (noise, speckle, a frame without an artery) are
+    // no wall, however well they line up.
+    if (pointsMA.size() >= size_t(MinPoints)
+        && medianWallContrast(pointsMA, allMA, contrastMA) < WallContrastFloor)
+        return AlgoWallNotFound;
+
+    // The wall that was found (the columns its outer line is made of) lying on the region's
+    // outer border on most of them is cut by the region.
+    if (pointsMA.size() >= size_t(MinPoints)
+        && 2 * countOnBorder(pointsMA, allMA, onBorderMA) >= pointsMA.size())
+        return AlgoWallOnBorder;
+
+    out.pointsLI.insert(out.pointsLI.end(), pointsLI.begin(), pointsLI.end());
+    out.pointsMA.insert(out.pointsMA.end(), pointsMA.begin(), pointsMA.end());
+
+    AlgoWallError result;
+    if (pointsLI.size() >= size_t(MinPoints) && pointsMA.size() >= size_t(MinPoints)) {
+        const orvella::WallLine lineMA = fitter.fit(pointsMA, p.fitDistanceType);
+        const orvella::WallLine lineLI = fitter.fit(pointsLI, p.fitDistanceType);
+        const float mMA = lineMA.slope(), bMA = lineMA.intercept();
+        const float mLI = lineLI.slope(), bLI = lineLI.intercept();
+        const float xc = float(r.x + r.width / 2);
+        float px = ((mMA * xc + bMA) - (mLI * xc + bLI)) / std::sqrt(1.f + mMA * mMA);
+        if (!farWall)
+            px = -px;
+        out.imt = px / calibration;
+        out.lineLIIntercept = bLI;
+        out.lineLISlope = mLI;
+        out.lineMAIntercept = bMA;
+        out.lineMASlope = mMA;
+        bool plausible = std::fabs(std::atan(mLI) - std::atan(mMA)) * RadToDeg <= p.maxLineAngle;
+        if (farWall && p.checkMinimumImt && out.imt < 0.15f)
+            plausible = false;
+        if (!farWall && p.checkAgainstFarWall
+            && (double(out.imt) < 0.8 * farImt || double(out.imt) > 1.2 * farImt))
+            plausible = false;
+        result = plausible ? AlgoWallFound : AlgoWallOnlyMA;
+    } else if (pointsMA.size() >= size_t(MinPoints)) {
+        const orvella::WallLine lineMA = fitter.fit(pointsMA, p.fitDistanceType);
+        out.lineMAIntercept = lineMA.intercept();
+        out.lineMASlope = lineMA.slope();
+        result = AlgoWallOnlyMA;
+    } else {
+        result = AlgoWallNotFound;
+    }
+
+    if (farWall && singleImageMode && result == AlgoWallFound)
+        thicknessAlongSpline(out, calibration);
+    return result;
+}
+
+AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
+                                                  CAR_ProcessedResults& results)
+{
+    if (roiRect.width < 40 || roiRect.height < 30)
+        return AlgoImtRoiTooSmall;
+    if (roiRect.width > 400 || roiRect.height > 400)
+        return AlgoImtRoiTooLarge;
+    if (calibration == 0.f)
+        return AlgoImtCalibrationNotSet;
+    if (calibration < 1.f)
+        return AlgoImtCalibrationTooLow;
+    if (calibration > 100.f)
+        return AlgoImtCalibrationTooHigh;
+
+    results.clear();
+    farImtValid = false;
+    diameterValid = false;
+    IMTOutParams farOut, nearOut;
+    farOut.pointsLI.reserve(ListReserve);
+    farOut.pointsMA.reserve(ListReserve);
+    nearOut.pointsLI.reserve(ListReserve);
+    nearOut.pointsMA.reserve(ListReserve);
+
+    const AlgoWallError d = algoImtProcessFar(image, farOut);
+    lastFarWall = d;
+    lastNearWall = AlgoWallNotFound;
+    if (d == AlgoWallOnBorder)
+        return AlgoImtRoiCutsWall;
+    if (d == AlgoWallFound) {
+        farImt = farOut.imt;
+        farImtValid = true;
+        results.contourLI = farOut.pointsLI;
+    }
+    if (d <= AlgoWallOnlyMA) {
+        results.contourMA = farOut.pointsMA;
+        results.angle = double(std::atan(farOut.lineMASlope) * RadToDeg);
+
+        const AlgoWallError e = algoImtProcessNear(image, nearOut);
+        lastNearWall = e;
+        if (e == AlgoWallOnBorder)
+            return AlgoImtRoiCutsWall;
+        if (e == AlgoWallFound)
+            results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),
+                                     nearOut.pointsLI.end());
+        if (e <= AlgoWallOnlyMA)
+            results.contourMA.insert(results.contourMA.end(), nearOut.pointsMA.begin(),
+                                     nearOut.pointsMA.end());
+
+        // Far centre: midway between where the two short sides of the far half cut the MA line.
+        const double theta = roiAngle * Pi / 180.0;
+        const double c = std::cos(theta), s = std::sin(theta);
+        const ROI_int& fr = farWallParams.roi;
+        const double mF = farOut.lineMASlope, bF = farOut.lineMAIntercept;
+        const cv::Point2d left = cutPerpendicular(cv::Point2d(fr.x, fr.y), c, s, mF, bF);
+        const cv::Point2d right = cutPerpendicular(
+            cv::Point2d(fr.x + fr.width * c, fr.y + fr.width * s), c, s, mF, bF);
+        if (!std::isnan(left.x) && !std::isnan(left.y) && !std::isnan(right.x)
+            && !std::isnan(right.y))
+            results.fwCentral = cv::Point2f(float((left.x + right.x) / 2.0),
+                                            float((left.y + right.y) / 2.0));
+
+        if (e <= AlgoWallOnlyMA) {
+            // Across the lumen along the normal of the far MA line.
+            const double fx = results.fwCentral.x, fy = results.fwCentral.y;
+            const double mN = nearOut.lineMASlope, bN = nearOut.lineMAIntercept;
+            cv::Point2d meet(NAN, NAN);
+            if (std::fabs(mF) > 0.001) {
+                const double k = -1.0 / mF;
+                if (std::fabs(k - mN) > 0.001) {
+                    const double x = (bN - fy + k * fx) / (k - mN);
+                    meet = cv::Point2d(x, bN + mN * x);
+                }
+            } else {
+                meet = cv::Point2d(fx, bN + mN * fx);
+            }
+            results.nwCentral = cv::Point2f(float(meet.x), float(meet.y));
+            if (!isNaN(results.nwCentral) && !isNaN(results.fwCentral)) {
+                diameterMm = float(std::hypot(meet.x - fx, meet.y - fy) / calibration);
+                diameterValid = true;
+            }
+        }
+    }
+
+    if (!singleImageMode) {
+        // The held diameter goes through the buffer on every frame once one has been measured.
+        if (diameterMm != OrvellaNull) {
+            diameterBuffer.push_back(diameterMm);
+            if (diameterBuffer.size() > size_t(DiameterTaps))
+                diameterBuffer.erase(diameterBuffer.begin());
+            results.diameter = diameterBuffer.size() == size_t(DiameterTaps)
+                                   ? diameterFir(diameterBuffer)
+                                   : diameterMm;
+        }
+        if (d == AlgoWallFound)
+            results.imt = farImt;
+    } else {
+        if (farImtValid) {
+            results.imt = farImt;
+            results.imtMax = farOut.imtMax;
+            results.imtMin = farOut.imtMin;
+            results.imtStd = farOut.imtStd;
+        }
+        if (diameterValid)
+            results.diameter = diameterMm;
+    }
+    return AlgoImtSuccess;
+}
+
+float CarotidWallDetection::diameterFir(const std::vector<float>& buffer)
+{
+    float y = 0.f;
+    for (int i = 0; i < DiameterTaps && i < int(buffer.size()); ++i)
+        y += FirTaps[i] * buffer[size_t(i)];
+    return y;
+}
+
+void CarotidWallDetection::thicknessAlongSpline(IMTOutParams& out, float calibration)
+{
+    // From each LI point along the normal of the MA line to the curve through the MA points.
+    Spline2D spline;
+    for (const cv::Point& p : out.pointsMA)
+        spline.append(QPointF(p.x, p.y));
+    spline.computeCPs();
+    const QVector2D direction = QVector2D(-out.lineMASlope, 1.f).normalized();
+    std::vector<double> samples;
+    samples.reserve(out.pointsLI.size());
+    for (const cv::Point& p : out.pointsLI) {
+        double t = 0.0;
+        if (spline.intersectsLine(QPointF(p.x, p.y), direction, t, 0.5))
+            samples.push_back(t / calibration);
+    }
+    if (samples.empty()) {
+        // No thickness sampled: no minimum (not an infinite one).
+        out.imtMin = OrvellaNull;
+        out.imtMax = 0.f;
+        out.imtStd = 0.f;
+        return;
+    }
+    double minimum = samples.front(), maximum = samples.front(), sum = 0.0;
+    for (double v : samples) {
+        if (std::fabs(v) < std::fabs(minimum))
+            minimum = v;
+        if (std::fabs(v) > std::fabs(maximum))
+            maximum = v;
+        sum += v;
+    }
+    const double mean = sum / double(samples.size());
+    double squares = 0.0;
+    for (double v : samples)
+        squares += (v - mean) * (v - mean);
+    out.imtMin = float(minimum);
+    out.imtMax = float(maximum);
+    out.imtStd = float(std::sqrt(squares / double(samples.size())));
+}
+
+bool CarotidWallDetection::isValidRoi(const ROI_int& roi, const ImageARGB& image)
+{
+    return roi.width > 0 && roi.height > 0 && roi.width >= 40 && roi.width <= 400
+           && roi.height >= 30 && roi.height <= 400 && roi.x >= 0 && roi.y >= 0
+           && int64_t(roi.x) + roi.width <= image.width
+           && int64_t(roi.y) + roi.height <= image.height;
+}
+
+QRect CarotidWallDetection::rectFromRoi(const ROI_int& roi)
+{
+    return QRect(roi.x, roi.y, roi.width, roi.height);
+}
+
+ROI_int CarotidWallDetection::roiFromRect(const QRect& rect)
+{
+    ROI_int roi;
+    roi.x = rect.x();
+    roi.y = rect.y();
+    roi.width = rect.width();
+    roi.height = rect.height();
+    return roi;
+}
+
+ImageARGB CarotidWallDetection::cvMatToImageARGB(const cv::Mat& mat)
+{
+    ImageARGB image;
+    if (mat.empty() || mat.dims != 2 || mat.elemSize() != 4 || mat.step[0] % 4 != 0)
+        return image;
+    image.pixels = reinterpret_cast<const uint32_t*>(mat.data);
+    image.stride = int(mat.step[0] / 4);
+    image.height = mat.rows;
+    image.width = mat.cols;
+    return image;
+}
+
+ImageARGB CarotidWallDetection::qImageToImageARGB(const QImage& qimage)
+{
+    ImageARGB image;
+    if (qimage.isNull() || qimage.depth() != 32 || qimage.bytesPerLine() % 4 != 0)
+        return image;
+    image.pixels = reinterpret_cast<const uint32_t*>(qimage.constBits());
+    image.stride = qimage.bytesPerLine() / 4;
+    image.height = qimage.height();
+    image.width = qimage.width();
+    return image;
+}
+
+} // namespace walls_last_round

@@ -1,0 +1,116 @@
+#pragma once
+
+// A frozen copy of the carotid wall detection as it was with the wall checks and the lumen-echo rule of the round before this one,
+// kept only for the table tool that compares it with the plug-in's own (carotid_wall_table).
+// Not built into the plug-in; do not change it.
+
+#include "FoamOperator.h"
+#include "OrvellaTypes.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <opencv2/core/mat.hpp>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace walls_last_round {
+
+class CarotidWallDetection {
+public:
+    CarotidWallDetection();
+    virtual ~CarotidWallDetection() = default;
+
+    // Default parameters of both walls, calibration 10 px/mm, nothing measured yet.
+    void orvellaInit();
+
+    AlgoImtError algoSetCal(float calibration);
+    static void algoSetWallPar(IMTWallParams& params, float calibration);
+    static void algoInitGauss(std::vector<float>& kernel, unsigned size, float sigma);
+    static float algoComputeFOAM(const ImageARGB& image, int x, int y,
+                                 const std::vector<float>& meanKernel,
+                                 const std::vector<float>& momentKernel, int kernelSize);
+
+    // No value stands for no region item.
+    AlgoImtError algoSetROI(const std::optional<RoiValues>& roi);
+
+    AlgoWallError algoImtProcessFar(const ImageARGB& image, IMTOutParams& out);
+    AlgoWallError algoImtProcessNear(const ImageARGB& image, IMTOutParams& out);
+    AlgoImtError algoImtProcess(const ImageARGB& image, CAR_ProcessedResults& results);
+
+    // First-edge ratios of both walls from the screens' threshold (1 to 100).
+    void algoSetEdgeRatios(int imtThreshold);
+    // The first-edge ratios of a fresh start (not those of any threshold).
+    void algoRestoreEdgeRatios();
+    static constexpr float DefaultNearFirstEdgeRatio = 0.95f;
+    static constexpr float DefaultFarFirstEdgeRatio = 0.4f;
+
+    // Single images: the far-wall thickness sampled from every LI point to the curve through the
+    // MA points (imtMin, imtMax, imtStd of `out`, millimetres).
+    static void thicknessAlongSpline(IMTOutParams& out, float calibration);
+
+    // Smoothed diameter of seven buffered values, oldest first.
+    static float diameterFir(const std::vector<float>& buffer);
+
+    static bool isValidRoi(const ROI_int& roi, const ImageARGB& image);
+    static QRect rectFromRoi(const ROI_int& roi);
+    static ROI_int roiFromRect(const QRect& rect);
+    static ImageARGB cvMatToImageARGB(const cv::Mat& mat);
+    static ImageARGB qImageToImageARGB(const QImage& image);
+    // Plane 0 of a player frame already converted to 32-bit ARGB.
+    template <class VideoFrame>
+    static ImageARGB frameToImage(const VideoFrame& frame);
+
+    // Degrees from radians, in single precision as the results have always been given.
+    static constexpr float RadToDeg = 57.295826f;
+    static constexpr int DiameterTaps = 7;
+
+    IMTWallParams nearWallParams;
+    IMTWallParams farWallParams;
+    ROI_int roiRect;
+    double roiAngle = 0.0;
+    float calibration = 0.f;
+    float farImt = 0.f;
+    bool farImtValid = false;
+    // Null until a diameter has been measured since the last calibration: a held 0 mm would
+    // reach the smoothing and the screens as a real diameter.
+    float diameterMm = OrvellaNull;
+    bool diameterValid = false;
+    std::vector<float> diameterBuffer;
+    bool singleImageMode = false;
+    // The wall searches of the last frame algoImtProcess measured; the near wall is
+    // AlgoWallNotFound when it was not searched.
+    AlgoWallError lastFarWall = AlgoWallNotFound;
+    AlgoWallError lastNearWall = AlgoWallNotFound;
+
+private:
+    void setDefaultParameters();
+    AlgoWallError searchWall(const ImageARGB& image, const IMTWallParams& params,
+                             IMTOutParams& out, bool farWall);
+
+    // Per-frame work buffers, kept to avoid reallocating on every frame.
+    orvella::FoamSampler m_sampler;
+    std::vector<cv::Point> m_samples;
+    std::vector<unsigned char> m_valid;
+    std::vector<cv::Point> m_validSamples;
+    std::vector<float> m_validFoam;
+    std::vector<float> m_foam;
+};
+
+template <class VideoFrame>
+ImageARGB CarotidWallDetection::frameToImage(const VideoFrame& frame)
+{
+    ImageARGB image;
+    const int bytesPerLine = frame.bytesPerLine(0);
+    if (!frame.constBits(0) || bytesPerLine % 4 != 0)
+        return image;
+    image.pixels = reinterpret_cast<const uint32_t*>(frame.constBits(0));
+    image.stride = bytesPerLine / 4;
+    image.height = frame.height();
+    image.width = std::min(frame.width(), image.stride);
+    return image;
+}
+
+} // namespace walls_last_round
