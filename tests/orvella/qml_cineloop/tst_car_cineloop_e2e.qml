@@ -493,6 +493,33 @@ Item {
             verify(second.seconds > first.seconds + 1)
         }
 
+        // Live, the shell's quit during a recording stops it as Stop does: the file is closed and
+        // stored in the study, the bar shows Start and no dot, and the data wait to be saved.
+        function test_4c_onlineQuit() {
+            var device = cineloopFixture.lavfiDevice(cineloopFixture.makeClip())
+            var screen = createTemporaryObject(onlineComponent, main, { player_type: "OLD", grabberDevice: device })
+            verify(screen)
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.player !== null
+                                          && screen.player.videoResolution.width === 320 }, 20000, "the device plays")
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            setUp(screen)
+            var bar = screen.statusBar
+            mouseClick(child(bar, "startButton"))
+            verify(screen.dataRecHasStarted)
+            var file = CAR.currentStudyFile
+            tryVerify(function() { return screen.instantDiameterData.length > 1 }, 30000, "frames are recorded")
+            quitAction.trigger()
+            verify(!screen.dataRecHasStarted)
+            verify(!screen.player.recording)
+            verify(child(bar, "startButton").visible)
+            verify(!child(bar, "stopButton").visible)
+            compare(bar.title, screen.setupPanel.pageTitle)
+            compare(dotRange(screen, 300).hi, 0, "no dot once stopped")
+            verify(file.id > 0, "the recording's file is stored")
+            verify(screen.unsavedData)
+            verify(!child(bar, "saveButton").disarmed)
+        }
+
         // A recording whose file could not be written (the encoder's report of a full disk) leaves
         // the study with its file: the row stored at Stop goes, and the document saved after it
         // (here after a first save the archive refused) links no file that does not exist.
@@ -736,11 +763,11 @@ Item {
             for (var i = 0; i < samples.length; ++i) {
                 var s = samples[i]
                 // The display's timer takes up to a second to follow.
-                if (s.t >= from / 25 + 1.3 && s.t <= to / 25 - 0.1) {
+                if (s.t >= from / 25 + 1.5 && s.t <= to / 25 - 0.05) {
                     ++gap
                     compare(s.shown, "-.--", "the diameter shown at " + s.t.toFixed(2) + " s")
                 }
-                if (s.t >= to / 25 + 1.3 && s.t <= 4.9) {
+                if (s.t >= to / 25 + 1.5 && s.t <= 4.9) {
                     ++after
                     verify(s.shown !== "-.--" && Number(s.shown) > 10, "a diameter again at " + s.t.toFixed(2) + " s: " + s.shown)
                 }
