@@ -668,7 +668,14 @@ Item {
             return [{ tag: "1024x768", w: 1024, h: 768 }, { tag: "1280x1005", w: 1280, h: 1005 },
                     { tag: "1600x962", w: 1600, h: 962 }]
         }
+        // The synthetic clip's study, whatever the tests before left current.
+        function useClipStudy() {
+            CAR.currentStudy = study
+            CAR.currentStudyFile = study.files[0]
+        }
+
         function test_9b_stillPictureWhileDrawing(data) {
+            useClipStudy()
             resizeWindow(data.w, data.h)
             var screen = openScreen()
             var frame = child(screen, "setupFrame")
@@ -708,6 +715,7 @@ Item {
         // during a recording stops it as Stop does (the bar shows it paused: Start, the setup's
         // title, no dot), and Start goes on.
         function test_9c_recordingDotAndQuit() {
+            useClipStudy()
             var screen = openScreen()
             setUp(screen)
             pauseAtStart(screen)
@@ -789,8 +797,7 @@ Item {
                     verify(series.isValid(v), "a diameter recorded on frame " + f)
             }
             verify(!child(screen, "saveButton").disarmed, "the IMT was measured all along")
-            CAR.currentStudy = study
-            CAR.currentStudyFile = study.files[0]
+            useClipStudy()
         }
     }
 }
