@@ -134,6 +134,12 @@ bool ensureDataFolder(const QString &path, QString *why)
     const QString shown = QDir::toNativeSeparators(path);
     const QByteArray name = QFile::encodeName(path);
     struct stat st;
+    if (::stat(name.constData(), &st) != 0 && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        *why = QObject::tr("The data folder %1 is a link to %2, which is not there (a disk that is not connected?). "
+                           "Connect it, or remove the link, then start again.")
+                   .arg(shown, QDir::toNativeSeparators(QFileInfo(path).symLinkTarget()));
+        return false;
+    }
     if (::stat(name.constData(), &st) != 0) {
         int error = errno;
         if (error == ENOENT) {

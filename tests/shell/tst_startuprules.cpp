@@ -136,6 +136,7 @@ private slots:
         QTest::newRow("missing: made with its parents") << "missing" << "";
         QTest::newRow("a file in its place") << "file" << "something that is not a folder is in its place. Move it away";
         QTest::newRow("its parent a file") << "parent file" << "does not exist and cannot be made (Not a directory)";
+        QTest::newRow("a link to a disk not connected") << "dangling link" << "is a link to /media/not-connected/lumevia4, which is not there";
         QTest::newRow("read-only") << "read-only" << "cannot be written (Permission denied). Make it writable";
     }
     void dataFolder()
@@ -152,6 +153,9 @@ private slots:
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             if (setup == QLatin1String("parent file"))
                 path += "/data";
+        } else if (setup == QLatin1String("dangling link")) {
+            path = home.filePath("lumevia4");
+            QVERIFY(QFile::link("/media/not-connected/lumevia4", path));
         } else if (setup == QLatin1String("read-only")) {
             QVERIFY(QDir().mkpath(path));
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner));
