@@ -135,7 +135,9 @@ bool edgeCutsWall(const ImageARGB& image, float x1, float x2, float m, float b, 
     const float reach = float(dir) * (float(edgeRow) - (m * xc + b));
     if (reach < float(guard))
         return true;
-    if (reach > 2.f * calibration)
+    // No wall is thicker than 2 mm; an echo in the lumen that a line may follow lies within 1.5 mm
+    // of the wall (see below).
+    if (reach > std::max(2.f * calibration, 1.5f * calibration + float(guard)))
         return false;
     // Every row of the region beyond the line (the columns' own rows are bounded below).
     const int depth = int(std::ceil(reach)) + 1;
@@ -158,6 +160,32 @@ bool edgeCutsWall(const ImageARGB& image, float x1, float x2, float m, float b, 
     }
     auto level = [&](int d) { return count[size_t(d - from)] ? sum[size_t(d - from)] / float(count[size_t(d - from)]) : -1.f; };
     const float lumen = (level(from) + level(from + 1) + level(from + 2)) / 3.f;
+    // A line on an echo inside the lumen (a band thinner than any wall with blood-dark lumen
+    // beyond it) is not on the wall: the wall's lumen edge is where the echo rises past that dark
+    // stretch, and the edge cuts the wall when it lies closer to that rise than the refinement
+    // window reaches, as for a line on the wall itself. A wall's own layers (a hypoechoic media
+    // included) stay brighter than blood.
+    float brightest = -1.f;
+    for (int d = 0; d <= depth; ++d)
+        brightest = std::max(brightest, level(d));
+    const float bloodDark = lumen + 0.1f * (brightest - lumen);
+    auto isDark = [&](int d) { return level(d) >= 0.f && level(d) <= bloodDark; };
+    const int bandMax = mmRows(calibration, 0.5f, 3), gapMin = mmRows(calibration, 0.3f, 3);
+    const int riseMax = mmRows(calibration, 1.5f, 3);
+    int k = 0;
+    while (k <= bandMax && k <= depth && isDark(k))
+        ++k;
+    while (k <= bandMax && k <= depth && !isDark(k))
+        ++k;
+    if (k <= bandMax && k <= depth) {
+        const int gapFrom = k;
+        while (k <= depth && k <= riseMax && isDark(k))
+            ++k;
+        if (k - gapFrom >= gapMin && k <= depth && k <= riseMax && level(k) >= 0.f && reach - float(k) < float(guard))
+            return true;
+    }
+    if (reach > 2.f * calibration)
+        return false;
     float peak = -1.f;
     int peakAt = 0;
     for (int d = mmRows(calibration, 0.3f, 3); d <= depth; ++d) {

@@ -28,17 +28,41 @@ struct Clip
     std::vector<FrameTruth> truths;
 };
 
-Clip makeClip(double pxPerMm, const Degradation& degradation, double lumenDb = Params().lumenDb)
+// A thin bright echo in the lumen along the near wall, `mm` below its lumen edge (a reverberation
+// or a valve), with its own speckle.
+void paintLumenEcho(cv::Mat& bgra, const FrameTruth& truth, double pxPerMm, double mm, uint64_t seed)
+{
+    cv::RNG rng(seed);
+    const double sigma = 0.07 * pxPerMm;
+    const double offset = mm * pxPerMm * std::sqrt(1.0 + truth.nearLI.slope * truth.nearLI.slope);
+    for (int y = 0; y < bgra.rows; ++y) {
+        uchar* row = bgra.ptr<uchar>(y);
+        for (int x = 0; x < bgra.cols; ++x) {
+            const double d = y - (truth.nearLI.at(x) + offset);
+            if (std::fabs(d) > 4 * sigma)
+                continue;
+            const double grey = 170.0 * std::exp(-d * d / (2 * sigma * sigma)) * rng.uniform(0.6, 1.4);
+            const uchar v = uchar(std::max(int(row[4 * x]), std::min(255, int(grey))));
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = v;
+        }
+    }
+}
+
+Clip makeClip(double pxPerMm, const Degradation& degradation, double lumenDb = Params().lumenDb, double tiltDeg = Params().tiltDeg,
+              double echoMm = 0.0)
 {
     Clip clip;
     clip.params.pxPerMm = pxPerMm;
     clip.params.seed = 7;
     clip.params.degradation = degradation;
     clip.params.lumenDb = lumenDb;
+    clip.params.tiltDeg = tiltDeg;
     const BModePhantom phantom(clip.params);
     for (int f = 0; f < kFrames; ++f) {
         clip.frames.push_back(phantom.bgra(f));
         clip.truths.push_back(phantom.truth(f));
+        if (echoMm > 0.0 && clip.truths.back().vessel)
+            paintLumenEcho(clip.frames.back(), clip.truths.back(), pxPerMm, echoMm, uint64_t(1000 + f));
     }
     return clip;
 }
@@ -85,6 +109,39 @@ class TestTesmiraPhantom : public QObject
 {
     Q_OBJECT
 private slots:
+    void topEdgeInTheNearWall_data()
+    {
+        QTest::addColumn<double>("edgeMm");
+        QTest::addColumn<double>("tiltDeg");
+        QTest::addColumn<bool>("echo");
+        for (const bool echo : {false, true})
+            for (const double tilt : {0.0, 5.0})
+                for (const double edge : {0.3, 0.5, 0.7})
+                    QTest::addRow("edge %.1f mm in the wall, tilt %.0f, %s", edge, tilt, echo ? "lumen echo" : "no echo")
+                        << edge << tilt << echo;
+    }
+    void topEdgeInTheNearWall()
+    {
+        // The region's top edge lies inside the near wall (at the region's middle on the first
+        // frame), its bottom edge 1.2 mm beyond the far wall; an echo in the lumen 0.9 mm below
+        // the near wall's lumen edge offers the search a wall-like edge inside the region. No
+        // diameter, whichever frame the tracking starts on.
+        QFETCH(double, edgeMm);
+        QFETCH(double, tiltDeg);
+        QFETCH(bool, echo);
+        const double mm = 12.0;
+        const Clip clip = makeClip(mm, Degradation(), Params().lumenDb, tiltDeg, echo ? 0.9 : 0.0);
+        const double xc = kRoiX + kRoiWidth / 2.0;
+        const int top = int(std::lround(clip.truths.front().nearLI.at(xc) - edgeMm * mm));
+        const int bottom = int(std::ceil(extreme(clip, &FrameTruth::farAdventitiaOut, false) + 1.2 * mm));
+        for (int start = 0; start < kFrames; start += 15) {
+            const Run run = track(clip, top, bottom, start);
+            for (size_t i = 0; i < run.diameters.size(); ++i)
+                QVERIFY2(run.diameters[i] == kNullFloat,
+                         qPrintable(QString("from frame %1: frame %2 measured %3 mm, truth %4")
+                                        .arg(start).arg(start + int(i)).arg(run.diameters[i]).arg(clip.truths[size_t(start) + i].lumenMm)));
+        }
+    }
     void oneFrameWithoutVessel_data()
     {
         // Echoing blood (lumen 34-35 dB below the adventitia instead of 50) leaves fewer columns
