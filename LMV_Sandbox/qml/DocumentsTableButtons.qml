@@ -128,13 +128,84 @@ Rectangle {
         exportCompletedDialog.open()
     }
 
-    // One document: results or data as CSV/TSV, or its PDF report.
-    function exportSingle(type) {
-        var document = getCurrentDocument()
+    // The document of an export: the table's loaded one, else its row's document, read on a
+    // worker (a long examination's data file holds the window for a third of a second or more)
+    // while the operator chooses the file. Null when the table has no current document.
+    property bool exportReading: false
+    property string exportReadFailure: ""
+    property var exportWaiting: null
+
+    function documentForExport() {
+        var table = documentsTable
+        exportReader.cancel()
+        exportReading = false
+        exportReadFailure = ""
+        exportWaiting = null
+        if (!table)
+            return null
+        if (table.currentDocumentLoaded())
+            return table.currentDocument
+        var study = table.currentStudy
+        var document = study && table.currentDocumentID >= 0 ? study.getDocumentFromId(table.currentDocumentID) : null
         if (!document)
+            return null
+        if (exportReader.load(document))
+            exportReading = true
+        else
+            exportReadFailure = exportReader.errorString
+        return document
+    }
+
+    function exportDocumentRead(document, ok) {
+        exportReading = false
+        if (!ok)
+            exportReadFailure = exportReader.errorString
+        else if (documentsTable && documentsTable.currentDocumentID === document.id && !documentsTable.currentDocumentLoaded())
+            documentsTable.currentDocument = document
+        var next = exportWaiting
+        exportWaiting = null
+        if (next) {
+            progressReading.closeProgressDialog()
+            next()
+        }
+    }
+
+    // Runs `action` once the export's document is read: at once when it is, else when it arrives.
+    function whenExportRead(action) {
+        if (!exportReading) {
+            action()
             return
+        }
+        exportWaiting = action
+        progressReading.open()
+    }
+
+    DocumentLoader {
+        id: exportReader
+        objectName: "exportReader"
+        onLoaded: bar.exportDocumentRead(document, ok)
+    }
+
+    // A document that could not be read for its export: the plain failure and why.
+    function exportReadFailureText() {
+        return qsTr("An error occurred during export!") + "\n" + exportReadFailure
+    }
+
+    // One document: results or data as CSV/TSV, or its PDF report. The document is chosen (and
+    // its reading started) before the file is asked for.
+    function startSingleExport(type) {
+        var document = documentForExport()
         pendingType = type
         pendingExport = document
+        if (!document)
+            showExportResult(false, qsTr("There is no document to export."))
+        return document
+    }
+
+    function exportSingle(type) {
+        var document = startSingleExport(type)
+        if (!document)
+            return
         if (type === "PDF") {
             singlePdfDialog.filename = document.id_lmv
             singlePdfDialog.open()
@@ -147,15 +218,28 @@ Rectangle {
 
     function runSingleExport(url) {
         var document = pendingExport
-        showExportResult(document[Logic.exportKind(pendingType).operation](url))
+        var type = pendingType
+        whenExportRead(function() {
+            if (exportReadFailure !== "")
+                showExportResult(false, exportReadFailureText())
+            else
+                showExportResult(document[Logic.exportKind(type).operation](url))
+        })
     }
 
     function runSinglePdf(url) {
-        pendingExport.exportReportComplete.connect(singlePdfFinished)
-        if (!pendingExport.exportReport(url)) {
-            pendingExport.exportReportComplete.disconnect(singlePdfFinished)
-            showExportResult(false)
-        }
+        var document = pendingExport
+        whenExportRead(function() {
+            if (exportReadFailure !== "") {
+                showExportResult(false, exportReadFailureText())
+                return
+            }
+            document.exportReportComplete.connect(singlePdfFinished)
+            if (!document.exportReport(url)) {
+                document.exportReportComplete.disconnect(singlePdfFinished)
+                showExportResult(false)
+            }
+        })
     }
 
     function singlePdfFinished(ok) {
@@ -452,6 +536,12 @@ Rectangle {
     LMVDialogWithProgressBar {
         id: progressMerging
         displayedText: qsTr("Merging results for aggregated export...")
+        indeterminateProgressBar: true
+    }
+    LMVDialogWithProgressBar {
+        id: progressReading
+        objectName: "progressReading"
+        displayedText: qsTr("Reading the document...")
         indeterminateProgressBar: true
     }
     LMVDialogWithProgressBar {

@@ -21,7 +21,10 @@ Window {
     // valid data, which the screen says). A file that cannot be read keeps the screen unloaded.
     property bool readDocument: false
     readonly property bool documentLoading: documentLoader.loading
-    // Why the document could not be read (the review screen is then not loaded).
+    // The review screen is made in slices between frames (a long examination's screen takes
+    // several hundred milliseconds to make, which would otherwise freeze every window at once).
+    readonly property bool screenLoading: loader.status === Loader.Loading
+    // Why the document could not be read or its screen not made (nothing is then shown).
     property string documentFailure: ""
     property int exitType: 0
     property alias reviewLoader: loader
@@ -48,8 +51,11 @@ Window {
         documentFilter.refresh()
         if (singleStudyWindow)
             singleStudyWindow.reloadStudy()
-        if (typeof mainItem !== "undefined" && mainItem)
+        if (typeof mainItem !== "undefined" && mainItem) {
             mainItem.enableClose = true
+            if (typeof mainItem.releaseSoon === "function")
+                mainItem.releaseSoon()
+        }
         reviewWindow.destroy()
     }
 
@@ -117,6 +123,13 @@ Window {
         objectName: "reviewLoader"
         anchors.fill: parent
         focus: true
+        asynchronous: true
+        onStatusChanged: {
+            if (status === Loader.Error) {
+                console.warn("the review screen could not be made: " + source)
+                reviewWindow.documentFailure = qsTr("The review screen could not be made.")
+            }
+        }
     }
 
     // While the document is read, or when it cannot be: what is happening, and a way back.
@@ -124,7 +137,7 @@ Window {
         objectName: "documentReadState"
         anchors.centerIn: parent
         spacing: 16
-        visible: reviewWindow.documentLoading || reviewWindow.documentFailure !== ""
+        visible: reviewWindow.documentLoading || reviewWindow.screenLoading || reviewWindow.documentFailure !== ""
         Text {
             objectName: "documentReadText"
             anchors.horizontalCenter: parent.horizontalCenter

@@ -224,9 +224,16 @@ ApplicationWindow {
         onStatusChanged: if (status === Loader.Error) console.info("Screen could not be loaded: " + source)
         onLoaded: {
             mainItem.screenPending = true
+            // A module's screen left for one of the shell's: the documents it saved or read in its
+            // study go back to their files (the study itself stays the module's current one).
+            if (ShellLogic.isShellScreen(source))
+                pluginManager.releaseStudyDocuments()
             releaseTimer.restart()
         }
     }
+
+    // What a closed window (a review) held goes back a moment after it is gone.
+    function releaseSoon() { releaseTimer.restart() }
 
     // The screen left is gone a moment after the new one shows: what it held goes back then.
     Timer {

@@ -21,6 +21,13 @@ function startScreen(flag) {
     return "Login.qml"
 }
 
+// The shell's own screens: none of them uses a module's current study.
+var shellScreens = ["Login.qml", "Dashboard.qml", "Archive.qml", "Settings.qml"]
+function isShellScreen(source) {
+    var name = String(source).split("/").pop()
+    return shellScreens.indexOf(name) >= 0
+}
+
 var messageEmpty = "Please enter username and password."
 var messageFailed = "Login failed. Please try again."
 

@@ -4,6 +4,7 @@
 #include "LMVPluginInterface.h"
 #include "LMVStream.h"
 #include "StringsManager.h"
+#include "StudyDocument.h"
 #include "StudyEntity.h"
 
 #include <QBuffer>
@@ -124,6 +125,25 @@ bool PluginManager::registerPlugin(LMVPluginInterface *plugin, QQmlContext *cont
     }
     plugin->registerProperties(context);
     return true;
+}
+
+int PluginManager::releaseStudyDocuments()
+{
+    int released = 0;
+    for (LMVPluginInterface *plugin : qAsConst(m_plugins)) {
+        StudyEntity *study = plugin ? plugin->currentStudy() : nullptr;
+        if (!study)
+            continue;
+        for (const QVariant &entry : study->documents()) {
+            auto *document = qobject_cast<StudyDocument *>(entry.value<QObject *>());
+            // A document never stored has nothing to be read back from.
+            if (!document || document->id() == -1)
+                continue;
+            document->unload();
+            ++released;
+        }
+    }
+    return released;
 }
 
 QVariantList PluginManager::plugins() const

@@ -35,6 +35,11 @@ public:
     Q_INVOKABLE LMVPluginInterface *getPlugin(QString uuid) const;
     Q_INVOKABLE LMVPluginInterface *getPluginByType(QString type) const;
     Q_INVOKABLE QVariant pluginForStudyImport(QUrl studyUrl) const;
+    // The stored documents of the modules' current studies give back their data (after a
+    // ten-minute FMD examination its series and per-frame lists are about 60 MB); each is read
+    // again from its file when asked for. Called when the shell shows one of its own screens,
+    // where no module screen holds them. Returns how many documents gave back their data.
+    Q_INVOKABLE int releaseStudyDocuments();
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
     static QImage fitImageToSize(const QImage &image, const QSize &requestedSize);

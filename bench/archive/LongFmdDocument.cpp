@@ -42,7 +42,8 @@ QVariantList envelopePoints(int frame)
 
 QVariantMap line(int x1, int y1, int x2, int y2, double value)
 {
-    return {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"value", value}, {"length", 10}};
+    // As the analysis screen stores a calibration line: its end points, length and value.
+    return {{"p0", QPointF(x1, y1)}, {"p1", QPointF(x2, y2)}, {"logicalLength", 10}, {"value", value}};
 }
 
 int insertRows(const QString &uuid)

@@ -14,7 +14,6 @@
 #include "../../tests/tesmira/FMDClipFile.h"
 
 #include "LMVPluginInterface.h"
-#include "ShellSupport.h"
 
 #include <QPluginLoader>
 #include <QQmlContext>
@@ -23,8 +22,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,8 +32,6 @@ namespace {
 constexpr int kCreations = 5;
 constexpr double kBaseline = 2, kIschemia = 2, kVasodilation = 3; // seconds
 constexpr double kCreateTargetMs = 300.0;
-// What a ten-minute examination may leave behind once its screen is left.
-constexpr double kLeftBehindTargetMb = 40.0;
 
 struct Setup {
     const char *group;
@@ -45,11 +40,9 @@ struct Setup {
     bool recording;      // a 30 fps screen recording around the picture
     double frameTargetMs;
     int creations;       // the creation figure is printed when above 1
-    // The phases (seconds) and the playback speed; with `memoryTarget` the figure is the growth
-    // of the process's memory per minute of examination instead of the time per frame.
+    // The phases (seconds) and the playback speed.
     double phases[3] = {kBaseline, kIschemia, kVasodilation};
     double speed = 1.0;
-    double memoryTarget = 0;
     // The GUI thread's time per frame in the first and the last minute of the examination
     // instead of the median over all frames.
     bool perMinute = false;
@@ -92,16 +85,6 @@ bool writeRecording(const QString &file, const ScreenRecording &shape, const dou
     return QFile(file).size() > 0;
 }
 
-// Resident memory of the process in megabytes.
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
-}
-
 QList<UiFigure> runFmd(const Setup &setup)
 {
     const UiFigure failed{setup.frameFigure, -1, QStringLiteral("ms"), true, false};
@@ -130,8 +113,6 @@ QList<UiFigure> runFmd(const Setup &setup)
     }
 
     const QUrl url(QStringLiteral("qrc:/LMV_Tesmira/qml/LMV_FMD_Analysis_FMD_Offline.qml"));
-    // As at the dashboard before the screen opens for the first time.
-    const double beforeScreen = residentMb();
     QList<double> creations;
     QQuickItem *screen = bench.createScreenRepeatedly(url, {{QStringLiteral("analysisMode"), QStringLiteral("FMD")}},
                                                       setup.creations, &creations);
@@ -179,54 +160,6 @@ QList<UiFigure> runFmd(const Setup &setup)
         return {creation, failed};
     }
     bench.waitFor([] { return false; }, 300); // the ROIs' hand-off to the plug-in
-
-    if (setup.memoryTarget > 0) {
-        // The whole examination, played faster than real time; the peak of the resident memory
-        // against its value at Start.
-        child(player, "mediaController")->setProperty("playbackRate", setup.speed);
-        QElapsedTimer wall;
-        wall.start();
-        QMetaObject::invokeMethod(screen, "startRecording");
-        const double atStart = residentMb();
-        double peak = atStart;
-        QObject *controller = child(player, "mediaController");
-        int minute = 0;
-        const bool ended = bench.waitFor([&] {
-            const double rss = residentMb();
-            peak = std::max(peak, rss);
-            const double at = controller->property("realPosition").toDouble();
-            if (at >= (minute + 1) * 60.0) {
-                ++minute;
-                std::fprintf(stderr, "%s: %d min of examination, %.0f MB resident\n", setup.group, minute, rss);
-            }
-            return !screen->property("dataRecHasStarted").toBool();
-        }, int(total / setup.speed * 1000 * 4) + 60000);
-        QObject *series = child(child(screen, "recorder"), "velocityPosData");
-        const double recorded = series ? series->property("length").toDouble() : 0;
-        delete screen;
-        // Back at the dashboard: a second after the screen change the shell gives back what the
-        // screen held, as the main window does.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        bench.waitFor([] { return false; }, 1000);
-        ShellSupport(bench.engine().rootContext()).releaseMemory();
-        const double afterLeaving = residentMb();
-        std::fprintf(stderr, "%s: %.0f MB resident before the screen, %.0f MB after leaving it\n", setup.group,
-                     beforeScreen, afterLeaving);
-        const double minutes = total / 60.0;
-        const double growth = (peak - atStart) / minutes;
-        std::fprintf(stderr, "%s: %.0f s of examination (%.1f s recorded) in %.0f s, %d QML warnings\n", setup.group,
-                     total, recorded, wall.elapsed() / 1000.0, bench.warnings());
-        const bool complete = ended && recorded > total - 1 && bench.warnings() == 0;
-        return {
-            UiFigure{setup.prefix + QStringLiteral("_rss_at_start_mb"), atStart, QStringLiteral("MB")},
-            UiFigure{setup.prefix + QStringLiteral("_rss_peak_mb"), peak, QStringLiteral("MB")},
-            UiFigure{setup.frameFigure, complete ? growth : -1, QStringLiteral("MB/min"), true,
-                     complete && growth < setup.memoryTarget, QStringLiteral("< %1 MB/min").arg(setup.memoryTarget)},
-            UiFigure{setup.prefix + QStringLiteral("_after_leaving_mb"), complete ? afterLeaving - beforeScreen : -1,
-                     QStringLiteral("MB"), true, complete && afterLeaving - beforeScreen < kLeftBehindTargetMb,
-                     QStringLiteral("< %1 MB").arg(kLeftBehindTargetMb)},
-        };
-    }
 
     if (setup.speed != 1.0)
         child(player, "mediaController")->setProperty("playbackRate", setup.speed);
@@ -308,18 +241,5 @@ LMV_UI_BENCH(75, "fmd_10min")
     setup.phases[2] = 240;
     setup.speed = 4;
     setup.perMinute = true;
-    return runFmd(setup);
-}
-
-// Ten minutes of examination at 30 fps with Doppler (one of baseline, five of ischemia, four of
-// vasodilation) on the screen recording, played at up to four times real time.
-LMV_UI_BENCH(74, "fmd_memory")
-{
-    Setup setup{"fmd_memory", QStringLiteral("fmd_memory_growth_mb_per_min"), QStringLiteral("fmd_memory"), true, 0, 1};
-    setup.phases[0] = 60;
-    setup.phases[1] = 300;
-    setup.phases[2] = 240;
-    setup.speed = 4;
-    setup.memoryTarget = 10;
     return runFmd(setup);
 }

@@ -6,6 +6,11 @@
 // screen was made and first drawn on it. The document is made with the
 // module's own class (loaded from its library, as the program does) and stored before the
 // measurement; what making it took is given back to the system first.
+//
+// The group "export": the documents table's single-document exports (results and per-frame data
+// as CSV) of the same unread document, as the button bar runs them when the operator accepts the
+// file: the longest the GUI thread was held from choosing the export to the file written and the
+// outcome shown.
 
 #include "AnalysisScreenBench.h"
 #include "LongFmdDocument.h"
@@ -14,6 +19,7 @@
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPluginLoader>
@@ -26,12 +32,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
 
 constexpr double kMinutes = 10;
 constexpr double kGrowthTargetMb = 250;
+constexpr double kExportBlockTargetMs = 100;
+// The screen is made in slices between frames: no turn of the GUI thread may freeze the windows.
+constexpr double kScreenBlockTargetMs = 100;
 
 double residentMegabytes()
 {
@@ -42,7 +52,129 @@ double residentMegabytes()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
+// The FMD module loaded from its library (as the program does) and registered on the bench's
+// engine; null on failure.
+QObject *loadFmdModule(AnalysisScreenBench &bench, QPluginLoader &library, LMVPluginInterface **module)
+{
+    QObject *fmd = library.instance();
+    *module = fmd ? static_cast<LMVPluginInterface *>(fmd->qt_metacast(LMVPluginInterface_iid)) : nullptr;
+    if (!*module) {
+        std::fprintf(stderr, "the module does not load: %s\n", qPrintable(library.errorString()));
+        return nullptr;
+    }
+    (*module)->registerProperties(bench.engine().rootContext());
+    return fmd;
+}
+
+// A stored 10-minute examination; false on failure.
+bool storeLongDocument(QObject *fmd, int *studyId, int *documentId)
+{
+    QString error;
+    std::unique_ptr<StudyEntity> made(makeLongFmdStudy(fmd, kMinutes, &error));
+    StudyDocument *doc = longFmdDocument(made.get());
+    if (!doc) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    *studyId = made->id();
+    *documentId = doc->id();
+    return true;
+}
+
+// The button bar over a table that holds the row's study (documents unread) as its current row.
+const char *kExportBar = R"(
+import QtQuick 2.15
+import "qrc:/qml"
+Item {
+    property alias bar: bar
+    property alias table: table
+    width: 1024
+    height: 50
+    QtObject {
+        id: table
+        property var currentStudy: null
+        property var currentPlugin: null
+        property int currentDocumentID: -1
+        property var currentDocument: null
+        property int selectedCount: 1
+        property int rowCount: 1
+        function currentDocumentLoaded() { return currentDocument !== null && currentDocument.id === currentDocumentID }
+    }
+    DocumentsTableButtons { id: bar; documentsTable: table }
+}
+)";
+
 } // namespace
+
+LMV_UI_BENCH(76, "export")
+{
+    const QString figureName = QStringLiteral("export_10min_unread_gui_block_ms");
+    const QString target = QStringLiteral("< %1 ms").arg(kExportBlockTargetMs);
+    const UiFigure failed{figureName, -1, QStringLiteral("ms"), true, false, target};
+    AnalysisScreenBench bench("export");
+    if (!bench.ok())
+        return {failed};
+    QPluginLoader library(QStringLiteral(LMV_BENCH_TESMIRA_PLUGIN));
+    LMVPluginInterface *module = nullptr;
+    QObject *fmd = loadFmdModule(bench, library, &module);
+    int studyId = -1, documentId = -1;
+    if (!fmd || !storeLongDocument(fmd, &studyId, &documentId))
+        return {failed};
+    malloc_trim(0);
+    QQmlComponent component(&bench.engine());
+    component.setData(kExportBar, QUrl(QStringLiteral("bench_export_bar.qml")));
+    QList<UiFigure> figures;
+    double results = -1;
+    const struct {
+        const char *type;
+        const char *name;
+    } kinds[] = {{"CSV", "export_10min_unread_results_csv"}, {"CSVinstant", "export_10min_unread_data_csv"}};
+    for (const auto &kind : kinds) {
+        StudyEntity study;
+        std::unique_ptr<QObject> root(component.create());
+        QObject *bar = child(root.get(), "bar");
+        QObject *table = child(root.get(), "table");
+        if (!bar || !table || !study.loadWithFactory(fmd, studyId)) {
+            std::fprintf(stderr, "export: %s\n", qPrintable(component.errorString()));
+            return {failed};
+        }
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(bench.window().contentItem());
+        table->setProperty("currentStudy", QVariant::fromValue<QObject *>(&study));
+        table->setProperty("currentPlugin", QVariant::fromValue<QObject *>(fmd));
+        table->setProperty("currentDocumentID", documentId);
+        const QString file = bench.filePath(QString::fromLatin1(kind.type) + QStringLiteral(".csv"));
+        QFile::remove(file);
+        QObject *outcome = bar->findChild<QObject *>(QStringLiteral("exportCompletedDialog"));
+        QElapsedTimer turn, whole;
+        whole.start();
+        turn.start();
+        QMetaObject::invokeMethod(bar, "startSingleExport", Q_ARG(QVariant, QString::fromLatin1(kind.type)));
+        // The operator takes longer than this to name the file: accepted at once, the read still running.
+        QMetaObject::invokeMethod(bar, "runSingleExport", Q_ARG(QVariant, QUrl::fromLocalFile(file)));
+        double longest = turn.nsecsElapsed() / 1e6;
+        while (!(outcome && outcome->property("visible").toBool()) && whole.elapsed() < 60000) {
+            turn.restart();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longest = qMax(longest, turn.nsecsElapsed() / 1e6);
+        }
+        const double doneMs = whole.nsecsElapsed() / 1e6;
+        const bool ok = outcome && outcome->property("icon").toInt() == 1 && QFile(file).size() > 0;
+        if (!ok)
+            std::fprintf(stderr, "export: %s failed: %s\n", kind.type,
+                         outcome ? qPrintable(outcome->property("text").toString()) : "no outcome");
+        if (std::strcmp(kind.type, "CSV") == 0)
+            results = ok ? longest : -1;
+        else
+            figures << UiFigure{QString::fromLatin1(kind.name) + QStringLiteral("_gui_block_ms"), ok ? longest : -1,
+                                QStringLiteral("ms")};
+        figures << UiFigure{QString::fromLatin1(kind.name) + QStringLiteral("_done_ms"), ok ? doneMs : -1,
+                            QStringLiteral("ms")};
+        root.reset();
+    }
+    figures << UiFigure{figureName, results, QStringLiteral("ms"), true, results >= 0 && results < kExportBlockTargetMs,
+                        target};
+    return figures;
+}
 
 LMV_UI_BENCH(75, "review")
 {
@@ -52,25 +184,11 @@ LMV_UI_BENCH(75, "review")
     if (!bench.ok())
         return {failed};
     QPluginLoader library(QStringLiteral(LMV_BENCH_TESMIRA_PLUGIN));
-    QObject *fmd = library.instance();
-    auto *module = fmd ? static_cast<LMVPluginInterface *>(fmd->qt_metacast(LMVPluginInterface_iid)) : nullptr;
-    if (!module) {
-        std::fprintf(stderr, "review: the module does not load: %s\n", qPrintable(library.errorString()));
-        return {failed};
-    }
-    module->registerProperties(bench.engine().rootContext());
+    LMVPluginInterface *module = nullptr;
+    QObject *fmd = loadFmdModule(bench, library, &module);
     int studyId = -1, documentId = -1;
-    {
-        QString error;
-        std::unique_ptr<StudyEntity> made(makeLongFmdStudy(fmd, kMinutes, &error));
-        StudyDocument *doc = longFmdDocument(made.get());
-        if (!doc) {
-            std::fprintf(stderr, "review: %s\n", qPrintable(error));
-            return {failed};
-        }
-        studyId = made->id();
-        documentId = doc->id();
-    }
+    if (!fmd || !storeLongDocument(fmd, &studyId, &documentId))
+        return {failed};
     malloc_trim(0);
 
     const double before = residentMegabytes();
@@ -79,6 +197,9 @@ LMV_UI_BENCH(75, "review")
     if (!study.loadWithFactory(fmd, studyId) || !study.getDocumentFromId(documentId))
         return {failed};
     StudyDocument *document = study.getDocumentFromId(documentId);
+    // As in the program, whose engine (a QQmlApplicationEngine) takes its main window's: screens
+    // made asynchronously are made between that window's frames.
+    bench.engine().setIncubationController(bench.window().incubationController());
     QQmlComponent component(&bench.engine(), QUrl(QStringLiteral("qrc:/qml/ReviewWindow.qml")));
     QElapsedTimer opening;
     opening.start();
@@ -106,7 +227,7 @@ LMV_UI_BENCH(75, "review")
         turn.start();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const double turnMs = turn.nsecsElapsed() / 1e6;
-        // The turn that delivers the document also makes the screen on it: counted with the screen.
+        // The turn that delivers the document starts the screen on it: counted with the screen.
         if (window->property("documentLoading").toBool()) {
             longest = qMax(longest, turnMs);
             readMs = opening.nsecsElapsed() / 1e6;
@@ -125,7 +246,19 @@ LMV_UI_BENCH(75, "review")
                      qPrintable(window->property("documentFailure").toString()));
         return {failed};
     }
-    bench.waitFor([] { return false; }, 300); // the first frames of the screen
+    // The screen's first frame: the GUI thread's turns until the window has drawn it count too.
+    int swaps = 0;
+    const auto counting = QObject::connect(quickWindow, &QQuickWindow::frameSwapped, [&swaps] { ++swaps; });
+    QElapsedTimer drawing;
+    drawing.start();
+    while (swaps == 0 && drawing.elapsed() < 5000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longestScreen = qMax(longestScreen, turn.nsecsElapsed() / 1e6);
+    }
+    QObject::disconnect(counting);
+    bench.waitFor([] { return false; }, 300); // the next frames of the screen
     const double after = residentMegabytes();
     const double growth = after - before;
     window.reset();
@@ -136,5 +269,6 @@ LMV_UI_BENCH(75, "review")
             UiFigure{QStringLiteral("review_open_10min_read_ms"), readMs, QStringLiteral("ms")},
             UiFigure{QStringLiteral("review_open_10min_shown_ms"), readyMs, QStringLiteral("ms")},
             UiFigure{QStringLiteral("review_open_10min_gui_block_while_reading_ms"), longest, QStringLiteral("ms")},
-            UiFigure{QStringLiteral("review_open_10min_gui_block_screen_ms"), longestScreen, QStringLiteral("ms")}};
+            UiFigure{QStringLiteral("review_open_10min_gui_block_screen_ms"), longestScreen, QStringLiteral("ms"), true,
+                     longestScreen < kScreenBlockTargetMs, QStringLiteral("< %1 ms").arg(kScreenBlockTargetMs)}};
 }

@@ -1,5 +1,7 @@
 // The plug-in manager over a folder of test plug-ins: discovery order and refusals, the archive
-// rows, registration failures, the icon provider and the study-import probe.
+// rows, registration failures, the icon provider, the study-import probe and the release of the
+// modules' current studies' documents.
+#include "../study/StudyFixture.h"
 #include "FakeArchive.h"
 #include "LMVPluginInterface.h"
 #include "LMVStream.h"
@@ -12,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -292,6 +296,35 @@ private slots:
         const QString folder = folders.filePath("export #1 ?50%");
         QVERIFY(writeStudyFile(folder, bytes));
         QCOMPARE(probe(folder), QString("Alpha"));
+    }
+
+    // A module's screen left for one of the shell's: the stored documents of the modules' current
+    // studies give back their data and read it again when loaded; a document never stored keeps it.
+    void releaseStudyDocuments()
+    {
+        StudyRows rows;
+        rows.make();
+        std::unique_ptr<StudyEntity> study(rows.newStudy());
+        QVERIFY(study->save());
+        QImage picture(8, 6, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        auto *stored = new FakeDocument(nullptr, -1, -1, rows.creator);
+        stored->setPicture(QVariant::fromValue(picture));
+        study->addDocument(stored);
+        QVERIFY(stored->save());
+        auto *unsaved = new FakeDocument(nullptr, -1, -1, rows.creator);
+        unsaved->setPicture(QVariant::fromValue(picture));
+        study->addDocument(unsaved);
+
+        LMVPluginInterface *alpha = manager->getPlugin(kAlpha);
+        alpha->setCurrentStudy(study.get());
+        QCOMPARE(manager->releaseStudyDocuments(), 1);
+        QVERIFY(stored->picture().value<QImage>().isNull());
+        QCOMPARE(unsaved->picture().value<QImage>(), picture);
+        QVERIFY(stored->load(stored->id()));
+        QCOMPARE(stored->picture().value<QImage>().convertToFormat(QImage::Format_RGB32), picture);
+        alpha->setCurrentStudy(nullptr);
+        QCOMPARE(manager->releaseStudyDocuments(), 0);
     }
 };
 

@@ -430,6 +430,18 @@ TestCase {
         compare(w.reviewLoader.item.currentDocument.id, 77)
         compare(w.title, "Lumevia")
         compare(w.minimumHeight, 726)
+        verify(!findChild(w.contentItem, "documentReadState").visible)
+    }
+
+    // The screen is made between frames: the window says so meanwhile.
+    function test_reviewScreenMadeBetweenFrames() {
+        var w = openWindow("ReviewWindow.qml", { "currentFile": Qt.resolvedUrl("ReviewStandIn.qml"),
+                                                 "currentDocument": fakeDocumentComponent.createObject(test) })
+        var text = findChild(w.contentItem, "documentReadText")
+        compare(w.screenLoading, true)
+        verify(findChild(w.contentItem, "documentReadState").visible)
+        compare(text.text, "Opening the document...")
+        tryCompare(w.reviewLoader, "status", Loader.Ready)
     }
 
     // Re-analysis loads the module's analysis screen in offline mode with the document's time.
