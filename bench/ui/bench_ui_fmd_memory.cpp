@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <QQuickWindow>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 
 #include <unistd.h>
@@ -60,16 +62,25 @@ double residentMb()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
+// Runs an event loop, as the program's own, until `done` holds (false after `timeoutMs`): what a
+// screen left is deleted there as in the program (not from a bare processEvents()).
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
     QElapsedTimer timer;
     timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    bool ok = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ok = done();
+        if (ok || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    return ok;
 }
 
 void settle()

@@ -730,6 +730,15 @@ Item {
             tryCompare(off.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
             wait(1000)
             grabImage(off).save(folder + "/fmd_review_nodoppler.png")
+            // Opened from the archive: the window says so while the document is read and its screen
+            // made, then shows the screen.
+            var opening = openUnread(reviewFixture.make("FMD", true, false))
+            wait(100)
+            grabImage(opening.contentItem).save(folder + "/fmd_review_opening.png")
+            tryCompare(opening.reviewLoader, "status", Loader.Ready, 10000)
+            tryCompare(opening.reviewLoader.item.video.videoPlayer, "videoResolution", Qt.size(400, 300), 10000)
+            wait(1000)
+            grabImage(opening.contentItem).save(folder + "/fmd_review_opened.png")
             // Opened from the archive on a document whose data file is gone: the window says why.
             var lost = reviewFixture.make("FMD", true, false)
             verify(reviewFixture.removeDataFile(lost.studyId, lost.documentId))
