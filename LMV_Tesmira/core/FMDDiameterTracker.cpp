@@ -273,7 +273,24 @@ FMDDiameterTracker::FMDDiameterTracker()
 
 AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FMDDiameterResults& results)
 {
-    const AlgoDiameterError code = measureFrame(image, results, missedFrames >= 0);
+    const bool inGap = missedFrames > 0 && !initBordersPending;
+    AlgoDiameterError code = measureFrame(image, results, missedFrames >= 0);
+    if (inGap && !initBordersPending
+        && (code == DiameterNoContrast || code == DiameterNoWalls || code == DiameterRoiCutsWall)) {
+        // The lines kept through the gap found no walls on a second frame: they may have slipped
+        // onto another edge before it. The frame gets a fresh search too; when that finds nothing
+        // either, the kept lines stay for the rest of the gap.
+        const FMDLine keptNear = nearLine, keptFar = farLine;
+        initBordersPending = true;
+        const AlgoDiameterError fresh = measureFrame(image, results, false);
+        if (fresh == DiameterSuccess || fresh == DiameterRoiCutsWall)
+            code = fresh;
+        if (fresh != DiameterSuccess) {
+            nearLine = keptNear;
+            farLine = keptFar;
+            initBordersPending = missedFrames < 0;
+        }
+    }
     if (code == DiameterSuccess) {
         missedFrames = 0;
     } else if (!initBordersPending && missedFrames >= 0 && missedFrames < kShortGapFrames) {
