@@ -233,6 +233,32 @@ bool cutToColumns(FMDLine& line, float lo, float hi)
     return line.p2.x - line.p1.x >= float(fmd::contourPointCount - 1);
 }
 
+// Asks the memory for every row the first refinement pass of a line reads, all at once: a frame
+// not in the cache yet then arrives in parallel instead of one window row after the other.
+void prefetchWindows(const ImageARGB& image, const FMDLine& line, int r)
+{
+#if defined(__SSE2__)
+    for (int i = 0; i < fmd::contourPointCount; ++i) {
+        const float t = float(i) / float(fmd::contourPointCount - 1);
+        const int x = int(line.p1.x + (line.p2.x - line.p1.x) * t + 0.5f);
+        const int y = int(line.p1.y + (line.p2.y - line.p1.y) * t + 0.5f);
+        if (x - r < 0 || x + r >= image.width || y - r < 0 || y + r >= image.height)
+            continue;
+        for (int row = y - r; row <= y + r; ++row) {
+            const char* first = reinterpret_cast<const char*>(image.pixels + size_t(row) * size_t(image.stride) + size_t(x - r));
+            const char* last = reinterpret_cast<const char*>(image.pixels + size_t(row) * size_t(image.stride) + size_t(x + r));
+            for (const char* a = first; a < last; a += 64)
+                _mm_prefetch(a, _MM_HINT_T0);
+            _mm_prefetch(last, _MM_HINT_T0);
+        }
+    }
+#else
+    (void)image;
+    (void)line;
+    (void)r;
+#endif
+}
+
 // Whether any pixel within `reach` rows of the line's 20 contour points shows echo.
 bool echoAround(const ImageARGB& image, const FMDLine& line, int reach)
 {
@@ -394,6 +420,8 @@ AlgoDiameterError FMDDiameterTracker::measureFrame(const ImageARGB& image, FMDDi
     const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
     const float X1f = farStart.p1.x, X2f = farStart.p2.x;
     WallFit nearFit, farFit;
+    prefetchWindows(image, nearStart, guard);
+    prefetchWindows(image, farStart, guard);
     refineWall(image, nearStart, guard, BrightAbove, nearFit);
     refineWall(image, farStart, guard, DarkAbove, farFit);
 

@@ -3,6 +3,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void pushLimited(std::vector<float>& buffer, float value)
@@ -47,8 +51,20 @@ void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, 
                      int direction, int* hit)
 {
     int left = columns;
+    const int ahead = 4 * direction; // rows asked for in advance
     for (int k = from; left > 0 && (direction > 0 ? k <= to : k >= to); k += direction) {
         const quint32* row = image.pixels + size_t(roiY + k) * size_t(image.stride) + size_t(column);
+#if defined(__SSE2__)
+        // The rows to come, in advance: one row after the other, a frame not yet in the cache
+        // would arrive a row at a time.
+        if (direction > 0 ? k + ahead <= to : k + ahead >= to) {
+            const char* next = reinterpret_cast<const char*>(row + ptrdiff_t(ahead) * image.stride);
+            const char* end = reinterpret_cast<const char*>(row + ptrdiff_t(ahead) * image.stride + (columns - 1) * Step);
+            for (const char* a = next; a < end; a += 64)
+                _mm_prefetch(a, _MM_HINT_T0);
+            _mm_prefetch(end, _MM_HINT_T0);
+        }
+#endif
         int found = 0;
         for (int j = 0; j < columns; ++j) {
             const bool take = (hit[j] < 0) & (int((row[j * Step] >> 8) & 0xFFu) > threshold);
