@@ -452,7 +452,7 @@ double LMVGraphItem::pxToTime(double x, double w) const
     return -1.0;
 }
 
-void LMVGraphItem::paintIntervals(QPainter *painter, QPainter &overlay, double W, double H)
+void LMVGraphItem::paintIntervals(QPainter *painter, QVector<TimeLabel> &labels, double W, double H)
 {
     // Duration bands from time 0.
     struct Band {
@@ -480,8 +480,6 @@ void LMVGraphItem::paintIntervals(QPainter *painter, QPainter &overlay, double W
     }
     const QFontMetricsF metrics = painter->fontMetrics();
     if (m_intervalsLabels) {
-        overlay.setPen(QPen(m_timeLabelsColor, 1));
-        overlay.setFont(m_timeLabelsFont);
         for (const Band &b : qAsConst(bands)) {
             const double left = std::max(std::min(b.x0, b.x1), 0.0);
             const double right = std::min(std::max(b.x0, b.x1), W);
@@ -489,7 +487,7 @@ void LMVGraphItem::paintIntervals(QPainter *painter, QPainter &overlay, double W
                 continue;
             const QString text = QStringLiteral("%1s").arg(std::round(b.d));
             if (right - left >= metrics.horizontalAdvance(text) + 10)
-                overlay.drawText(QRectF(left, 0, right - left, H), Qt::AlignHCenter | Qt::AlignBottom, text);
+                labels.append({QRectF(left, 0, right - left, H), text});
         }
     }
     if (m_drawIntervalsBoundaries) {
@@ -523,8 +521,6 @@ void LMVGraphItem::paintIntervals(QPainter *painter, QPainter &overlay, double W
         painter->fillRect(QRectF(left, 0, right - left, H), fill);
     }
     if (m_intervalsLabels) {
-        overlay.setPen(QPen(m_timeLabelsColor, 1));
-        overlay.setFont(m_timeLabelsFont);
         for (const QVariant &entry : qAsConst(m_timedIntervals)) {
             const QVariantList e = entryElements(entry);
             if (e.size() < 2)
@@ -541,7 +537,7 @@ void LMVGraphItem::paintIntervals(QPainter *painter, QPainter &overlay, double W
                 continue;
             const QString text = QStringLiteral("%1s").arg(static_cast<qint64>(std::trunc(end - start)));
             if (right - left >= metrics.horizontalAdvance(text) + 10)
-                overlay.drawText(QRectF(left, 0, right - left, H), Qt::AlignHCenter | Qt::AlignBottom, text);
+                labels.append({QRectF(left, 0, right - left, H), text});
         }
     }
     if (m_drawIntervalsBoundaries) {
@@ -731,10 +727,9 @@ void LMVGraphItem::paint(QPainter *painter)
     if (iw <= 0 || ih <= 0)
         return;
 
-    // Texts go onto their own layer so that they end above bands, lines and curve.
-    QImage overlayImage(iw, ih, QImage::Format_ARGB32_Premultiplied);
-    overlayImage.fill(Qt::transparent);
-    QPainter overlay(&overlayImage);
+    // Texts are drawn last, straight onto the painter, so that they end above bands, lines and
+    // curve without a layer of the item's size filled and composited at every paint.
+    QVector<TimeLabel> timeLabels;
 
     int first = 0, last = 0;
     computeVisibleFrames(first, last);
@@ -745,7 +740,7 @@ void LMVGraphItem::paint(QPainter *painter)
     painter->setRenderHint(QPainter::Antialiasing, true);
 
     if (m_drawIntervals)
-        paintIntervals(painter, overlay, W, H);
+        paintIntervals(painter, timeLabels, W, H);
 
     bool curveDrawn = false;
     if (m_values->data()->size() >= 2)
@@ -758,21 +753,36 @@ void LMVGraphItem::paint(QPainter *painter)
         painter->drawLine(QPointF(x, 0), QPointF(x, H));
     }
 
+    bool valueTexts = false;
+    double top = 0, bottom = 0;
     if (m_valueLabels) {
-        overlay.setPen(QPen(m_valueLabelsColor, 1));
-        overlay.setFont(m_valueLabelsFont);
         painter->drawLine(QPointF(0, kTopMargin * H), QPointF(10, kTopMargin * H));
         painter->drawLine(QPointF(0, (kTopMargin + kRange) * H), QPointF(10, (kTopMargin + kRange) * H));
         if (!std::isinf(max - min)) {
-            const double top = pxToValue(kTopMargin * H, H);
-            const double bottom = pxToValue((kTopMargin + kRange) * H, H);
-            overlay.drawText(QPointF(10, kTopMargin * H), QString::number(top, 'f', 2));
-            overlay.drawText(QPointF(10, (kTopMargin + kRange) * H), QString::number(bottom, 'f', 2));
+            valueTexts = true;
+            top = pxToValue(kTopMargin * H, H);
+            bottom = pxToValue((kTopMargin + kRange) * H, H);
         }
     }
 
-    overlay.end();
-    painter->drawImage(QRectF(0, 0, W, H), overlayImage);
+    if (timeLabels.isEmpty() && !valueTexts)
+        return;
+    painter->save();
+    // Texts are clipped to the item as the layer they used to be drawn on was.
+    painter->setClipRect(QRectF(0, 0, iw, ih), Qt::IntersectClip);
+    if (!timeLabels.isEmpty()) {
+        painter->setPen(QPen(m_timeLabelsColor, 1));
+        painter->setFont(m_timeLabelsFont);
+        for (const TimeLabel &label : qAsConst(timeLabels))
+            painter->drawText(label.rect, Qt::AlignHCenter | Qt::AlignBottom, label.text);
+    }
+    if (valueTexts) {
+        painter->setPen(QPen(m_valueLabelsColor, 1));
+        painter->setFont(m_valueLabelsFont);
+        painter->drawText(QPointF(10, kTopMargin * H), QString::number(top, 'f', 2));
+        painter->drawText(QPointF(10, (kTopMargin + kRange) * H), QString::number(bottom, 'f', 2));
+    }
+    painter->restore();
 }
 
 QImage LMVGraphItem::renderToImage(const QColor &background, int fontPointSize, QImage::Format format)

@@ -179,7 +179,12 @@ signals:
 private:
     void connectValues();
     bool needsSeries() const;
-    void paintIntervals(QPainter *painter, QPainter &overlay, double W, double H);
+    struct TimeLabel {
+        QRectF rect;
+        QString text;
+    };
+    // Fills the bands and draws their boundaries; their labels are handed back to be drawn last.
+    void paintIntervals(QPainter *painter, QVector<TimeLabel> &labels, double W, double H);
     bool paintCurve(QPainter *painter, int first, int last, double min, double max, double F,
                     double W, double H);
     // Hands the curve's points over frames from..last to `add` (point, starts a new line), with

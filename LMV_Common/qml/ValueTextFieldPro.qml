@@ -37,7 +37,9 @@ Item {
             Layout.preferredWidth: 55
             Layout.preferredHeight: 24
             width: 55
-            validator: IntValidator { bottom: 0; top: 9999 }
+            // Any text is let in and judged by the holder's screen, which says what it takes: a
+            // validator would drop a refused key without a word ("-5" would read 5).
+            maximumLength: 8
             text: root.element("values") !== undefined ? Number(root.element("values")).toFixed(0) : ""
             font.family: lmvGlobalStyle.textNormalFontFamily
             font.pixelSize: lmvGlobalStyle.textNormalSize
@@ -55,7 +57,7 @@ Item {
             // Accepted here: the field's inner input passes the same release on once more.
             Keys.onReleased: {
                 event.accepted = true
-                if (root.holder)
+                if (root.holder && /^\d{1,4}$/.test(text))
                     root.holder.updateValueFromPro(root.index, text)
             }
             onActiveFocusChanged: {

@@ -17,12 +17,17 @@ Item {
     readonly property bool pressuresValid: Setup.pressuresValid(systolic, diastolic, limits)
     readonly property bool attention: Setup.pressureAttention(systolic, diastolic, limits)
     property var before: [0, 0]
+    // What the fields take, while a typed value is refused.
+    readonly property string hint: editing ? Setup.pressureHint(sysField.field.text, diaField.field.text, limits) : ""
 
     function startEditing() {
         before = [systolic, diastolic]
         sysField.field.text = systolic > 0 ? systolic : ""
         diaField.field.text = diastolic > 0 ? diastolic : ""
         editing = true
+        // The keys go to the systolic value at once.
+        sysField.field.forceActiveFocus()
+        sysField.field.selectAll()
     }
 
     function cancelEditing() {
@@ -107,6 +112,11 @@ Item {
                 onClicked: area.cancelEditing() }
             TextButton { objectName: "saveButton"; width: 70; text: qsTr("Save"); tooltipEnabled: false
                 enabled: area.pressuresValid; onClicked: area.save() }
+        }
+
+        LMV_FMD_EditorHint {
+            anchors.verticalCenter: parent.verticalCenter
+            text: area.hint
         }
 
         Text {

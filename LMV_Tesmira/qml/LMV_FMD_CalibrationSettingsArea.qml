@@ -28,6 +28,8 @@ Item {
     readonly property bool outOfRange: !!line && line.value > 0 && !calibValid
     readonly property string fieldText: field.field.text
     readonly property bool fieldValid: Setup.calibrationAcceptable(fieldText, field.fieldMin, field.fieldMax)
+    // What the field takes, while its text is refused.
+    readonly property string hint: editing ? Setup.calibrationHint(fieldText, field.fieldMin, field.fieldMax) : ""
     property real valueBeforeEdit: 0
     property var lineBeforeEdit: null
 
@@ -124,11 +126,15 @@ Item {
             visible: area.editing
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
-                text: area.editTitle
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 12
+            Row {
+                spacing: 8
+                Text {
+                    text: area.editTitle
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 12
+                }
+                LMV_FMD_EditorHint { text: area.hint }
             }
             Row {
                 spacing: 6

@@ -59,6 +59,10 @@ Item {
             fieldB.field.text = (roi.roiHeight / calibrationY).toFixed(2)
         }
         editMode = mode
+        fieldsValid = true
+        // The keys go to the first field at once, all of it selected, so that typing replaces it.
+        fieldA.field.forceActiveFocus()
+        fieldA.field.selectAll()
     }
 
     function cancelEditing() {
@@ -69,8 +73,8 @@ Item {
 
     // Tries the typed position or size on the ROI; false when it does not fit.
     function tryFields() {
-        var a = Number(fieldA.field.text), b = Number(fieldB.field.text)
-        if (isNaN(a) || isNaN(b) || fieldA.field.text === "" || fieldB.field.text === "")
+        var a = Setup.roiNumber(fieldA.field.text), b = Setup.roiNumber(fieldB.field.text)
+        if (isNaN(a) || isNaN(b))
             return false
         var center = roi.roiPosition, w = roi.roiWidth, h = roi.roiHeight
         if (editMode === "position")
@@ -87,6 +91,8 @@ Item {
     }
 
     property bool fieldsValid: true
+    // What the fields take, while their text is refused.
+    readonly property string hint: editing ? Setup.roiHint(editMode, [fieldA.field.text, fieldB.field.text], fieldsValid) : ""
 
     width: row.width
     height: parent ? parent.height : 60
@@ -138,11 +144,15 @@ Item {
             visible: area.editing
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
-                text: area.editMode === "position" ? area.positionEditTitle : area.sizeEditTitle
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 12
+            Row {
+                spacing: 8
+                Text {
+                    text: area.editMode === "position" ? area.positionEditTitle : area.sizeEditTitle
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 12
+                }
+                LMV_FMD_EditorHint { text: area.hint }
             }
             Row {
                 spacing: 6

@@ -126,3 +126,53 @@ function sizeText(roi, cx, cy, yDecimals) {
         return "---"
     return (roi.roiWidth / cx).toFixed(2) + " x " + (roi.roiHeight / cy).toFixed(yDecimals)
 }
+
+// What an editor shows while its typed text is refused: the form and the range it takes ("" while
+// the text is taken). Said on screen, so that a refused value is never dropped in silence.
+function calibrationHint(text, min, max) {
+    if (calibrationAcceptable(text, min, max))
+        return ""
+    return qsTr("A number with 1 or 2 decimals, e.g. 12.50; from %1 to %2")
+        .arg(Number(min).toFixed(2)).arg(Number(max).toFixed(2))
+}
+
+var phasePattern = /^\d{1,4}$/
+
+// A typed phase duration in whole seconds; NaN when the text is not one.
+function phaseFromText(text) {
+    return phasePattern.test(text) ? Number(text) : NaN
+}
+
+function phaseHint(text, min, max) {
+    var v = phaseFromText(text)
+    if (!isNaN(v) && v >= min && v <= max)
+        return ""
+    return qsTr("Whole seconds, from %1 to %2").arg(min).arg(max)
+}
+
+// A typed ROI position (whole or decimal pixels) or size (calibrated units); NaN when the text is
+// not a plain non-negative number.
+var roiNumberPattern = /^\+?\d{1,4}(\.\d{0,2})?$/
+
+function roiNumber(text) {
+    return roiNumberPattern.test(text) ? Number(text) : NaN
+}
+
+// `fits`: the ROI takes the typed numbers (inside the image, within its size limits).
+function roiHint(mode, texts, fits) {
+    for (var i = 0; i < texts.length; ++i)
+        if (isNaN(roiNumber(texts[i])))
+            return mode === "position" ? qsTr("Pixels inside the image, e.g. 320")
+                                       : qsTr("A positive number, e.g. 10.00")
+    return fits ? "" : (mode === "position" ? qsTr("The ROI would leave the image")
+                                            : qsTr("The ROI would leave the image or its size limits"))
+}
+
+function pressureHint(sysText, diaText, limits) {
+    var sysOk = pressurePattern.test(sysText) && Number(sysText) >= limits.sysMin && Number(sysText) <= limits.sysMax
+    var diaOk = pressurePattern.test(diaText) && Number(diaText) >= limits.diaMin && Number(diaText) <= limits.diaMax
+    if (sysOk && diaOk)
+        return ""
+    return qsTr("Whole mmHg: systolic %1 to %2, diastolic %3 to %4")
+        .arg(limits.sysMin).arg(limits.sysMax).arg(limits.diaMin).arg(limits.diaMax)
+}

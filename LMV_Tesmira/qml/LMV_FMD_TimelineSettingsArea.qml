@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import LMVCommon 1.0
+import "LMV_FMD_Setup.js" as Setup
 
 // Setup page 0: the analysis type and the phase durations (edited in place), the total against
 // the video's length offline or the acoustic-alert switch online. A video too short for the
@@ -39,9 +40,43 @@ Item {
         }
     }
 
-    function startEditing() {
+    // `phase`: the field that takes the keys (the one whose button was clicked).
+    function startEditing(phase) {
         holder.saveValuesBeforeEdit()
         editing = true
+        var field = phaseFields[phase === undefined ? 0 : phase]
+        if (field) {
+            field.field.forceActiveFocus()
+            field.field.selectAll()
+        }
+    }
+
+    // The phase fields by phase (a field registers itself when created).
+    property var phaseFields: [null, null, null]
+    // What a refused phase field takes ("" while every shown field is taken).
+    readonly property string hint: {
+        if (!editing || !holder)
+            return ""
+        for (var i = 0; i < 3; ++i) {
+            var f = phaseFields[i]
+            if (!f || !f.visible)
+                continue
+            var h = Setup.phaseHint(f.field.text, holder.minValues[i], holder.maxValues[i])
+            if (h !== "")
+                return h
+        }
+        return ""
+    }
+    // A shown field whose text is not a number of seconds keeps the editing from being saved.
+    readonly property bool fieldsRefused: {
+        if (!editing)
+            return false
+        for (var i = 0; i < 3; ++i) {
+            var f = phaseFields[i]
+            if (f && f.visible && isNaN(Setup.phaseFromText(f.field.text)))
+                return true
+        }
+        return false
     }
 
     function cancelEditing() {
@@ -49,7 +84,7 @@ Item {
         editing = false
     }
 
-    readonly property bool saveDisarmed: !holder || !holder.intervalsValid || (!online && !holder.totalValid)
+    readonly property bool saveDisarmed: !holder || !holder.intervalsValid || (!online && !holder.totalValid) || fieldsRefused
     onSaveDisarmedChanged: if (screen && editing) screen.global_cannot_save = saveDisarmed
     onEditingChanged: if (screen) screen.global_cannot_save = editing && saveDisarmed
 
@@ -95,7 +130,7 @@ Item {
                     tooltipText: modelData.tip
                     valid: parent.phaseValid
                     text: area.holder ? Math.floor(area.holder.values[parent.phase]) : "---"
-                    onClicked: area.startEditing()
+                    onClicked: area.startEditing(parent.phase)
                 }
                 Column {
                     visible: area.editing
@@ -108,7 +143,13 @@ Item {
                         font.pixelSize: 12
                     }
                     ValueTextFieldPro {
+                        id: phaseField
                         objectName: "phaseField" + parent.parent.phase
+                        Component.onCompleted: {
+                            var fields = area.phaseFields.slice()
+                            fields[parent.parent.phase] = phaseField
+                            area.phaseFields = fields
+                        }
                         holder: area.holder
                         index: parent.parent.phase
                         valid: parent.parent.phaseValid
@@ -166,6 +207,13 @@ Item {
                                                                         : qsTr("Enable acoustic alert")
             onClicked: area.screen.enableAcusticAlert = !area.screen.enableAcusticAlert
         }
+    }
+
+    LMV_FMD_EditorHint {
+        x: 150 + 12
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 1
+        text: area.hint
     }
 
     // Warning icons beside the baseline and the vasodilation.

@@ -138,6 +138,7 @@ private slots:
     void seriesOwnership();
     void intervalBands();
     void timedIntervals();
+    void textsAboveCurveWithoutLayer();
     void wrappedSweep();
     void paintModes_data();
     void paintModes();
@@ -365,6 +366,46 @@ void TestGraphItem::seriesOwnership()
     delete other; // a series deleted by its owner leaves the item without one
     QCOMPARE(item.values(), nullptr);
     QCOMPARE(item.fps(), -1.0);
+}
+
+// Texts end above bands and curve, and are drawn without changing the font of the caller's
+// painter (a report paints several graphs with one painter).
+void TestGraphItem::textsAboveCurveWithoutLayer()
+{
+    LMVGraphValues series;
+    series.setFps(10);
+    for (int i = 0; i < 100; ++i)
+        series.append(0.0); // a flat line at the bottom of the scale, through the band labels
+    series.append(1.0);
+    LMVGraphItem item;
+    item.setValues(&series);
+    item.setSize(QSizeF(500, 200));
+    item.setInterval(10);
+    item.setIntervals({5, 5});
+    item.setScaling(LMVGraphItem::FixedScaling);
+    item.setMin(0.0);
+    item.setMax(1.2);
+    item.setColor(QColor(255, 0, 0));
+    item.setThickness(40);
+    item.setTimeLabelsColor(QColor(0, 255, 0));
+    item.setTimeLabelsSize(14);
+    item.setValueLabels(false);
+
+    QImage image(500, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    const QFont font = painter.font();
+    item.paint(&painter);
+    QCOMPARE(painter.font(), font);
+    painter.end();
+
+    // The curve covers the bottom rows of both bands; the labels "5s" show on it.
+    QCOMPARE(image.pixelColor(20, 185), QColor(255, 0, 0));
+    int labelPixels = 0;
+    for (int y = 170; y < 200; ++y)
+        for (int x = 100; x < 150; ++x)
+            labelPixels += image.pixelColor(x, y).green() > 200 ? 1 : 0;
+    QVERIFY(labelPixels > 5);
 }
 
 void TestGraphItem::intervalBands()

@@ -239,5 +239,78 @@ Item {
             compare(f.screen.systolicPressure, 125)
             compare(f.screen.diastolicPressure, 80)
         }
+    
+        // Opens an editor of the panel as its button does (the pages may still be sliding in);
+        // gives the area and the field that must take the keys.
+        function openEditor(f, editor) {
+            if (editor === "calibration") {
+                f.panel.goNext(0)
+                var cal = findChild(f.panel, "bmodeCalibrationArea")
+                cal.startEditing()
+                return { area: cal, field: findChild(cal, "valueField").field }
+            }
+            if (editor === "timeline") {
+                var timeline = findChild(f.panel, "timelineArea")
+                timeline.startEditing(2)
+                return { area: timeline, field: findChild(timeline, "phaseField2").field }
+            }
+            if (editor === "roi position" || editor === "roi size") {
+                f.bLine.value = 10
+                f.bRoi.setData(Qt.point(320, 240), Qt.point(200, 100), 0)
+                f.bRoi.visible = true
+                f.bRoi.testValidity()
+                f.panel.goNext(0)
+                var roi = findChild(f.panel, "bmodeRoiArea")
+                roi.startEditing(editor === "roi position" ? "position" : "size")
+                return { area: roi, field: findChild(roi, "fieldA").field }
+            }
+            f.panel.pressureBlock = true
+            f.panel.idxItem = 3
+            var pressures = findChild(f.panel, "pressureArea")
+            pressures.startEditing()
+            findChild(pressures, "diastolicField").field.text = "80"
+            return { area: pressures, field: findChild(pressures, "systolicField").field }
+        }
+
+        function test_editor_takes_keys_and_says_what_it_takes_data() {
+            var rows = []
+            var cases = [
+                // [editor, typed, taken]
+                ["calibration", "5", false], ["calibration", "-5", false], ["calibration", "+5.0", false],
+                ["calibration", "5.00", true],
+                ["timeline", "5", true], ["timeline", "-5", false], ["timeline", "+5.0", false],
+                ["timeline", "2", false],
+                ["roi position", "300", true], ["roi position", "-5", false], ["roi position", "+300.0", true],
+                ["roi size", "5", true], ["roi size", "-5", false], ["roi size", "+5.0", true], ["roi size", "x", false],
+                ["pressure", "5", false], ["pressure", "-5", false], ["pressure", "+5.0", false], ["pressure", "120", true]
+            ]
+            for (var i = 0; i < cases.length; ++i)
+                rows.push({ tag: cases[i][0] + " " + cases[i][1], editor: cases[i][0], typed: cases[i][1],
+                            taken: cases[i][2] })
+            return rows
+        }
+
+        function test_editor_takes_keys_and_says_what_it_takes(data) {
+            var f = make()
+            var e = openEditor(f, data.editor)
+            verify(e.area.editing)
+            tryVerify(function() { return e.field.activeFocus }, 1000, "the editor takes the keys when it opens")
+            // Typed over the selected value, key by key, as a user does.
+            for (var k = 0; k < data.typed.length; ++k)
+                keyClick(data.typed.charAt(k))
+            compare(e.field.text, data.typed, "no key is dropped without a word")
+            var hint = findChild(e.area, "hintText")
+            verify(hint)
+            if (data.taken) {
+                compare(e.area.hint, "")
+                verify(!hint.visible)
+            } else {
+                verify(e.area.hint !== "")
+                tryVerify(function() { return hint.visible }, 1000, "a refused text says on screen what the field takes")
+                compare(hint.text, e.area.hint)
+                verify(!findChild(e.area, data.editor === "timeline" ? "timelineSave" : "saveButton").enabled,
+                       "a refused text is not saved")
+            }
+        }
     }
 }
