@@ -29,14 +29,17 @@
 #include <optional>
 
 namespace {
-const char *kDocumentRows = "SELECT id, id_lmv, creation_date, modification_date, document_type FROM documents WHERE study_id = :study_id";
+// With the creator and the last modifier: a document read from its data file alone (a review,
+// an export) names them, and its next save keeps them.
+const char *kDocumentRows = "SELECT id, id_lmv, creation_date, modification_date, document_type, creator_id, "
+                            "last_modifier_id FROM documents WHERE study_id = :study_id";
 const char *kFileRows = "SELECT id, id_lmv, creation_date, modification_date, name_prefix, ext FROM files WHERE study_id = :study_id";
 const char *kFileLinks = "SELECT file_id FROM documents_files WHERE document_id = :document_id";
 const char *kProtocolNames = "SELECT protocols.name FROM studies_protocols JOIN protocols ON (studies_protocols.protocol_id = protocols.id) WHERE studies_protocols.study_id = :id ";
 const char *kColliding = "SELECT id FROM studies WHERE plugin_uuid = :plugin_uuid AND study_type = :study_type  AND creation_date = :creation_date";
 
-// The dependent rows of a study, deleted with it in one transaction (foreign keys are not
-// enforced on the archive connection, so nothing cascades).
+// The dependent rows of a study, deleted with it in one transaction (foreign keys are enforced
+// only in the run that created the archive, so nothing can be left to cascade).
 const char *kRemoveStatements[] = {
     "DELETE FROM documents_tags WHERE document_id IN (SELECT id FROM documents WHERE study_id = :study_id)",
     "DELETE FROM documents_files WHERE document_id IN (SELECT id FROM documents WHERE study_id = :study_id)",
@@ -465,6 +468,8 @@ bool StudyEntity::loadWithFactory(QObject *object, int id)
         document->m_idLmv = docs.value(1).toString();
         document->m_creationDate = utcFromColumn(docs.value(2));
         document->m_modificationDate = utcFromColumn(docs.value(3));
+        document->m_creatorId = idFromColumn(docs.value(5));
+        document->m_lastModifierId = idFromColumn(docs.value(6));
         document->m_study = this;
         m_documents.append(document);
     }

@@ -352,6 +352,10 @@ bool StudyDocument::save(bool preserveDates)
     };
     if (!LMVModel::save(preserveDates))
         return fail(false);
+    if (previousId != -1 && !takeStoredCreator()) {
+        setLastError(archiveWriteReason(QString()));
+        return fail(false);
+    }
 
     DocumentsPreviewsQueryFilter::updatePreview(m_id, getPreview());
 
@@ -515,6 +519,30 @@ bool StudyDocument::save(bool preserveDates)
     return true;
 }
 
+bool StudyDocument::takeStoredCreator()
+{
+    QSqlQuery row(storage::db());
+    row.prepare(QStringLiteral("SELECT creator_id, creation_date FROM documents WHERE id = :id"));
+    row.bindValue(QStringLiteral(":id"), m_id);
+    if (!row.exec() || !row.next()) {
+        storage::queryFailed(QStringLiteral("StudyDocument::save - creator"), row);
+        return false;
+    }
+    const int creatorId = idFromColumn(row.value(0));
+    const QDateTime created = utcFromColumn(row.value(1));
+    if (creatorId != m_creatorId) {
+        m_creatorId = creatorId;
+        delete m_creator.data();
+        emit creatorIdChanged();
+        emit creatorChanged();
+    }
+    if (created != m_creationDate) {
+        m_creationDate = created;
+        emit creationDateChanged();
+    }
+    return true;
+}
+
 bool StudyDocument::saveWithTags(QVariantList tagIds)
 {
     m_tagsToStore = &tagIds;
@@ -542,8 +570,10 @@ QString StudyDocument::getInsertQuery() const
 
 QString StudyDocument::getUpdateQuery() const
 {
+    // The creator and the creation date are the row's from its insert on: a document object that
+    // does not know them (read from its data file alone) must not erase them.
     return QStringLiteral("UPDATE documents SET study_id = :study_id,document_type = :document_type,"
-                          "creator_id = :creator_id,last_modifier_id = :last_modifier_id,creation_date = :creation_date,"
+                          "last_modifier_id = :last_modifier_id,"
                           "modification_date = :modification_date,notes = :notes WHERE id = :id");
 }
 

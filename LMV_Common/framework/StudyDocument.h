@@ -190,6 +190,9 @@ private:
     // that way: the caller then loads the document itself. The copy refuses to be saved.
     std::unique_ptr<StudyDocument> resultsCopy(QSqlQuery &row);
 
+    // After an update: the creator and creation date as the row keeps them (an update never
+    // writes them), so the document names who made it even when it was read without them.
+    bool takeStoredCreator();
     void manageReportComplete(bool result);
     // The file frames behind the CSV and TSV variants.
     bool exportResults(const QUrl &fileUrl, char separator);

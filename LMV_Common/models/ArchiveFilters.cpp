@@ -13,7 +13,8 @@
 #define LMV_OPERATOR_FULLNAME "operators.last_name || ', ' || operators.first_name"
 
 namespace {
-// Both lists give one row per item without grouping: linked tags and protocols are sub-selects,
+// A document is listed whether or not its creator is still an operator of the archive (its creator
+// column is then empty). Both lists give one row per item without grouping: linked tags and protocols are sub-selects,
 // and a condition on them tests the links (EXISTS), so the rows come in the order of an index on
 // the sort column and a page stops after its rows. tag_id/tag_name (protocol_id/protocol_name)
 // list the tags (protocols) that meet the list's conditions on them, all when there are none.
@@ -34,7 +35,7 @@ const char *kDocumentList =
     LMV_PATIENT_FULLNAME " as doc_patient_fullname, "
     LMV_OPERATOR_FULLNAME " as doc_creator_fullname, "
     "documents.creation_date as doc_creation_date, document_type "
-    "FROM documents JOIN operators ON (operators.id = documents.creator_id) "
+    "FROM documents LEFT JOIN operators ON (operators.id = documents.creator_id) "
     "LEFT JOIN studies ON (studies.id = documents.study_id AND EXISTS (SELECT 1 FROM patients WHERE patients.id = studies.patient_id)) "
     "LEFT JOIN patients ON (patients.id = studies.patient_id)";
 

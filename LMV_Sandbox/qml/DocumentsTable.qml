@@ -88,9 +88,30 @@ Item {
                 previewText = getPreview()
             return
         }
-        var document = currentStudy ? currentStudy.getDocumentFromId(currentDocumentID) : null
+        var owner = archiveMode ? currentStudy : study
+        var document = owner ? owner.getDocumentFromId(currentDocumentID) : null
         if (document)
             rowLoader.loadRow(document)
+    }
+
+    // The sheet's study loaded anew (a review closed after a save or a deletion): the selected row
+    // follows its document into the new list and shows it again; a document no longer there
+    // leaves nothing selected.
+    onStudyChanged: if (!archiveMode) Qt.callLater(root.followDocument)
+    function followDocument() {
+        if (archiveMode || currentDocumentID < 0)
+            return
+        var documents = study ? study.documents : []
+        var row = -1
+        for (var i = 0; i < documents.length && row < 0; ++i)
+            if (documents[i] && documents[i].id === currentDocumentID)
+                row = i
+        if (row < 0)
+            table.clearSelection()
+        else if (table.selectedCount === 1 && row !== table.currentRow)
+            table.selectOnly(row)
+        else if (table.selectedCount === 1)
+            showRow()
     }
 
     DocumentLoader {

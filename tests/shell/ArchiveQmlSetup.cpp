@@ -32,6 +32,8 @@ class ArchiveFixture : public QObject
     // A module whose studies hold documents ("FakeDocument"), for the study sheet.
     Q_PROPERTY(QObject *fakeModule READ fakeModule CONSTANT)
     Q_PROPERTY(QString fakeModuleUuid READ fakeModuleUuid CONSTANT)
+    // Where a picture-taking case saves its pictures (scripts/show_*.sh); empty in ctest.
+    Q_PROPERTY(QString shotFolder READ shotFolder CONSTANT)
 public:
     explicit ArchiveFixture(QObject *parent)
         : QObject(parent)
@@ -41,6 +43,7 @@ public:
     }
     QObject *fakeModule() const { return m_module; }
     QString fakeModuleUuid() const { return FakeModule::Uuid.toString(); }
+    QString shotFolder() const { return qEnvironmentVariable("LMV_REVIEW_SHOTS"); }
 
     Q_INVOKABLE int addPatient(const QString &idLmv, const QString &first, const QString &last, const QString &sex,
                                const QString &birthdate)

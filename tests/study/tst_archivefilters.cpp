@@ -9,6 +9,8 @@
 #include "StudyQueryFilter.h"
 #include "TagsQueryFilter.h"
 
+#include <QScopeGuard>
+
 
 namespace {
 QStringList roles(const LMVQueryModel &model)
@@ -129,6 +131,34 @@ private slots:
 
     // Without custom tags in use, the tags column the archive shows keeps only the system tags; the
     // id and name columns still list every tag of the document.
+    // A document saved without a creator, or whose creator is no longer an operator, is listed
+    // with an empty creator name, and found by its code.
+    void documentWithoutItsCreatorIsListed_data()
+    {
+        QTest::addColumn<QVariant>("creator");
+        QTest::newRow("none") << QVariant();
+        QTest::newRow("deleted") << QVariant(999999);
+    }
+    void documentWithoutItsCreatorIsListed()
+    {
+        QFETCH(QVariant, creator);
+        const QString stamp = QStringLiteral("2021-01-01T00:00:00.000Z");
+        QVERIFY(FakeArchive::exec("PRAGMA foreign_keys = OFF")); // as in an archive opened again
+        const int id = FakeArchive::insert("INSERT INTO documents (id_lmv, study_id, document_type, creator_id, "
+                                           "creation_date, modification_date) VALUES (?, ?, 'FakeDocument', ?, ?, ?)",
+                                           {"D210101000000999", verdi->id(), creator, stamp, stamp});
+        QVERIFY(FakeArchive::exec("PRAGMA foreign_keys = ON"));
+        QVERIFY(id > 0);
+        auto removeAtExit = qScopeGuard([id] { FakeArchive::exec("DELETE FROM documents WHERE id = ?", {id}); });
+        DocumentQueryFilter documents;
+        documents.setSortColumn("document_id");
+        QCOMPARE(documents.count(), 7);
+        documents.setConditions({custom("D210101000000999")});
+        QCOMPARE(column(documents, "document_id"), QVariantList{id});
+        QCOMPARE(documents.get(0).value("doc_creator_fullname").toString(), QString());
+        QCOMPARE(documents.get(0).value("doc_patient_fullname").toString(), QString("Verdi, Luca"));
+    }
+
     void documentListWithoutCustomTags()
     {
         SettingsManager::overrideConfigSettingForTesting("USE_CUSTOM_TAGS", false);

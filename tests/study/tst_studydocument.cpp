@@ -370,6 +370,28 @@ private slots:
         QCOMPARE(url.toLocalFile(), study->filePath(study->fileList().first()->computePath()));
         QVERIFY(study->remove());
     }
+
+    // An update never writes the creator or the creation date: a document object that does not
+    // know them keeps the row's and takes them from it.
+    void updateKeepsTheCreator()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const int id = study->documentList().first()->id();
+        const QDateTime created(QDate(2021, 11, 5), QTime(3, 30), Qt::UTC);
+        QVERIFY(FakeArchive::exec("UPDATE documents SET creation_date = ? WHERE id = ?", {created, id}));
+        const int other = FakeArchive::addOperator("editor", "Eda", "Editor");
+        archive->userId = other;
+        auto restoreUser = qScopeGuard([this] { archive->userId = 1; });
+        FakeDocument bare(nullptr, id, study->id());
+        QVERIFY2(bare.save(), qPrintable(bare.lastError()));
+        QCOMPARE(FakeArchive::rows("SELECT creator_id, last_modifier_id FROM documents WHERE id = ?", {id}),
+                 (QList<QVariantList>{{rows.creator, other}}));
+        QCOMPARE(LMVModel::utcFromColumn(FakeArchive::value("SELECT creation_date FROM documents WHERE id = ?", {id})),
+                 created);
+        QCOMPARE(bare.creator_id(), rows.creator);
+        QCOMPARE(bare.creation_date(), created);
+        QVERIFY(study->remove());
+    }
 };
 
 QTEST_MAIN(TestStudyDocument)

@@ -138,8 +138,12 @@ TestCase {
     }
 
     // The study loaded anew under the selected row (as when its review closes after a save): the
-    // row shows its picture and preview again instead of an empty box.
-    function test_rowPictureStaysWhenTheStudyIsLoadedAgain() {
+    // row shows its picture and preview again instead of an empty box, also when the review had
+    // read the document and handed it to the table.
+    function test_rowPictureStaysWhenTheStudyIsLoadedAgain_data() {
+        return [{ "tag": "row only", "read": false }, { "tag": "document read by its review", "read": true }]
+    }
+    function test_rowPictureStaysWhenTheStudyIsLoadedAgain(data) {
         var p = archiveFixture.addPatient("PQ", "Rita", "Again", "F", "1960-01-01")
         var s = archiveFixture.addStudy("S20241028080311", archiveFixture.fakeModuleUuid, p, ids.institute,
                                         "2024-10-28T08:03:11.000Z", "FakeType")
@@ -162,11 +166,56 @@ TestCase {
         var picture = findChild(documents.table, "documentPicture")
         tryCompare(picture, "resolution", Qt.size(40, 40), 5000)
         var before = w.studyView.study
+        if (data.read) {
+            var read = before.getDocumentFromId(d)
+            verify(read.load(d))
+            documents.currentDocument = read
+            verify(documents.currentDocumentLoaded())
+        }
         w.reloadStudy()
         tryVerify(function() { return w.studyView.study !== before })
         tryCompare(documents, "previewText", "<p>again: 3.5</p>", 5000)
         picture = findChild(documents.table, "documentPicture")
         tryCompare(picture, "resolution", Qt.size(40, 40), 5000)
+        compare(documents.currentDocumentID, d)
+        compare(documents.table.selectedCount, 1)
+    }
+
+    // Pictures of the study window for scripts/show_study_row_after_review.sh: the selected row
+    // after its document was tagged and saved in its review and the study was loaded anew.
+    function test_zz_studyRowPictures() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures only for scripts/show_study_row_after_review.sh")
+        var p = archiveFixture.addPatient("PS", "Sara", "Shot", "F", "1960-01-01")
+        var s = archiveFixture.addStudy("S20241028080312", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2024-10-28T08:03:12.000Z", "FakeType")
+        var d = archiveFixture.addReadableDocument(s, "tagged", 4.5, 40)
+        archiveFixture.addReadableDocument(s, "other", 1.5, 40)
+        studyFilter.refresh()
+        var row = -1
+        for (var i = 0; i < studyFilter.count; ++i)
+            if (studyFilter.get(i).study_id === s)
+                row = i
+        var w = openWindow("SingleStudy.qml", { "studies_model": studyFilter, "study_idx": row,
+                                               "currentPlugin": archiveFixture.fakeModule,
+                                               "currentStudyId": s, "currentStudy": studyFilter.get(row) })
+        w.show()
+        tryVerify(function() { return w.studyView.study !== null && w.studyView.study.id === s })
+        var documents = w.studyView.documentsTable
+        tryCompare(documents.table, "rowCount", 2)
+        documents.table.selectOnly(0)
+        tryCompare(documents, "previewText", "<p>tagged: 4.5</p>", 5000)
+        // The review reads the document, the operator tags it and saves, the review closes.
+        var read = w.studyView.study.getDocumentFromId(d)
+        verify(read.load(d))
+        documents.currentDocument = read
+        verify(read.saveWithTags([-1, -3]), read.lastError())
+        var before = w.studyView.study
+        w.reloadStudy()
+        tryVerify(function() { return w.studyView.study !== before })
+        tryCompare(documents, "previewText", "<p>tagged: 4.5</p>", 5000)
+        wait(500)
+        grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_row_after_review.png")
     }
 
     // Previous stops at the first row, next at the last.
