@@ -16,6 +16,14 @@ const char *kSinglePatient =
     "patients.middle_name as middle_name, patients.last_name as last_name, patients.birthdate as birthdate, "
     "patients.sex as sex FROM patients WHERE patients.id_lmv = :id_lmv";
 
+// A link is stored only between rows that exist, in every session: foreign keys are enforced only
+// in the run that created the archive, and a tag or protocol may have been deleted after it was
+// chosen. No row inserted means one of the two is gone.
+const char *kTagLink = "INSERT INTO documents_tags (tag_id, document_id) SELECT tags.id, documents.id FROM tags, documents "
+                       "WHERE tags.id = :tag_id AND documents.id = :document_id";
+const char *kProtocolLink = "INSERT INTO studies_protocols (protocol_id, study_id) SELECT protocols.id, studies.id "
+                            "FROM protocols, studies WHERE protocols.id = :protocol_id AND studies.id = :study_id";
+
 bool run(QSqlQuery &query, const QString &sql, const QVariantMap &values, const QString &label)
 {
     query.prepare(sql);
@@ -134,9 +142,16 @@ bool ProtocolsQueryFilter::associateProtocolToStudy(QString protocolId, QString 
     if (!mayWrite("ProtocolsQueryFilter::associateProtocolToStudy()"))
         return false;
     QSqlQuery query(storage::db());
-    return run(query, QStringLiteral("INSERT INTO studies_protocols (protocol_id, study_id) VALUES (:protocol_id, :study_id)"),
-               {{QStringLiteral(":protocol_id"), protocolId}, {QStringLiteral(":study_id"), studyId}},
-               QStringLiteral("ProtocolsQueryFilter::associateProtocolToStudy()"));
+    if (!run(query, QString::fromLatin1(kProtocolLink),
+             {{QStringLiteral(":protocol_id"), protocolId}, {QStringLiteral(":study_id"), studyId}},
+             QStringLiteral("ProtocolsQueryFilter::associateProtocolToStudy()")))
+        return false;
+    if (query.numRowsAffected() < 1) {
+        qWarning() << "ProtocolsQueryFilter::associateProtocolToStudy(): protocol" << protocolId << "or study" << studyId
+                   << "is not in the archive";
+        return false;
+    }
+    return true;
 }
 
 int ProtocolsQueryFilter::countProtocolsForStudy(QString studyId)
@@ -220,9 +235,15 @@ bool TagsQueryFilter::associateTagToDocument(QString tagId, QString documentId)
     if (!mayWrite("TagsQueryFilter::associateTagToDocument()"))
         return false;
     QSqlQuery query(storage::db());
-    return run(query, QStringLiteral("INSERT INTO documents_tags (tag_id, document_id) VALUES (:tag_id, :document_id)"),
-               {{QStringLiteral(":document_id"), documentId}, {QStringLiteral(":tag_id"), tagId}},
-               QStringLiteral("TagsQueryFilter::associateTagToDocument()"));
+    if (!run(query, QString::fromLatin1(kTagLink), {{QStringLiteral(":document_id"), documentId}, {QStringLiteral(":tag_id"), tagId}},
+             QStringLiteral("TagsQueryFilter::associateTagToDocument()")))
+        return false;
+    if (query.numRowsAffected() < 1) {
+        qWarning() << "TagsQueryFilter::associateTagToDocument(): tag" << tagId << "or document" << documentId
+                   << "is not in the archive";
+        return false;
+    }
+    return true;
 }
 
 bool TagsQueryFilter::replaceAssociatedTags(QString documentId, QVariantList tagIds)
@@ -248,12 +269,19 @@ bool TagsQueryFilter::replaceTags(const QString &documentId, const QVariantList 
     QSqlQuery query(storage::db());
     bool ok = run(query, QStringLiteral("DELETE FROM documents_tags WHERE (document_id = :document_id)"),
                   {{QStringLiteral(":document_id"), documentId}}, label);
+    bool gone = false;
     for (int i = 0; ok && i < tagIds.size(); ++i) {
-        ok = run(query, QStringLiteral("INSERT INTO documents_tags (tag_id, document_id) VALUES (:tag_id, :document_id)"),
+        ok = run(query, QString::fromLatin1(kTagLink),
                  {{QStringLiteral(":document_id"), documentId}, {QStringLiteral(":tag_id"), tagIds.at(i)}}, label);
+        if (ok && query.numRowsAffected() < 1) {
+            qWarning() << label << "tag" << tagIds.at(i) << "or document" << documentId << "is not in the archive";
+            ok = false;
+            gone = true;
+        }
     }
     if (!ok)
-        because(LMVModel::archiveWriteReason(query));
+        because(gone ? tr("A chosen tag is no longer in the archive (it was deleted); choose the tags again.")
+                     : LMVModel::archiveWriteReason(query));
     if (!own)
         return ok;
     if (ok && storage::commit())

@@ -2,6 +2,9 @@
 
 #include "DocumentsPreviewsQueryFilter.h"
 #include "LMVStream.h"
+#include "Protocol.h"
+#include "ProtocolsQueryFilter.h"
+#include "Tag.h"
 #include "TagsQueryFilter.h"
 
 #include "LMVDatabase.h"
@@ -390,6 +393,58 @@ private slots:
                  created);
         QCOMPARE(bare.creator_id(), rows.creator);
         QCOMPARE(bare.creation_date(), created);
+        QVERIFY(study->remove());
+    }
+
+    // A tag or protocol deleted after it was chosen is refused with the reason, in the run that
+    // created the archive and in a later one that opens it again: nothing dangling is stored and
+    // the document's row and tag links stay as they were.
+    void linkToADeletedRowIsRefused_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("archive created in this run") << false;
+        QTest::newRow("archive opened again") << true;
+    }
+    void linkToADeletedRowIsRefused()
+    {
+        QFETCH(bool, reopen);
+        if (reopen) {
+            storage::closeDatabase();
+            QVERIFY(storage::initDatabase());
+        }
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = study->documentList().first();
+        QVERIFY(doc->saveWithTags({-1}));
+        const QList<QVariantList> before = FakeArchive::rows("SELECT * FROM documents WHERE id = ?", {doc->id()});
+
+        Tag tag;
+        tag.set_name("chosen, then deleted");
+        QVERIFY(tag.save());
+        const int tagId = tag.id();
+        Protocol protocol;
+        protocol.set_name("chosen, then deleted");
+        QVERIFY(protocol.save());
+        const int protocolId = protocol.id();
+        QVERIFY(tag.remove());
+        QVERIFY(protocol.remove());
+
+        QVERIFY(!doc->saveWithTags({-2, tagId}));
+        QCOMPARE(doc->lastError(), QString("The tags could not be stored. A chosen tag is no longer in the archive "
+                                           "(it was deleted); choose the tags again."));
+        QCOMPARE(FakeArchive::rows("SELECT * FROM documents WHERE id = ?", {doc->id()}), before);
+        QCOMPARE(FakeArchive::rows("SELECT tag_id FROM documents_tags WHERE document_id = ?", {doc->id()}),
+                 QList<QVariantList>{{-1}});
+        TagsQueryFilter tags;
+        QVERIFY(!tags.associateTagToDocument(QString::number(tagId), QString::number(doc->id())));
+        QVERIFY(!tags.associateTagToDocument("-3", "999999"));
+        ProtocolsQueryFilter protocols;
+        QVERIFY(!protocols.associateProtocolToStudy(QString::number(protocolId), QString::number(study->id())));
+        QCOMPARE(countRows("documents_tags", "tag_id = ? OR document_id = 999999", {tagId}), 0);
+        QCOMPARE(countRows("studies_protocols", "study_id = ?", {study->id()}), 0);
+
+        QVERIFY2(doc->saveWithTags({-2}), qPrintable(doc->lastError()));
+        QCOMPARE(FakeArchive::rows("SELECT tag_id FROM documents_tags WHERE document_id = ?", {doc->id()}),
+                 QList<QVariantList>{{-2}});
         QVERIFY(study->remove());
     }
 };
