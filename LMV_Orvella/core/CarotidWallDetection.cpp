@@ -25,8 +25,9 @@ constexpr float FirTaps[CarotidWallDetection::DiameterTaps] = {
 constexpr int MinPoints = 10;   // fewer points on an interface give no line
 // A wall stands out of the lumen next to it: the grey level just beyond its outer edge lies
 // this many lumen spreads above the lumen's mean on most of its columns. Walls over a lumen
-// score far above it even under heavy speckle; the edges that noise offers stay near 0.
-constexpr float WallContrastFloor = 3.f;
+// score above 2 even under heavy speckle and noise (a near wall at 30 px/mm with noise of 8 grey
+// levels scored 2 to 3 now and then); the edges that noise offers stay below 1.
+constexpr float WallContrastFloor = 2.f;
 constexpr int WallSideSamples = 3;
 constexpr int LumenSamplesMin = 3;
 // A region's border lies inside a wall's echo where its grey stands at least this share of the
@@ -91,7 +92,8 @@ ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsign
 }
 
 // The columns whose outer points a wall line is made of.
-std::vector<const ColumnWall*> columnsOf(const std::vector<cv::Point>& points, const std::vector<cv::Point>& all,
+std::vector<const ColumnWall*> columnsOf(const std::vector<cv::Point>& points,
+                                         const std::vector<cv::Point>& all,
                                          const std::vector<ColumnWall>& columns)
 {
     std::vector<const ColumnWall*> out;

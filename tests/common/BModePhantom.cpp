@@ -227,7 +227,8 @@ cv::Mat BModePhantom::clean(int frame) const
     }
     // An echo in the lumen: a thin band of its level, added to the blood's in power.
     const double echoHalf = p.echoThicknessMm * ppm / 2.0;
-    const double echoStep = 10.0 * std::log10(std::pow(10.0, p.echoDb / 10.0) + std::pow(10.0, p.lumenDb / 10.0)) - p.lumenDb;
+    const double echoStep =
+        10.0 * std::log10(std::pow(10.0, p.echoDb / 10.0) + std::pow(10.0, p.lumenDb / 10.0)) - p.lumenDb;
     for (const auto &[mm, at] : {std::pair{p.nearEchoMm, g.nearEcho}, std::pair{p.farEchoMm, g.farEcho}})
         if (mm > 0) {
             steps.push_back({at - echoHalf, echoStep});

@@ -32,8 +32,9 @@ class CineloopFixture : public OrvellaStudyFixture
     Q_PROPERTY(QPointF recordingOffset READ recordingOffset CONSTANT)
     Q_PROPERTY(double recordingFps READ recordingFps CONSTANT)
     // The B-mode phantom clip: "frames", "calibration" (px/mm), the ROI's "centre" and "size" (px)
-    // holding both walls with 1.5 mm of tissue beyond each MA line on every frame, and the true
-    // MA-to-MA diameter's "minimum" and "maximum" (mm).
+    // holding both walls with 1.5 mm of tissue beyond each MA line on every frame, the true
+    // MA-to-MA diameter's "minimum" and "maximum" (mm), and the frames with a bright streak in the
+    // lumen ("streakFrames").
     Q_PROPERTY(QVariantMap phantom READ phantom CONSTANT)
 public:
     CineloopFixture(LMVOrvella *plugin, QObject *parent)
@@ -67,8 +68,11 @@ public:
         const double ppm = ph.params().pxPerMm;
         const int left = 200, right = 440;
         double top = 1e9, bottom = -1e9, lo = 1e9, hi = 0;
+        QVariantList streaks;
         for (int f = 0; f < PhantomFrames; ++f) {
             const phantom::FrameTruth t = ph.truth(f);
+            if (t.streak)
+                streaks.append(f);
             for (int x : {left, right}) {
                 top = std::min(top, t.nearMA.at(x) - 1.5 * ppm);
                 bottom = std::max(bottom, t.farMA.at(x) + 1.5 * ppm);
@@ -80,7 +84,8 @@ public:
         bottom = std::ceil(bottom);
         return {{"frames", PhantomFrames}, {"calibration", ppm},
                 {"centre", QPointF((left + right) / 2, std::round((top + bottom) / 2))},
-                {"size", QPointF(right - left, bottom - top)}, {"minimum", lo}, {"maximum", hi}};
+                {"size", QPointF(right - left, bottom - top)}, {"minimum", lo}, {"maximum", hi},
+                {"streakFrames", streaks}};
     }
     // The phantom clip written by the project's encoder; its path, or "".
     Q_INVOKABLE QString makePhantomClip()

@@ -80,9 +80,10 @@ void TestOrvellaPhantomTable::regions()
     for (size_t i = 0; i < specs.size(); ++i) {
         const Tally& a = before[i];
         const Tally& c = now[i];
-        qInfo("%-20s kept/refused/wrong/missing %2d/%2d/%2d/%2d imt %2d/%2d (before the checks %2d/%2d/%2d/%2d"
-              " imt %2d/%2d)", specs[i].name.c_str(), c.kept, c.refused, c.wrong, c.missing, c.imtKept, c.imtWrong,
-              a.kept, a.refused, a.wrong, a.missing, a.imtKept, a.imtWrong);
+        qInfo("%-20s kept/refused/wrong/missing %2d/%2d/%2d/%2d imt %2d/%2d"
+              " (before the checks %2d/%2d/%2d/%2d imt %2d/%2d)",
+              specs[i].name.c_str(), c.kept, c.refused, c.wrong, c.missing, c.imtKept, c.imtWrong, a.kept,
+              a.refused, a.wrong, a.missing, a.imtKept, a.imtWrong);
     }
     for (size_t i = 0; i < specs.size(); ++i) {
         const QByteArray what = QByteArray(specs[i].name.c_str()) + ": ";

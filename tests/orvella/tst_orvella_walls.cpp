@@ -675,10 +675,10 @@ void TestOrvellaWalls::regionEdgeThroughAWall_data()
     QTest::newRow("tissue, bottom just above the far MA") << 44 << 137 << true << int(AlgoImtRoiCutsWall) << false;
     QTest::newRow("tissue, top just below the near MA") << 61 << 152 << true << int(AlgoImtRoiCutsWall) << false;
     // A near wall thinner than the far one (its pairs disagree with the far IMT: single edges at
-    // its LI, row 64) under a 2-row adventitia and tissue as dark as the lumen: a top edge 9 rows
-    // above that edge runs through the dark layer, not through the wall; 2 rows into the wall it
-    // cuts it.
-    QTest::newRow("dark layer at the top edge") << 55 << 152 << true << int(AlgoImtSuccess) << true;
+    // its LI, row 63) under a 4-row adventitia and tissue as dark as the lumen above row 57: a top
+    // edge 9 rows above that edge runs through the dark layer, not through the wall; 2 rows into
+    // the wall it cuts it.
+    QTest::newRow("dark layer at the top edge") << 54 << 152 << true << int(AlgoImtSuccess) << true;
     QTest::newRow("dark layer, top in the near wall") << 62 << 152 << true << int(AlgoImtRoiCutsWall) << true;
 }
 
@@ -700,8 +700,8 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
         w.fasciaRows = 6;
     }
     if (darkLayer) {
-        w.nearLI = 64;
-        w.adventitiaRows = 2;
+        w.nearLI = 63;
+        w.adventitiaRows = 4;
         w.tissue = w.lumen;
         w.fasciaRows = 0;
     }
@@ -713,7 +713,10 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
         QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
         const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
         QCOMPARE(int(m.code), code);
-        if (code == AlgoImtSuccess && !darkLayer) {
+        if (code == AlgoImtSuccess && darkLayer) {
+            // Far MA (row 138) to the near wall's single edges (row 63).
+            QVERIFY2(std::fabs(det.diameterMm - 7.5f) < 0.05f, qPrintable(QString::number(double(det.diameterMm))));
+        } else if (code == AlgoImtSuccess) {
             QVERIFY2(std::fabs(m.results.diameter - 7.8f) < 0.05f, qPrintable(QString::number(double(m.results.diameter))));
             QVERIFY(std::fabs(m.results.imt - 0.8f) < 0.05f);
         } else {

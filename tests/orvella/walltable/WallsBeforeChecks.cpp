@@ -1,5 +1,6 @@
-// A frozen copy of the carotid wall detection as it was before any wall check (a frame measured only where it shows walls, a region refused where it cuts a wall),
-// kept only for the table tool that compares it with the plug-in's own (carotid_wall_table).
+// A frozen copy of the carotid wall detection as it was before any wall check (a frame measured
+// only where it shows walls, a region refused where it cuts a wall), kept only for the table test
+// and tool that compare it with the plug-in's own (tst_orvella_phantom_table, carotid_wall_table).
 // Not built into the plug-in; do not change it.
 
 #include "WallsBeforeChecks.h"

@@ -1,6 +1,7 @@
-// A frozen copy of the carotid wall detection as it was with the wall checks and the lumen-echo rule of the round before this one,
-// kept only for the table tool that compares it with the plug-in's own (carotid_wall_table).
-// Not built into the plug-in; do not change it.
+// A frozen copy of the carotid wall detection as it was with the wall checks and the lumen-echo
+// rule of the round before this one, kept only for the table test and tool that compare it with the
+// plug-in's own (tst_orvella_phantom_table, carotid_wall_table). Not built into the plug-in; do not
+// change it.
 
 #include "WallsLastRound.h"
 

@@ -30,6 +30,9 @@ struct Comparison {
     int lostKept = 0;  // of them, frames (a) measured within the tolerance
     int gained = 0;    // frames (c) measured and (a) did not
     int lostImt = 0;   // frames (a) measured the far IMT on and (c) did not
+    // Why (c) lost the frames (a) measured right: refused, far wall not found or unplausible,
+    // near wall not found.
+    int lostRefused = 0, lostFar = 0, lostNear = 0;
     int moved = 0;     // frames both measured with a diameter or IMT more than MovedBy apart
     double largest = 0;
 };
@@ -95,8 +98,14 @@ ClipOutcome runClip(const ClipCase& clip)
             count(o.a, ra, t);
             count(o.b, rb, t);
             count(o.c, rc, t);
-            if (t.vessel)
+            if (t.vessel) {
                 compare(o.cVsA, ra, rc, t.maToMaMm);
+                if (ra.diameter && std::fabs(ra.diameterMm - t.maToMaMm) <= Tolerance && !rc.diameter) {
+                    o.cVsA.lostRefused += rc.refused;
+                    o.cVsA.lostFar += !rc.refused && c[i].lastFarWall > AlgoWallOnlyMA;
+                    o.cVsA.lostNear += !rc.refused && c[i].lastFarWall <= AlgoWallOnlyMA;
+                }
+            }
         }
     }
     return out;
@@ -172,8 +181,9 @@ int main(int argc, char** argv)
             continue;
         for (size_t i = 0; i < specs.size(); ++i) {
             const RegionOutcome& r = o.regions[i];
-            std::printf("  %-20s a %s | b %s | c %s | c vs a: lost %d (kept by a %d, imt %d) moved %d (%.3f mm)%s\n", specs[i].name.c_str(),
-                        tallyText(r.a).c_str(), tallyText(r.b).c_str(), tallyText(r.c).c_str(), r.cVsA.lost, r.cVsA.lostKept, r.cVsA.lostImt,
+            std::printf("  %-20s a %s | b %s | c %s | c vs a: lost %d (kept by a %d, imt %d) moved %d (%.3f mm)%s\n",
+                        specs[i].name.c_str(), tallyText(r.a).c_str(), tallyText(r.b).c_str(),
+                        tallyText(r.c).c_str(), r.cVsA.lost, r.cVsA.lostKept, r.cVsA.lostImt,
                         r.cVsA.moved, r.cVsA.largest, r.c.blankMeasured ? " BLANK MEASURED" : "");
             const Tally* t[3] = {&r.a, &r.b, &r.c};
             for (int k = 0; k < 3; ++k) {
@@ -188,9 +198,12 @@ int main(int argc, char** argv)
                 s.blankMeasured += t[k]->blankMeasured;
             }
             if (!specs[i].cut() && (r.cVsA.lost > 0 || r.cVsA.lostImt > 0 || r.cVsA.moved > 0)) {
-                char text[400];
-                std::snprintf(text, sizeof text, "%s; %s: lost %d (kept by a %d, imt %d), moved %d (up to %.3f mm); kept a %d c %d of %d",
-                              o.clip.name().c_str(), specs[i].name.c_str(), r.cVsA.lost, r.cVsA.lostKept, r.cVsA.lostImt, r.cVsA.moved,
+                char text[512];
+                std::snprintf(text, sizeof text,
+                              "%s; %s: lost %d (kept by a %d: refused %d, far wall %d, near wall %d; imt %d),"
+                              " moved %d (up to %.3f mm); kept a %d c %d of %d",
+                              o.clip.name().c_str(), specs[i].name.c_str(), r.cVsA.lost, r.cVsA.lostKept,
+                              r.cVsA.lostRefused, r.cVsA.lostFar, r.cVsA.lostNear, r.cVsA.lostImt, r.cVsA.moved,
                               r.cVsA.largest, r.a.kept, r.c.kept, r.c.frames);
                 worse.push_back(text);
             }
@@ -200,13 +213,15 @@ int main(int argc, char** argv)
     for (int k = 0; k < 3; ++k) {
         const Tally& w = sumWhole[k];
         const Tally& c = sumCut[k];
-        std::printf("total %s: whole regions %d frames: kept %d (%.1f %%) refused %d wrong %d missing %d, imt kept %d"
-                    " wrong %d; cut regions %d frames: refused %d, measured %d (wrong %d); blank frames measured %d\n",
+        std::printf("total %s: whole regions %d frames: kept %d (%.1f %%) refused %d wrong %d missing %d,"
+                    " imt kept %d wrong %d; cut regions %d frames: refused %d, measured %d (wrong %d);"
+                    " blank frames measured %d\n",
                     names[k], w.frames, w.kept, 100.0 * w.kept / std::max(1, w.frames), w.refused, w.wrong,
                     w.missing, w.imtKept, w.imtWrong, c.frames, c.refused, c.kept + c.wrong, c.wrong,
                     w.blankMeasured + c.blankMeasured);
     }
-    std::printf("whole regions where (c) measures fewer frames than (a) or moves values: %zu\n", worse.size());
+    std::printf("whole regions where (c) measures fewer frames than (a) or moves values: %zu\n",
+                worse.size());
     for (const std::string& s : worse)
         std::printf("  %s\n", s.c_str());
     return 0;
