@@ -93,8 +93,12 @@ Item {
     function addProtocolToStudy(protocol) {
         if (!study || protocol.id === -1 || protocol.id === undefined)
             return
-        if (protocolsFilter.associateProtocolToStudy(String(protocol.id), String(study.id)))
+        if (protocolsFilter.associateProtocolToStudy(String(protocol.id), String(study.id))) {
             protocolChips = protocolChips.concat([{ "id": protocol.id, "name": protocol.name }])
+            return
+        }
+        errorGeneric.reason = qsTr("The protocol could not be added to the study; it may have been deleted meanwhile.")
+        errorGeneric.open()
     }
 
     function removeProtocol(index) {

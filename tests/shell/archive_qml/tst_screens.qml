@@ -351,6 +351,22 @@ TestCase {
         compare(sheet.study.notes, "refused note")
     }
 
+    // A protocol deleted after it was listed is not attached: no chip, and the sheet says why.
+    function test_deletedProtocolIsNotAttached() {
+        var w = singleStudy(0)
+        var sheet = w.studyView
+        var protocol = archiveFixture.addProtocol("chosen, then deleted")
+        verify(archiveFixture.exec("DELETE FROM protocols WHERE id = " + protocol))
+        var chips = sheet.protocolChips.length
+        sheet.addProtocolToStudy({ "id": protocol, "name": "chosen, then deleted" })
+        compare(sheet.protocolChips.length, chips)
+        compare(protocolsFilter.countProtocolsForStudy(String(sheet.study.id)), chips)
+        var error = findChild(sheet, "errorGeneric")
+        tryCompare(error, "visible", true)
+        verify(error.text.indexOf("deleted meanwhile") >= 0, error.text)
+        error.close()
+    }
+
     function mediaTiles(item, found) {
         for (var i = 0; i < item.children.length; ++i) {
             var child = item.children[i]
