@@ -54,8 +54,8 @@ Rectangle {
     }
 
     // The review opens at once; a document not yet loaded is read by the review window on a
-    // worker (a long examination would otherwise hold the window for seconds) and becomes the
-    // table's loaded document when it arrives.
+    // worker (a long examination would otherwise hold the window for seconds) and gives its data
+    // back when the review closes.
     function openCurrentDocumentReview() {
         var table = documentsTable
         var study = table ? table.currentStudy : null
@@ -78,9 +78,11 @@ Rectangle {
         if (!window)
             return null
         if (!loaded) {
-            window.documentRead.connect(function(read) {
-                if (table.currentDocumentID === read.id && !table.currentDocumentLoaded())
-                    table.currentDocument = read
+            // What the review read goes back when it closes: a long examination's data would
+            // otherwise stay in memory for as long as its row is selected.
+            window.closing.connect(function() {
+                if (document && table.currentDocument !== document)
+                    document.unload()
             })
         }
         window.show()

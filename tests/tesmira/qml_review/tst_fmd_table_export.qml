@@ -4,7 +4,8 @@ import "qrc:/qml"
 
 // Exports from the documents table's button bar of a document the table has not read: the
 // document is read on a worker while the file is chosen, and the files are those of the same
-// document read on the GUI thread, byte for byte but for the export time of the footer.
+// document read on the GUI thread, byte for byte but for the export time of the footer. A review
+// opened from the bar gives the data it read back when it closes.
 Item {
     id: test
     width: 1024
@@ -20,6 +21,13 @@ Item {
         property int selectedCount: 1
         property int rowCount: 1
         function currentDocumentLoaded() { return currentDocument !== null && currentDocument.id === currentDocumentID }
+    }
+
+    // The main window's names the bar and the review window use.
+    Item {
+        id: mainItem
+        property bool enableClose: true
+        property var reviewComponent: Qt.createComponent("qrc:/qml/ReviewWindow.qml")
     }
 
     DocumentsTableButtons {
@@ -119,6 +127,19 @@ Item {
             compare(result.text, "An error occurred during export!\n"
                     + "The document's data file could not be opened: No such file or directory")
             compare(reviewFixture.readFile(file), "")
+            verify(!table.currentDocumentLoaded())
+        }
+
+        function test_reviewGivesTheDataBack() {
+            var w = bar.openCurrentDocumentReview()
+            verify(w)
+            var document = w.currentDocument
+            tryCompare(w.reviewLoader, "status", Loader.Ready, 20000)
+            verify(w.reviewLoader.item.bLoadedDocument)
+            verify(document.picture !== undefined)
+            verify(!table.currentDocumentLoaded())
+            w.close()
+            compare(document.picture, undefined)
             verify(!table.currentDocumentLoaded())
         }
 
