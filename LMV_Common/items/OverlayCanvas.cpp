@@ -166,6 +166,16 @@ bool OverlayContext2D::circlesAtHeight(const QVariantList &points, qreal radius,
     return addCircles(points, radius, &y);
 }
 
+bool OverlayContext2D::circlesOfSet(int set, qreal radius)
+{
+    return addCircles(m_canvas->pointSet(set), radius, nullptr);
+}
+
+bool OverlayContext2D::circlesOfSetAtHeight(int set, qreal radius, qreal y)
+{
+    return addCircles(m_canvas->pointSet(set), radius, &y);
+}
+
 bool OverlayContext2D::addCircles(const QVariantList &points, qreal radius, const qreal *y)
 {
     QVector<QPointF> centres;
@@ -621,6 +631,21 @@ QObject *OverlayCanvas::getContext(const QString &type)
         emit contextChanged();
     }
     return m_context;
+}
+
+void OverlayCanvas::setPointSet(int set, const QVariantList &points)
+{
+    if (points.isEmpty())
+        m_pointSets.remove(set);
+    else
+        m_pointSets.insert(set, points);
+    requestPaint();
+}
+
+void OverlayCanvas::clearPointSet(int set)
+{
+    if (m_pointSets.remove(set) > 0)
+        requestPaint();
 }
 
 void OverlayCanvas::requestPaint()

@@ -58,6 +58,10 @@ public:
     Q_INVOKABLE bool circles(const QVariantList &points, qreal radius);
     // The same with every centre at height y.
     Q_INVOKABLE bool circlesAtHeight(const QVariantList &points, qreal radius, qreal y);
+    // circles() and circlesAtHeight() for the canvas's point set `set` (see setPointSet), read
+    // where it is kept instead of through a script array.
+    Q_INVOKABLE bool circlesOfSet(int set, qreal radius);
+    Q_INVOKABLE bool circlesOfSetAtHeight(int set, qreal radius, qreal y);
     Q_INVOKABLE void arc(qreal x, qreal y, qreal radius, qreal startAngle, qreal endAngle, bool anticlockwise = false);
     Q_INVOKABLE void fill();
     Q_INVOKABLE void stroke();
@@ -127,6 +131,13 @@ public:
     Q_INVOKABLE QObject *getContext(const QString &type);
     Q_INVOKABLE void requestPaint();
 
+    // Points given from C++ (a ResultMapRelay) for the overlay's script to draw by number; a set
+    // given an empty list is dropped. Setting one asks for a paint.
+    void setPointSet(int set, const QVariantList &points);
+    QVariantList pointSet(int set) const { return m_pointSets.value(set); }
+    Q_INVOKABLE bool hasPointSet(int set) const { return m_pointSets.contains(set); }
+    Q_INVOKABLE void clearPointSet(int set);
+
 signals:
     void contextTypeChanged();
     void contextChanged();
@@ -141,4 +152,5 @@ protected:
 private:
     QString m_contextType;
     OverlayContext2D *m_context = nullptr;
+    QHash<int, QVariantList> m_pointSets;
 };

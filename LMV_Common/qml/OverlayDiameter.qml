@@ -6,10 +6,20 @@ OverlayDrawing {
     property var pointList
     property real pointRadius
 
-    onPointListChanged: requestPaint()
+    // Points given by script replace those given from C++ (point set 0).
+    onPointListChanged: {
+        clearPointSet(0)
+        requestPaint()
+    }
 
     function draw() {
-        if (pointList)
+        if (hasPointSet(0)) {
+            context.beginPath()
+            context.circlesOfSet(0, pointRadius * scaleFactor)
+            context.fill()
+            context.closePath()
+        } else if (pointList) {
             DrawUtils.drawPoints(context, pointRadius * scaleFactor, false, pointList)
+        }
     }
 }

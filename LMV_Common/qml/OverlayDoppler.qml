@@ -11,16 +11,36 @@ OverlayDrawing {
     property var zeroLine
     property bool showNeg: false
 
-    onNegPointsChanged: requestPaint()
+    // Points given by script replace those given from C++ (point sets 0 and 1).
+    onPosPointsChanged: clearPointSet(0)
+    onNegPointsChanged: {
+        clearPointSet(1)
+        requestPaint()
+    }
     onShowNegChanged: requestPaint()
 
     function draw() {
         var hasZero = !!zeroLine && zeroLine.length === 2
-        if (posPoints)
-            DrawUtils.drawPoints(context, pointRadius * scaleFactor, false, posPoints)
-        if (negPoints)
-            DrawUtils.drawPointsClamped(context, pointRadius * scaleFactor, negPoints, !showNeg,
-                                        hasZero ? zeroLine[0].y : -1)
+        var r = pointRadius * scaleFactor
+        if (hasPointSet(0)) {
+            context.beginPath()
+            context.circlesOfSet(0, r)
+            context.fill()
+            context.closePath()
+        } else if (posPoints) {
+            DrawUtils.drawPoints(context, r, false, posPoints)
+        }
+        if (hasPointSet(1)) {
+            context.beginPath()
+            if (showNeg)
+                context.circlesOfSet(1, r)
+            else
+                context.circlesOfSetAtHeight(1, r, hasZero ? zeroLine[0].y : -1)
+            context.fill()
+            context.closePath()
+        } else if (negPoints) {
+            DrawUtils.drawPointsClamped(context, r, negPoints, !showNeg, hasZero ? zeroLine[0].y : -1)
+        }
         if (hasZero) {
             context.beginPath()
             context.moveTo(zeroLine[0].x, zeroLine[0].y)

@@ -409,6 +409,8 @@ Rectangle {
     LMV_FMD_Recorder {
         id: recorder
         screen: fmdAnalysis
+        // The plug-in's results reach the recorder through it, their point lists kept in C++.
+        plugin: FMD
         fps: fmdAnalysis.player && fmdAnalysis.player.mediaController.videoFps > 0 ? fmdAnalysis.player.mediaController.videoFps : 25
     }
     LMV_FMD_DicomSetup { id: dicomSetup; screen: fmdAnalysis }
@@ -438,11 +440,6 @@ Rectangle {
         target: online && player && player.mediaController ? player.mediaController.processor : null
         ignoreUnknownSignals: true
         function onRecordingFailed() { fmdAnalysis.recordingFailed() }
-    }
-    Connections {
-        target: FMD
-        function onDiameterReady(map) { recorder.onDiameter(map) }
-        function onDopplerReady(map) { recorder.onDoppler(map) }
     }
     Connections {
         target: diameterRoi

@@ -1,5 +1,6 @@
 import QtQuick 2.12
 import Brivane 1.0
+import LMVCommon.Drawing 1.0
 import "LMV_FMD_Analysis.js" as Logic
 
 // The series of the FMD analysis: every published diameter and Doppler result is stored at its
@@ -10,6 +11,9 @@ Item {
 
     // The analysis screen (its state, its measurement items, the player and the timeline).
     property var screen
+    // The plug-in whose diameter and Doppler results are recorded (null: results are handed to
+    // onDiameter and onDoppler directly, with their point lists).
+    property var plugin: null
     property real fps: 25
     readonly property real nullValue: instantDiameterData.nullValue()
     property real lastDiameterTime: -1
@@ -35,6 +39,23 @@ Item {
     readonly property alias dopplerX_CalibrationLines: dopplerX_CalibrationLines
     readonly property alias dopplerY_CalibrationLines: dopplerY_CalibrationLines
     readonly property alias zeroLines: zeroLines
+
+    // The results without their contour points, which stay C++ lists: shown on the overlays and
+    // stored per frame from here.
+    ResultMapRelay {
+        id: diameterRelay
+        source: recorder.plugin
+        signalName: "diameterReady"
+        heldKeys: ["contour1", "contour2"]
+        onReceived: recorder.onDiameter(values)
+    }
+    ResultMapRelay {
+        id: dopplerRelay
+        source: recorder.plugin
+        signalName: "dopplerReady"
+        heldKeys: ["contourPos", "contourNeg"]
+        onReceived: recorder.onDoppler(values)
+    }
 
     GraphValues { id: instantDiameterVizData; fps: recorder.fps }
     GraphValues { id: instantDiameterData; fps: recorder.fps }
@@ -99,8 +120,14 @@ Item {
     function onDiameter(map) {
         var s = screen
         var t = Number(map["timestamp"])
-        if (s.diameterOverlay)
-            s.diameterOverlay.pointList = (map["contour1"] || []).concat(map["contour2"] || [])
+        // A map with its contour points (handed over directly) or one whose points the relay holds.
+        var direct = map["contour1"] !== undefined || map["contour2"] !== undefined
+        if (s.diameterOverlay) {
+            if (direct)
+                s.diameterOverlay.pointList = (map["contour1"] || []).concat(map["contour2"] || [])
+            else
+                diameterRelay.showHeld(s.diameterOverlay, 0, ["contour1", "contour2"])
+        }
         if (t !== lastDiameterTime) {
             var d = Number(map["currDiameter"])
             if (d !== nullValue && s.player && s.player.isPlaying())
@@ -118,7 +145,10 @@ Item {
                     if (Logic.measured(d, nullValue))
                         s.measuredFrames += 1
                     diameterRects.insert(s.diameterRoi.getRectExt(), t)
-                    diameterPoints.insert(points(map["contour1"], map["contour2"]), t)
+                    if (direct)
+                        diameterPoints.insert(points(map["contour1"], map["contour2"]), t)
+                    else
+                        diameterRelay.insertHeld(diameterPoints, ["contour1", "contour2"], t)
                     diameterCalibrationLines.insert(lineMap(s.diameterCalibrationLine), t)
                 }
             }
@@ -132,10 +162,16 @@ Item {
         var s = screen
         var t = Number(map["timestamp"])
         var N = nullValue
+        var direct = map["contourPos"] !== undefined || map["contourNeg"] !== undefined
         if (s.dopplerOverlay) {
             s.dopplerOverlay.zeroLine = map["zeroLine"]
-            s.dopplerOverlay.posPoints = map["contourPos"]
-            s.dopplerOverlay.negPoints = map["contourNeg"]
+            if (direct) {
+                s.dopplerOverlay.posPoints = map["contourPos"]
+                s.dopplerOverlay.negPoints = map["contourNeg"]
+            } else {
+                dopplerRelay.showHeld(s.dopplerOverlay, 0, ["contourPos"])
+                dopplerRelay.showHeld(s.dopplerOverlay, 1, ["contourNeg"])
+            }
         }
         var vPos = Number(map["meanVelPos"]), vNeg = Number(map["meanVelNeg"])
         var record = s.dopplerEnabled && t >= 0
@@ -151,7 +187,10 @@ Item {
             shearPosData.insert(Logic.shear(vPos, s.meanDiameter, N), t)
             shearNegData.insert(Logic.shear(vNeg, s.meanDiameter, N), t)
             dopplerRects.insert(s.dopplerRoi.getRectExt(), t)
-            dopplerPoints.insert(points(map["contourPos"], map["contourNeg"]), t)
+            if (direct)
+                dopplerPoints.insert(points(map["contourPos"], map["contourNeg"]), t)
+            else
+                dopplerRelay.insertHeld(dopplerPoints, ["contourPos", "contourNeg"], t)
             dopplerX_CalibrationLines.insert(lineMap(s.dopplerXCalibrationLine), t)
             dopplerY_CalibrationLines.insert(lineMap(s.dopplerYCalibrationLine), t)
         }

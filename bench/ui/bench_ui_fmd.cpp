@@ -224,7 +224,7 @@ LMV_UI_BENCH(71, "fmd")
 LMV_UI_BENCH(73, "fmd_realsize")
 {
     return runFmd({"fmd_realsize", QStringLiteral("ui_fmd_realsize_gui_per_frame_ms"), QStringLiteral("ui_fmd_realsize"), true,
-                   5.0, 1});
+                   4.0, 1});
 }
 
 // Ten minutes of examination at 30 fps with Doppler (one of baseline, five of ischemia, four of

@@ -4,6 +4,8 @@
 
 #include "LMVRegistration.h"
 #include "OverlayCanvas.h"
+#include "ResultMapRelay.h"
+#include "TimedList.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -126,6 +128,14 @@ int differing(const QImage &a, const QImage &b, int tolerance, QPoint *first)
     return count;
 }
 
+// A module's results, as a plug-in publishes them.
+class ResultSource : public QObject
+{
+    Q_OBJECT
+signals:
+    void dopplerReady(const QVariantMap &map);
+};
+
 } // namespace
 
 class TestOverlayCanvas : public QObject
@@ -140,6 +150,8 @@ private slots:
     void pointsInEveryForm_data();
     void pointsInEveryForm();
     void partialClearKeepsWhatLiesBelow();
+    void heldResultsShownAndStoredAsGiven_data();
+    void heldResultsShownAndStoredAsGiven();
 
 private:
     // The window's surface once every overlay in `changed` has painted after `change`.
@@ -294,6 +306,59 @@ void TestOverlayCanvas::partialClearKeepsWhatLiesBelow()
     Reference expected;
     expected.dots({dots.at(0), dots.at(2)}, 3 * kScale, QColor("#ff00ff"));
     compareShown(shown, expected.image);
+}
+
+void TestOverlayCanvas::heldResultsShownAndStoredAsGiven_data()
+{
+    QTest::addColumn<bool>("showNegative");
+    QTest::newRow("negative flattened onto the zero line") << false;
+    QTest::newRow("negative shown") << true;
+}
+
+// The results' point lists kept in C++ by the relay draw the same dots as the same lists handed
+// over from script, and are stored per frame as the script stored them.
+void TestOverlayCanvas::heldResultsShownAndStoredAsGiven()
+{
+    QFETCH(bool, showNegative);
+    const QVector<QPointF> pos = wave(150, 0, 70, -25), neg = wave(150, 30, 95, 10);
+    const QPointF zeroA(0, 80.25), zeroB(200, 82.25);
+    ResultSource source;
+    ResultMapRelay relay;
+    relay.setSource(&source);
+    relay.setSignalName(QStringLiteral("dopplerReady"));
+    relay.setHeldKeys({QStringLiteral("contourPos"), QStringLiteral("contourNeg")});
+    QSignalSpy received(&relay, &ResultMapRelay::received);
+    emit source.dopplerReady({{QStringLiteral("timestamp"), 0.5},
+                              {QStringLiteral("contourPos"), pointList(pos)},
+                              {QStringLiteral("contourNeg"), pointList(neg)}});
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toMap(), (QVariantMap{{QStringLiteral("timestamp"), 0.5}}));
+
+    QObject *doppler = overlay("doppler");
+    doppler->setProperty("showNeg", showNegative);
+    const QImage fromScript = shownAfter({doppler}, [&] {
+        doppler->setProperty("zeroLine", pointList({zeroA, zeroB}));
+        doppler->setProperty("posPoints", pointList(pos));
+        doppler->setProperty("negPoints", pointList(neg));
+    });
+    QVERIFY(!fromScript.isNull());
+    const QImage held = shownAfter({doppler}, [&] {
+        doppler->setProperty("posPoints", QVariant());
+        doppler->setProperty("negPoints", QVariant());
+        QVERIFY(relay.showHeld(doppler, 0, {QStringLiteral("contourPos")}));
+        QVERIFY(relay.showHeld(doppler, 1, {QStringLiteral("contourNeg")}));
+    });
+    QVERIFY(!held.isNull());
+    compareShown(held, fromScript);
+
+    TimedList list;
+    list.setFps(25);
+    QVERIFY(relay.insertHeld(&list, {QStringLiteral("contourPos"), QStringLiteral("contourNeg")}, 0.04));
+    QCOMPARE(list.at(1), QVariant(pointList(pos) + pointList(neg)));
+    QVERIFY(relay.insertHeld(&list, {QStringLiteral("zeroLine")}, 0.08)); // nothing held: the null value
+    QVERIFY(!TimedList::isValid(list.at(2)));
+    QVERIFY(!relay.insertHeld(doppler, {QStringLiteral("contourPos")}, 0.12));
+    QVERIFY(!relay.showHeld(&list, 0, {QStringLiteral("contourPos")}));
 }
 
 QTEST_MAIN(TestOverlayCanvas)
