@@ -617,7 +617,14 @@ Item {
             // The calibration typed at once into the editor over the clip, saved with the mouse.
             var area = findChild(s.setupPanel, "bmodeCalibrationArea")
             mouseClick(findChild(area, "valueButton"))
+            // A value without decimals is refused, and the editor says what it takes.
+            keyClick("5")
+            tryVerify(function() { return findChild(area, "hintText").visible }, 2000, "a refused value says why")
+            verify(!findChild(area, "saveButton").enabled)
+            shot("fmd_analysis_calibration_hint")
+            keyClick(Qt.Key_Backspace)
             keyClick("1"); keyClick("3"); keyClick("."); keyClick("5")
+            verify(!findChild(area, "hintText").visible)
             shot("fmd_analysis_calibration_typed")
             var save = findChild(area, "saveButton")
             mouseMove(save, save.width / 2, save.height / 2, 10)
