@@ -5,7 +5,7 @@
 # phase bands and the Doppler overlay, and the saving flash; the B-mode ROI drawn again over a
 # Doppler ROI (Escape keeping the one before, the new one moved), one click on Next (no refusal, then
 # the refused second click) and a calibration typed into its editor, first refused with the editor
-# saying what it takes (fmd_analysis_calibration_hint.png). Runs the screen's end-to-end
+# saying what it takes (fmd_analysis_calibration_hint.png, and a phase in fmd_analysis_timeline_hint.png). Runs the screen's end-to-end
 # tests with LMV_SHOT_DIR set.
 # Needs build/tests/bin/tst_fmd_analysis_qml. Not run by CI.
 # Usage: scripts/show_fmd_analysis.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)

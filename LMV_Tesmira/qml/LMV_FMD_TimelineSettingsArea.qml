@@ -63,7 +63,7 @@ Item {
                 continue
             var h = Setup.phaseHint(f.field.text, holder.minValues[i], holder.maxValues[i])
             if (h !== "")
-                return h
+                return [qsTr("Baseline"), qsTr("Ischemia"), qsTr("Vasodilation")][i] + ": " + h
         }
         return ""
     }
@@ -152,7 +152,7 @@ Item {
                         }
                         holder: area.holder
                         index: parent.parent.phase
-                        valid: parent.parent.phaseValid
+                        valid: parent.parent.phaseValid && !isNaN(Setup.phaseFromText(phaseField.field.text))
                         labelUnit: "sec"
                         colorFocusOn: "lightgray"
                         colorFocusOff: "gray"

@@ -595,6 +595,17 @@ Item {
             s.intervalHolder.updateValueFromPro(2, 8)
             var next = findChild(s, "nextButton")
             var reasons = findChild(s.messages, "reasonsMessage")
+            // A phase typed with a sign at once into its field, refused with what it takes; Cancel
+            // gives the timeline back.
+            var timeline = findChild(s.setupPanel, "timelineArea")
+            mouseClick(findChild(timeline, "phaseButton2"))
+            keyClick(Qt.Key_Minus); keyClick("5")
+            compare(findChild(timeline, "phaseField2").field.text, "-5")
+            tryVerify(function() { return findChild(timeline, "hintText").visible }, 2000, "a refused phase says why")
+            verify(!findChild(timeline, "timelineSave").enabled)
+            shot("fmd_analysis_timeline_hint")
+            mouseClick(findChild(timeline, "timelineCancel"))
+            compare(s.intervalHolder.values[2], 8)
             tryVerify(function() { return !next.disarmed }, 5000, s.setupPanel.lockedIn)
             mouseMove(next, next.width / 2, next.height / 2, 10)
             mouseClick(next)
