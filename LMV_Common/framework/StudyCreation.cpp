@@ -54,6 +54,24 @@ bool undoCreation(StudyEntity *study, StudyFile *file, bool newStudy)
     return !file || study->removeFile(file);
 }
 
+// A byte copy of the chosen file. A link the operator chose is followed (to a regular file only: a
+// pipe or a device would block the copy for ever).
+bool copySource(const QString &source, const QString &target, QString *cause)
+{
+    const QString real = QFileInfo(source).canonicalFilePath();
+    return storage::copyRegularFile(real.isEmpty() ? source : real, target, cause);
+}
+
+// The number for a file that was made but could not be written to the disk, by what was made.
+int writeError(int kind, const QString &ext)
+{
+    switch (kind) {
+    case 2: return ext == QLatin1String("png") ? 41 : 43;
+    case 3: return 44;
+    default: return 40;
+    }
+}
+
 bool cropWanted(const QRect &crop)
 {
     return crop.width() > 1 && crop.height() > 1;
@@ -181,7 +199,9 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     file->setNamePrefix(source.fileName().section(QLatin1Char('.'), 0, 0));
     file->setExt(source.suffix());
     const QDir folder = study->getStorageDir();
-    if (!folder.exists())
+    // A folder made for this file is a new entry in the storage folder, to be synced with it.
+    const bool newFolder = !folder.exists();
+    if (newFolder)
         folder.mkpath(QStringLiteral("."));
     // Written under a working name and renamed once complete: a file under the final name is whole.
     auto finalPath = [&]() { return folder.absoluteFilePath(file->computePath()); };
@@ -200,7 +220,7 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
             qWarning().noquote() << "Study creation:" << data.fileName << "cannot be played:" << why;
             error = 40;
             cause = why;
-        } else if (!QFile::copy(data.fileName, target())) {
+        } else if (!copySource(data.fileName, target(), &cause)) {
             error = 40;
         }
         break;
@@ -302,7 +322,8 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         }
         bool cropped = false, scaled = false;
         image = cropAndLimit(image, data.cropRect, &cropped, &scaled);
-        const bool ok = cropped || scaled ? image.save(target(), imageFormat().constData()) : QFile::copy(data.fileName, target());
+        const bool ok = cropped || scaled ? image.save(target(), imageFormat().constData())
+                                          : copySource(data.fileName, target(), &cause);
         if (!ok)
             error = 40;
         break;
@@ -312,11 +333,18 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         break;
     }
 
+    // The file's bytes, then its name, are on the disk before its record's row is stored: a power
+    // cut never leaves a study whose file is empty or short.
+    if (error == 0 && !storage::syncFile(target(), &cause))
+        error = writeError(data.kind, file->ext());
     if (error == 0) {
         QFile::remove(finalPath());
         if (!QFile::rename(target(), finalPath())) {
             qWarning() << "Study creation: the new file cannot take its name" << finalPath();
             error = 40;
+        } else if (!storage::syncFolder(folder.absolutePath(), &cause)
+                   || (newFolder && !storage::syncFolder(storage::storageDir().absolutePath(), &cause))) {
+            error = writeError(data.kind, file->ext());
         }
     }
     if (error == 0) {

@@ -426,6 +426,10 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
     };
 
     const QList<StudyDocument *> documents = study->documentList();
+    // Every file written goes to the disk, with the folders that hold it, before the folder takes
+    // its name: a power cut never leaves an export with empty or short files under that name.
+    storage::SyncBatch batch;
+    batch.addFolder(working);
 
     {
         QFile file(dir.filePath(kStudyFile));
@@ -450,6 +454,7 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
             qWarning() << "Error in accessing to study" << file.fileName();
             return fail();
         }
+        batch.add(file.fileName());
     }
 
     if (!dir.mkpath(kFilesFolder)) {
@@ -467,12 +472,14 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
             qWarning() << "Error in copying file: '" << source << "'" << why;
             return fail();
         }
+        batch.add(dir.filePath(name));
         const QString record = dir.filePath(kFilesFolder + QLatin1Char('/') + QString::number(studyFile->id()));
         qDebug() << "Exporting file to" << record;
         if (!LMVModel::exportObject(record, studyFile)) {
             qWarning() << "unable to export file " << name;
             return fail();
         }
+        batch.add(record);
     }
 
     if (!dir.mkpath(kDocumentsFolder)) {
@@ -489,21 +496,33 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
             qWarning() << "Error in absolute path of documents folder";
             return fail();
         }
+        batch.add(record);
     }
 
     // The study's protocols and its documents' tags, by name for the importing archive.
     const QList<int> protocolIds = rowIds(ProtocolsQueryFilter::associatedProtocols(QString::number(study->id())));
-    if (!protocolIds.isEmpty() && !exportRecordList<Protocol>(dir.filePath(kProtocolsFile), protocolIds)) {
-        qWarning() << "Study export: the protocols cannot be written";
-        return fail();
+    if (!protocolIds.isEmpty()) {
+        if (!exportRecordList<Protocol>(dir.filePath(kProtocolsFile), protocolIds)) {
+            qWarning() << "Study export: the protocols cannot be written";
+            return fail();
+        }
+        batch.add(dir.filePath(kProtocolsFile));
     }
     for (StudyDocument *document : documents) {
         const QList<int> tagIds = rowIds(TagsQueryFilter::associatedTags(QString::number(document->id())));
         if (tagIds.isEmpty())
             continue;
-        if (!dir.mkpath(kTagsFolder)
-            || !exportRecordList<Tag>(dir.filePath(kTagsFolder + QLatin1Char('/') + QString::number(document->id())), tagIds)) {
+        const QString record = dir.filePath(kTagsFolder + QLatin1Char('/') + QString::number(document->id()));
+        if (!dir.mkpath(kTagsFolder) || !exportRecordList<Tag>(record, tagIds)) {
             qWarning() << "Study export: the tags of document" << document->id() << "cannot be written";
+            return fail();
+        }
+        batch.add(record);
+    }
+    {
+        QString why;
+        if (!batch.sync(&why)) {
+            qWarning() << "Error in accessing to study:" << why;
             return fail();
         }
     }
@@ -523,6 +542,16 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         if (!previous.isEmpty())
             QDir().rename(previous, destination);
         return fail();
+    }
+    // The new name too, or the export is not reported as written (and the earlier one comes back).
+    {
+        QString why;
+        if (!storage::syncFolder(QFileInfo(destination).absolutePath(), &why)) {
+            qWarning() << "Error in absolute path of destination directory" << why;
+            if (QDir().rename(destination, working) && !previous.isEmpty())
+                QDir().rename(previous, destination);
+            return fail();
+        }
     }
     if (!previous.isEmpty() && !QDir(previous).removeRecursively())
         qWarning() << "Study export: the earlier export could not be removed" << previous;
@@ -751,8 +780,10 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         }
     }
 
-    // Files are synced once, together, before the rows that point at them are committed.
+    // Files (media, then documents) and the folders holding them are synced together, before the
+    // rows that point at them are committed.
     storage::SyncBatch batch;
+    batch.addFolder(storage::storageDir().absolutePath());
     // The media go into a folder of their own in the storage first: the long copies hold no lock
     // on the archive, and the folder takes the study's name only once its rows are stored.
     const QString staging = storage::storageDir().absoluteFilePath(
@@ -778,7 +809,18 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             qWarning() << "Unable to copy study file '" << folder.filePath(item.sourceName) << "'in the storage" << why;
             return discard();
         }
+        batch.add(target);
     }
+    // The media reach the disk before the archive is locked: their syncs, as their copies, hold no
+    // lock on it.
+    {
+        QString why;
+        if (!batch.sync(&why)) {
+            qWarning() << "Unable to copy study file '" << staging << "'in the storage" << why;
+            return discard();
+        }
+    }
+    batch.addFolder(storage::storageDir().absolutePath());
 
     // All rows in one transaction, committed once the files they point at are in place.
     if (!storage::transaction()) {
@@ -851,17 +893,26 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             newStudyId = -1; // the folder was not made
             return undo();
         }
+        marker.close();
+    }
+    // On the disk before the folder's new name can be: a folder that may have no study is never
+    // found without the marker that says so.
+    QString why;
+    if (!storage::syncFile(importMarker, &why) || !storage::syncFolder(storage::storageDir().absolutePath(), &why)) {
+        qWarning() << "Unable to copy study file '" << staging << "'in the storage" << why;
+        newStudyId = -1; // the folder was not made
+        return undo();
     }
     if (!QDir().rename(staging, stored)) {
         qWarning() << "Unable to copy study file '" << staging << "'in the storage" << stored;
         newStudyId = -1; // the folder was not made
         return undo();
     }
+    batch.addFolder(stored);
     QHash<int, int> fileIdMap;
     for (const ImportedFile &item : qAsConst(imported)) {
         if (item.oldId != -1)
             fileIdMap.insert(item.oldId, item.file->id());
-        batch.add(QDir(stored).filePath(item.file->computePath()));
     }
 
     QStringList wantedIds;
@@ -919,8 +970,8 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         qWarning() << "Unable to save study with loaded documents";
         return undo();
     }
-    if (!batch.sync()) {
-        qWarning() << "Unable to save study with loaded documents: the files cannot be written to the disk";
+    if (!batch.sync(&why)) {
+        qWarning() << "Unable to save study with loaded documents:" << why;
         return undo();
     }
     storage::reachStep("import: commit rows");

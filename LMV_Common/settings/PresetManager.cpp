@@ -1,5 +1,6 @@
 #include "PresetManager.h"
 
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "PermissionHook.h"
 #include "LMVStream.h"
@@ -117,9 +118,20 @@ bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString p
         return fail(tr("A preset name cannot contain \"/\" or \"\\\" and cannot be \".\" or \"..\"."));
     }
     const QString pluginFolder = plugin.toLower();
+    // A folder made here is a new name in the folder above it, synced before the preset is written.
+    QStringList newFolders;
+    if (!QFileInfo(presetsFolderPath()).exists())
+        newFolders << storage::appDataLocation();
+    if (!QFileInfo(QDir(presetsFolderPath()).filePath(pluginFolder)).exists())
+        newFolders << presetsFolderPath();
     if (!dir.mkpath(QStringLiteral("presets")) || !dir.cd(QStringLiteral("presets")) || !dir.mkpath(pluginFolder)
         || !dir.cd(pluginFolder))
         return fail(tr("The presets folder cannot be made."));
+    QString error;
+    for (const QString &folder : qAsConst(newFolders)) {
+        if (!storage::syncFolder(folder, &error))
+            return fail(tr("The presets folder cannot be made: %1").arg(error));
+    }
     // Never write through a link to somewhere else.
     if (QFileInfo(path).isSymLink())
         return fail(tr("The preset file is a link: it was not written."));
@@ -133,15 +145,10 @@ bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString p
         file.cancelWriting();
         return fail(tr("The preset file cannot be written."));
     }
-    // The buffered bytes reach the disk here; commit() would not report a failure of this last
-    // write and would leave an empty preset file.
-    if (!file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    // On the disk before it takes the preset's name: QSaveFile::commit() alone would report a
+    // failed last write or sync as saved, and a power cut could leave an empty preset file.
+    if (!storage::commitSynced(file, &error))
         return fail(tr("The preset file cannot be written: %1").arg(error));
-    }
-    if (!file.commit())
-        return fail(tr("The preset file cannot be written: %1").arg(file.errorString()));
     return true;
 }
 

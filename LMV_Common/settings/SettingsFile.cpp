@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "LMVStream.h"
 
@@ -61,15 +62,11 @@ bool writeSettingsFile(const QString &path, const QVariantMap &settings, QString
         file.cancelWriting();
         return fail(QString());
     }
-    // The buffered bytes reach the disk here; commit() would not report a failure of this last
-    // write and would put an empty file in place of the settings.
-    if (!file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    // On the disk before it takes the settings' name: QSaveFile::commit() alone would report a
+    // failed last write or sync as saved, and a power cut could leave an empty settings file.
+    QString error;
+    if (!commitSynced(file, &error))
         return fail(error);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
     return true;
 }
 

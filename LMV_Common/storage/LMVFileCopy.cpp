@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <algorithm>
@@ -237,11 +240,81 @@ namespace {
 thread_local SyncBatch *t_batch = nullptr;
 std::atomic<StepHook> stepHook{nullptr};
 std::atomic<SyncFaultHook> syncFault{nullptr};
+
+// The errno an injected fault gives for this path, or 0.
+int injectedFault(const QString &path)
+{
+    const SyncFaultHook hook = syncFault.load();
+    return hook ? hook(path) : 0;
+}
+
+#ifdef Q_OS_UNIX
+// 0, or the errno of a sync that failed. A file system that cannot sync (EINVAL) has nothing more
+// to give: that is not a failure of this write.
+int syncDescriptor(int fd, bool folder)
+{
+    for (;;) {
+        if ((folder ? ::fsync(fd) : ::fdatasync(fd)) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        return errno == EINVAL ? 0 : errno;
+    }
+}
+
+// Opens what was written, without following a link: only what this program wrote is synced.
+int openForSync(const QString &path, bool folder)
+{
+    return ::open(QFile::encodeName(path).constData(),
+                  O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : O_NONBLOCK));
+}
+#endif
+
+// 0, or the errno of a failed sync of that file or folder.
+int syncError(const QString &path, bool folder)
+{
+    if (const int injected = injectedFault(path))
+        return injected;
+#ifdef Q_OS_UNIX
+    const int fd = openForSync(path, folder);
+    if (fd < 0)
+        return errno;
+    const int failure = syncDescriptor(fd, folder);
+    ::close(fd);
+    return failure;
+#else
+    Q_UNUSED(folder);
+    return 0;
+#endif
+}
+
+bool syncPath(const QString &path, bool folder, QString *error)
+{
+    const int failure = syncError(path, folder);
+    return failure == 0
+        || fail(error, QStringLiteral("%1 could not be written to the disk: %2")
+                           .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(failure))));
+}
+
+QString parentFolder(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
 } // namespace
 
 void setSyncFaultForTesting(SyncFaultHook hook)
 {
     syncFault.store(hook);
+}
+
+bool syncFile(const QString &path, QString *error)
+{
+    return syncPath(path, false, error);
+}
+
+bool syncFolder(const QString &path, QString *error)
+{
+    return syncPath(path, true, error);
 }
 
 bool commitSynced(QSaveFile &file, QString *error)
@@ -252,13 +325,9 @@ bool commitSynced(QSaveFile &file, QString *error)
         return fail(error, why);
     }
 #ifdef Q_OS_UNIX
-    int failure = 0;
-    if (const SyncFaultHook hook = syncFault.load())
-        failure = hook(file.fileName());
-    while (!failure && ::fdatasync(file.handle()) != 0) {
-        if (errno != EINTR)
-            failure = errno;
-    }
+    int failure = injectedFault(file.fileName());
+    if (!failure)
+        failure = syncDescriptor(file.handle(), false);
     if (failure) {
         file.cancelWriting();
         return fail(error, QString::fromLocal8Bit(std::strerror(failure)));
@@ -266,6 +335,9 @@ bool commitSynced(QSaveFile &file, QString *error)
 #endif
     if (!file.commit())
         return fail(error, file.errorString());
+    // The rename is the save: its folder holds it.
+    if (const int failure = syncError(parentFolder(file.fileName()), true))
+        return fail(error, QString::fromLocal8Bit(std::strerror(failure)));
     return true;
 }
 
@@ -288,6 +360,12 @@ SyncBatch::SyncBatch() : m_outer(t_batch)
 SyncBatch::~SyncBatch()
 {
     t_batch = m_outer;
+#ifdef Q_OS_UNIX
+    for (int fd : qAsConst(m_folderHandles)) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+#endif
 }
 
 SyncBatch *SyncBatch::current()
@@ -295,12 +373,108 @@ SyncBatch *SyncBatch::current()
     return t_batch;
 }
 
-bool SyncBatch::sync()
+void SyncBatch::add(const QString &path)
 {
-    // Closed files are with the system: a crash of the program loses none of them. They reach the
-    // disk with the system's own write-back, as a copied file does; a sync per file (or of the
-    // whole disk) would cost more than the copy itself.
-    m_paths.clear();
+    m_paths << path;
+    addFolder(parentFolder(path));
+}
+
+void SyncBatch::addFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (m_folders.contains(folder))
+        return;
+    m_folders << folder;
+#ifdef Q_OS_UNIX
+    m_folderHandles << openForSync(folder, true);
+#else
+    m_folderHandles << -1;
+#endif
+}
+
+namespace {
+// From this many files on, a batch syncs the file systems that hold them instead of each file.
+constexpr int kWholeFileSystemFrom = 3;
+} // namespace
+
+bool SyncBatch::sync(QString *error)
+{
+    QStringList paths, folders;
+    QVector<int> handles;
+    paths.swap(m_paths);
+    folders.swap(m_folders);
+    handles.swap(m_folderHandles);
+    const auto closeHandles = qScopeGuard([&handles] {
+#ifdef Q_OS_UNIX
+        for (int fd : qAsConst(handles)) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+#endif
+    });
+    paths.removeDuplicates();
+    const auto failWith = [&](const QString &path, int code) {
+        return fail(error, QStringLiteral("%1 could not be written to the disk: %2")
+                               .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(code))));
+    };
+    for (const QStringList *list : {&paths, &folders}) {
+        for (const QString &path : *list) {
+            if (const int injected = injectedFault(path))
+                return failWith(path, injected);
+        }
+    }
+#ifdef __linux__
+    if (paths.size() >= kWholeFileSystemFrom) {
+        // Each file system once, through the first folder of the batch on it: that folder was open
+        // before the batch's files were written, so a write the system failed meanwhile is reported.
+        // The one journal commit holds the folders' new entries too.
+        QVector<dev_t> synced;
+        for (int i = 0; i < folders.size(); ++i) {
+            struct stat st;
+            if (handles.at(i) < 0 && (handles[i] = openForSync(folders.at(i), true)) < 0)
+                return failWith(folders.at(i), errno);
+            if (::fstat(handles.at(i), &st) != 0)
+                return failWith(folders.at(i), errno);
+            if (synced.contains(st.st_dev))
+                continue;
+            if (::syncfs(handles.at(i)) != 0)
+                return failWith(folders.at(i), errno);
+            synced << st.st_dev;
+        }
+        // Files on a file system no folder of the batch is on.
+        for (const QString &path : qAsConst(paths)) {
+            struct stat st;
+            if (::stat(QFile::encodeName(path).constData(), &st) == 0 && synced.contains(st.st_dev))
+                continue;
+            if (!syncFile(path, error))
+                return false;
+        }
+        return true;
+    }
+    // Every file's write-back is started first, so the disk works on all of them at once and the
+    // syncs below mostly wait for writes already under way.
+    for (const QString &path : qAsConst(paths)) {
+        const int fd = openForSync(path, false);
+        if (fd < 0)
+            continue; // said by its sync below
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    }
+#endif
+    for (const QString &path : qAsConst(paths)) {
+        if (const int failure = syncError(path, false))
+            return failWith(path, failure);
+    }
+    // Folders after the files: a name on the disk never points at bytes that are not.
+    for (int i = 0; i < folders.size(); ++i) {
+#ifdef Q_OS_UNIX
+        const int failure = handles.at(i) < 0 ? syncError(folders.at(i), true) : syncDescriptor(handles.at(i), true);
+#else
+        const int failure = syncError(folders.at(i), true);
+#endif
+        if (failure)
+            return failWith(folders.at(i), failure);
+    }
     return true;
 }
 

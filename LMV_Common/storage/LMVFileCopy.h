@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QSaveFile;
 
@@ -34,9 +35,21 @@ LMV_COMMON_EXPORT QString incompleteFileName(const QString &path);
 // overwritten). Returns the new path, or an empty text when the file could not be renamed.
 LMV_COMMON_EXPORT QString keepAsIncomplete(const QString &path);
 
-// Many new files written in a row on one thread (an import's documents): while a batch is open
-// they are not synced one by one; sync() brings all of them to the disk at once, before the rows
-// that point at them are committed.
+// Brings a written file's bytes (and its size) to the disk. False, with `error` saying why, when
+// the disk does not take them.
+LMV_COMMON_EXPORT bool syncFile(const QString &path, QString *error = nullptr);
+
+// Brings a folder's entries to the disk: a file or folder made, renamed or removed in it is then
+// found as it is after a power cut. False, with `error` saying why, when the disk does not take it.
+LMV_COMMON_EXPORT bool syncFolder(const QString &path, QString *error = nullptr);
+
+// Many files written in a row on one thread (an import's media and documents, an export's records):
+// while a batch is open they are not synced one by one; sync() brings all of them, and the folders
+// that hold them, to the disk at once, before the rows that point at them are committed. A sync of
+// each file waits for the disk to empty its cache each time (milliseconds each, a second for a
+// study of a few hundred documents): a batch of more than a few files syncs their file systems
+// once instead. Folders are held open from the moment they join the batch, so that a write of the
+// batch the system failed to bring to the disk meanwhile is still reported.
 class LMV_COMMON_EXPORT SyncBatch
 {
 public:
@@ -45,26 +58,34 @@ public:
     SyncBatch(const SyncBatch &) = delete;
     SyncBatch &operator=(const SyncBatch &) = delete;
 
-    // True when every file written in the batch is on the disk.
-    bool sync();
+    // True when every file and folder of the batch is on the disk; else `error` says which is not
+    // and why. The batch is empty afterwards either way.
+    bool sync(QString *error = nullptr);
 
     // The batch open on this thread, or null.
     static SyncBatch *current();
-    void add(const QString &path) { m_paths << path; }
+    // A new or rewritten file; the folder that holds its name goes with it.
+    void add(const QString &path);
+    // A folder in which an entry was made, renamed or removed.
+    void addFolder(const QString &path);
 
 private:
     QStringList m_paths;
+    QStringList m_folders;
+    QVector<int> m_folderHandles; // beside m_folders; -1 where it could not be opened
     SyncBatch *m_outer;
 };
 
 // Puts a file written with QSaveFile in place only once its bytes are on the disk: the buffered
 // bytes are written and synced (fdatasync) before the rename, and a failure of either cancels the
-// file and says why in `error`. QSaveFile::commit() alone ignores a failed sync and reports a
-// file the disk may not hold as saved.
+// file and says why in `error`; the folder is synced after the rename, so that the new name is on
+// the disk too (its failure is reported, the file then being in place). QSaveFile::commit() alone
+// ignores a failed sync and reports a file the disk may not hold as saved.
 LMV_COMMON_EXPORT bool commitSynced(QSaveFile &file, QString *error = nullptr);
 
-// Test support: asked before every sync of commitSynced with the file's final name; a non-zero
-// errno (e.g. EIO) makes that sync fail as the disk would. Null restores the real syncs.
+// Test support: asked before every sync of a file or folder (commitSynced with the file's final
+// name, syncFile, syncFolder, SyncBatch) with its path; a non-zero errno (e.g. EIO) makes that
+// sync fail as the disk would. Null restores the real syncs.
 using SyncFaultHook = int (*)(const QString &fileName);
 LMV_COMMON_EXPORT void setSyncFaultForTesting(SyncFaultHook hook);
 

@@ -6,6 +6,7 @@
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -60,6 +61,9 @@ double exportImportMs(FakeModule &module, StudyEntity *study, const QString &fol
     bool exported = false;
     QObject::connect(&module, &LMVPluginInterface::studyImportComplete, &module, [&imported](int id) { imported = id; });
     QObject::connect(&module, &LMVPluginInterface::studyExportComplete, &module, [&exported](bool ok) { exported = ok; });
+    // A new folder each round: the earlier round's export, now on the disk, is no part of this one
+    // (removing a thousand files the disk holds takes longer than writing them).
+    QDir(folder).removeRecursively();
     QElapsedTimer timer;
     timer.start();
     module.exportStudy(QUrl::fromLocalFile(folder), study);

@@ -15,8 +15,8 @@ class StudyEntity;
 // media file) and `mediaBytes` random bytes in that file. The caller owns it.
 StudyEntity *makeBenchStudy(int documents, qint64 mediaBytes, int patient, int institute, int creator);
 
-// One export into `folder` and one import of it beside the study, in ms; -1 when either failed or
-// the copy lacks documents.
+// One export into `folder` (made anew) and one import of it beside the study, in ms; -1 when
+// either failed or the copy lacks documents.
 // The imported copy is removed again.
 double exportImportMs(FakeModule &module, StudyEntity *study, const QString &folder);
 

@@ -1,5 +1,6 @@
 // Study folders at their limits: export then import of a study whose media file is 50 MB, against
-// `cp` of the same bytes both ways (the export's copy and the import's copy), and of a study with
+// `cp` of the same bytes both ways (the export's copy and the import's copy), each copy synced to
+// the disk as the export's and the import's are (`sync` of the file), and of a study with
 // 1,000 documents, with the time per document at 100 and at 1,000 documents to show it stays
 // linear. Medians of alternating rounds, in the bench's archive.
 #include "bench_archive_studyfolder.h"
@@ -22,7 +23,7 @@ constexpr qint64 kLargeMediaBytes = 50 * 1024 * 1024;
 constexpr int kFewDocuments = 100;
 constexpr int kManyDocuments = 1000;
 
-// `cp` of the media file out of the storage and back into a folder beside it.
+// `cp` of the media file out of the storage and back into a folder beside it, each copy synced.
 double cpBothWaysMs(const QString &media, const QString &out)
 {
     const QString outside = QDir(out).filePath(QStringLiteral("cp_out.bin"));
@@ -30,7 +31,9 @@ double cpBothWaysMs(const QString &media, const QString &out)
     QElapsedTimer timer;
     timer.start();
     const bool ok = QProcess::execute(QStringLiteral("cp"), {media, outside}) == 0
-        && QProcess::execute(QStringLiteral("cp"), {outside, back}) == 0;
+        && QProcess::execute(QStringLiteral("sync"), {outside}) == 0
+        && QProcess::execute(QStringLiteral("cp"), {outside, back}) == 0
+        && QProcess::execute(QStringLiteral("sync"), {back}) == 0;
     const double ms = timer.nsecsElapsed() / 1e6;
     QFile::remove(outside);
     QFile::remove(back);

@@ -5,6 +5,7 @@
 
 #include "Institute.h"
 #include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 #include "LMVStream.h"
 #include "Patient.h"
 #include "Protocol.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -693,6 +695,60 @@ private slots:
         QCOMPARE(tree(folder), first);
         QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"export"});
         QVERIFY(study->remove());
+    }
+
+    // A disk that does not take a file or a folder's new entry: the export or import fails (and
+    // logs why), an earlier export stays as it was, and an import that was to replace the archived
+    // study leaves it whole and adds nothing, rows or files.
+    void diskThatDoesNotSyncStoresNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("path"); // of what the disk does not sync
+        QTest::newRow("export, a media file") << "export" << "\\d{15}\\.[^/]+$";
+        QTest::newRow("export, a document record") << "export" << "/documents/\\d+$";
+        QTest::newRow("export, the folder's name") << "export" << "/syncfault$";
+        QTest::newRow("import, a media file") << "import" << "/storage/[^/]+/[^/]*\\d{15}\\.[^/]+$";
+        QTest::newRow("import, a document's data") << "import" << "/storage/\\d+/\\d+$";
+        QTest::newRow("import, the study folder's name") << "import" << "/storage$";
+    }
+    void diskThatDoesNotSyncStoresNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, path);
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString parent = out.filePath("syncfault");
+        const QString folder = QDir(parent).filePath("export");
+        QVERIFY(exportTo(study.data(), folder));
+        const QStringList exported = tree(folder);
+        const QByteArray header = readAll(QDir(folder).filePath("study"));
+        const int studies = count("studies"), documents = count("documents"), files = count("files");
+        const QStringList storage = tree(storage::storageDir().absolutePath());
+
+        static QRegularExpression unsynced;
+        unsynced = QRegularExpression(path);
+        storage::setSyncFaultForTesting([](const QString &name) { return unsynced.match(name).hasMatch() ? EIO : 0; });
+        auto restore = qScopeGuard([] { storage::setSyncFaultForTesting(nullptr); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Input/output error"));
+        if (operation == "export")
+            QVERIFY(!exportTo(study.data(), folder));
+        else
+            QCOMPARE(importFrom(folder, true), -1);
+        storage::setSyncFaultForTesting(nullptr);
+
+        QCOMPARE(tree(folder), exported);
+        QCOMPARE(readAll(QDir(folder).filePath("study")), header);
+        QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"export"});
+        QCOMPARE(count("studies"), studies);
+        QCOMPARE(count("documents"), documents);
+        QCOMPARE(count("files"), files);
+        QCOMPARE(tree(storage::storageDir().absolutePath()), storage);
+        StudyEntity kept;
+        QVERIFY(kept.loadWithFactory(&module, study->id()));
+        QCOMPARE(kept.documentList().size(), 2);
+        for (StudyFile *f : kept.fileList())
+            QCOMPARE(readAll(kept.getStorageDir().filePath(f->computePath())), "media of " + f->namePrefix().toUtf8());
+        QVERIFY(study->remove());
+        QVERIFY(QDir(parent).removeRecursively());
     }
 
     // Each import beside the others gives its documents their own numbers.

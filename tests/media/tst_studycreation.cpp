@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <cerrno>
 #include <memory>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include "FakeArchive.h"
 #include "FakeModule.h"
 #include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "LMVQueryModel.h"
 #include "Patient.h"
@@ -686,6 +688,40 @@ private slots:
         QVERIFY(!out.result);
         QCOMPARE(out.error, error);
         QVERIFY2(module.studyCreationErrorString().endsWith("the video could not be written"),
+                 qPrintable(module.studyCreationErrorString()));
+        verifyStudyGone(study->id());
+        QVERIFY(storage::storageDir().entryList({".creating-*"}, QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // A disk that does not sync the new file, or the folder that takes its name: the creation fails
+    // and says why, the new study goes, and nothing of the file is left.
+    void diskThatDoesNotSyncFailsTheCreation_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("transcode");
+        QTest::addColumn<QString>("path"); // of what the disk does not sync
+        QTest::addColumn<int>("error");
+        QTest::newRow("copy, the file") << "clip.avi" << false << "/storage/\\d+/\\.[^/]+\\.part$" << 40;
+        QTest::newRow("copy, the folder") << "clip.avi" << false << "/storage/\\d+$" << 40;
+        QTest::newRow("transcoding, the file") << "clip.avi" << true << "/storage/\\d+/\\.[^/]+\\.part$" << 44;
+    }
+    void diskThatDoesNotSyncFailsTheCreation()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, transcode);
+        QFETCH(QString, path);
+        QFETCH(int, error);
+        FakeModule module;
+        StudyEntity *study = newStudy();
+        static QRegularExpression unsynced;
+        unsynced = QRegularExpression(path);
+        storage::setSyncFaultForTesting([](const QString &name) { return unsynced.match(name).hasMatch() ? EIO : 0; });
+        const Outcome out = create(module, study, urlOf(source(file)), true, false, transcode);
+        storage::setSyncFaultForTesting(nullptr);
+        QVERIFY(out.completed);
+        QVERIFY(!out.result);
+        QCOMPARE(out.error, error);
+        QVERIFY2(module.studyCreationErrorString().endsWith("could not be written to the disk: Input/output error"),
                  qPrintable(module.studyCreationErrorString()));
         verifyStudyGone(study->id());
         QVERIFY(storage::storageDir().entryList({".creating-*"}, QDir::Files | QDir::Hidden).isEmpty());

@@ -3,6 +3,7 @@
 #include "PresetManager.h"
 
 #include "../entities/StreamBytes.h"
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "LMVRegistration.h"
 #include "LMVStream.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -273,10 +275,19 @@ private slots:
         QCOMPARE(manager.lastError(), QString());
     }
 
-    // A disk that is full when the last buffered bytes go out: the save fails with the reason and
-    // the stored preset stays whole (not an empty file).
-    void fullDiskKeepsThePreset()
+    // A disk that is full when the last buffered bytes go out, or that does not sync them: the save
+    // fails with the reason and the stored preset stays whole (not an empty file), nothing beside it.
+    void failedWriteKeepsThePreset_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full disk") << "full" << "The preset file cannot be written";
+        QTest::newRow("disk does not sync") << "sync" << "The preset file cannot be written: Input/output error";
+    }
+    void failedWriteKeepsThePreset()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
         PresetManager manager;
         QVERIFY(manager.savePreset(preset("CINE", "kept"), "kept", "CAR"));
         const QMap<QString, QByteArray> before = snapshot();
@@ -285,11 +296,17 @@ private slots:
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
         rlimit full = previous;
         full.rlim_cur = 1;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
-        const bool saved = manager.savePreset(preset("CINE", "kept"), "kept", "CAR");
+        if (fault == "full")
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        else
+            storage::setSyncFaultForTesting([](const QString &file) { return file.endsWith("kept.CINE") ? EIO : 0; });
+        QVariantMap changed = preset("CINE", "kept");
+        changed.insert("threshold", 12);
+        const bool saved = manager.savePreset(changed, "kept", "CAR");
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &previous), 0);
+        storage::setSyncFaultForTesting(nullptr);
         QVERIFY(!saved);
-        QVERIFY2(manager.lastError().startsWith("The preset file cannot be written"), qPrintable(manager.lastError()));
+        QVERIFY2(manager.lastError().startsWith(reason), qPrintable(manager.lastError()));
         QCOMPARE(snapshot(), before);
     }
 

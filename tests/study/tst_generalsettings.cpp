@@ -1,10 +1,13 @@
 #include "FakeArchive.h"
+#include "LMVFileCopy.h"
 #include "LMVFolders.h"
 #include "SettingsManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <cerrno>
 
 class TestGeneralSettings : public QObject
 {
@@ -99,36 +102,41 @@ private slots:
     // success clears the reason.
     void failedSaveSaysWhy_data()
     {
-        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no right") << false << "Your account may not change the settings.";
-        QTest::newRow("file not writable") << true << "The settings file cannot be written: ";
+        QTest::newRow("no right") << "right" << "Your account may not change the settings.";
+        QTest::newRow("file not writable") << "folder" << "The settings file cannot be written: ";
+        QTest::newRow("disk does not sync") << "sync" << "The settings file cannot be written: Input/output error";
     }
     void failedSaveSaysWhy()
     {
-        QFETCH(bool, right);
+        QFETCH(QString, fault);
         QFETCH(QString, reason);
         QVERIFY(settings->setGeneralSettings({{"video_transcode_checked", false}}));
         QVERIFY(settings->lastError().isEmpty());
         const QVariantMap before = settings->getGeneralSettings();
         const QString aside = path() + ".aside";
-        archive->editSettings = right;
-        if (right) {
+        archive->editSettings = fault != "right";
+        if (fault == "folder") {
             // A folder in the file's place: the finished file cannot be put there.
             QVERIFY(QFile::rename(path(), aside));
             QVERIFY(QDir().mkdir(path()));
         }
+        if (fault == "sync")
+            storage::setSyncFaultForTesting([](const QString &file) { return file.endsWith("general.cfg") ? EIO : 0; });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("General settings not saved|Cannot write the settings file"));
         const bool saved = settings->setGeneralSettings({{"video_transcode_checked", true}});
         const QString error = settings->lastError();
+        storage::setSyncFaultForTesting(nullptr);
         archive->editSettings = true;
-        if (right) {
+        if (fault == "folder") {
             QVERIFY(QDir().rmdir(path()));
             QVERIFY(QFile::rename(aside, path()));
         }
         QVERIFY(!saved);
         QVERIFY2(error.startsWith(reason) && error.size() >= reason.size(), qPrintable(error));
         QCOMPARE(settings->getGeneralSettings(), before);
+        QCOMPARE(QDir(storage::appDataLocation()).entryList({"general.cfg*"}, QDir::Files | QDir::Hidden), QStringList{"general.cfg"});
         QVERIFY(settings->setGeneralSettings(before));
         QVERIFY(settings->lastError().isEmpty());
     }
