@@ -239,6 +239,16 @@ ApplicationWindow {
     Timer {
         id: releaseTimer
         interval: 1000
+        onTriggered: {
+            shellSupport.releaseMemory()
+            lateReleaseTimer.restart()
+        }
+    }
+    // Once more a few seconds later: a player's threads end and give their buffers back after
+    // the screen is gone, and what they free then would stay with the allocator.
+    Timer {
+        id: lateReleaseTimer
+        interval: 4000
         onTriggered: shellSupport.releaseMemory()
     }
 

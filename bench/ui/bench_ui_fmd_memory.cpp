@@ -3,9 +3,10 @@
 // logged in at the dashboard; a study of a 30 fps screen recording of ten minutes (one of
 // baseline, five of ischemia, four of vasodilation) opened in the FMD analysis screen through the
 // main window, set up, analysed with Doppler at four times real time, saved, and left through the
-// Home button. The resident memory is read the same way before and after: at the dashboard, two
+// Home button. The resident memory is read the same way before and after: at the dashboard, six
 // seconds after the screen change (the shell gives back what a screen left a second after the
-// change). Also the growth of the resident memory per minute of examination.
+// change, and once more four seconds later). Also the growth of the resident memory per minute
+// of examination.
 
 #include "ScreenRecording.h"
 #include "UiBench.h"
@@ -51,7 +52,7 @@ constexpr double kPhases[3] = {60, 300, 240}; // seconds
 constexpr double kSpeed = 4;
 constexpr double kGrowthTargetMbPerMin = 10;
 constexpr double kLeftBehindTargetMb = 40;
-constexpr int kSettleMs = 2000;
+constexpr int kSettleMs = 6000;
 
 double residentMb()
 {
@@ -202,6 +203,10 @@ StudyEntity *makeStudy(LMVPluginInterface *module, const QString &clip)
         fail("the FMD module is not loaded");
     if (!makeStudy(module, qEnvironmentVariable(kClipVariable)))
         fail("the study could not be made");
+    // Read as after leaving: six seconds after the shell changed to the dashboard.
+    QMetaObject::invokeMethod(window, "showDashboardScreen");
+    if (!waitForScreen(window, QStringLiteral("dashboard")))
+        fail("no dashboard");
     settle();
     const double before = residentMb();
 
