@@ -3,7 +3,8 @@
 # carotid clip made into a study (tests/orvella/shots): Start refused before the setup, the
 # calibration line being traced over a picture that stays where it was (cineloop_drawing_line.png;
 # the ROI likewise, cineloop_drawing_roi.png), page 0 with a refused calibration value and the form
-# it takes, with the calibration and the ROI, the editors, page 1 with the blood-pressure alert,
+# it takes, with the calibration and the ROI, the editors (a rotation typed without its sign and
+# the form it takes, cineloop_rotation_hint.png), page 1 with the blood-pressure alert,
 # the recording dot lit (cineloop_recording_dot.png), the recording paused by the shell's quit
 # (cineloop_quit_paused.png), recording with both graphs, a save the archive refuses (with its
 # reason), the "SAVED" flash, the warning about the saved cycles, the unsaved-data question, and a

@@ -1,8 +1,9 @@
 import QtQuick 2.15
 import LMVCommon 1.0
 
-// An input of a carotid settings editor: refuses what the pattern cannot become, and shows its
-// text in the wrong-value colour while `valid` is false (the editor decides, the limits included).
+// An input of a carotid settings editor: shows its text in the wrong-value colour while `valid` is
+// false (the editor decides, the limits included). Every key gets in: a validator would drop a key
+// the form cannot take without a word, where the editor's hint says what it takes.
 ValueTextField {
     id: field
 
@@ -13,7 +14,6 @@ ValueTextField {
 
     width_rect: 64
     wrongValueColor: lmvGlobalStyle.textWrongColor
-    validator: RegularExpressionValidator { regularExpression: field.pattern }
-    currentTextColor: valid && acceptableInput ? lmvGlobalStyle.textNormalColor : lmvGlobalStyle.textWrongColor
+    currentTextColor: valid ? lmvGlobalStyle.textNormalColor : lmvGlobalStyle.textWrongColor
     Keys.onReleased: field.edited(text)
 }

@@ -65,6 +65,7 @@ MouseArea {
         yField.text = String(roiBeforeEdit.y)
         editingPosition = true
         global_cannot_save = positionEditor.saveDisarmed
+        takeKeys(xField)
     }
 
     function openSize() {
@@ -73,12 +74,20 @@ MouseArea {
         heightField.text = Areas.sizeEditorText(roiBeforeEdit.height, calibration)
         editingSize = true
         global_cannot_save = sizeEditor.saveDisarmed
+        takeKeys(widthField)
     }
 
     function openRotation() {
         remember()
         rotationField.text = (roiAngleBeforeEdit >= 0 ? "+" : "") + roiAngleBeforeEdit.toFixed(1)
         editingRotation = true
+        takeKeys(rotationField)
+    }
+
+    // An editor that opens takes the keys, its text selected so that typing replaces it.
+    function takeKeys(field) {
+        field.forceActiveFocus()
+        field.selectAll()
     }
 
     function restore() {

@@ -34,6 +34,7 @@ MouseArea {
         editing = true
         global_cannot_save = editor.saveDisarmed
         systolicField.forceActiveFocus()
+        systolicField.selectAll()
     }
 
     function cancelEditing() {
@@ -93,6 +94,7 @@ MouseArea {
         visible: area.editing
         z: visible ? 10 : -10
         saveDisarmed: !area.savable
+        hint: area.editing ? Logic.pressureHint(systolicField.text, diastolicField.text, area.limits) : ""
         onSaveDisarmedChanged: if (area.editing) global_cannot_save = saveDisarmed
         onCancelled: area.cancelEditing()
         onSaved: area.saveEditing()

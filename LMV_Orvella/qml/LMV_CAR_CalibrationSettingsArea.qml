@@ -32,6 +32,7 @@ MouseArea {
         editingValue = true
         global_cannot_save = editor.saveDisarmed
         valueField.forceActiveFocus()
+        valueField.selectAll()
     }
 
     function cancelEditing() {

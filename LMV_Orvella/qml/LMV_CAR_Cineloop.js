@@ -83,6 +83,16 @@ function pressureAlert(systolic, diastolic, limits) {
            && pressureInRange(diastolic, limits.diaMin, limits.diaMax) && systolic <= diastolic
 }
 
+// What the pressure editor shows while a typed pressure is refused: the form and the ranges ("" once
+// both are pressures within their ranges; the alert tells a systolic not above the diastolic).
+function pressureHint(systolicText, diastolicText, limits) {
+    if (pressureInRange(pressureFromText(systolicText), limits.sysMin, limits.sysMax)
+            && pressureInRange(pressureFromText(diastolicText), limits.diaMin, limits.diaMax))
+        return ""
+    return qsTr("Whole mmHg: systolic %1 to %2, diastolic %3 to %4")
+        .arg(limits.sysMin).arg(limits.sysMax).arg(limits.diaMin).arg(limits.diaMax)
+}
+
 function pressureAlertText() {
     return qsTr("ATTENTION: Diastolic pressure is greater than systolic pressure")
 }

@@ -96,12 +96,21 @@ Item {
             verify(child("previousButton").disarmed)
             verify(child("startButton").disarmed)
             compare(screen.setupPanel.lockedIn, "You cannot proceed because: <br><br>You must complete the editing<br>")
-            area.systolicField.forceActiveFocus()
+            verify(area.systolicField.activeFocus, "the editor takes the keys when it opens")
+            // A refused pressure is let in and the editor says what it takes.
+            typeText("9x")
+            compare(area.systolicField.text, "9x")
+            compare(findChild(area.editor, "editorHint").text,
+                    "Whole mmHg: systolic %1 to %2, diastolic %3 to %4"
+                    .arg(area.limits.sysMin).arg(area.limits.sysMax).arg(area.limits.diaMin).arg(area.limits.diaMax))
+            verify(area.editor.saveButton.disarmed)
+            area.systolicField.selectAll()
             typeText("90")
             area.diastolicField.forceActiveFocus()
             typeText("110")
             compare(screen.systolicPressure, 90)
             compare(screen.diastolicPressure, 110)
+            compare(findChild(area.editor, "editorHint").text, "")
             verify(findChild(area, "pressureAlert").visible)
             verify(area.editor.saveButton.disarmed)
             verify(screen.global_cannot_save)

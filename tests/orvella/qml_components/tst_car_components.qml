@@ -364,13 +364,44 @@ Item {
             mouseClick(findChild(roiArea, "rotationButton"))
             compare(roiArea.rotationField.text, "+0.0")
             roiArea.rotationField.text = "5.0"
-            verify(!roiArea.rotationField.acceptableInput)
+            verify(!roiArea.rotationField.valid)
             verify(roiArea.rotationEditor.saveButton.disarmed)
             typeInto(roiArea.rotationField, "+5.0")
             verify(!roiArea.rotationEditor.saveButton.disarmed)
             compare(diameterRoi.roiRotation, 5)
             mouseClick(roiArea.rotationEditor.saveButton)
             compare(button("rotationButton"), "5.0")
+        }
+
+        // Each editor takes the keys when it opens, its text selected, lets in every key typed (none
+        // is dropped without a word) and says what it takes while the text is refused.
+        function test_editorsTakeKeysAndSayWhatTheyTake_data() {
+            return [
+                { tag: "rotation 5", button: "rotationButton", field: "rotationField", editor: "rotationEditor", text: "5", hint: "Sign and one decimal, e.g. +8.5" },
+                { tag: "rotation -5", button: "rotationButton", field: "rotationField", editor: "rotationEditor", text: "-5", hint: "Sign and one decimal, e.g. +8.5" },
+                { tag: "rotation +5.0", button: "rotationButton", field: "rotationField", editor: "rotationEditor", text: "+5.0", hint: "" },
+                { tag: "size 5", button: "sizeButton", field: "widthField", editor: "sizeEditor", text: "5", hint: "Millimetres, e.g. 10.00" },
+                { tag: "size 25.00", button: "sizeButton", field: "widthField", editor: "sizeEditor", text: "25.00", hint: "" },
+                { tag: "position 3a", button: "positionButton", field: "xField", editor: "positionEditor", text: "3a", hint: "Whole pixels, e.g. 320" },
+                { tag: "position 300", button: "positionButton", field: "xField", editor: "positionEditor", text: "300", hint: "" }
+            ]
+        }
+        function test_editorsTakeKeysAndSayWhatTheyTake(data) {
+            diameterCalibrationLine.setValue(10)
+            diameterRoi.setData(Qt.point(320, 240), Qt.point(200, 100), 0)
+            mouseClick(findChild(roiArea, data.button))
+            var field = roiArea[data.field]
+            verify(field.activeFocus, "the field takes the keys when its editor opens")
+            typeText(data.text)
+            compare(field.text, data.text)
+            var editor = roiArea[data.editor]
+            compare(findChild(editor, "editorHint").text, data.hint)
+            compare(editor.saveButton.disarmed, data.hint !== "")
+            compare(field.valid, data.hint !== "" ? false : true)
+            mouseClick(findChild(editor, "cancelEditButton"))
+            compare(diameterRoi.roiPosition, Qt.point(320, 240))
+            compare(diameterRoi.roiRotation, 0)
+            compare(diameterRoi.roiWidth, 200)
         }
 
         // The rotation editor says what it takes, refuses an angle the ROI cannot take (it would

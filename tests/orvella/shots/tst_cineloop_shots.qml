@@ -111,6 +111,11 @@ Item {
             typeInto(roiArea.xField, "160")
             typeInto(roiArea.yField, "124")
             mouseClick(roiArea.positionEditor.saveButton)
+            // A rotation typed without its sign: let in, and the editor says what it takes.
+            mouseClick(findChild(roiArea, "rotationButton"))
+            typeText("5")
+            shot("cineloop_rotation_hint")
+            mouseClick(findChild(roiArea.rotationEditor, "cancelEditButton"))
             mouseMove(roiArea, 100, 40, 10)
             shot("cineloop_page0")
             // A ROI 10 mm high whose bottom edge runs through the far wall: no measurement, and the
