@@ -176,6 +176,7 @@ bool LMVPluginInterface::createStudyOfPluginType(StudyEntity *study, const QStri
 
 bool LMVPluginInterface::exportStudy(QUrl destDir, StudyEntity *study)
 {
+    setExchangeError(QString());
     prepareStudyForWorker(study);
     startStudyExport([this, destDir, study] { return processExportStudy(destDir, study); });
     return true;
@@ -205,6 +206,7 @@ bool LMVPluginInterface::mergeDocsStudyResults(StudyEntity *study, QString expor
 
 bool LMVPluginInterface::importStudy(QUrl path, bool overwrite)
 {
+    setExchangeError(QString());
     if (!prepareImportStudy(path, overwrite))
         return false;
     startStudyImport([this, path, overwrite] { return processImportStudy(path, overwrite); });

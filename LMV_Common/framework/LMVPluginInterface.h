@@ -85,6 +85,9 @@ public:
     // What the person importing should know about the last import that worked (the patient the
     // study joined when the folder's names or birth date differ from the archive's); empty if none.
     Q_INVOKABLE QString importNotice() const;
+    // Why the last study export or import failed, where the disk said why (a file or folder that
+    // could not be synced); empty otherwise.
+    Q_INVOKABLE QString exchangeError() const;
     virtual void registerProperties(QQmlContext *context);
     Q_INVOKABLE virtual StudyDocument *createPluginStudyDocument(const QString &type) const = 0;
     Q_INVOKABLE virtual StudyDocument *createPluginStudyDocument(uint classMagic) const = 0;
@@ -206,6 +209,8 @@ private:
     std::atomic<bool> m_aborted{false};
     QPointer<StudyEntity> m_currentStudy;
     void setImportNotice(const QString &notice);
+    void setExchangeError(const QString &why);
+    QString m_exchangeError;
     mutable QMutex m_noticeMutex;
     QString m_importNotice;
     // The wizard's file may go with a failed creation's study: never a dangling pointer.

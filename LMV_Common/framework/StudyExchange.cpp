@@ -523,6 +523,7 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         QString why;
         if (!batch.sync(&why)) {
             qWarning() << "Error in accessing to study:" << why;
+            setExchangeError(why);
             return fail();
         }
     }
@@ -548,6 +549,7 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         QString why;
         if (!storage::syncFolder(QFileInfo(destination).absolutePath(), &why)) {
             qWarning() << "Error in absolute path of destination directory" << why;
+            setExchangeError(why);
             if (QDir().rename(destination, working) && !previous.isEmpty())
                 QDir().rename(previous, destination);
             return fail();
@@ -557,6 +559,18 @@ bool LMVPluginInterface::processExportStudy(QUrl destDir, StudyEntity *study)
         qWarning() << "Study export: the earlier export could not be removed" << previous;
     qDebug() << "Study exported to" << destination;
     return true;
+}
+
+QString LMVPluginInterface::exchangeError() const
+{
+    QMutexLocker lock(&m_noticeMutex);
+    return m_exchangeError;
+}
+
+void LMVPluginInterface::setExchangeError(const QString &why)
+{
+    QMutexLocker lock(&m_noticeMutex);
+    m_exchangeError = why;
 }
 
 QString LMVPluginInterface::importNotice() const
@@ -817,6 +831,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         QString why;
         if (!batch.sync(&why)) {
             qWarning() << "Unable to copy study file '" << staging << "'in the storage" << why;
+            setExchangeError(why);
             return discard();
         }
     }
@@ -900,6 +915,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     QString why;
     if (!storage::syncFile(importMarker, &why) || !storage::syncFolder(storage::storageDir().absolutePath(), &why)) {
         qWarning() << "Unable to copy study file '" << staging << "'in the storage" << why;
+        setExchangeError(why);
         newStudyId = -1; // the folder was not made
         return undo();
     }
@@ -972,6 +988,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     }
     if (!batch.sync(&why)) {
         qWarning() << "Unable to save study with loaded documents:" << why;
+        setExchangeError(why);
         return undo();
     }
     storage::reachStep("import: commit rows");

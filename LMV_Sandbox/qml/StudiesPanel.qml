@@ -401,10 +401,13 @@ Item {
     }
 
     property var singleImport: null
+    // Why the last single import or export failed, where it could tell (shown in its error message).
+    property string failureReason: ""
 
     function startSingleImport(folderUrl) {
         var plugin = operations.pluginForFolder(folderUrl)
         if (!plugin) {
+            failureReason = ""
             errorImportingStudy.open()
             return
         }
@@ -423,6 +426,7 @@ Item {
             plugin.studyImportComplete.disconnect(singleImportFinished)
             progressImport.closeProgressDialog()
             singleImport = null
+            failureReason = plugin.exchangeError()
             errorImportingStudy.open()
         }
     }
@@ -433,6 +437,7 @@ Item {
         plugin.studyImportComplete.disconnect(singleImportFinished)
         singleImport = null
         if (result === -1) {
+            failureReason = plugin.exchangeError()
             errorImportingStudy.open()
             return
         }
@@ -476,6 +481,7 @@ Item {
             e.plugin.studyExportComplete.disconnect(singleExportFinished)
             progressSaving.closeProgressDialog()
             singleExport = null
+            failureReason = e.plugin.exchangeError()
             errorSavingStudy.open()
             return
         }
@@ -491,10 +497,12 @@ Item {
         if (result && !e.plugin.exportStudiesLog(e.url, e.logText, true))
             console.warn("The studies log could not be written beside " + e.url)
         operations.release(e.study)
-        if (result)
+        if (result) {
             singleExportCompleted.open()
-        else
+        } else {
+            failureReason = e.plugin.exchangeError()
             errorSavingStudy.open()
+        }
     }
 
     property string pendingExportType: ""
@@ -1135,7 +1143,7 @@ Item {
         objectName: "errorSavingStudy"
         icon: 3
         title: qsTr("Error")
-        text: qsTr("An error occurred while saving the study!")
+        text: Logic.withReason(qsTr("An error occurred while saving the study!"), panel.failureReason)
     }
     LMVDialog {
         id: singleExportCompleted
@@ -1149,7 +1157,7 @@ Item {
         objectName: "errorImportingStudy"
         icon: 3
         title: qsTr("Error")
-        text: qsTr("An error occurred while opening the study!")
+        text: Logic.withReason(qsTr("An error occurred while opening the study!"), panel.failureReason)
     }
     LMVDialog {
         id: singleImportCompleted

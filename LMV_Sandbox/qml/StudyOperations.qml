@@ -134,7 +134,7 @@ Item {
         plugin.studyImportComplete.connect(importCompleted)
         if (!plugin.importStudy(current.path, overwrite)) {
             plugin.studyImportComplete.disconnect(importCompleted)
-            errors += Logic.studyFailure(current.name)
+            errors += Logic.studyFailure(current.name, plugin.exchangeError())
             return false
         }
         return true
@@ -143,7 +143,7 @@ Item {
     function importCompleted(result) {
         current.plugin.studyImportComplete.disconnect(importCompleted)
         if (result === -1)
-            errors += Logic.studyFailure(current.name)
+            errors += Logic.studyFailure(current.name, current.plugin.exchangeError())
         else if (current.plugin.importNotice())
             notices += current.name + ": " + current.plugin.importNotice() + "\n"
         importNext()
@@ -186,7 +186,7 @@ Item {
             plugin.studyExportComplete.connect(exportCompleted)
             if (!plugin.exportStudy(Logic.studyExportTarget(folder, current.name, plugin.getPluginStudyExtension()), study)) {
                 plugin.studyExportComplete.disconnect(exportCompleted)
-                errors += Logic.studyFailure(current.name)
+                errors += Logic.studyFailure(current.name, plugin.exchangeError())
                 release(study)
                 continue
             }
@@ -199,7 +199,7 @@ Item {
     function exportCompleted(result) {
         current.plugin.studyExportComplete.disconnect(exportCompleted)
         if (!result)
-            errors += Logic.studyFailure(current.name)
+            errors += Logic.studyFailure(current.name, current.plugin.exchangeError())
         release(current.study)
         exportNext()
     }

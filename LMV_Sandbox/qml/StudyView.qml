@@ -218,6 +218,8 @@ Item {
     }
 
     property url exportUrl: ""
+    // Why the last export failed, where it could tell (shown in its error message).
+    property string exportFailureReason: ""
 
     function runExport(url) {
         exportUrl = url
@@ -226,6 +228,7 @@ Item {
         if (!currentPlugin.exportStudy(url, study)) {
             currentPlugin.studyExportComplete.disconnect(exportFinished)
             progressSaving.closeProgressDialog()
+            exportFailureReason = currentPlugin.exchangeError()
             errorSavingStudy.open()
             return
         }
@@ -238,10 +241,12 @@ Item {
         currentPlugin.studyExportComplete.disconnect(exportFinished)
         if (ok && !currentPlugin.exportStudiesLog(exportUrl, exportLogText, true))
             console.warn("The studies log could not be written beside " + exportUrl)
-        if (ok)
+        if (ok) {
             exportCompleted.open()
-        else
+        } else {
+            exportFailureReason = currentPlugin.exchangeError()
             errorSavingStudy.open()
+        }
     }
 
     // --- deletion ---
@@ -762,7 +767,7 @@ Item {
         objectName: "errorSavingStudy"
         icon: 3
         title: qsTr("Error")
-        text: qsTr("An error occurred while saving the study!")
+        text: Logic.withReason(qsTr("An error occurred while saving the study!"), sheet.exportFailureReason)
     }
     LMVDialog {
         id: exportCompleted

@@ -272,7 +272,10 @@ function sameDocumentTypes(types) {
 
 // --- multi-item operations ------------------------------------------------------------------------
 
-function studyFailure(name) { return "study ID: " + name + "\n" }
+// A failed study's line in the final report, with why it failed where the operation could tell.
+function studyFailure(name, reason) { return "study ID: " + name + (reason ? " (" + reason + ")" : "") + "\n" }
+// A failure's message: what failed, then why where the operation could tell.
+function withReason(text, reason) { return reason ? text + "\n\n" + reason : text }
 function documentFailure(name) { return "doc ID: " + name + "\n" }
 
 var finalTexts = {

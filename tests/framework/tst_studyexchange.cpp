@@ -734,6 +734,11 @@ private slots:
         else
             QCOMPARE(importFrom(folder, true), -1);
         storage::setSyncFaultForTesting(nullptr);
+        // The person who asked is told why, and the next operation starts without it.
+        QVERIFY2(module.exchangeError().contains("Input/output error"), qPrintable(module.exchangeError()));
+        QVERIFY(exportTo(study.data(), out.filePath("syncfault-after")));
+        QCOMPARE(module.exchangeError(), QString());
+        QVERIFY(QDir(out.filePath("syncfault-after")).removeRecursively());
 
         QCOMPARE(tree(folder), exported);
         QCOMPARE(readAll(QDir(folder).filePath("study")), header);

@@ -382,8 +382,10 @@ TestCase {
             property bool exportResult: true
             property bool logResult: true
             property var logs: []
+            property string why: ""
             signal studyImportComplete(int result)
             signal studyExportComplete(bool result)
+            function exchangeError() { return why }
             function checkImportStudyUnique(path) { return unique }
             function importNotice() { return "" }
             function importStudy(path, overwrite) {
@@ -458,19 +460,26 @@ TestCase {
         return [
             { tag: "export and log fine", exportResult: true, logResult: true, dialog: "singleExportCompleted", logs: 1 },
             { tag: "log fails", exportResult: true, logResult: false, dialog: "singleExportCompleted", logs: 1 },
-            { tag: "export fails", exportResult: false, logResult: true, dialog: "errorSavingStudy", logs: 0 }
+            { tag: "export fails", exportResult: false, logResult: true, dialog: "errorSavingStudy", logs: 0,
+              text: "An error occurred while saving the study!" },
+            { tag: "export fails and says why", exportResult: false, logResult: true, dialog: "errorSavingStudy", logs: 0,
+              why: "/out/S1.tst could not be written to the disk: Input/output error",
+              text: "An error occurred while saving the study!\n\n/out/S1.tst could not be written to the disk: Input/output error" }
         ]
     }
 
     function test_singleExportReportsTheExport(data) {
         var panel = openArchive()
-        var plugin = fakePluginComponent.createObject(test, { "exportResult": data.exportResult, "logResult": data.logResult })
+        var plugin = fakePluginComponent.createObject(test, { "exportResult": data.exportResult, "logResult": data.logResult,
+                                                              "why": data.why || "" })
         var study = { "exportLogGetData": function() { return "line\n" } }
         panel.singleExport = { "plugin": plugin, "study": study }
         if (!data.logResult)
             ignoreWarning(new RegExp("The studies log could not be written"))
         panel.runSingleExport("file:///out/S1.tst")
         tryVerify(function() { return dialogOpened(panel, data.dialog) })
+        if (data.text !== undefined)
+            compare(findChild(panel, data.dialog).text, data.text)
         compare(plugin.logs.length, data.logs)
         if (data.logs > 0) {
             compare(plugin.logs[0].text, "line\n")

@@ -20,6 +20,9 @@ TestCase {
             property bool launchFails: false
             property string notice: ""
             signal studyImportComplete(int result)
+            // Why the last import or export failed: the disk, for a "bad" study.
+            property string why: ""
+            function exchangeError() { return why }
             signal studyExportComplete(bool result)
             signal studyDocsExportComplete(string result)
             signal documentMergeComplete(string result)
@@ -27,6 +30,7 @@ TestCase {
             function checkImportStudyUnique(path) { return unique[path] !== false }
             function importNotice() { return notice }
             function importStudy(path, overwrite) {
+                why = path.indexOf("bad") >= 0 ? "the disk said no" : ""
                 if (launchFails)
                     return false
                 imports.push({ "path": path, "overwrite": overwrite })
@@ -35,6 +39,7 @@ TestCase {
                 return true
             }
             function exportStudy(target, study) {
+                why = study.getIdDate().indexOf("bad") >= 0 ? "the disk said no" : ""
                 exports.push(target)
                 var self = this
                 Qt.callLater(function() { self.studyExportComplete(study.getIdDate().indexOf("bad") < 0) })
@@ -134,7 +139,7 @@ TestCase {
         var message = finalText()
         compare(message.icon, 3)
         compare(message.text, "Multiple import completed with error!\n\nErrors occurred when importing following studies:\n"
-                + "study ID: orphan.fks\nstudy ID: bad.fks\n")
+                + "study ID: orphan.fks\nstudy ID: bad.fks (the disk said no)\n")
         // The rest were imported, overwriting.
         compare(plugin.imports.length, 3)
         compare(plugin.imports[0].path, "file:///in/S1.fks")
@@ -201,7 +206,7 @@ TestCase {
         var message = finalText()
         compare(message.icon, 3)
         compare(message.text, "Multiple export completed with error!\n\nErrors occurred when exporting following studies:\n"
-                + "study ID: S2\nstudy ID: bad3\nstudy ID: S4\n")
+                + "study ID: S2\nstudy ID: bad3 (the disk said no)\nstudy ID: S4\n")
         compare(plugin.exports, ["file:///out/S1.fks", "file:///out/bad3.fks", "file:///out/S5.fks"])
         // One studies log for the whole export, with a line per study handed to the plug-in.
         compare(plugin.logs.length, 1)

@@ -2,7 +2,7 @@ import QtQuick 2.15
 import LMVCommon 1.0
 
 // The pop-ups of the "LMVCommon" library over an analysis screen, one per picture: shotArgument
-// names it (tags, review, notes, presets, info, help, question). scripts/render_gallery_forms.sh draws them.
+// names it (tags, review, notes, presets, info, help, question, failure). scripts/render_gallery_forms.sh draws them.
 Rectangle {
     id: page
 
@@ -126,6 +126,15 @@ Rectangle {
         buttonLabels: true
     }
 
+    // A failed study export that says why, as the archive shows it when the disk did not keep a file.
+    LMVDialog {
+        id: failure
+        icon: 3
+        title: "Error"
+        text: "An error occurred while saving the study!\n\n"
+              + "/home/user/Exports/S240101123456789/files/Video_240101123456789.mp4 could not be written to the disk: Input/output error"
+    }
+
     Timer {
         interval: 10
         running: true
@@ -135,7 +144,7 @@ Rectangle {
                               "Lateral Left", "Lateral Right"])
                 stringsManager.addConversionEntry(name, name)
             var popups = { tags: tags, review: review, notes: notes, presets: presets, info: info, help: help,
-                           question: question }
+                           question: question, failure: failure }
             var which = popups[shotArgument] || tags
             if (which === review)
                 review.listSavedDocuments()
