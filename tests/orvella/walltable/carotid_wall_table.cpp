@@ -1,6 +1,5 @@
-// The carotid phantom table (CarotidPhantomTable.h) run with three wall detections side by side:
-// (a) the core as it was before any wall check, (b) the core of the round before this one (wall
-// checks and the lumen-echo rule), (c) the plug-in's own. Prints, per clip and region, each core's
+// The carotid phantom table (CarotidPhantomTable.h) run with two wall detections side by side:
+// (a) the core as it was before any wall check, (c) the plug-in's own. Prints, per clip and region, each core's
 // frames kept / refused / wrong / missing (diameter MA to MA, and the far IMT, within 0.1 mm of the
 // truth), then every case where (c) measures fewer frames than (a) or moves its values.
 //
@@ -11,7 +10,6 @@
 #include "CarotidPhantomTable.h"
 #include "CarotidWallDetection.h"
 #include "WallsBeforeChecks.h"
-#include "WallsLastRound.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -38,7 +36,7 @@ struct Comparison {
 };
 
 struct RegionOutcome {
-    Tally a, b, c;
+    Tally a, c;
     Comparison cVsA;
 };
 
@@ -72,14 +70,13 @@ ClipOutcome runClip(const ClipCase& clip)
     const phantom::BModePhantom ph(paramsOf(clip));
     const std::vector<RegionSpec> specs = regionSpecs();
     std::vector<walls_before_checks::CarotidWallDetection> a(specs.size());
-    std::vector<walls_last_round::CarotidWallDetection> b(specs.size());
     std::vector<CarotidWallDetection> c(specs.size());
     out.regions.resize(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
         const RoiValues roi = roiOf(ph, specs[i], clip.frames);
         const float cal = float(clip.pxPerMm);
-        const bool ok = a[i].algoSetCal(cal) == 0 && b[i].algoSetCal(cal) == 0 && c[i].algoSetCal(cal) == 0
-                        && a[i].algoSetROI(roi) == 0 && b[i].algoSetROI(roi) == 0 && c[i].algoSetROI(roi) == 0
+        const bool ok = a[i].algoSetCal(cal) == 0 && c[i].algoSetCal(cal) == 0
+                        && a[i].algoSetROI(roi) == 0 && c[i].algoSetROI(roi) == 0
                         && roi.top > 10 && roi.top + roi.height < ph.params().height - 10;
         if (!ok)
             out.skipped = true;
@@ -92,11 +89,9 @@ ClipOutcome runClip(const ClipCase& clip)
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
         for (size_t i = 0; i < specs.size(); ++i) {
             const FrameResult ra = measureFrame(a[i], image);
-            const FrameResult rb = measureFrame(b[i], image);
             const FrameResult rc = measureFrame(c[i], image);
             RegionOutcome& o = out.regions[i];
             count(o.a, ra, t);
-            count(o.b, rb, t);
             count(o.c, rc, t);
             if (t.vessel) {
                 compare(o.cVsA, ra, rc, t.maToMaMm);
@@ -172,8 +167,8 @@ int main(int argc, char** argv)
 
     const std::vector<RegionSpec> specs = regionSpecs();
     std::printf("per core: kept/refused/wrong/missing frames (diameter), imt kept/wrong;"
-                " (a) before the wall checks, (b) last round, (c) now\n");
-    Tally sumWhole[3], sumCut[3];
+                " (a) before the wall checks, (c) now\n");
+    Tally sumWhole[2], sumCut[2];
     std::vector<std::string> worse;
     for (const ClipOutcome& o : outcomes) {
         std::printf("== %s%s\n", o.clip.name().c_str(), o.skipped ? ": a region does not fit, skipped" : "");
@@ -181,12 +176,12 @@ int main(int argc, char** argv)
             continue;
         for (size_t i = 0; i < specs.size(); ++i) {
             const RegionOutcome& r = o.regions[i];
-            std::printf("  %-20s a %s | b %s | c %s | c vs a: lost %d (kept by a %d, imt %d) moved %d (%.3f mm)%s\n",
-                        specs[i].name.c_str(), tallyText(r.a).c_str(), tallyText(r.b).c_str(),
+            std::printf("  %-20s a %s | c %s | c vs a: lost %d (kept by a %d, imt %d) moved %d (%.3f mm)%s\n",
+                        specs[i].name.c_str(), tallyText(r.a).c_str(),
                         tallyText(r.c).c_str(), r.cVsA.lost, r.cVsA.lostKept, r.cVsA.lostImt,
                         r.cVsA.moved, r.cVsA.largest, r.c.blankMeasured ? " BLANK MEASURED" : "");
-            const Tally* t[3] = {&r.a, &r.b, &r.c};
-            for (int k = 0; k < 3; ++k) {
+            const Tally* t[2] = {&r.a, &r.c};
+            for (int k = 0; k < 2; ++k) {
                 Tally& s = specs[i].cut() ? sumCut[k] : sumWhole[k];
                 s.frames += t[k]->frames;
                 s.kept += t[k]->kept;
@@ -209,8 +204,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    const char* names[3] = {"a", "b", "c"};
-    for (int k = 0; k < 3; ++k) {
+    const char* names[2] = {"a", "c"};
+    for (int k = 0; k < 2; ++k) {
         const Tally& w = sumWhole[k];
         const Tally& c = sumCut[k];
         std::printf("total %s: whole regions %d frames: kept %d (%.1f %%) refused %d wrong %d missing %d,"
