@@ -147,6 +147,7 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
             newFiles << f;
     }
     bool saved = study->save(false);
+    QString markerWhy;
     if (saved && file) {
         study->getStorageDir();
         QFile marker(StudyEntity::creationMarkerPath(file->idLmv()));
@@ -154,6 +155,14 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
         saved = marker.open(QIODevice::WriteOnly | QIODevice::Truncate) && marker.write(text) == text.size() && marker.flush();
         if (!saved)
             qWarning() << "Study creation: cannot write to the storage folder" << marker.fileName() << marker.errorString();
+        marker.close();
+        // The marker is on the disk, name and all, before the rows it names can be: rows committed
+        // for a file that never came would otherwise outlive a power cut unnoticed.
+        if (saved && (!storage::syncFile(marker.fileName(), &markerWhy)
+                      || !storage::syncFolder(QFileInfo(marker.fileName()).absolutePath(), &markerWhy))) {
+            qWarning() << "Study creation: cannot write to the storage folder" << marker.fileName() << markerWhy;
+            saved = false;
+        }
     }
     if (saved && own)
         saved = storage::commit();
@@ -173,7 +182,7 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
         }
         if (file)
             QFile::remove(StudyEntity::creationMarkerPath(file->idLmv()));
-        setStudyCreationError(22);
+        setStudyCreationError(22, markerWhy);
         return false;
     }
     data.study = study;

@@ -341,6 +341,26 @@ bool StudyDocument::save(bool preserveDates)
         return tr("The document's data file could not be written: %1").arg(file.errorString());
     };
     auto syncReason = [](const QString &why) { return tr("The document's data file could not be written: %1").arg(why); };
+    // A marker tells the next start what to take back or complete should the program or the machine
+    // stop before the save is whole; it must be on the disk, name and all, before the data file it
+    // speaks of can be: a data file or committed rows found without their marker after a power cut
+    // would never be settled.
+    auto makeMarker = [&](const QString &path) {
+        QSaveFile mark(path);
+        if (!mark.open(QIODevice::WriteOnly)) {
+            qWarning() << "Unable to save data to filesystem" << mark.fileName() << mark.errorString();
+            setLastError(fileReason(mark));
+            return false;
+        }
+        QString why;
+        if (!storage::commitSynced(mark, &why)) {
+            qWarning() << "Unable to save data to filesystem" << path << why;
+            setLastError(syncReason(why));
+            QFile::remove(path); // its name may be in place when only the folder failed
+            return false;
+        }
+        return true;
+    };
     auto fail = [&](bool logDataFile) {
         if (logDataFile)
             qWarning() << "Unable to save data to filesystem";
@@ -431,14 +451,8 @@ bool StudyDocument::save(bool preserveDates)
         // would leave a document without data. A rolled-back row leaves an unused file, which a
         // marker names until the commit so that the next start takes it back.
         const QString marker = previousId == -1 && own ? StartupRecovery::newDocumentMarkerPath(m_studyId, m_id) : QString();
-        if (!marker.isEmpty()) {
-            QFile mark(marker);
-            if (!mark.open(QIODevice::WriteOnly)) {
-                qWarning() << "Unable to save data to filesystem" << mark.fileName() << mark.errorString();
-                setLastError(fileReason(mark));
-                return fail(false);
-            }
-        }
+        if (!marker.isEmpty() && !makeMarker(marker))
+            return fail(false);
         auto failNew = [&](bool logDataFile) {
             if (!marker.isEmpty())
                 QFile::remove(marker);
@@ -477,14 +491,8 @@ bool StudyDocument::save(bool preserveDates)
     }
     const QString marker = StudyEntity::saveMarkerPath(m_studyId, m_id, digest);
     const QString pending = StudyEntity::pendingDataFilePath(m_studyId, m_id);
-    {
-        QFile mark(marker);
-        if (!mark.open(QIODevice::WriteOnly)) {
-            qWarning() << "Unable to save data to filesystem" << mark.fileName() << mark.errorString();
-            setLastError(fileReason(mark));
-            return fail(false);
-        }
-    }
+    if (!makeMarker(marker))
+        return fail(false);
     auto dropPending = [&]() {
         QFile::remove(pending);
         QFile::remove(marker);

@@ -572,6 +572,8 @@ private slots:
         QTest::newRow("no study") << "study" << 20;
         QTest::newRow("missing file") << "missing" << 21;
         QTest::newRow("study save fails") << "save" << 22;
+        // The marker naming the new rows must reach the disk before they are committed.
+        QTest::newRow("marker not synced") << "marker" << 22;
     }
     void refusedBeforeStarting()
     {
@@ -586,12 +588,24 @@ private slots:
             file = urlOf(source("nothing.avi"));
         if (what == "save")
             QVERIFY(FakeArchive::exec("ALTER TABLE studies RENAME TO studies_away"));
+        if (what == "marker")
+            storage::setSyncFaultForTesting([](const QString &name) {
+                return QFileInfo(name).fileName().startsWith(QLatin1String(".creating-")) ? EIO : 0;
+            });
+        const int studies = FakeArchive::value("SELECT COUNT(*) FROM studies").toInt();
         const Outcome out = create(module, study, file, true, false);
+        storage::setSyncFaultForTesting(nullptr);
         if (what == "save")
             QVERIFY(FakeArchive::exec("ALTER TABLE studies_away RENAME TO studies"));
         QVERIFY(!out.started);
         QCOMPARE(out.error, error);
         QCOMPARE(module.studyCreationErrorString().isEmpty(), false);
+        if (what == "marker") {
+            QVERIFY2(module.studyCreationErrorString().endsWith("Input/output error"), qPrintable(module.studyCreationErrorString()));
+            QCOMPARE(study->id(), -1);
+            QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studies);
+            QVERIFY(storage::storageDir().entryList({".creating-*"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
         if (what == "missing")
             QCOMPARE(study->fileList().size(), 0);
     }

@@ -10,6 +10,8 @@
 #include "LMVDatabase.h"
 #include "LMVFileCopy.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -202,6 +204,9 @@ private slots:
                                             "for 0.3 s (database is locked)");
         QTest::newRow("sync, new") << "sync" << false << sync;
         QTest::newRow("sync, stored") << "sync" << true << sync;
+        // The marker that lets the next start settle a cut-short save must be on the disk first.
+        QTest::newRow("marker sync, new") << "marker" << false << sync;
+        QTest::newRow("marker sync, stored") << "marker" << true << sync;
         QTest::newRow("tags, new") << "tags" << false << tags;
         QTest::newRow("tags, stored") << "tags" << true << tags;
         QTest::newRow("busy, new") << "busy" << false << busy;
@@ -237,8 +242,19 @@ private slots:
             holder = QSqlDatabase();
             QSqlDatabase::removeDatabase("holder");
         });
+        QStringList syncedMarkers;
+        static QStringList *synced = nullptr;
+        synced = &syncedMarkers;
         if (fault == "sync") {
             storage::setSyncFaultForTesting([](const QString &) { return EIO; });
+        } else if (fault == "marker") {
+            storage::setSyncFaultForTesting([](const QString &name) {
+                const bool marker = QFileInfo(name).fileName().startsWith(QLatin1String(".new-"))
+                                    || QFileInfo(name).fileName().startsWith(QLatin1String(".saving-"));
+                if (marker)
+                    *synced << name;
+                return marker ? EIO : 0;
+            });
         } else if (fault == "tags") {
             QVERIFY(FakeArchive::exec("CREATE TRIGGER refuse_tags BEFORE INSERT ON documents_tags BEGIN "
                                       "SELECT RAISE(ABORT, 'tags refused'); END"));
@@ -258,6 +274,10 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(doc->lastError(), reason);
         QCOMPARE(doc->id(), id);
+        if (fault == "marker")
+            QCOMPARE(syncedMarkers.size(), 1);
+        const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
+        QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*"}, hidden), QStringList());
         if (fault == "gone") {
             QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), documents - 1);
             QVERIFY(!doc->save()); // still gone
