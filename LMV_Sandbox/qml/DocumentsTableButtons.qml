@@ -249,32 +249,34 @@ Rectangle {
         showExportResult(ok, reportGenerator.unavailableReason)
     }
 
-    // Many documents: CSV/TSV files, one per document, into a folder.
-    function exportMultiple(folderUrl, type) {
+    // The selected documents as export entries: each is read on a worker first unless it is the
+    // table's loaded document.
+    function selectedExportEntries() {
         var all = allSelectedDocuments()
-        var errors = ""
-        progressCounting.init()
-        progressCounting.setTo(all.length)
-        progressCounting.open()
-        for (var i = 0; i < all.length; ++i) {
-            var document = all[i].document
-            if (!document.load(document.id)
-                    || !document[Logic.exportKind(type).operation](Logic.documentExportTarget(folderUrl, document.id_lmv, type)))
-                errors += Logic.documentFailure(document.id_lmv)
-            progressCounting.setValue(i + 1)
-        }
-        progressCounting.closeProgressDialog()
-        showFinal(Logic.finalMessage("documents", errors))
-    }
-
-    function exportMultiplePdf(folderUrl) {
-        var all = allSelectedDocuments()
+        var table = documentsTable
         var entries = []
         for (var i = 0; i < all.length; ++i) {
             var document = all[i].document
-            document.load(document.id)
-            entries.push({ "document": document, "name": String(document.id),
-                           "target": Logic.documentPdfTarget(folderUrl, document.id_lmv) })
+            var held = table && document === table.currentDocument && table.currentDocumentLoaded()
+            entries.push({ "document": document, "plugin": all[i].plugin, "name": String(document.id_lmv),
+                           "read": !held })
+        }
+        return entries
+    }
+
+    // Many documents: CSV/TSV files, one per document, into a folder.
+    function exportMultiple(folderUrl, type) {
+        var entries = selectedExportEntries()
+        for (var i = 0; i < entries.length; ++i)
+            entries[i].target = Logic.documentExportTarget(folderUrl, entries[i].document.id_lmv, type)
+        operations.startFiles(entries, type)
+    }
+
+    function exportMultiplePdf(folderUrl) {
+        var entries = selectedExportEntries()
+        for (var i = 0; i < entries.length; ++i) {
+            entries[i].name = String(entries[i].document.id)
+            entries[i].target = Logic.documentPdfTarget(folderUrl, entries[i].document.id_lmv)
         }
         operations.startPdf(entries)
     }
@@ -288,7 +290,7 @@ Rectangle {
     // Aggregated results: every selected document must be of one type.
     // `entries` ([{ document, plugin }]) defaults to the selected documents.
     function exportAggregated(url, type, entries) {
-        var all = entries !== undefined ? entries : allSelectedDocuments()
+        var all = entries !== undefined ? entries : selectedExportEntries()
         if (all.length === 0 || !all[0].plugin)
             return false
         var types = all.map(function(e) { return e.document.getDocumentType() })
@@ -296,13 +298,8 @@ Rectangle {
             differentTypesSelected.open()
             return false
         }
-        var documents = []
-        for (var i = 0; i < all.length; ++i) {
-            all[i].document.load(all[i].document.id)
-            documents.push(all[i].document)
-        }
         progressMerging.open()
-        operations.startAggregated(url, all[0].plugin, documents, type)
+        operations.startAggregated(url, all[0].plugin, all, type)
         return true
     }
 
@@ -463,6 +460,7 @@ Rectangle {
 
     StudyOperations {
         id: operations
+        objectName: "operations"
         onProgressStarted: {
             progressCounting.init()
             progressCounting.setTo(maximum)
@@ -548,6 +546,7 @@ Rectangle {
     }
     LMVDialogWithProgressBar {
         id: progressCounting
+        objectName: "progressCounting"
         indeterminateProgressBar: false
     }
 }

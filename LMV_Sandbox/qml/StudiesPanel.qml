@@ -526,7 +526,8 @@ Item {
             var docs = loaded.study.documents
             for (var j = 0; j < docs.length; ++j) {
                 var docIdDate = docs[j].getIdDate()
-                entries.push({ "document": docs[j], "name": docIdDate,
+                // Read on a worker before its report (the report read it on the GUI thread).
+                entries.push({ "document": docs[j], "name": docIdDate, "read": true,
                                "target": Logic.studyPdfTarget(folderUrl, idDate, docIdDate) })
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import Brivane 1.0
 import "archiveLogic.js" as Logic
 
 // The archive's operations on many studies or documents, one item at a time: each item starts when
@@ -53,6 +54,9 @@ Item {
     }
 
     function reset() {
+        reader.cancel()
+        readFailure = ""
+        reportStarting = false
         kind = ""
         items = []
         index = -1
@@ -64,6 +68,7 @@ Item {
         lastExportPlugin = null
         exportType = ""
         merged = ""
+        merges = 0
     }
 
     function finish(messageKind) {
@@ -247,7 +252,89 @@ Item {
         docsNext()
     }
 
-    // --- PDF reports of documents: [{ document, target, name }] ---
+    // --- reading documents for their export ---
+
+    // An entry of a documents export: { document, name, target, read }. With `read` its data file
+    // is read on a worker first: a long examination's file held the window for a third of a second
+    // or more, once per document. One document is read at a time.
+    DocumentLoader {
+        id: reader
+        objectName: "operationsReader"
+        onLoaded: ops.documentArrived(ok)
+    }
+    // Why the entry being exported could not be read; empty when it was, or needed no read.
+    property string readFailure: ""
+
+    // True when the read runs (the kind's next step follows its arrival); false when the entry
+    // needs none or it could not start (readFailure says why).
+    function startRead(entry) {
+        readFailure = ""
+        if (!entry.read)
+            return false
+        if (reader.load(entry.document))
+            return true
+        readFailure = reader.errorString || "The document could not be read."
+        return false
+    }
+
+    function documentArrived(ok) {
+        readFailure = ok ? "" : (reader.errorString || "The document could not be read.")
+        if (kind === "files") {
+            writeFile(current)
+            filesNext()
+        } else if (kind === "pdf") {
+            if (!startReport(current))
+                pdfNext()
+        } else if (kind === "aggregated") {
+            if (!startMerge(current))
+                aggregatedNext()
+        }
+    }
+
+    // A plain document passed where an entry is taken: exported as it is.
+    function asEntry(item) {
+        var entry = item && item.document !== undefined ? item : { "document": item }
+        if (entry.name === undefined)
+            entry.name = entry.document ? String(entry.document.id_lmv) : ""
+        return entry
+    }
+
+    // --- CSV/TSV files of documents, one per document: entries with their target ---
+
+    function startFiles(entries, type) {
+        reset()
+        kind = "files"
+        items = entries
+        exportType = type
+        progressStarted(entries.length)
+        filesNext()
+    }
+
+    function filesNext() {
+        while (true) {
+            index += 1
+            if (index >= items.length) {
+                finish("documents")
+                return
+            }
+            current = items[index]
+            if (startRead(current)) {
+                progressStep(index, Logic.readLabel(index, items.length))
+                return
+            }
+            writeFile(current)
+        }
+    }
+
+    function writeFile(entry) {
+        if (readFailure)
+            errors += Logic.documentFailure(entry.name, readFailure)
+        else if (!entry.document[Logic.exportKind(exportType).operation](entry.target))
+            errors += Logic.documentFailure(entry.name)
+        progressStep(index + 1, Logic.pdfLabel(index, items.length))
+    }
+
+    // --- PDF reports of documents: entries with their target ---
 
     function startPdf(entries) {
         reset()
@@ -272,63 +359,114 @@ Item {
                 return
             }
             current = items[index]
-            progressStep(index, Logic.pdfLabel(index, items.length))
-            current.document.exportReportComplete.connect(pdfCompleted)
-            if (!current.document.exportReport(current.target)) {
-                current.document.exportReportComplete.disconnect(pdfCompleted)
-                errors += Logic.documentFailure(current.name)
-                continue
+            if (startRead(current)) {
+                progressStep(index, Logic.readLabel(index, items.length))
+                return
             }
-            return
+            if (startReport(current))
+                return
         }
     }
 
+    // A report that fails at once completes inside exportReport: that completion is taken as the
+    // call's outcome here, not as the end of a report under way.
+    property bool reportStarting: false
+    property bool reportEndedEarly: false
+
+    // True when the report runs (pdfCompleted follows).
+    function startReport(entry) {
+        if (readFailure) {
+            errors += Logic.documentFailure(entry.name, readFailure)
+            return false
+        }
+        progressStep(index, Logic.pdfLabel(index, items.length))
+        reportStarting = true
+        reportEndedEarly = false
+        entry.document.exportReportComplete.connect(pdfCompleted)
+        var started = entry.document.exportReport(entry.target)
+        reportStarting = false
+        if (started && !reportEndedEarly)
+            return true
+        entry.document.exportReportComplete.disconnect(pdfCompleted)
+        errors += Logic.documentFailure(entry.name)
+        return false
+    }
+
     function pdfCompleted(result) {
+        if (reportStarting) {
+            reportEndedEarly = true
+            return
+        }
         current.document.exportReportComplete.disconnect(pdfCompleted)
         if (!result)
             errors += Logic.documentFailure(current.name)
         pdfNext()
     }
 
-    // --- aggregated results: [{ document }], all of one type, merged by the plug-in ---
+    // --- aggregated results: documents (or entries), all of one type, merged by the plug-in ---
 
     function startAggregated(url, plugin, documents, type) {
         reset()
         kind = "aggregated"
-        items = documents
+        items = documents.map(asEntry)
         exportType = type
         aggregatedUrl = url
-        current = { "plugin": plugin }
+        lastExportPlugin = plugin
         aggregatedNext()
     }
 
     function aggregatedNext() {
-        index += 1
-        var plugin = current.plugin
-        if (index >= items.length) {
-            var document = plugin.createPluginStudyDocument(items[0].getDocumentType())
-            var ok = document !== null && (exportType === "TSV" ? document.exportMergeResultsTsv(aggregatedUrl, merged)
-                                                                : document.exportMergeResultsCsv(aggregatedUrl, merged))
-            if (document)
-                document.destroy()
-            var message = ok ? { "ok": true, "icon": 1, "text": "Export of aggregated results successfully completed!" }
-                             : { "ok": false, "icon": 3, "text": "Error occurred during export of aggregated results!" }
-            reset()
-            finished("aggregated", message)
-            return
-        }
-        plugin.documentMergeComplete.connect(aggregatedCompleted)
-        if (!plugin.mergeDocumentResults(items[index], exportType)) {
-            plugin.documentMergeComplete.disconnect(aggregatedCompleted)
-            reset()
-            finished("aggregated", { "ok": false, "icon": 3, "text": "Error occurred during export of aggregated results!" })
+        while (true) {
+            index += 1
+            if (index >= items.length) {
+                writeAggregated()
+                return
+            }
+            current = items[index]
+            if (startRead(current))
+                return
+            if (startMerge(current))
+                return
         }
     }
 
+    // True when the merge runs, or when the whole export has ended (a merge the plug-in refused).
+    function startMerge(entry) {
+        if (readFailure) {
+            errors += Logic.documentFailure(entry.name, readFailure)
+            return false
+        }
+        var plugin = lastExportPlugin
+        plugin.documentMergeComplete.connect(aggregatedCompleted)
+        if (!plugin.mergeDocumentResults(entry.document, exportType)) {
+            plugin.documentMergeComplete.disconnect(aggregatedCompleted)
+            reset()
+            finished("aggregated", Logic.aggregatedMessage(false, ""))
+        }
+        return true
+    }
+
     function aggregatedCompleted(result) {
-        current.plugin.documentMergeComplete.disconnect(aggregatedCompleted)
+        lastExportPlugin.documentMergeComplete.disconnect(aggregatedCompleted)
         merged += result
+        merges += 1
         aggregatedNext()
+    }
+
+    // The documents that were read are written; those that could not be are listed with why.
+    property int merges: 0
+    function writeAggregated() {
+        var ok = false
+        if (merges > 0) {
+            var document = lastExportPlugin.createPluginStudyDocument(items[0].document.getDocumentType())
+            ok = document !== null && (exportType === "TSV" ? document.exportMergeResultsTsv(aggregatedUrl, merged)
+                                                            : document.exportMergeResultsCsv(aggregatedUrl, merged))
+            if (document)
+                document.destroy()
+        }
+        var message = Logic.aggregatedMessage(ok, errors)
+        reset()
+        finished("aggregated", message)
     }
 
     // --- deletion: every study is loaded first; one that cannot be loaded deletes nothing ---

@@ -276,12 +276,24 @@ function sameDocumentTypes(types) {
 function studyFailure(name, reason) { return "study ID: " + name + (reason ? " (" + reason + ")" : "") + "\n" }
 // A failure's message: what failed, then why where the operation could tell.
 function withReason(text, reason) { return reason ? text + "\n\n" + reason : text }
-function documentFailure(name) { return "doc ID: " + name + "\n" }
+// A failed document's line, with why where the export could tell (a data file that could not be read).
+function documentFailure(name, reason) { return "doc ID: " + name + (reason ? " (" + reason + ")" : "") + "\n" }
 
 var finalTexts = {
     "import": ["Multiple import successfully completed!", "Multiple import completed with error!\n\nErrors occurred when importing following studies:"],
     "export": ["Multiple export successfully completed!", "Multiple export completed with error!\n\nErrors occurred when exporting following studies:"],
     "documents": ["Multiple export successfully completed!", "Multiple export completed with error!\n\nErrors occurred when exporting following documents:"]
+}
+
+// The outcome of an aggregated export. `errors`: the documents left out and why; the file, when
+// written (`written`), holds the others.
+function aggregatedMessage(written, errors) {
+    if (written && !errors)
+        return { "ok": true, "icon": 1, "text": "Export of aggregated results successfully completed!" }
+    var text = "Error occurred during export of aggregated results!"
+    if (errors)
+        text += "\n\n" + (written ? "These documents are not in the file:\n" : "") + errors
+    return { "ok": false, "icon": 3, "text": text }
 }
 
 // The final dialog of a multi-item operation: { ok, icon (1 information, 3 critical), text }.
@@ -304,6 +316,7 @@ function collisionAction(answer) {
 function importLabel(i, n) { return "Importing study " + (i + 1) + "/" + n }
 function exportLabel(i, n) { return "Saving study " + (i + 1) + "/" + n }
 function pdfLabel(i, n) { return "Saving document " + (i + 1) + "/" + n }
+function readLabel(i, n) { return "Reading document " + (i + 1) + "/" + n }
 
 // --- study sheet ------------------------------------------------------------------------------
 

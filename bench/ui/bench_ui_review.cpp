@@ -11,6 +11,11 @@
 // as CSV) of the same unread document, as the button bar runs them when the operator accepts the
 // file: the longest the GUI thread was held from choosing the export to the file written and the
 // outcome shown.
+//
+// The group "export_multiple": the exports of several selected documents (three unread 10-minute
+// examinations of one study) as the button bar runs them when the operator accepts the
+// folder or the file: one CSV file of results or of per-frame data per document, and the
+// aggregated results; the longest the GUI thread was held from the start to the outcome shown.
 
 #include "AnalysisScreenBench.h"
 #include "LongFmdDocument.h"
@@ -34,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -104,7 +110,143 @@ Item {
 }
 )";
 
+// The button bar over a table whose selection is the given unread documents of the given studies.
+const char *kMultipleExportBar = R"(
+import QtQuick 2.15
+import "qrc:/qml"
+Item {
+    property alias bar: bar
+    property alias table: table
+    width: 1024
+    height: 50
+    QtObject {
+        id: table
+        property var studies: []
+        property var selection: ({})
+        property var plugin: null
+        property var currentStudy: null
+        property var currentPlugin: null
+        property int currentDocumentID: -1
+        property var currentDocument: null
+        property int selectedCount: 3
+        property int rowCount: 3
+        function currentDocumentLoaded() { return currentDocument !== null && currentDocument.id === currentDocumentID }
+        function getSelectedDocumentsAndStudiesIds() { return selection }
+        function getStudyAndPlugin(studyId) {
+            for (var i = 0; i < studies.length; ++i)
+                if (studies[i].id === Number(studyId))
+                    return { "study": studies[i], "plugin": plugin }
+            return null
+        }
+    }
+    DocumentsTableButtons { id: bar; documentsTable: table }
+}
+)";
+
+constexpr int kMultipleDocuments = 3;
+
 } // namespace
+
+LMV_UI_BENCH(77, "export_multiple")
+{
+    const QString prefix = QStringLiteral("export_%1x10min_unread_").arg(kMultipleDocuments);
+    const QString target = QStringLiteral("< %1 ms").arg(kExportBlockTargetMs);
+    const UiFigure failed{prefix + QStringLiteral("results_csv_gui_block_ms"), -1, QStringLiteral("ms"), true, false,
+                          target};
+    AnalysisScreenBench bench("export_multiple");
+    if (!bench.ok())
+        return {failed};
+    QPluginLoader library(QStringLiteral(LMV_BENCH_TESMIRA_PLUGIN));
+    LMVPluginInterface *module = nullptr;
+    QObject *fmd = loadFmdModule(bench, library, &module);
+    if (!fmd)
+        return {failed};
+    // One study holding the stored examination and copies of it.
+    int studyId = -1;
+    QVariantList documentIds;
+    {
+        QString error;
+        std::unique_ptr<StudyEntity> made(makeLongFmdStudy(fmd, kMinutes, &error));
+        StudyDocument *doc = longFmdDocument(made.get());
+        if (!doc) {
+            std::fprintf(stderr, "export_multiple: %s\n", qPrintable(error));
+            return {failed};
+        }
+        studyId = made->id();
+        for (int i = 1; i < kMultipleDocuments; ++i) {
+            if (!made->duplicateDoc(fmd, doc->id())) {
+                std::fprintf(stderr, "export_multiple: the document could not be copied\n");
+                return {failed};
+            }
+        }
+        for (StudyDocument *each : made->documentList())
+            documentIds << each->id();
+    }
+    malloc_trim(0);
+    QQmlComponent component(&bench.engine());
+    component.setData(kMultipleExportBar, QUrl(QStringLiteral("bench_multiple_export_bar.qml")));
+    const struct {
+        const char *type;
+        const char *name;
+        bool aggregated;
+        bool hasTarget;
+    } kinds[] = {{"CSV", "results_csv", false, true},
+                 {"CSVinstant", "data_csv", false, false},
+                 {"CSV", "aggregated_csv", true, true}};
+    QList<UiFigure> figures;
+    for (const auto &kind : kinds) {
+        StudyEntity study;
+        if (!study.loadWithFactory(fmd, studyId))
+            return {failed};
+        std::unique_ptr<QObject> root(component.create());
+        QObject *bar = child(root.get(), "bar");
+        QObject *table = child(root.get(), "table");
+        if (!bar || !table) {
+            std::fprintf(stderr, "export_multiple: %s\n", qPrintable(component.errorString()));
+            return {failed};
+        }
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(bench.window().contentItem());
+        table->setProperty("plugin", QVariant::fromValue<QObject *>(fmd));
+        table->setProperty("studies", QVariantList{QVariant::fromValue<QObject *>(&study)});
+        table->setProperty("selection", QVariantMap{{QString::number(studyId), documentIds}});
+        QDir folder(bench.filePath(QString::fromLatin1(kind.name)));
+        folder.removeRecursively();
+        QDir().mkpath(folder.path());
+        const QString aggregatedFile = folder.filePath(QStringLiteral("aggregated.csv"));
+        QObject *outcome = bar->findChild<QObject *>(QStringLiteral("exportCompletedDialog"));
+        QElapsedTimer turn, whole;
+        whole.start();
+        turn.start();
+        if (kind.aggregated)
+            QMetaObject::invokeMethod(bar, "exportAggregated", Q_ARG(QVariant, QUrl::fromLocalFile(aggregatedFile)),
+                                      Q_ARG(QVariant, QString::fromLatin1(kind.type)), Q_ARG(QVariant, QVariant()));
+        else
+            QMetaObject::invokeMethod(bar, "exportMultiple", Q_ARG(QVariant, QUrl::fromLocalFile(folder.path())),
+                                      Q_ARG(QVariant, QString::fromLatin1(kind.type)));
+        double longest = turn.nsecsElapsed() / 1e6;
+        while (!(outcome && outcome->property("visible").toBool()) && whole.elapsed() < 120000) {
+            turn.restart();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longest = qMax(longest, turn.nsecsElapsed() / 1e6);
+        }
+        const double doneMs = whole.nsecsElapsed() / 1e6;
+        const int written = kind.aggregated ? int(QFile::exists(aggregatedFile)) : int(folder.entryList(QDir::Files).size());
+        const bool ok = outcome && outcome->property("icon").toInt() == 1
+            && written == (kind.aggregated ? 1 : kMultipleDocuments);
+        if (!ok)
+            std::fprintf(stderr, "export_multiple: %s failed: %s\n", kind.name,
+                         outcome ? qPrintable(outcome->property("text").toString()) : "no outcome");
+        const double block = ok ? longest : -1;
+        figures << UiFigure{prefix + QString::fromLatin1(kind.name) + QStringLiteral("_gui_block_ms"), block,
+                            QStringLiteral("ms"), kind.hasTarget, block >= 0 && block < kExportBlockTargetMs,
+                            kind.hasTarget ? target : QString()};
+        figures << UiFigure{prefix + QString::fromLatin1(kind.name) + QStringLiteral("_done_ms"), ok ? doneMs : -1,
+                            QStringLiteral("ms")};
+        root.reset();
+        malloc_trim(0);
+    }
+    return figures;
+}
 
 LMV_UI_BENCH(76, "export")
 {

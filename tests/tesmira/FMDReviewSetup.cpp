@@ -13,6 +13,7 @@
 #include "LMVFMDDocumentGTN.h"
 #include "LMVTesmira.h"
 #include "RectExt.h"
+#include "ReportGenerator.h"
 #include "StudyEntity.h"
 
 #include <QDebug>
@@ -197,6 +198,8 @@ public:
         return ids;
     }
 
+    Q_INVOKABLE bool makeFolder(const QUrl &url) const { return QDir().mkpath(url.toLocalFile()); }
+
     // The stored document, read afresh.
     Q_INVOKABLE QVariantMap stored(int documentId)
     {
@@ -313,6 +316,8 @@ private:
 
 void lmvQmlTestExtraSetup(QQmlEngine *engine)
 {
+    // Reports are written as their filled pages, without the web engine.
+    ReportGenerator::setWriterLibraryForTesting(QStringLiteral(LMV_PAGE_COPY_WRITER));
     auto *plugin = new LMVTesmira(engine);
     ModuleReviewFixture::install(engine, plugin, new FMDReviewFixture(plugin, engine));
 }

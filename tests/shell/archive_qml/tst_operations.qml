@@ -84,9 +84,15 @@ TestCase {
             property string name: ""
             property var owner: null
             property bool fails: false
+            // Fails before the report is started: the completion comes inside the call.
+            property bool failsAtOnce: false
             signal exportReportComplete(bool result)
             function getDocumentType() { return "T" }
             function exportReport(target) {
+                if (failsAtOnce) {
+                    exportReportComplete(false)
+                    return false
+                }
                 var self = this
                 Qt.callLater(function() { self.exportReportComplete(!self.fails) })
                 return true
@@ -232,6 +238,17 @@ TestCase {
         var message = finalText()
         compare(message.text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\ndoc ID: D2\n")
         compare(stepSpy.signalArguments[1][1], "Saving document 2/2")
+    }
+
+    // A report that fails inside the call is one failure, and the next report is waited for.
+    function test_pdfFailingAtOnce() {
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1", "failsAtOnce": true })
+        var d2 = fakeDocumentComponent.createObject(test, { "name": "D2" })
+        ops.startPdf([{ "document": d1, "name": "D1", "target": "file:///o/S_D1.pdf" },
+                      { "document": d2, "name": "D2", "target": "file:///o/S_D2.pdf" }])
+        compare(finalText().text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\ndoc ID: D1\n")
+        wait(50)
+        compare(finishedSpy.count, 1)
     }
 
     // A report writer that cannot be loaded fails every report: the final list says why.

@@ -2,9 +2,11 @@ import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/qml"
 
-// Exports from the documents table's button bar of a document the table has not read: the
-// document is read on a worker while the file is chosen, and the files are those of the same
-// document read on the GUI thread, byte for byte but for the export time of the footer. A review
+// Exports from the documents table's button bar of documents the table has not read: a single
+// document is read on a worker while the file is chosen, several are read on a worker one after
+// the other, and the files are those of the same documents read on the GUI thread, byte for byte
+// but for the export time of the footer. A document that cannot be read is named with the reason
+// and the others are exported. A review
 // opened from the bar gives the data it read back when it closes.
 Item {
     id: test
@@ -12,6 +14,7 @@ Item {
     height: 768
 
     // The table as the archive's documents view holds a row: its study loaded, the documents unread.
+    // Its selection: study row id to the selected documents' row ids, each study loaded once.
     QtObject {
         id: table
         property var currentStudy: null
@@ -20,7 +23,24 @@ Item {
         property var currentDocument: null
         property int selectedCount: 1
         property int rowCount: 1
+        property var selection: ({})
+        property var studies: ({})
         function currentDocumentLoaded() { return currentDocument !== null && currentDocument.id === currentDocumentID }
+        function getSelectedDocumentsAndStudiesIds() { return selection }
+        function getStudyAndPlugin(studyId) {
+            var study = studies[studyId]
+            return study ? { "study": study, "plugin": FMD } : null
+        }
+    }
+
+    // Counts the turns of the event loop that come while the bar's multiple export reads a document.
+    Timer {
+        id: ticker
+        interval: 1
+        repeat: true
+        property int whileReading: 0
+        property var reader: null
+        onTriggered: if (reader && reader.loading) whileReading += 1
     }
 
     // The main window's names the bar and the review window use.
@@ -34,6 +54,12 @@ Item {
         id: bar
         width: parent.width
         documentsTable: table
+    }
+
+    // Where the progress dialogs open, as over the archive.
+    Item {
+        id: overlayLMVDialog
+        anchors.fill: parent
     }
 
     TestCase {
@@ -58,6 +84,10 @@ Item {
 
         function cleanup() {
             findChild(bar, "exportCompletedDialog").close()
+            table.selection = {}
+            table.studies = {}
+            table.selectedCount = 1
+            table.rowCount = 1
         }
 
         // The text without its last line: the footer ends with the export's date and time.
@@ -148,6 +178,198 @@ Item {
             table.currentDocumentID = -1
             compare(bar.startSingleExport("CSV"), null)
             compare(outcome().text, "There is no document to export.")
+        }
+
+        // --- several documents ---
+
+        property var others: null
+
+        // Three more documents: two readable, one whose data file is gone, one cut in half.
+        function makeOthers() {
+            if (others)
+                return others
+            others = { "second": reviewFixture.make("FMD", true, false), "lost": reviewFixture.make("FMD", true, false),
+                       "cut": reviewFixture.make("FMD", true, false) }
+            verify(reviewFixture.removeDataFile(others.lost.studyId, others.lost.documentId))
+            verify(reviewFixture.cutDataFile(others.cut.studyId, others.cut.documentId))
+            return others
+        }
+
+        // Selects the given documents ({ studyId, documentId }), each study loaded as the table does
+        // (documents unread); returns the document objects.
+        function select(list) {
+            var selection = {}
+            var studies = {}
+            var documents = []
+            for (var i = 0; i < list.length; ++i) {
+                if (!studies[list[i].studyId])
+                    studies[list[i].studyId] = reviewFixture.loadStudy(list[i].studyId)
+                if (!selection[list[i].studyId])
+                    selection[list[i].studyId] = []
+                selection[list[i].studyId].push(list[i].documentId)
+                documents.push(studies[list[i].studyId].getDocumentFromId(list[i].documentId))
+            }
+            table.studies = studies
+            table.selection = selection
+            table.selectedCount = list.length
+            table.rowCount = list.length
+            return documents
+        }
+
+        function folder(name) {
+            var url = reviewFixture.tempFile(name)
+            verify(reviewFixture.makeFolder(url))
+            return url
+        }
+
+        function reference(ids, operation, ext) {
+            var document = reviewFixture.loadDocument(reviewFixture.loadStudy(ids.studyId), ids.documentId)
+            var file = reviewFixture.tempFile("reference_" + ids.documentId + "_" + operation + ext)
+            verify(document[operation](file))
+            return reviewFixture.readFile(file)
+        }
+
+        function failureLine(name, reason) { return "doc ID: " + name + " (" + reason + ")\n" }
+        readonly property string missingReason: "The document's data file could not be opened: No such file or directory"
+
+        // One file per document, as the same documents read on the GUI thread write them; the
+        // documents are read while the event loop runs, the progress saying which one.
+        function test_multipleSameFiles_data() { return test_sameFiles_data() }
+        function test_multipleSameFiles(data) {
+            var more = makeOthers()
+            var documents = select([ids, more.second])
+            var target = folder("multiple_" + data.type)
+            ticker.whileReading = 0
+            ticker.reader = findChild(bar, "operationsReader")
+            ticker.start()
+            bar.exportMultiple(target, data.type)
+            // Nothing was read in the call: the first document is being read, and the bar says so.
+            var dialog = findChild(bar, "exportCompletedDialog")
+            verify(!dialog.visible)
+            verify(ticker.reader.loading)
+            var progress = findChild(bar, "progressCounting")
+            verify(progress.visible)
+            compare(progress.displayedText, "Reading document 1/2")
+            var result = outcome()
+            ticker.stop()
+            verify(ticker.whileReading > 0)
+            compare(result.text, "Multiple export successfully completed!")
+            compare(result.icon, 1)
+            var pairs = [[ids, documents[0]], [more.second, documents[1]]]
+            for (var i = 0; i < pairs.length; ++i) {
+                var want = reference(pairs[i][0], data.operation, data.ext)
+                verify(want.length > 200)
+                var name = pairs[i][1].id_lmv + (data.type.indexOf("instant") > 0 ? "_data" : "_results") + data.ext
+                compare(withoutExportTime(reviewFixture.readFile(target + "/" + name)), withoutExportTime(want), name)
+            }
+        }
+
+        // A data file that is gone and one that is damaged: each is named with why, beside its
+        // document, and the readable ones are written all the same.
+        function test_multipleUnreadable() {
+            var more = makeOthers()
+            var documents = select([more.lost, ids, more.cut])
+            var target = folder("multiple_unreadable")
+            bar.exportMultiple(target, "CSV")
+            var result = outcome()
+            compare(result.icon, 3)
+            compare(result.text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
+                    + failureLine(documents[0].id_lmv, missingReason)
+                    + failureLine(documents[2].id_lmv, "The document's data file is damaged or incomplete."))
+            compare(withoutExportTime(reviewFixture.readFile(target + "/" + documents[1].id_lmv + "_results.csv")),
+                    withoutExportTime(reference(ids, "exportResultsCsv", ".csv")))
+            compare(reviewFixture.readFile(target + "/" + documents[0].id_lmv + "_results.csv"), "")
+            compare(reviewFixture.readFile(target + "/" + documents[2].id_lmv + "_results.csv"), "")
+        }
+
+        // The report of each readable document holds its values, as the report of the document
+        // read on the GUI thread; one whose file is gone is named by its row id with why.
+        function test_multiplePdf() {
+            var more = makeOthers()
+            var documents = select([ids, more.lost])
+            var target = folder("multiple_pdf")
+            bar.exportMultiplePdf(target)
+            verify(findChild(bar, "operationsReader").loading)
+            var result = outcome()
+            compare(result.text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
+                    + failureLine(String(documents[1].id), missingReason))
+            var loaded = reviewFixture.loadDocument(reviewFixture.loadStudy(ids.studyId), ids.documentId)
+            var referenceFile = reviewFixture.tempFile("reference_report.pdf")
+            var done = false
+            var finished = function(ok) { done = ok }
+            loaded.exportReportComplete.connect(finished)
+            verify(loaded.exportReport(referenceFile))
+            tryVerify(function() { return done }, 20000)
+            loaded.exportReportComplete.disconnect(finished)
+            var want = withoutReportTime(reviewFixture.readFile(referenceFile))
+            verify(want.length > 1000)
+            compare(withoutReportTime(reviewFixture.readFile(target + "/" + documents[0].id_lmv + ".pdf")), want)
+            compare(reviewFixture.readFile(target + "/" + documents[1].id_lmv + ".pdf"), "")
+        }
+
+        // The report page without what differs from one export to the next: the export time and
+        // the work folder the pictures were written to.
+        function withoutReportTime(text) {
+            return text.replace(/Exported on[^<]*/g, "").replace(/lumevia-report-[A-Za-z0-9]*/g, "")
+        }
+
+        // Aggregated results of unread documents: the lines of the documents read on the GUI
+        // thread; a document that cannot be read is left out of the file and named with why.
+        function test_aggregated_data() {
+            return [
+                { tag: "all readable", lost: false },
+                { tag: "one data file gone", lost: true }
+            ]
+        }
+        function test_aggregated(data) {
+            var more = makeOthers()
+            var list = data.lost ? [ids, more.lost, more.second] : [ids, more.second]
+            var documents = select(list)
+            var file = reviewFixture.tempFile("aggregated_" + (data.lost ? "lost" : "all") + ".csv")
+            verify(bar.exportAggregated(file, "CSV"))
+            verify(findChild(bar, "operationsReader").loading)
+            var result = outcome()
+            if (data.lost) {
+                compare(result.icon, 3)
+                compare(result.text, "Error occurred during export of aggregated results!\n\nThese documents are not in the file:\n"
+                        + failureLine(documents[1].id_lmv, missingReason))
+            } else {
+                compare(result.icon, 1)
+                compare(result.text, "Export of aggregated results successfully completed!")
+            }
+            var merged = ""
+            var readable = [ids, more.second]
+            for (var i = 0; i < readable.length; ++i)
+                merged += reviewFixture.loadDocument(reviewFixture.loadStudy(readable[i].studyId), readable[i].documentId)
+                          .exportGetMergeResultsCsv()
+            var writer = FMD.createPluginStudyDocument("FMD")
+            var referenceFile = reviewFixture.tempFile("aggregated_reference.csv")
+            verify(writer.exportMergeResultsCsv(referenceFile, merged))
+            writer.destroy()
+            var want = reviewFixture.readFile(referenceFile)
+            verify(want.split("\n").length > 4)
+            compare(withoutExportTime(reviewFixture.readFile(file)), withoutExportTime(want))
+        }
+
+        // The progress while a document is read (as the bar shows it) and the outcome of an export
+        // with two unreadable documents.
+        function test_zz_pictures() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_documents_export.sh")
+            var shots = reviewFixture.shotFolder
+            var more = makeOthers()
+            select([ids, more.lost, more.cut, more.second])
+            var operations = findChild(bar, "operations")
+            operations.progressStarted(4)
+            operations.progressStep(1, "Reading document 2/4")
+            wait(800)
+            grabImage(test).save(shots + "/documents_export_reading.png")
+            findChild(bar, "progressCounting").closeProgressDialog()
+            wait(600)
+            bar.exportMultiple(folder("pictures"), "CSV")
+            outcome()
+            wait(800)
+            grabImage(test).save(shots + "/documents_export_failures.png")
         }
     }
 }
