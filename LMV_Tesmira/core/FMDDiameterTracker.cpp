@@ -65,7 +65,8 @@ float wallPairContrast(const std::vector<uchar>& profile, int n, int nearPos, in
 // wall pair stands out of the lumen between the lines as walls do (the contrast of the initial
 // search, about the lumen edges the lines follow: each wall over the band from 0.2 to 0.9 mm beyond
 // its edge, which holds the intima-media complex whatever the calibration, the lumen from 0.3 mm
-// inside both edges, each column averaged with its two neighbours against speckle), and whether
+// inside both edges less any echo crossing it, each column averaged with its two neighbours
+// against speckle), and whether
 // those columns are flat (one grey level throughout: a uniform image). Lines on a frame without
 // walls (noise, speckle, a streak in the lumen taken for a wall) enclose no lumen there.
 struct WallsSeen
@@ -85,6 +86,17 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
     WallsSeen seen;
     const int bandFrom = mmRows(calibration, 0.2f, 1), bandTo = qMax(bandFrom + 2, mmRows(calibration, 0.9f, 5));
     const int inset = mmRows(calibration, 0.3f, 3);
+    struct Column
+    {
+        float wall = 0.f;  // the darker wall's mean
+        size_t from = 0;   // its lumen samples in `lumen`, from 0.3 mm below the near line down
+        size_t count = 0;
+    };
+    thread_local std::vector<Column> columns;
+    thread_local std::vector<float> lumen, depth, level;
+    columns.clear();
+    lumen.clear();
+    size_t deepest = 0;
     for (int i = 0; i < fmd::contourPointCount; ++i) {
         const int c = int(std::roundf(x1 + (x2 - x1) * float(i) / float(fmd::contourPointCount - 1)));
         if (c < 1 || c + 1 >= image.width)
@@ -107,16 +119,44 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
                 sum += rowMean(r);
             return sum / float(to - from + 1);
         };
-        const float nearWall = meanOver(nearPos - bandTo, nearPos - bandFrom);
-        const float farWall = meanOver(farPos + bandFrom, farPos + bandTo);
-        const float lumen = meanOver(nearPos + inset, farPos - inset);
+        Column column;
+        column.wall = std::min(meanOver(nearPos - bandTo, nearPos - bandFrom), meanOver(farPos + bandFrom, farPos + bandTo));
+        column.from = lumen.size();
+        for (int r = nearPos + inset; r <= farPos - inset; ++r)
+            lumen.push_back(rowMean(r));
+        column.count = lumen.size() - column.from;
+        deepest = std::max(deepest, column.count);
+        columns.push_back(column);
+    }
+    // The lumen's own level at each depth below the near line: the median over the columns. The
+    // walls' layers run along the lines and show at one depth in every column; an echo crossing
+    // the lumen (a streak, a reverberation) lies at another depth in each column and leaves it.
+    level.assign(deepest, 0.f);
+    for (size_t d = 0; d < deepest; ++d) {
+        depth.clear();
+        for (const Column& column : columns)
+            if (d < column.count)
+                depth.push_back(lumen[column.from + d]);
+        const auto mid = depth.begin() + std::ptrdiff_t(depth.size() / 2);
+        std::nth_element(depth.begin(), mid, depth.end());
+        level[d] = *mid;
+    }
+    for (const Column& column : columns) {
+        // A sample brighter than halfway from the lumen's level at its depth to the wall belongs
+        // to such an echo, not to this column's lumen: it counts at that level.
+        float* values = lumen.data() + column.from;
+        for (size_t d = 0; d < column.count; ++d)
+            if (column.wall > level[d] && values[d] > level[d] + 0.5f * (column.wall - level[d]))
+                values[d] = level[d];
+        float mean = 0.f;
+        for (size_t d = 0; d < column.count; ++d)
+            mean += values[d];
+        mean /= float(column.count);
         float spread = 0.f;
-        for (int r = nearPos + inset; r <= farPos - inset; ++r) {
-            const float d = rowMean(r) - lumen;
-            spread += d * d;
-        }
-        spread = std::sqrt(spread / float(farPos - nearPos - 2 * inset + 1));
-        if ((std::min(nearWall, farWall) - lumen) / std::max(spread, 1.f) >= kWallContrastFloor)
+        for (size_t d = 0; d < column.count; ++d)
+            spread += (values[d] - mean) * (values[d] - mean);
+        spread = std::sqrt(spread / float(column.count));
+        if ((column.wall - mean) / std::max(spread, 1.f) >= kWallContrastFloor)
             ++seen.columns;
     }
     return seen;

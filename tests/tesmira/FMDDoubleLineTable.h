@@ -1,0 +1,211 @@
+#pragma once
+
+// The FMD phantom cases of double-line walls, shared by the table test and the table tool
+// (fmdtable/): a bright intima line, a dark media (grey 30-70, and -40 dB), the bright adventitia,
+// then a dark layer and a fascia band 1.4-1.7 mm beyond each wall; near and far IMT 0.5-1.0 mm, tilt
+// 0-10 degrees, 8-30 px/mm, clean and blurred, noisy or speckled; a region holding both walls with
+// 0.9-2 mm of tissue beyond each wall's outer line (at its outermost over the clip).
+//
+// Each case is tracked from its first frame by the tracker as it was before any wall check (a frame
+// it measures within the tolerance is a frame whose walls are plain) and by the current one.
+
+#include "BModePhantom.h"
+#include "FMDDiameterTracker.h"
+#include "TrackerBeforeChecks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace fmd_table {
+
+constexpr double Tolerance = 0.1; // mm
+constexpr int RoiX = 200;
+constexpr int RoiWidth = 240;
+
+// dB below the adventitia of a layer whose mean grey is `grey` in the phantom's scale.
+inline double dbOfGrey(double grey)
+{
+    const phantom::Params p;
+    return (grey - p.adventitiaGrey) * p.dynamicRangeDb / 255.0;
+}
+
+struct Case {
+    const char* media = "";  // "grey 30", ..., "-40 dB"
+    double mediaDb = -40.0;
+    double pxPerMm = 12.0;
+    double nearImtMm = 0.7;
+    double farImtMm = 0.7;
+    double gapMm = 1.5;      // dark layer between the adventitia and the fascia band
+    double tiltDeg = 0.0;
+    double marginMm = 1.2;   // tissue in the region beyond each wall's outer line
+    const char* degraded = "clean";
+    phantom::Degradation degradation;
+    uint32_t seed = 3;
+    int frames = 150;
+
+    std::string name() const
+    {
+        char text[200];
+        std::snprintf(text, sizeof text, "media %s, %g px/mm, IMT %.2f/%.2f, gap %.2f, tilt %g, margin %.2f, %s",
+                      media, pxPerMm, nearImtMm, farImtMm, gapMm, tiltDeg, marginMm, degraded);
+        return text;
+    }
+
+    phantom::Params params() const
+    {
+        phantom::Params p;
+        p.pxPerMm = pxPerMm;
+        p.seed = seed;
+        p.tiltDeg = tiltDeg;
+        p.mediaDb = mediaDb;
+        p.nearImtMm = nearImtMm;
+        p.farImtMm = farImtMm;
+        p.nearGapDb = p.farGapDb = -34.0;
+        p.nearFasciaGapMm = p.farFasciaGapMm = gapMm;
+        p.fasciaMm = 0.6;
+        p.degradation = degradation;
+        return p;
+    }
+};
+
+// The whole table: every media level at every calibration and degradation, the wall sizes, tilt,
+// dark layer and margin varied across them so that each value meets every other now and then.
+inline std::vector<Case> cases(int frames)
+{
+    struct Media {
+        const char* name;
+        double db;
+    };
+    const Media medias[] = {{"grey 30", dbOfGrey(30)}, {"grey 50", dbOfGrey(50)}, {"grey 70", dbOfGrey(70)}, {"-40 dB", -40.0}};
+    const double calibrations[] = {8.0, 12.0, 20.0, 30.0};
+    const double imts[] = {0.5, 0.7, 0.85, 1.0};
+    const double tilts[] = {0.0, 5.0, 10.0};
+    const double gaps[] = {1.4, 1.55, 1.7};
+    const double margins[] = {0.9, 1.2, 1.55, 2.0};
+    std::vector<Case> out;
+    int k = 0;
+    for (const Media& m : medias)
+        for (const double mm : calibrations)
+            for (int d = 0; d < 4; ++d, ++k) {
+                Case c;
+                c.media = m.name;
+                c.mediaDb = m.db;
+                c.pxPerMm = mm;
+                c.nearImtMm = imts[k % 4];
+                c.farImtMm = imts[(k / 4 + k) % 4];
+                c.tiltDeg = tilts[k % 3];
+                c.gapMm = gaps[(k / 3) % 3];
+                c.marginMm = margins[(k / 2) % 4];
+                c.seed = uint32_t(3 + k);
+                c.frames = frames;
+                switch (d) {
+                case 0:
+                    c.degraded = "clean";
+                    break;
+                case 1:
+                    c.degraded = "blur 1.5 px";
+                    c.degradation.blurSigma = 1.5;
+                    break;
+                case 2:
+                    c.degraded = "noise 8";
+                    c.degradation.noise = 8.0;
+                    break;
+                default:
+                    c.degraded = "speckle 0.3";
+                    c.degradation.speckle = 0.3;
+                    break;
+                }
+                out.push_back(c);
+            }
+    return out;
+}
+
+struct Counts {
+    int frames = 0;
+    int oldRight = 0, oldWrong = 0;  // the tracker before any wall check
+    int newRight = 0, newWrong = 0;  // the current tracker
+    int falseNulls = 0;              // the current tracker gives none where the old one was right
+    std::vector<int> falseNullFrames;
+    std::vector<int> wrongFrames;    // the current tracker's
+    std::vector<int> codes;          // the current tracker's, per frame
+    std::vector<float> diameters, oldDiameters, truths;
+    std::vector<bool> streaks;      // frames with an echo across the lumen
+};
+
+inline ROI_int region(const phantom::BModePhantom& ph, const Case& c)
+{
+    double top = 1e9, bottom = -1e9;
+    for (int f = 0; f < c.frames; ++f) {
+        const phantom::FrameTruth t = ph.truth(f);
+        for (double x : {double(RoiX), double(RoiX + RoiWidth)}) {
+            top = std::min(top, t.nearAdventitiaOut.at(x));
+            bottom = std::max(bottom, t.farAdventitiaOut.at(x));
+        }
+    }
+    const int y0 = int(std::floor(top - c.marginMm * c.pxPerMm));
+    const int y1 = int(std::ceil(bottom + c.marginMm * c.pxPerMm));
+    // The tallest region a tracker takes: trimmed evenly (the widest margins at 30 px/mm and 10
+    // degrees of tilt).
+    const int over = std::max(0, y1 - y0 - fmd::diameterRoiMaxHeight);
+    return {RoiX, y0 + (over + 1) / 2, RoiWidth, y1 - y0 - over};
+}
+
+template<class Tracker>
+void startRun(Tracker& tracker, const Case& c, const ROI_int& roi)
+{
+    tracker.setDiameterCalibration(float(c.pxPerMm));
+    RoiGeometry g;
+    g.topLeft = QPointF(roi.x, roi.y);
+    g.width = roi.width;
+    g.height = roi.height;
+    g.centre = g.topLeft + QPointF(g.width / 2, g.height / 2);
+    tracker.setDiameterAlgoROI(g);
+}
+
+// Tracks the case's clip with both trackers from its first frame.
+inline Counts run(const Case& c)
+{
+    const phantom::BModePhantom ph(c.params());
+    const ROI_int roi = region(ph, c);
+    FMDDiameterTracker current;
+    TrackerBeforeChecks before;
+    startRun(current, c, roi);
+    startRun(before, c, roi);
+    Counts n;
+    for (int f = 0; f < c.frames; ++f) {
+        const phantom::FrameTruth t = ph.truth(f);
+        const cv::Mat frame = ph.bgra(f);
+        const ImageARGB image = cvMatToImageARGB(frame);
+        FMDDiameterResults a, b;
+        const bool oldMeasured = before.computeDiameter(image, a) == DiameterSuccess;
+        const int code = current.computeDiameter(image, b);
+        const bool newMeasured = code == DiameterSuccess;
+        n.codes.push_back(code);
+        n.diameters.push_back(newMeasured ? b.diameterMm : kNullFloat);
+        n.oldDiameters.push_back(oldMeasured ? a.diameterMm : kNullFloat);
+        n.truths.push_back(float(t.lumenMm));
+        n.streaks.push_back(t.streak);
+        if (!t.vessel)
+            continue;
+        ++n.frames;
+        const bool oldRight = oldMeasured && std::fabs(a.diameterMm - t.lumenMm) <= Tolerance;
+        n.oldRight += oldRight;
+        n.oldWrong += oldMeasured && !oldRight;
+        const bool newRight = newMeasured && std::fabs(b.diameterMm - t.lumenMm) <= Tolerance;
+        n.newRight += newRight;
+        if (newMeasured && !newRight) {
+            ++n.newWrong;
+            n.wrongFrames.push_back(f);
+        }
+        if (!newMeasured && oldRight) {
+            ++n.falseNulls;
+            n.falseNullFrames.push_back(f);
+        }
+    }
+    return n;
+}
+
+} // namespace fmd_table

@@ -1,0 +1,83 @@
+// The double-line wall table (FMDDoubleLineTable.h) run with two trackers side by side: the one
+// before any wall check and the current one. Prints per case the vessel frames, each tracker's frames
+// within 0.1 mm and wrong, and the current tracker's false nulls (no diameter where the old one was
+// right); then the totals.
+//
+//   fmd_wall_table [--frames N] [--threads N] [--case I] [--verbose]
+//
+// --case: that case only (its index in the table); --verbose: the frames of each false null and
+// wrong value with the codes. Not a test: it takes a minute or two.
+
+#include "FMDDoubleLineTable.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+using namespace fmd_table;
+
+int main(int argc, char** argv)
+{
+    int frames = 150, threads = 2, only = -1;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
+            frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
+            threads = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
+            only = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--verbose"))
+            verbose = true;
+        else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--threads N] [--case I] [--verbose]\n", argv[0]);
+            return 2;
+        }
+    }
+    const std::vector<Case> all = cases(frames);
+    std::vector<Counts> counts(all.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < all.size();)
+                if (only < 0 || int(i) == only)
+                    counts[i] = run(all[i]);
+        });
+    for (std::thread& t : pool)
+        t.join();
+
+    Counts total;
+    int casesWithNulls = 0;
+    std::printf("%-3s %-82s %6s %9s %9s %9s %9s %6s\n", "#", "case", "frames", "old right", "old wrong", "new right",
+                "new wrong", "f.null");
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (only >= 0 && int(i) != only)
+            continue;
+        const Counts& n = counts[i];
+        std::printf("%-3zu %-82s %6d %9d %9d %9d %9d %6d\n", i, all[i].name().c_str(), n.frames, n.oldRight, n.oldWrong,
+                    n.newRight, n.newWrong, n.falseNulls);
+        if (verbose) {
+            for (int f : n.falseNullFrames)
+                std::printf("      false null at %d: code %d, old %.3f, truth %.3f%s\n", f, n.codes[size_t(f)],
+                            double(n.oldDiameters[size_t(f)]), double(n.truths[size_t(f)]),
+                            n.streaks[size_t(f)] ? ", echo across the lumen" : "");
+            for (int f : n.wrongFrames)
+                std::printf("      wrong at %d: %.3f, old %.3f, truth %.3f%s\n", f, double(n.diameters[size_t(f)]),
+                            double(n.oldDiameters[size_t(f)]), double(n.truths[size_t(f)]),
+                            n.streaks[size_t(f)] ? ", echo across the lumen" : "");
+        }
+        total.frames += n.frames;
+        total.oldRight += n.oldRight;
+        total.oldWrong += n.oldWrong;
+        total.newRight += n.newRight;
+        total.newWrong += n.newWrong;
+        total.falseNulls += n.falseNulls;
+        casesWithNulls += n.falseNulls > 0;
+    }
+    std::printf("%-3s %-82s %6d %9d %9d %9d %9d %6d\n", "", "total", total.frames, total.oldRight, total.oldWrong,
+                total.newRight, total.newWrong, total.falseNulls);
+    std::printf("cases with false nulls: %d\n", casesWithNulls);
+    return 0;
+}

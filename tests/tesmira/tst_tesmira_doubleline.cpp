@@ -1,0 +1,43 @@
+// Diameter tracking on phantom clips of double-line walls (bright intima, dark media, adventitia, a
+// dark layer and a fascia band beyond) whose walls are plain: the tracker as it was before any wall
+// check measures them right. A faint echo crossing the lumen now and then (a spell of a second) is
+// no reason to give those frames up, nor to measure them wrong.
+#include "FMDDoubleLineTable.h"
+
+#include <QtTest>
+
+using namespace fmd_table;
+
+class TestTesmiraDoubleLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plainWalls_data()
+    {
+        QTest::addColumn<int>("index");
+        // Cases of the table (fmd_wall_table) whose walls the old tracker measures on every frame:
+        // echoes across the lumen in one to three spells of the clip, runs started in one of them
+        // or carried into it, 12 to 30 px/mm, a media of grey 30 and 70 and of -40 dB.
+        const std::vector<Case> all = cases(150);
+        for (const int i : {15, 22, 40, 43, 46, 47, 54, 63})
+            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i;
+    }
+    void plainWalls()
+    {
+        QFETCH(int, index);
+        const Case c = cases(150)[size_t(index)];
+        const Counts n = run(c);
+        QVERIFY2(n.oldRight >= n.frames - 1, qPrintable(QString("the old tracker measured %1 of %2").arg(n.oldRight).arg(n.frames)));
+        QString wrong;
+        for (const int f : n.wrongFrames)
+            wrong += QString(" %1 (%2 mm, truth %3)").arg(f).arg(double(n.diameters[size_t(f)]), 0, 'f', 3).arg(double(n.truths[size_t(f)]), 0, 'f', 3);
+        QVERIFY2(n.newWrong == 0, qPrintable("wrong at" + wrong));
+        QString missed;
+        for (const int f : n.falseNullFrames)
+            missed += QString(" %1 (code %2)").arg(f).arg(n.codes[size_t(f)]);
+        QVERIFY2(n.falseNulls <= 3, qPrintable(QString("%1 frames without a diameter:").arg(n.falseNulls) + missed));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTesmiraDoubleLine)
+#include "tst_tesmira_doubleline.moc"
