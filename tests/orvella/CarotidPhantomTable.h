@@ -161,31 +161,59 @@ inline double across(const phantom::WallLine& line, double x, double y, double c
     return (line.at(x) - y) * cosTilt;
 }
 
+// Where `spec`'s edges lie across the walls: rows (px, positive downwards across the walls) from
+// the point (x, y0) on the image's middle column, midway between the LI lines of the first frame.
+struct RegionAcross {
+    double x = 0, y0 = 0, cosTilt = 1, tilt = 0;
+    double top = 0, bottom = 0;
+};
+
+inline RegionAcross regionAcross(const phantom::BModePhantom& ph, const RegionSpec& spec, int frames)
+{
+    const phantom::Params& p = ph.params();
+    const phantom::FrameTruth first = ph.truth(0);
+    RegionAcross g;
+    g.tilt = first.tiltDeg * Pi / 180.0;
+    g.cosTilt = std::cos(g.tilt);
+    g.x = p.width / 2.0;
+    g.y0 = (first.nearLI.at(g.x) + first.farLI.at(g.x)) / 2.0;
+    double nearOut = 1e9, farOut = -1e9, nearLI = 0, farLI = 0;
+    for (int f = 0; f < frames; ++f) {
+        const phantom::FrameTruth t = ph.truth(f);
+        nearOut = std::min(nearOut, across(t.nearAdventitiaOut, g.x, g.y0, g.cosTilt));
+        farOut = std::max(farOut, across(t.farAdventitiaOut, g.x, g.y0, g.cosTilt));
+        nearLI += across(t.nearLI, g.x, g.y0, g.cosTilt) / frames;
+        farLI += across(t.farLI, g.x, g.y0, g.cosTilt) / frames;
+    }
+    const double ppm = p.pxPerMm;
+    g.top = spec.cutsNear ? nearLI - spec.topMm * ppm : nearOut - spec.topMm * ppm;
+    g.bottom = spec.cutsFar ? farLI + spec.bottomMm * ppm : farOut + spec.bottomMm * ppm;
+    return g;
+}
+
 // The region of `spec` on the phantom's clip, rotated with the walls, centred on the image's
 // middle column, 10 mm wide.
 inline RoiValues roiOf(const phantom::BModePhantom& ph, const RegionSpec& spec, int frames)
 {
-    const phantom::Params& p = ph.params();
-    const phantom::FrameTruth first = ph.truth(0);
-    const double tilt = first.tiltDeg * Pi / 180.0, cosT = std::cos(tilt);
-    const double x = p.width / 2.0;
-    const double y0 = (first.nearLI.at(x) + first.farLI.at(x)) / 2.0;
-    double nearOut = 1e9, farOut = -1e9, nearLI = 0, farLI = 0;
-    for (int f = 0; f < frames; ++f) {
-        const phantom::FrameTruth t = ph.truth(f);
-        nearOut = std::min(nearOut, across(t.nearAdventitiaOut, x, y0, cosT));
-        farOut = std::max(farOut, across(t.farAdventitiaOut, x, y0, cosT));
-        nearLI += across(t.nearLI, x, y0, cosT) / frames;
-        farLI += across(t.farLI, x, y0, cosT) / frames;
-    }
-    const double ppm = p.pxPerMm;
-    const double top = spec.cutsNear ? nearLI - spec.topMm * ppm : nearOut - spec.topMm * ppm;
-    const double bottom = spec.cutsFar ? farLI + spec.bottomMm * ppm : farOut + spec.bottomMm * ppm;
-    const double mid = (top + bottom) / 2.0;
-    const double cx = x - mid * std::sin(tilt);
-    const double cy = y0 + mid * cosT;
-    const double w = 10.0 * ppm, h = bottom - top;
-    return RoiValues{cx - w / 2, cy - h / 2, w, h, first.tiltDeg};
+    const RegionAcross g = regionAcross(ph, spec, frames);
+    const double mid = (g.top + g.bottom) / 2.0;
+    const double cx = g.x - mid * std::sin(g.tilt);
+    const double cy = g.y0 + mid * g.cosTilt;
+    const double w = 10.0 * ph.params().pxPerMm, h = g.bottom - g.top;
+    return RoiValues{cx - w / 2, cy - h / 2, w, h, ph.truth(0).tiltDeg};
+}
+
+// A region whose edge runs into a wall from its LI by as little as the intima-media thickness
+// ends in that wall's adventitia, beyond its MA line, on the frames where the heart cycle draws
+// the wall inwards: the MA to MA diameter then lies inside the region, and such a frame may be
+// measured like one of a region holding both walls.
+inline bool edgePastMa(const RegionAcross& g, const RegionSpec& spec, const phantom::FrameTruth& t)
+{
+    if (spec.cutsFar)
+        return g.bottom >= across(t.farMA, g.x, g.y0, g.cosTilt);
+    if (spec.cutsNear)
+        return g.top <= across(t.nearMA, g.x, g.y0, g.cosTilt);
+    return false;
 }
 
 // What one core made of one region over a clip.
@@ -197,6 +225,11 @@ struct Tally {
     int missing = 0;    // no diameter, not refused
     int imtKept = 0, imtWrong = 0, imtMissing = 0;
     int blankMeasured = 0; // black or noise frames with a diameter or an IMT
+    int pastMa = 0;     // frames of a cut region whose edge lies past the MA line (edgePastMa)
+    int pastMaKept = 0; // of them, frames with a diameter within the tolerance
+    int pastMaWrong = 0; // and beyond it
+    // Frames of a cut region with a diameter where its edge runs through the wall.
+    int throughWall() const { return kept + wrong - pastMaKept - pastMaWrong; }
     double worst = 0;   // largest diameter error, mm
     double worstImt = 0;
 };
@@ -221,7 +254,7 @@ FrameResult measureFrame(Core& core, const ImageARGB& image)
     return out;
 }
 
-inline void count(Tally& t, const FrameResult& r, const phantom::FrameTruth& truth)
+inline void count(Tally& t, const FrameResult& r, const phantom::FrameTruth& truth, bool pastMa = false)
 {
     if (!truth.vessel) {
         t.blankMeasured += r.diameter || r.imt;
@@ -234,9 +267,12 @@ inline void count(Tally& t, const FrameResult& r, const phantom::FrameTruth& tru
         const double error = std::fabs(r.diameterMm - truth.maToMaMm);
         t.worst = std::max(t.worst, error);
         ++(error <= Tolerance ? t.kept : t.wrong);
+        t.pastMaKept += pastMa && error <= Tolerance;
+        t.pastMaWrong += pastMa && error > Tolerance;
     } else {
         ++t.missing;
     }
+    t.pastMa += pastMa;
     if (r.imt) {
         const double error = std::fabs(r.imtMm - truth.farImtMm);
         t.worstImt = std::max(t.worstImt, error);

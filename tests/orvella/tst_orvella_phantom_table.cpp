@@ -2,7 +2,10 @@
 // dark layer and a fascia beyond the near wall, a vein over it, echoes in the lumen near both
 // walls; tilted, at 8 to 30 px/mm, clean and degraded. A region holding both walls keeps every
 // frame the wall search as it was before any wall check measured right (no wall the search finds
-// is given up), a region through a wall gives no diameter, black and noise frames give nothing.
+// is given up), a region through a wall gives no diameter, black and noise frames give nothing. A
+// region whose edge runs into a wall by no more than its thickness ends beyond the MA line on some
+// frames: MA to MA lies inside it there, and a diameter is no fault, but it is the one the search
+// without the checks gives.
 // The whole table, with the figures of earlier rounds, is printed by tests/bin/carotid_wall_table.
 
 #include "CarotidPhantomTable.h"
@@ -55,8 +58,10 @@ void TestOrvellaPhantomTable::regions()
     std::vector<walls_before_checks::CarotidWallDetection> reference(specs.size());
     std::vector<CarotidWallDetection> core(specs.size());
     std::vector<Tally> before(specs.size()), now(specs.size());
-    std::vector<int> lostKept(specs.size(), 0);
+    std::vector<int> lostKept(specs.size(), 0), pastMaMoved(specs.size(), 0);
+    std::vector<RegionAcross> across(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
+        across[i] = regionAcross(ph, specs[i], clip.frames);
         const RoiValues roi = roiOf(ph, specs[i], clip.frames);
         QCOMPARE(int(core[i].algoSetCal(float(clip.pxPerMm))), 0);
         QCOMPARE(int(reference[i].algoSetCal(float(clip.pxPerMm))), 0);
@@ -70,8 +75,11 @@ void TestOrvellaPhantomTable::regions()
         for (size_t i = 0; i < specs.size(); ++i) {
             const FrameResult a = measureFrame(reference[i], image);
             const FrameResult c = measureFrame(core[i], image);
-            count(before[i], a, t);
-            count(now[i], c, t);
+            const bool pastMa = edgePastMa(across[i], specs[i], t);
+            count(before[i], a, t, pastMa);
+            count(now[i], c, t, pastMa);
+            if (pastMa && c.diameter && !(a.diameter && std::fabs(a.diameterMm - c.diameterMm) <= 0.005))
+                ++pastMaMoved[i];
             if (t.vessel && a.diameter && std::fabs(a.diameterMm - t.maToMaMm) <= Tolerance
                 && !(c.diameter && std::fabs(c.diameterMm - t.maToMaMm) <= Tolerance))
                 ++lostKept[i];
@@ -89,7 +97,8 @@ void TestOrvellaPhantomTable::regions()
         const QByteArray what = QByteArray(specs[i].name.c_str()) + ": ";
         QVERIFY2(now[i].blankMeasured == 0, what + "a black or noise frame measured");
         if (specs[i].cut()) {
-            QVERIFY2(now[i].kept + now[i].wrong == 0, what + "a diameter through a wall");
+            QVERIFY2(now[i].throughWall() == 0, what + "a diameter through a wall");
+            QVERIFY2(pastMaMoved[i] == 0, what + "a diameter past the MA line unlike the search's own");
         } else {
             QVERIFY2(lostKept[i] == 0, what + "frames measured right before the wall checks are lost");
             QVERIFY2(now[i].refused == 0, what + "refused as cutting a wall");

@@ -3,9 +3,20 @@
 // frames kept / refused / wrong / missing (diameter MA to MA, and the far IMT, within 0.1 mm of the
 // truth), then every case where (c) measures fewer frames than (a) or moves its values.
 //
-//   carotid_wall_table [--quick] [--frames N] [--threads N] [--anatomy N]
+//   carotid_wall_table [--quick] [--frames N] [--threads N] [--anatomy N] [--classify]
 //
-// --quick: the clean clips only; --anatomy: one kind of artery (0 to 4) only. Not a test: it takes minutes.
+// --quick: the clean clips only; --anatomy: one kind of artery (0 to 4) only; --classify: why each
+// region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
+// far IMT too" (below). Not a test: it takes minutes.
+//
+// Classes of a frame that (c) does not measure right: "ours", (c) loses a value (a) has right (a
+// wall check of (c) refused the frame or gave up a wall); otherwise (a) misses it too, and then
+// "grid" where every line the missing value is made of lies within a pixel of the truth (whole
+// pixel points: at 8 px/mm two lines half a pixel off each way miss 0.1 mm), else "search", the
+// wall search itself took another edge (named by the line furthest off).
+//
+// Cut regions: a frame whose cut edge lies past the MA line (edgePastMa) is not through the wall as
+// the diameter goes (MA to MA); a right diameter there is counted apart, as right.
 
 #include "CarotidPhantomTable.h"
 #include "CarotidWallDetection.h"
@@ -14,6 +25,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -35,9 +47,14 @@ struct Comparison {
     double largest = 0;
 };
 
+enum MissClass { Ours, Search, Grid, MissClasses };
+const char* const MissClassName[MissClasses] = {"ours", "search", "grid"};
+
 struct RegionOutcome {
     Tally a, c;
     Comparison cVsA;
+    int missed[MissClasses] = {}; // frames (c) does not measure right, by class
+    std::map<std::string, int> causes; // "class: cause" -> frames
 };
 
 struct ClipOutcome {
@@ -63,7 +80,89 @@ void compare(Comparison& cmp, const FrameResult& a, const FrameResult& c, double
     }
 }
 
-ClipOutcome runClip(const ClipCase& clip)
+// The line's row at column x against the truth's, across the walls (px, positive downwards).
+double lineError(float intercept, float slope, const phantom::WallLine& truth, double x, double cosTilt)
+{
+    return (double(intercept) + double(slope) * x - truth.at(x)) * cosTilt;
+}
+
+// Why (c) misses the frame; (a) has just measured it (its wall searches are run again for their
+// lines).
+void classify(RegionOutcome& o, walls_before_checks::CarotidWallDetection& a, const CarotidWallDetection& c,
+              const ImageARGB& image, const FrameResult& ra, const FrameResult& rc,
+              const phantom::FrameTruth& t, const RegionAcross& g)
+{
+    auto right = [](bool has, double value, double truth) { return has && std::fabs(value - truth) <= Tolerance; };
+    const bool dA = right(ra.diameter, ra.diameterMm, t.maToMaMm), dC = right(rc.diameter, rc.diameterMm, t.maToMaMm);
+    const bool iA = right(ra.imt, ra.imtMm, t.farImtMm), iC = right(rc.imt, rc.imtMm, t.farImtMm);
+    if (dC && iC)
+        return;
+    std::vector<std::pair<MissClass, std::string>> why;
+    // A value (c) loses that (a) has right on a frame (a) misses all the same (by its other
+    // value) is only noted: the frame's class is (a)'s.
+    auto ours = [&](const char* what) {
+        std::string cause = rc.refused ? "refused as cutting a wall"
+                            : c.lastFarWall > AlgoWallOnlyMA ? "far wall given up"
+                            : c.lastNearWall > AlgoWallOnlyMA ? "near wall given up" : "value moved";
+        const bool frameRightByA = dA && iA;
+        why.push_back({frameRightByA ? Ours : MissClasses,
+                       std::string(what) + ": " + cause + (frameRightByA ? "" : " (the frame misses by (a) too)")});
+    };
+    IMTOutParams fo, no;
+    const AlgoWallError fd = a.algoImtProcessFar(image, fo);
+    const AlgoWallError nd = fd <= AlgoWallOnlyMA ? a.algoImtProcessNear(image, no) : AlgoWallNotFound;
+    const double x = g.x, cosT = g.cosTilt;
+    const double onePixel = 1.0;
+    // (a)'s misses, named.
+    if (!dA) {
+        if (!ra.diameter) {
+            why.push_back({Search, fd > AlgoWallOnlyMA   ? "diameter: far wall not found"
+                                   : nd > AlgoWallOnlyMA ? "diameter: near wall not found"
+                                                         : "diameter: the MA lines do not meet"});
+        } else {
+            const double eN = lineError(no.lineMAIntercept, no.lineMASlope, t.nearMA, x, cosT);
+            const double eF = lineError(fo.lineMAIntercept, fo.lineMASlope, t.farMA, x, cosT);
+            if (std::max(std::fabs(eN), std::fabs(eF)) <= onePixel)
+                why.push_back({Grid, "diameter: MA lines within a pixel"});
+            else if (std::fabs(eN) >= std::fabs(eF))
+                why.push_back({Search, eN < 0 ? "diameter: near MA on an edge beyond the wall"
+                                              : "diameter: near MA on an edge inside the wall or lumen"});
+            else
+                why.push_back({Search, eF > 0 ? "diameter: far MA on an edge beyond the wall"
+                                              : "diameter: far MA on an edge inside the wall or lumen"});
+        }
+    } else if (!dC) {
+        ours("diameter");
+    }
+    if (!iA) {
+        if (!ra.imt) {
+            why.push_back({Search, fd > AlgoWallOnlyMA ? "imt: far wall not found" : "imt: far LI missing or implausible"});
+        } else {
+            const double eL = lineError(fo.lineLIIntercept, fo.lineLISlope, t.farLI, x, cosT);
+            const double eM = lineError(fo.lineMAIntercept, fo.lineMASlope, t.farMA, x, cosT);
+            if (std::max(std::fabs(eL), std::fabs(eM)) <= onePixel)
+                why.push_back({Grid, "imt: far lines within a pixel"});
+            else if (std::fabs(eL) >= std::fabs(eM))
+                why.push_back({Search, eL < 0 ? "imt: far LI on an edge in the lumen" : "imt: far LI on an edge inside the wall"});
+            else
+                why.push_back({Search, eM > 0 ? "imt: far MA on an edge beyond the wall" : "imt: far MA on an edge inside the wall"});
+        }
+    } else if (!iC) {
+        ours("imt");
+    }
+    MissClass worst = Grid;
+    for (const auto& w : why) {
+        if (w.first == MissClasses) {
+            ++o.causes["noted: " + w.second];
+            continue;
+        }
+        worst = std::min(worst, w.first);
+        ++o.causes[std::string(MissClassName[w.first]) + ": " + w.second];
+    }
+    ++o.missed[worst];
+}
+
+ClipOutcome runClip(const ClipCase& clip, bool classifying)
 {
     ClipOutcome out;
     out.clip = clip;
@@ -83,6 +182,9 @@ ClipOutcome runClip(const ClipCase& clip)
     }
     if (out.skipped)
         return out;
+    std::vector<RegionAcross> across(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i)
+        across[i] = regionAcross(ph, specs[i], clip.frames);
     for (int f = 0; f < clip.frames; ++f) {
         const phantom::FrameTruth t = ph.truth(f);
         const cv::Mat frame = ph.bgra(f);
@@ -91,8 +193,11 @@ ClipOutcome runClip(const ClipCase& clip)
             const FrameResult ra = measureFrame(a[i], image);
             const FrameResult rc = measureFrame(c[i], image);
             RegionOutcome& o = out.regions[i];
-            count(o.a, ra, t);
-            count(o.c, rc, t);
+            const bool pastMa = edgePastMa(across[i], specs[i], t);
+            count(o.a, ra, t, pastMa);
+            count(o.c, rc, t, pastMa);
+            if (classifying && t.vessel && !specs[i].cut())
+                classify(o, a[i], c[i], image, ra, rc, t, across[i]);
             if (t.vessel) {
                 compare(o.cVsA, ra, rc, t.maToMaMm);
                 if (ra.diameter && std::fabs(ra.diameterMm - t.maToMaMm) <= Tolerance && !rc.diameter) {
@@ -114,11 +219,91 @@ std::string tallyText(const Tally& t)
     return text;
 }
 
+// A region meets the mark when (c) gives a right diameter and a right far IMT on 99 % of its
+// frames with a vessel.
+bool meets(const Tally& t)
+{
+    return t.kept >= 0.99 * t.frames && t.imtKept >= 0.99 * t.frames;
+}
+
+void printClasses(const std::vector<ClipOutcome>& outcomes)
+{
+    const std::vector<RegionSpec> specs = regionSpecs();
+    struct Row {
+        int regions = 0, metA = 0, metC = 0;
+        int byClass[MissClasses] = {}; // regions missing, by the class of their missed frames
+        int frames[MissClasses] = {};
+        std::map<std::string, int> causes;
+    };
+    std::map<std::pair<int, double>, Row> rows;
+    std::map<int, std::map<std::string, int>> causesByAnatomy;
+    // Regions missing, by class, per px/mm and tilt and per degradation (the grid's share falls
+    // with a finer grid and with a tilt, whose columns meet the grid at other phases).
+    std::map<std::pair<double, double>, Row> byView;
+    std::map<int, Row> byDegradation;
+    for (const ClipOutcome& o : outcomes) {
+        if (o.skipped)
+            continue;
+        for (size_t i = 0; i < specs.size(); ++i) {
+            if (specs[i].cut())
+                continue;
+            const RegionOutcome& r = o.regions[i];
+            Row& row = rows[{int(o.clip.anatomy), o.clip.pxPerMm}];
+            ++row.regions;
+            row.metA += meets(r.a);
+            row.metC += meets(r.c);
+            for (int k = 0; k < MissClasses; ++k)
+                row.frames[k] += r.missed[k];
+            Row& view = byView[{o.clip.pxPerMm, o.clip.tiltDeg}];
+            Row& degraded = byDegradation[o.clip.degraded];
+            for (Row* x : {&view, &degraded}) {
+                ++x->regions;
+                x->metC += meets(r.c);
+            }
+            if (!meets(r.c)) {
+                // The region's class: ours as soon as one frame is ours, else the class of most
+                // of its missed frames.
+                const int k = r.missed[Ours] > 0 ? Ours : r.missed[Grid] > r.missed[Search] ? Grid : Search;
+                ++row.byClass[k];
+                ++view.byClass[k];
+                ++degraded.byClass[k];
+            }
+            for (const auto& c : r.causes)
+                causesByAnatomy[int(o.clip.anatomy)][c.first] += c.second;
+        }
+    }
+    std::printf("\nregions holding both walls that miss 99 %% of frames right (diameter and far IMT within"
+                " %.1f mm), by class:\n", Tolerance);
+    std::printf("  %-28s %6s %8s %6s %6s | regions: %6s %6s %6s | frames: %6s %6s %6s\n", "artery", "px/mm",
+                "regions", "met a", "met c", "ours", "search", "grid", "ours", "search", "grid");
+    for (const auto& [key, row] : rows)
+        std::printf("  %-28s %6.1f %8d %6d %6d | regions: %6d %6d %6d | frames: %6d %6d %6d\n",
+                    anatomyName(Anatomy(key.first)), key.second, row.regions, row.metA, row.metC,
+                    row.byClass[Ours], row.byClass[Search], row.byClass[Grid], row.frames[Ours],
+                    row.frames[Search], row.frames[Grid]);
+    std::printf("\nthe same regions by px/mm and tilt (all arteries):\n");
+    for (const auto& [key, row] : byView)
+        std::printf("  %5.1f px/mm tilt %4.1f: %4d regions, met %4d; missing: ours %3d search %3d grid %3d\n",
+                    key.first, key.second, row.regions, row.metC, row.byClass[Ours], row.byClass[Search],
+                    row.byClass[Grid]);
+    std::printf("\nthe same regions by degradation (all arteries):\n");
+    const std::vector<Degraded> names = degradations(40);
+    for (const auto& [key, row] : byDegradation)
+        std::printf("  %-20s %4d regions, met %4d; missing: ours %3d search %3d grid %3d\n", names[size_t(key)].name,
+                    row.regions, row.metC, row.byClass[Ours], row.byClass[Search], row.byClass[Grid]);
+    std::printf("\nmissed frames by cause (a frame may have two, diameter and imt):\n");
+    for (const auto& [anatomy, causes] : causesByAnatomy) {
+        std::printf("  %s\n", anatomyName(Anatomy(anatomy)));
+        for (const auto& c : causes)
+            std::printf("    %6d  %s\n", c.second, c.first.c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool quick = false;
+    bool quick = false, classifying = false;
     int frames = 40, threads = 3, only = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -127,6 +312,8 @@ int main(int argc, char** argv)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--anatomy") && i + 1 < argc)
             only = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--classify"))
+            classifying = true;
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
     }
@@ -160,7 +347,7 @@ int main(int argc, char** argv)
     for (int k = 0; k < threads; ++k)
         pool.emplace_back([&] {
             for (size_t i = next++; i < clips.size(); i = next++)
-                outcomes[i] = runClip(clips[i]);
+                outcomes[i] = runClip(clips[i], classifying);
         });
     for (std::thread& t : pool)
         t.join();
@@ -180,6 +367,10 @@ int main(int argc, char** argv)
                         specs[i].name.c_str(), tallyText(r.a).c_str(),
                         tallyText(r.c).c_str(), r.cVsA.lost, r.cVsA.lostKept, r.cVsA.lostImt,
                         r.cVsA.moved, r.cVsA.largest, r.c.blankMeasured ? " BLANK MEASURED" : "");
+            if (specs[i].cut() && (r.c.pastMa > 0 || r.c.throughWall() > 0))
+                std::printf("  %-20s c: edge past the MA line on %d frames, a diameter there right %d wrong %d;"
+                            " a diameter through the wall %d\n",
+                            "", r.c.pastMa, r.c.pastMaKept, r.c.pastMaWrong, r.c.throughWall());
             const Tally* t[2] = {&r.a, &r.c};
             for (int k = 0; k < 2; ++k) {
                 Tally& s = specs[i].cut() ? sumCut[k] : sumWhole[k];
@@ -191,6 +382,9 @@ int main(int argc, char** argv)
                 s.imtKept += t[k]->imtKept;
                 s.imtWrong += t[k]->imtWrong;
                 s.blankMeasured += t[k]->blankMeasured;
+                s.pastMa += t[k]->pastMa;
+                s.pastMaKept += t[k]->pastMaKept;
+                s.pastMaWrong += t[k]->pastMaWrong;
             }
             if (!specs[i].cut() && (r.cVsA.lost > 0 || r.cVsA.lostImt > 0 || r.cVsA.moved > 0)) {
                 char text[512];
@@ -210,14 +404,18 @@ int main(int argc, char** argv)
         const Tally& c = sumCut[k];
         std::printf("total %s: whole regions %d frames: kept %d (%.1f %%) refused %d wrong %d missing %d,"
                     " imt kept %d wrong %d; cut regions %d frames: refused %d, measured %d (wrong %d);"
+                    " frames with the edge past the MA line %d, a diameter there right %d wrong %d;"
+                    " a diameter where the edge runs through the wall %d;"
                     " blank frames measured %d\n",
                     names[k], w.frames, w.kept, 100.0 * w.kept / std::max(1, w.frames), w.refused, w.wrong,
                     w.missing, w.imtKept, w.imtWrong, c.frames, c.refused, c.kept + c.wrong, c.wrong,
-                    w.blankMeasured + c.blankMeasured);
+                    c.pastMa, c.pastMaKept, c.pastMaWrong, c.throughWall(), w.blankMeasured + c.blankMeasured);
     }
     std::printf("whole regions where (c) measures fewer frames than (a) or moves values: %zu\n",
                 worse.size());
     for (const std::string& s : worse)
         std::printf("  %s\n", s.c_str());
+    if (classifying)
+        printClasses(outcomes);
     return 0;
 }
