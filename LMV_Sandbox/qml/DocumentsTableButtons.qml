@@ -278,7 +278,7 @@ Rectangle {
             entries[i].name = String(entries[i].document.id)
             entries[i].target = Logic.documentPdfTarget(folderUrl, entries[i].document.id_lmv)
         }
-        operations.startPdf(entries)
+        operations.startPdf(entries, Logic.exportingLabel)
     }
 
     function showFinal(message) {

@@ -262,6 +262,8 @@ Item {
         objectName: "operationsReader"
         onLoaded: ops.documentArrived(ok)
     }
+    // The progress label of the document being exported (i, n).
+    property var stepLabel: Logic.pdfLabel
     // Why the entry being exported could not be read; empty when it was, or needed no read.
     property string readFailure: ""
 
@@ -303,6 +305,7 @@ Item {
 
     function startFiles(entries, type) {
         reset()
+        stepLabel = Logic.exportingLabel
         kind = "files"
         items = entries
         exportType = type
@@ -331,13 +334,15 @@ Item {
             errors += Logic.documentFailure(entry.name, readFailure)
         else if (!entry.document[Logic.exportKind(exportType).operation](entry.target))
             errors += Logic.documentFailure(entry.name)
-        progressStep(index + 1, Logic.pdfLabel(index, items.length))
+        progressStep(index + 1, stepLabel(index, items.length))
     }
 
     // --- PDF reports of documents: entries with their target ---
 
-    function startPdf(entries) {
+    // `label` (i, n): the progress label of document i of n (the studies list's by default).
+    function startPdf(entries, label) {
         reset()
+        stepLabel = label || Logic.pdfLabel
         kind = "pdf"
         items = entries
         if (entries.length === 0) {
@@ -379,7 +384,7 @@ Item {
             errors += Logic.documentFailure(entry.name, readFailure)
             return false
         }
-        progressStep(index, Logic.pdfLabel(index, items.length))
+        progressStep(index, stepLabel(index, items.length))
         reportStarting = true
         reportEndedEarly = false
         entry.document.exportReportComplete.connect(pdfCompleted)

@@ -317,6 +317,8 @@ function importLabel(i, n) { return "Importing study " + (i + 1) + "/" + n }
 function exportLabel(i, n) { return "Saving study " + (i + 1) + "/" + n }
 function pdfLabel(i, n) { return "Saving document " + (i + 1) + "/" + n }
 function readLabel(i, n) { return "Reading document " + (i + 1) + "/" + n }
+// The documents table's exports of several documents.
+function exportingLabel(i, n) { return "Exporting document " + (i + 1) + "/" + n }
 
 // --- study sheet ------------------------------------------------------------------------------
 

@@ -33,6 +33,8 @@ Item {
         }
     }
 
+    SignalSpy { id: stepSpy; signalName: "progressStep" }
+
     // Counts the turns of the event loop that come while the bar's multiple export reads a document.
     Timer {
         id: ticker
@@ -229,6 +231,10 @@ Item {
             return reviewFixture.readFile(file)
         }
 
+        function progressLabels() {
+            return stepSpy.signalArguments.map(function(step) { return step[1] })
+        }
+
         function failureLine(name, reason) { return "doc ID: " + name + " (" + reason + ")\n" }
         readonly property string missingReason: "The document's data file could not be opened: No such file or directory"
 
@@ -239,6 +245,8 @@ Item {
             var more = makeOthers()
             var documents = select([ids, more.second])
             var target = folder("multiple_" + data.type)
+            stepSpy.target = findChild(bar, "operations")
+            stepSpy.clear()
             ticker.whileReading = 0
             ticker.reader = findChild(bar, "operationsReader")
             ticker.start()
@@ -255,6 +263,8 @@ Item {
             verify(ticker.whileReading > 0)
             compare(result.text, "Multiple export successfully completed!")
             compare(result.icon, 1)
+            compare(progressLabels(), ["Reading document 1/2", "Exporting document 1/2", "Reading document 2/2",
+                                       "Exporting document 2/2"])
             var pairs = [[ids, documents[0]], [more.second, documents[1]]]
             for (var i = 0; i < pairs.length; ++i) {
                 var want = reference(pairs[i][0], data.operation, data.ext)
@@ -288,11 +298,14 @@ Item {
             var more = makeOthers()
             var documents = select([ids, more.lost])
             var target = folder("multiple_pdf")
+            stepSpy.target = findChild(bar, "operations")
+            stepSpy.clear()
             bar.exportMultiplePdf(target)
             verify(findChild(bar, "operationsReader").loading)
             var result = outcome()
             compare(result.text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
                     + failureLine(String(documents[1].id), missingReason))
+            compare(progressLabels(), ["Reading document 1/2", "Exporting document 1/2", "Reading document 2/2"])
             var loaded = reviewFixture.loadDocument(reviewFixture.loadStudy(ids.studyId), ids.documentId)
             var referenceFile = reviewFixture.tempFile("reference_report.pdf")
             var done = false
