@@ -44,6 +44,7 @@ struct Comparison {
     // near wall not found.
     int lostRefused = 0, lostFar = 0, lostNear = 0;
     int moved = 0;     // frames both measured with a diameter or IMT more than MovedBy apart
+    int pastMaUnlikeA = 0; // cut regions, edge past the MA line: (c)'s diameter not (a)'s
     double largest = 0;
 };
 
@@ -196,6 +197,8 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
             const bool pastMa = edgePastMa(across[i], specs[i], t);
             count(o.a, ra, t, pastMa);
             count(o.c, rc, t, pastMa);
+            o.cVsA.pastMaUnlikeA += t.vessel && pastMa && rc.diameter
+                                    && !(ra.diameter && std::fabs(ra.diameterMm - rc.diameterMm) <= MovedBy);
             if (classifying && t.vessel && !specs[i].cut())
                 classify(o, a[i], c[i], image, ra, rc, t, across[i]);
             if (t.vessel) {
@@ -357,6 +360,7 @@ int main(int argc, char** argv)
                 " (a) before the wall checks, (c) now\n");
     Tally sumWhole[2], sumCut[2];
     std::vector<std::string> worse;
+    int pastMaUnlikeA = 0;
     for (const ClipOutcome& o : outcomes) {
         std::printf("== %s%s\n", o.clip.name().c_str(), o.skipped ? ": a region does not fit, skipped" : "");
         if (o.skipped)
@@ -368,9 +372,10 @@ int main(int argc, char** argv)
                         tallyText(r.c).c_str(), r.cVsA.lost, r.cVsA.lostKept, r.cVsA.lostImt,
                         r.cVsA.moved, r.cVsA.largest, r.c.blankMeasured ? " BLANK MEASURED" : "");
             if (specs[i].cut() && (r.c.pastMa > 0 || r.c.throughWall() > 0))
-                std::printf("  %-20s c: edge past the MA line on %d frames, a diameter there right %d wrong %d;"
-                            " a diameter through the wall %d\n",
-                            "", r.c.pastMa, r.c.pastMaKept, r.c.pastMaWrong, r.c.throughWall());
+                std::printf("  %-20s c: edge past the MA line on %d frames, a diameter there right %d wrong %d"
+                            " (unlike a's %d); a diameter through the wall %d\n",
+                            "", r.c.pastMa, r.c.pastMaKept, r.c.pastMaWrong, r.cVsA.pastMaUnlikeA, r.c.throughWall());
+            pastMaUnlikeA += r.cVsA.pastMaUnlikeA;
             const Tally* t[2] = {&r.a, &r.c};
             for (int k = 0; k < 2; ++k) {
                 Tally& s = specs[i].cut() ? sumCut[k] : sumWhole[k];
@@ -411,6 +416,7 @@ int main(int argc, char** argv)
                     w.missing, w.imtKept, w.imtWrong, c.frames, c.refused, c.kept + c.wrong, c.wrong,
                     c.pastMa, c.pastMaKept, c.pastMaWrong, c.throughWall(), w.blankMeasured + c.blankMeasured);
     }
+    std::printf("cut regions, edge past the MA line: diameters of (c) unlike (a)'s: %d\n", pastMaUnlikeA);
     std::printf("whole regions where (c) measures fewer frames than (a) or moves values: %zu\n",
                 worse.size());
     for (const std::string& s : worse)
