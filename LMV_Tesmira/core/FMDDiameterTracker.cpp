@@ -132,20 +132,42 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
     // walls' layers run along the lines and show at one depth in every column; an echo crossing
     // the lumen (a streak, a reverberation) lies at another depth in each column and leaves it.
     level.assign(deepest, 0.f);
+    // Depths most columns reach (the lines need not be parallel to the row).
+    size_t common = 0;
     for (size_t d = 0; d < deepest; ++d) {
         depth.clear();
         for (const Column& column : columns)
             if (d < column.count)
                 depth.push_back(lumen[column.from + d]);
+        if (2 * depth.size() > columns.size())
+            common = d + 1;
         const auto mid = depth.begin() + std::ptrdiff_t(depth.size() / 2);
         std::nth_element(depth.begin(), mid, depth.end());
         level[d] = *mid;
     }
+    // Such an echo is set aside only in a lumen that is one along the lines: a layer as bright as
+    // halfway to the walls at some depth in most columns is part of a wall (lines on the outer
+    // edge of a double-line wall, its intima between them), and the columns are judged with all
+    // their samples.
+    bool clearLumen = common > 0;
+    if (clearLumen) {
+        depth.clear();
+        for (const Column& column : columns)
+            depth.push_back(column.wall);
+        std::nth_element(depth.begin(), depth.begin() + std::ptrdiff_t(depth.size() / 2), depth.end());
+        const float wall = depth[depth.size() / 2];
+        depth.assign(level.begin(), level.begin() + std::ptrdiff_t(common));
+        std::nth_element(depth.begin(), depth.begin() + std::ptrdiff_t(depth.size() / 2), depth.end());
+        const float floor = depth[depth.size() / 2];
+        for (size_t d = 0; d < common && clearLumen; ++d)
+            clearLumen = level[d] <= floor + 0.5f * (wall - floor);
+    }
     for (const Column& column : columns) {
         // A sample brighter than halfway from the lumen's level at its depth to the wall belongs
-        // to such an echo, not to this column's lumen: it counts at that level.
+        // to such an echo, not to this column's lumen: it counts at that level (at depths most
+        // columns reach).
         float* values = lumen.data() + column.from;
-        for (size_t d = 0; d < column.count; ++d)
+        for (size_t d = 0; d < std::min(column.count, common) && clearLumen; ++d)
             if (column.wall > level[d] && values[d] > level[d] + 0.5f * (column.wall - level[d]))
                 values[d] = level[d];
         float mean = 0.f;

@@ -37,6 +37,26 @@ private slots:
             missed += QString(" %1 (code %2)").arg(f).arg(n.codes[size_t(f)]);
         QVERIFY2(n.falseNulls <= 3, qPrintable(QString("%1 frames without a diameter:").arg(n.falseNulls) + missed));
     }
+
+    void outerLinesNotMeasuredMore_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("wrongAtMost");
+        // Cases whose lines keep to the outer edge of a double-line wall (the old tracker is wrong
+        // on every frame): an echo crossing the lumen is not set aside between such lines, whose
+        // lumen holds the intima, and no more of their frames are measured wrong than before.
+        const std::vector<Case> all = cases(150);
+        for (const auto& [i, most] : {std::pair{13, 87}, std::pair{24, 61}, std::pair{29, 69}})
+            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i << most;
+    }
+    void outerLinesNotMeasuredMore()
+    {
+        QFETCH(int, index);
+        QFETCH(int, wrongAtMost);
+        const Counts n = run(cases(150)[size_t(index)]);
+        QVERIFY2(n.oldWrong >= n.frames - 1, qPrintable(QString("the old tracker measured %1 of %2 wrong").arg(n.oldWrong).arg(n.frames)));
+        QVERIFY2(n.newWrong <= wrongAtMost, qPrintable(QString("%1 frames measured wrong").arg(n.newWrong)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTesmiraDoubleLine)
