@@ -97,6 +97,9 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
     columns.clear();
     lumen.clear();
     size_t deepest = 0;
+    // Whether any lumen sample is brighter than half its column's wall: only such a sample can
+    // belong to an echo crossing the lumen (see below).
+    bool bright = false;
     for (int i = 0; i < fmd::contourPointCount; ++i) {
         const int c = int(std::roundf(x1 + (x2 - x1) * float(i) / float(fmd::contourPointCount - 1)));
         if (c < 1 || c + 1 >= image.width)
@@ -122,8 +125,10 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
         Column column;
         column.wall = std::min(meanOver(nearPos - bandTo, nearPos - bandFrom), meanOver(farPos + bandFrom, farPos + bandTo));
         column.from = lumen.size();
-        for (int r = nearPos + inset; r <= farPos - inset; ++r)
+        for (int r = nearPos + inset; r <= farPos - inset; ++r) {
             lumen.push_back(rowMean(r));
+            bright = bright || lumen.back() > 0.5f * column.wall;
+        }
         column.count = lumen.size() - column.from;
         deepest = std::max(deepest, column.count);
         columns.push_back(column);
@@ -134,7 +139,7 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
     level.assign(deepest, 0.f);
     // Depths most columns reach (the lines need not be parallel to the row).
     size_t common = 0;
-    for (size_t d = 0; d < deepest; ++d) {
+    for (size_t d = 0; d < deepest && bright; ++d) {
         depth.clear();
         for (const Column& column : columns)
             if (d < column.count)
