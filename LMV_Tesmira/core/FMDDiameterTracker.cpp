@@ -66,9 +66,9 @@ float wallPairContrast(const std::vector<uchar>& profile, int n, int nearPos, in
 // search, about the lumen edges the lines follow: each wall over the band from 0.2 to 0.9 mm beyond
 // its edge, which holds the intima-media complex whatever the calibration, the lumen from 0.3 mm
 // inside both edges less any echo crossing it, each column averaged with its two neighbours
-// against speckle), and whether
-// those columns are flat (one grey level throughout: a uniform image). Lines on a frame without
-// walls (noise, speckle, a streak in the lumen taken for a wall) enclose no lumen there.
+// against speckle), and whether those columns are flat (one grey level throughout: a uniform
+// image). Lines on a frame without walls (noise, speckle, a streak in the lumen taken for a wall)
+// enclose no lumen there.
 struct WallsSeen
 {
     int columns = 0;
