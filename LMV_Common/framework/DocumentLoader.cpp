@@ -3,8 +3,10 @@
 #include "StudyDocument.h"
 
 #include <QCoreApplication>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QThreadPool>
+#include <QVector>
 
 #include <memory>
 
@@ -41,6 +43,24 @@ void DocumentLoader::cancel()
 {
     ++m_request;
     setLoading(false);
+}
+
+void DocumentLoader::release(QObject *object)
+{
+    auto *document = qobject_cast<StudyDocument *>(object);
+    if (!document)
+        return;
+    // The values unload() resets, taken first: the document then only lets go of them, and the
+    // worker, left their only holder, frees them.
+    QVector<QVariant> values;
+    const QMetaObject *mo = document->metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (p.isResettable())
+            values.append(p.read(document));
+    }
+    document->unload();
+    readers().start([values = std::move(values)]() mutable { values.clear(); });
 }
 
 bool DocumentLoader::start(QObject *object, bool row)

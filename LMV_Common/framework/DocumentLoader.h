@@ -35,6 +35,9 @@ public:
     // Reads what the documents table shows of the document's row; rowLoaded or rowFailed follows.
     Q_INVOKABLE bool loadRow(QObject *document);
     Q_INVOKABLE void cancel();
+    // Gives back the data of a document read for a while only (an export), as unload() does, the
+    // data freed on a worker: a long examination's takes a tenth of a second or more to free.
+    Q_INVOKABLE void release(QObject *document);
 
 signals:
     void loadingChanged();

@@ -55,6 +55,7 @@ Item {
 
     function reset() {
         reader.cancel()
+        releaseRead()
         readFailure = ""
         reportStarting = false
         kind = ""
@@ -255,8 +256,9 @@ Item {
     // --- reading documents for their export ---
 
     // An entry of a documents export: { document, name, target, read }. With `read` its data file
-    // is read on a worker first: a long examination's file held the window for a third of a second
-    // or more, once per document. One document is read at a time.
+    // is read on a worker first (a long examination's file held the window for a third of a second
+    // or more, once per document) and given back when the export ends: the data of every document
+    // exported stayed in memory. One document is read at a time.
     DocumentLoader {
         id: reader
         objectName: "operationsReader"
@@ -273,10 +275,23 @@ Item {
         readFailure = ""
         if (!entry.read)
             return false
-        if (reader.load(entry.document))
+        if (reader.load(entry.document)) {
+            readDocuments = readDocuments.concat([entry.document])
             return true
+        }
         readFailure = reader.errorString || "The document could not be read."
         return false
+    }
+
+    // The documents read for the export, given back when it ends (reset): freed on a worker
+    // meanwhile, their data slowed the reading and writing of the next documents.
+    property var readDocuments: []
+    function releaseRead() {
+        var documents = readDocuments
+        readDocuments = []
+        for (var i = 0; i < documents.length; ++i)
+            if (documents[i])
+                reader.release(documents[i])
     }
 
     function documentArrived(ok) {

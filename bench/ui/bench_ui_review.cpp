@@ -15,7 +15,8 @@
 // The group "export_multiple": the exports of several selected documents (three unread 10-minute
 // examinations of one study) as the button bar runs them when the operator accepts the
 // folder or the file: one CSV file of results or of per-frame data per document, and the
-// aggregated results; the longest the GUI thread was held from the start to the outcome shown.
+// aggregated results; the longest the GUI thread was held from the start to the outcome shown, and
+// the memory the results export still holds a moment after it has ended.
 
 #include "AnalysisScreenBench.h"
 #include "LongFmdDocument.h"
@@ -214,6 +215,8 @@ LMV_UI_BENCH(77, "export_multiple")
         QDir().mkpath(folder.path());
         const QString aggregatedFile = folder.filePath(QStringLiteral("aggregated.csv"));
         QObject *outcome = bar->findChild<QObject *>(QStringLiteral("exportCompletedDialog"));
+        malloc_trim(0);
+        const double before = residentMegabytes();
         QElapsedTimer turn, whole;
         whole.start();
         turn.start();
@@ -242,6 +245,13 @@ LMV_UI_BENCH(77, "export_multiple")
                             kind.hasTarget ? target : QString()};
         figures << UiFigure{prefix + QString::fromLatin1(kind.name) + QStringLiteral("_done_ms"), ok ? doneMs : -1,
                             QStringLiteral("ms")};
+        // What the export keeps once it has ended (the documents stay listed in their study), and a
+        // quiet start for the next kind.
+        bench.waitFor([] { return false; }, 1500);
+        malloc_trim(0);
+        if (!kind.aggregated && kind.hasTarget)
+            figures << UiFigure{prefix + QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
+                                ok ? residentMegabytes() - before : -1, QStringLiteral("MB")};
         root.reset();
         malloc_trim(0);
     }

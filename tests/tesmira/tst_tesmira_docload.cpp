@@ -258,6 +258,30 @@ private slots:
         QVERIFY(rowFailed.at(0).at(1).toString().contains(reason));
     }
 
+    // A document read for an export gives its data back as an unload does, the data freed on a
+    // worker; values taken from it before stay whole.
+    void releaseGivesTheDataBack()
+    {
+        StudyDocument* doc = stored(WholeContours, false, false);
+        QVERIFY(doc);
+        QScopedPointer<StudyDocument> unloaded(makeDocument(false));
+        QVERIFY(unloaded->load(doc->id()));
+        unloaded->unload();
+
+        QScopedPointer<StudyDocument> read(makeDocument(false));
+        QVERIFY(read->load(doc->id()));
+        const TimedList points = read->property("pointsDiameter").value<TimedList>();
+        const LMVGraphValues mean = read->property("meanDiameter").value<LMVGraphValues>();
+        QVERIFY(points.listSize() > 0 && !mean.data()->isEmpty());
+        DocumentLoader loader;
+        loader.release(read.data());
+        QCOMPARE(bytesOf(*read).toHex(), bytesOf(*unloaded).toHex());
+        QTest::qWait(300);
+        QVERIFY(points == doc->property("pointsDiameter").value<TimedList>());
+        QCOMPARE(*mean.data(), *doc->property("meanDiameter").value<LMVGraphValues>().data());
+        loader.release(nullptr);
+    }
+
     // A newer request drops what the one before would deliver; a cancelled one delivers nothing.
     void newerRequestWins()
     {

@@ -34,6 +34,7 @@ Item {
     }
 
     SignalSpy { id: stepSpy; signalName: "progressStep" }
+    SignalSpy { id: readSpy; signalName: "loaded" }
 
     // Counts the turns of the event loop that come while the bar's multiple export reads a document.
     Timer {
@@ -272,6 +273,29 @@ Item {
                 var name = pairs[i][1].id_lmv + (data.type.indexOf("instant") > 0 ? "_data" : "_results") + data.ext
                 compare(withoutExportTime(reviewFixture.readFile(target + "/" + name)), withoutExportTime(want), name)
             }
+        }
+
+        // The table's loaded document is exported as it is and kept; the one read for the export is
+        // given back when the export ends.
+        function test_multipleKeepsTheTablesDocument() {
+            var more = makeOthers()
+            var documents = select([ids, more.second])
+            table.currentStudy = table.studies[ids.studyId]
+            table.currentDocumentID = ids.documentId
+            table.currentDocument = reviewFixture.loadDocument(table.currentStudy, ids.documentId)
+            verify(table.currentDocument === documents[0])
+            var reads = findChild(bar, "operationsReader")
+            readSpy.target = reads
+            readSpy.clear()
+            var target = folder("multiple_held")
+            bar.exportMultiple(target, "CSV")
+            compare(outcome().icon, 1)
+            compare(readSpy.count, 1)
+            compare(readSpy.signalArguments[0][0], documents[1])
+            verify(documents[0].picture !== undefined)
+            compare(documents[1].picture, undefined)
+            compare(withoutExportTime(reviewFixture.readFile(target + "/" + documents[1].id_lmv + "_results.csv")),
+                    withoutExportTime(reference(more.second, "exportResultsCsv", ".csv")))
         }
 
         // A data file that is gone and one that is damaged: each is named with why, beside its
