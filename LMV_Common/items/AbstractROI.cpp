@@ -8,6 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPicture>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QVector2D>
 #include <QtMath>
 #include <algorithm>
@@ -900,6 +904,58 @@ void AbstractROI::paint(QPainter *painter)
             painter->drawPolygon(corners[i]);
         }
     }
+}
+
+QSGNode *AbstractROI::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    QQuickWindow *w = window();
+    const bool software = w && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    auto *drawn = dynamic_cast<QSGImageNode *>(oldNode);
+    if (!software) {
+        if (drawn) {
+            delete drawn;
+            oldNode = nullptr;
+        }
+        return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    }
+    // The software scene graph: what the ROI draws is kept in an image only as large as the
+    // drawing, in item pixels as a painted item would hold it (so it shows the same), instead of
+    // an image of the whole item, which covers the whole picture and was scaled and blended over
+    // it at every video frame.
+    if (oldNode && !drawn)
+        delete oldNode;
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform,
+                         smooth());
+        paint(&p);
+    }
+    // Pens are a few pixels wide, antialiased and square-capped past their path.
+    const double margin = 3.0 * std::max(1.0, m_scaleFactor) + 2.0;
+    const QRect bounds = (QRectF(picture.boundingRect()).adjusted(-margin, -margin, margin, margin)
+                          & QRectF(0, 0, width(), height()))
+                             .toAlignedRect();
+    if (picture.isNull() || bounds.isEmpty()) {
+        delete drawn;
+        return nullptr;
+    }
+    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.translate(-bounds.topLeft());
+        p.drawPicture(QPointF(0, 0), picture);
+    }
+    if (!drawn) {
+        drawn = w->createImageNode();
+        drawn->setOwnsTexture(true);
+    }
+    drawn->setTexture(w->createTextureFromImage(image));
+    drawn->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    drawn->setRect(bounds);
+    drawn->setSourceRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
+    return drawn;
 }
 
 // --- measures ------------------------------------------------------------------------------------

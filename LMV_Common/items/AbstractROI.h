@@ -132,6 +132,7 @@ public:
     Q_INVOKABLE bool containsPoint(QPoint pos) { return isPointInside(pos); }
 
     void paint(QPainter *painter) override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     virtual QRectF getXformedBB(const QPointF &center, double w, double h, double angle);
     QRectF getXformedBB();
     virtual bool operator!=(const AbstractROI &other) const;

@@ -4,6 +4,9 @@
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QThread>
 #include <QUrl>
 #include <QtAV/VideoFrame.h>
@@ -166,3 +169,41 @@ void ImageDataItem::paint(QPainter *painter)
     painter->drawImage(target, image, source);
 }
 
+QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    QQuickWindow *w = window();
+    const bool software = w && w->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    auto *frameNode = dynamic_cast<QSGImageNode *>(oldNode);
+    if (!software) {
+        if (frameNode) {
+            delete frameNode;
+            oldNode = nullptr;
+        }
+        return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    }
+    // The software scene graph draws the frame straight from its image onto the window, scaled
+    // where the frame lands, and only where the window changed: no item-sized image is filled,
+    // painted and then copied again at every frame.
+    if (oldNode && !frameNode)
+        delete oldNode;
+    const QImage image = imageOf(this->image());
+    QRectF target, source;
+    if (image.isNull() || !placement(image.size(), &target, &source)) {
+        delete frameNode;
+        return nullptr;
+    }
+    if (!frameNode) {
+        frameNode = w->createImageNode();
+        frameNode->setOwnsTexture(true);
+        m_shownImageKey = 0;
+    }
+    if (!frameNode->texture() || image.cacheKey() != m_shownImageKey) {
+        // Opaque decoded frames (RGB32) are shared with the texture, not converted.
+        frameNode->setTexture(w->createTextureFromImage(image));
+        m_shownImageKey = image.cacheKey();
+    }
+    frameNode->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    frameNode->setRect(target);
+    frameNode->setSourceRect(source);
+    return frameNode;
+}

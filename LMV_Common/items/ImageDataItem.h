@@ -82,6 +82,9 @@ signals:
     void imageChanged();
     void resolutionChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
 private:
     // Where the image lands in the item and which part of it shows; false when nothing shows.
     bool placement(const QSize &imageSize, QRectF *target, QRectF *source) const;
@@ -94,4 +97,5 @@ private:
     QVariant m_pending;     // newest frame from another thread, not yet applied
     bool m_pendingPosted = false;
     std::shared_ptr<VideoFrameSink> m_sink;
+    qint64 m_shownImageKey = 0; // the image the software scene graph's node shows
 };

@@ -16,11 +16,12 @@ Item {
     property color lineColor: (areaOn || pressed) ? (pressed ? colorPressed : colorOn) : "transparent"
     readonly property var graph: parent
     readonly property bool hasGraph: !!graph && typeof graph.timeToPx === "function"
-    // Changes whenever the graph's conversions may give other pixels (its series, value range or
-    // window); the position bindings read it, so they follow a computed scale too.
-    readonly property real graphKey: hasGraph && graph.values
-                                     ? graph.values.length + graph.min + graph.max + graph.translation + graph.interval
-                                     : 0
+    // Changes whenever timeToX may give other pixels; the position bindings read it. A graph with
+    // a window of its own places times by the window alone: a series growing at every frame then
+    // moves nothing (full range, the series' length is the window).
+    readonly property real graphKey: !hasGraph ? 0
+                                     : graph.interval > 0 ? graph.interval
+                                     : graph.values ? graph.values.length + graph.interval : 0
     readonly property bool hasPhases: !!holder && !!holder.values && !!holder.maxValues
                                       && index >= 0 && index < holder.values.length
     property real lineWidth: 2

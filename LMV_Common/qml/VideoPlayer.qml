@@ -368,7 +368,8 @@ CustomMediaPlayer {
             anchors.margins: 4
             textFormat: Text.PlainText
             font.pixelSize: 11
-            text: "RealPos: " + mediaController.realPosition + " - Pos:  " + mediaController.position
+            // Laid out only while shown: the position changes at every frame.
+            text: !root.debugData ? "" : "RealPos: " + mediaController.realPosition + " - Pos:  " + mediaController.position
                   + "\nduration:" + mediaController.durationSeconds + " -  ActDur: " + mediaController.actualDuration
                   + "\nstartAt:" + mediaController.startAt + " endAt:" + mediaController.endAt
                   + " maxDuration:" + mediaController.maxDuration

@@ -32,6 +32,8 @@ Rectangle {
     readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, !data_void && !data_saved)
     // Recorded frames that hold a measurement: with none there is nothing to save.
     property int measuredFrames: 0
+    // Some frame was measured: what the bar's Save reads, which then changes once, not per frame.
+    readonly property bool anyMeasured: measuredFrames > 0
     // When the running recording started (ms since the epoch).
     property real startedAt: 0
     property bool savingDocument: false

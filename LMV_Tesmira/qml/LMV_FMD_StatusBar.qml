@@ -153,7 +153,7 @@ Rectangle {
             tooltipText: bar.screen && !bar.screen.canWrite ? SaveUtils.readOnlyText()
                          : bar.online ? qsTr("Stop recording and Save") : qsTr("Save the document")
             disarmed: bar.busy || !bar.screen || !bar.screen.canWrite || bar.screen.data_saved || bar.screen.data_void
-                      || bar.screen.measuredFrames === 0
+                      || !bar.screen.anyMeasured
             onClicked: bar.screen.askSave()
             onDisarmedClicked: {
                 if (bar.screen && !bar.screen.canWrite)

@@ -13,7 +13,17 @@ Item {
     property string bottomText: ""
     readonly property int gutterWidth: Math.ceil(metrics.advanceWidth("0000.00")) + 10
 
+    // The series the texts were last computed with: a fixed scale (0, the graph's FixedScaling)
+    // does not change with new values of the same series, which then leave the texts as they are.
+    property var refreshedSeries: null
+
+    function seriesChanged() {
+        if (!graph || graph.scaling !== 0 || graph.values !== refreshedSeries)
+            refresh()
+    }
+
     function refresh() {
+        refreshedSeries = graph ? graph.values : null
         var h = graph ? graph.height : 0
         var top = h > 0 && graph.values ? graph.pxToValue(0.15 * h) : NaN
         var bottom = h > 0 && graph.values ? graph.pxToValue(0.85 * h) : NaN
@@ -29,20 +39,16 @@ Item {
 
     FontMetrics { id: metrics; font.pixelSize: gauge.pixelSize }
 
+    // The graph tells of a change of its series (another one, or new values) once.
     Connections {
         target: gauge.graph
         ignoreUnknownSignals: true
-        function onValuesChanged() { gauge.refresh() }
+        function onValuesChanged() { gauge.seriesChanged() }
         function onMinChanged() { gauge.refresh() }
         function onMaxChanged() { gauge.refresh() }
         function onTranslationChanged() { gauge.refresh() }
         function onHeightChanged() { gauge.refresh() }
         function onScalingChanged() { gauge.refresh() }
-    }
-    Connections {
-        target: gauge.graph ? gauge.graph.values : null
-        ignoreUnknownSignals: true
-        function onUpdated() { gauge.refresh() }
     }
 
     Repeater {

@@ -3,6 +3,8 @@
 #include <QtAV/VideoFrame.h>
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,6 +44,7 @@ private slots:
     void preview();
     void framesFromAnotherThread();
     void videoFramesWithoutCopy();
+    void shownOnTheWindow();
 };
 
 void TestImageItem::letterBoxAndZoom_data()
@@ -215,6 +218,57 @@ void TestImageItem::videoFramesWithoutCopy()
     const std::shared_ptr<VideoFrameSink> sink = gone->frameSink();
     delete gone;
     sink->show(argb);
+}
+
+// The window's own surface (the software scene graph draws the frame straight onto it): the frame
+// letter-boxed where it lands, the window's colour in the bands, and an item drawn above the
+// picture still there after the picture alone changed (the window is then redrawn only in part).
+void TestImageItem::shownOnTheWindow()
+{
+    QQuickWindow window;
+    window.setColor(Qt::blue);
+    window.resize(400, 300);
+    ImageDataItem picture(window.contentItem());
+    picture.setSize(QSizeF(400, 300));
+    picture.setZoomCenter(QPointF(100, 50));
+    picture.setScaleFactor(2.0);
+    ImageDataItem mark(window.contentItem());
+    mark.setPosition(QPointF(10, 140));
+    mark.setSize(QSizeF(20, 20));
+    QImage yellow(20, 20, QImage::Format_RGB32);
+    yellow.fill(Qt::yellow);
+    mark.setImage(QVariant::fromValue(yellow));
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto shown = [&](const QImage &image) {
+        swapped.clear();
+        picture.setImage(QVariant::fromValue(image));
+        return swapped.wait(5000) ? window.screen()->grabWindow(window.winId()).toImage() : QImage();
+    };
+
+    // 200 x 100 into 400 x 300: 400 x 200 from y = 50, bands of 50 pixels above and below
+    QImage surface = shown(halves(200, 100));
+    QVERIFY(!surface.isNull());
+    QCOMPARE(surface.pixelColor(200, 20), QColor(Qt::blue));
+    QCOMPARE(surface.pixelColor(200, 280), QColor(Qt::blue));
+    QCOMPARE(surface.pixelColor(100, 60), QColor(Qt::red));
+    QCOMPARE(surface.pixelColor(300, 240), QColor(Qt::green));
+    QCOMPARE(surface.pixelColor(20, 150), QColor(Qt::yellow));
+
+    QImage cyan(200, 100, QImage::Format_RGB32);
+    cyan.fill(Qt::cyan);
+    surface = shown(cyan);
+    QVERIFY(!surface.isNull());
+    QCOMPARE(surface.pixelColor(100, 60), QColor(Qt::cyan));
+    QCOMPARE(surface.pixelColor(300, 240), QColor(Qt::cyan));
+    QCOMPARE(surface.pixelColor(20, 150), QColor(Qt::yellow));
+    QCOMPARE(surface.pixelColor(200, 20), QColor(Qt::blue));
+
+    // no picture: the window's colour again
+    surface = shown(QImage());
+    QVERIFY(!surface.isNull());
+    QCOMPARE(surface.pixelColor(100, 60), QColor(Qt::blue));
 }
 
 QTEST_MAIN(TestImageItem)

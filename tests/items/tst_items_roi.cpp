@@ -4,6 +4,8 @@
 
 #include <QCursor>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
@@ -481,6 +483,48 @@ private slots:
         r.paint(&p);
         p.end();
         QVERIFY(target.pixel(200, 200) != qRgb(0, 0, 0)); // the ellipse is filled
+    }
+    // On the window, as the screens show it over a picture scaled to the window (here by 0.5): the
+    // outline where the region lies, and nothing left where it was once it moved.
+    void shownOnTheWindow()
+    {
+        QQuickWindow window;
+        window.setColor(Qt::black);
+        window.resize(400, 300);
+        QQuickItem picture(window.contentItem());
+        picture.setSize(QSizeF(800, 600));
+        picture.setTransformOrigin(QQuickItem::TopLeft);
+        picture.setScale(0.5);
+        ROI_Rectangle roi(&picture);
+        roi.setSize(QSizeF(800, 600));
+        roi.setDefaultColor(Qt::red);
+        static_cast<QQmlParserStatus &>(roi).componentComplete(); // drawn in the default colour from here
+        roi.setProperty("scaleFactor", 2.0);
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shown = [&](const QPointF &centre) {
+            swapped.clear();
+            place(roi, centre, QPointF(200, 100));
+            return swapped.wait(5000) ? window.screen()->grabWindow(window.winId()).toImage() : QImage();
+        };
+        const auto red = [](const QImage &image, int x, int y) { return qRed(image.pixel(x, y)) > 128; };
+
+        // 300..500 x 250..350 in the picture: 150..250 x 125..175 on the window
+        QImage surface = shown(QPointF(400, 300));
+        QVERIFY(!surface.isNull());
+        QVERIFY(red(surface, 200, 125));
+        QVERIFY(red(surface, 150, 150));
+        QVERIFY(red(surface, 250, 175));
+        QCOMPARE(surface.pixel(200, 150), qRgb(0, 0, 0));
+        QCOMPARE(surface.pixel(200, 118), qRgb(0, 0, 0));
+
+        surface = shown(QPointF(200, 200)); // 50..150 x 75..125
+        QVERIFY(!surface.isNull());
+        QVERIFY(red(surface, 100, 75));
+        QVERIFY(red(surface, 50, 100));
+        QCOMPARE(surface.pixel(200, 125), qRgb(0, 0, 0));
+        QCOMPARE(surface.pixel(250, 150), qRgb(0, 0, 0));
     }
 };
 

@@ -94,6 +94,25 @@ Item {
         GraphEye { id: liveEye; time: 0.1 }
     }
 
+    // a series that grows while the phase guides stand over it: over a window of its own and over
+    // the series' whole length (full range)
+    GraphValues { id: recording; fps: 10 }
+    Plot {
+        id: windowPlot
+        x: 250
+        y: 120
+        values: recording
+        GraphVerticalLineAd { id: windowGuide; index: 0; holder: phases; enabled: true }
+    }
+    Plot {
+        id: fullPlot
+        x: 250
+        y: 240
+        values: recording
+        interval: 0
+        GraphVerticalLineAd { id: growingGuide; index: 0; holder: phases; enabled: true }
+    }
+
     SignalSpy { id: releasedSpy; target: adGuide; signalName: "released" }
 
     TestCase {
@@ -208,6 +227,19 @@ Item {
             fuzzyCompare(liveLevel.lineY, graphE.valueToPx(5) - 0.5, 1e-9)
             fuzzyCompare(liveEye.y, graphE.valueToPx(4.5), 1e-9)
             verify(liveLevel.lineY > 50, "5 lies in the lower half of 4..8")
+        }
+
+        function test_phaseGuidesAsTheSeriesGrows() {
+            recording.clear()
+            for (var i = 0; i < 100; ++i)
+                recording.append(5)
+            // the end of the 2 s baseline: 40 pixels on both while the series spans the window
+            compare(windowGuide.lineX, 39.5)
+            compare(growingGuide.lineX, 39.5)
+            for (var j = 0; j < 100; ++j)
+                recording.append(5)
+            compare(windowGuide.lineX, 39.5)
+            compare(growingGuide.lineX, 19.5)
         }
 
         function test_fullRange() {
