@@ -9,7 +9,8 @@
 # (cineloop_quit_paused.png), recording with both graphs, a save the archive refuses (with its
 # reason), the "SAVED" flash, the warning about the saved cycles, the unsaved-data question, and a
 # clip without its near wall for two seconds: no diameter shown and the notice saying why
-# (cineloop_no_near_wall.png). Needs build/tests/bin/orvella_cineloop_shots
+# (cineloop_no_near_wall.png), and one whose near wall is raised into the ROI's top edge: no diameter,
+# the IMT shown, the notice saying the ROI cuts the near wall (cineloop_near_wall_cut.png). Needs build/tests/bin/orvella_cineloop_shots
 # (cmake --build build --target orvella_cineloop_shots). Not run by CI.
 # Usage: scripts/show_cineloop.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 no_login=1

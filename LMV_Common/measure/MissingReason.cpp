@@ -22,6 +22,12 @@ QString missingReasonText(MissingReason reason)
     case MissingReason::RoiCutsWall:
         return QCoreApplication::translate("MissingReason",
             "No measurement: the ROI's top or bottom edge runs through a wall. Move the ROI so that it holds both walls.");
+    case MissingReason::RoiCutsNearWall:
+        return QCoreApplication::translate("MissingReason",
+            "No diameter: the ROI's top edge runs through the near wall. Move the ROI so that it holds the whole near wall.");
+    case MissingReason::RoiCutsNearWallNorIntima:
+        return QCoreApplication::translate("MissingReason",
+            "No diameter and no IMT: the ROI's top edge runs through the near wall, and the far wall's intima was not found or does not match the wall's media-adventitia line.");
     case MissingReason::RoiOutsideImage:
         return QCoreApplication::translate("MissingReason",
             "No measurement: the ROI reaches beyond the image. Move it inside the picture.");

@@ -15,6 +15,8 @@ enum class MissingReason {
     RoiCutsWall,     // the region's top or bottom edge runs through a wall
     RoiOutsideImage, // the region reaches beyond the image
     RoiTooSmall,     // the part of the region that can be searched is too small to hold two walls
+    RoiCutsNearWall, // the region's top edge runs through the near wall: no diameter (the IMT stands)
+    RoiCutsNearWallNorIntima, // that, and the far wall's intima not found: neither diameter nor IMT
 };
 
 // The text shown for a reason; empty for None.

@@ -553,10 +553,10 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         results.contourMA = farOut.pointsMA;
         results.angle = double(std::atan(farOut.lineMASlope) * RadToDeg);
 
+        // A near wall on the region's border (the top edge runs through it) gives no diameter,
+        // as a missing one does; the far wall's results stand (lastNearWall tells why).
         const AlgoWallError e = algoImtProcessNear(image, nearOut);
         lastNearWall = e;
-        if (e == AlgoWallOnBorder)
-            return AlgoImtRoiCutsWall;
         if (e == AlgoWallFound)
             results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),
                                      nearOut.pointsLI.end());

@@ -50,7 +50,8 @@ enum AlgoImtError {
     AlgoImtCalibrationNotSet = 4,
     AlgoImtCalibrationTooLow = 5,
     AlgoImtCalibrationTooHigh = 6,
-    // The region's top or bottom edge runs through a wall: a wall is found on its border.
+    // The region's bottom edge runs through the far wall: it is found on the border. (A near
+    // wall on the top border costs the frame its diameter only: see lastNearWall.)
     AlgoImtRoiCutsWall = 7
 };
 

@@ -285,7 +285,7 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
                 m_carotidResults.fill(processedResults, distension.distensionPeak);
                 measuredDiameter = diameterValid;
             }
-            cutsWall = code == AlgoImtRoiCutsWall;
+            cutsWall = code == AlgoImtRoiCutsWall || (code == AlgoImtSuccess && lastNearWall == AlgoWallOnBorder);
             reason = missingReasonOf(code, lastFarWall, lastNearWall, isValidRoi(roiRect, image));
         }
     } else {
@@ -321,8 +321,10 @@ MissingReason LMVOrvella::missingReasonOf(AlgoImtError code, AlgoWallError far, 
         return MissingReason::NoWalls;
     if (near == AlgoWallOutOfRange)
         return outOfRange;
-    const bool noNearWall = near >= AlgoWallNotFound;
     const bool noIntima = far == AlgoWallOnlyMA;
+    if (near == AlgoWallOnBorder)
+        return noIntima ? MissingReason::RoiCutsNearWallNorIntima : MissingReason::RoiCutsNearWall;
+    const bool noNearWall = near >= AlgoWallNotFound;
     if (noNearWall && noIntima)
         return MissingReason::NoNearWallNorIntima;
     if (noNearWall)

@@ -140,8 +140,8 @@ public:
 
 signals:
     void diameterReady(QVariantMap carotidResults);
-    // Whether the region's top or bottom edge runs through a wall (no measurement then); emitted
-    // when that changes, after the frame's diameterReady.
+    // Whether the region's top or bottom edge runs through a wall (no measurement then; through
+    // the near wall, no diameter); emitted when that changes, after the frame's diameterReady.
     void roiCutsWallChanged(bool cuts);
     // Why the diameter or the IMT is missing, in the words the screens show; empty once nothing is
     // missing. Emitted when that changes, after the frame's diameterReady.

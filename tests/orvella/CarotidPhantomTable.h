@@ -26,7 +26,9 @@ constexpr double Tolerance = 0.1; // mm, diameter and far IMT
 
 // BrightFascia: the dark layer's case with a fascia as bright as the adventitia; its edge is then
 // the near wall's strongest and the near LI rule (the first edge from the lumen reaching 95 % of the
-// column's strongest) takes it for the wall. Run by the table tool, not held to the tests' marks.
+// column's strongest) takes it for the wall. The test holds it only to the core before the checks
+// (no frame it had right lost); where the fascia taken lies on the region's border the frame has
+// no diameter and keeps the far IMT.
 enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia };
 
 inline const char* anatomyName(Anatomy a)

@@ -124,6 +124,22 @@ public:
         }) ? file : QString();
     }
 
+    // The synthetic clip with its near wall raised by `rows` on frames `from` to `to` - 1, where the
+    // ROI laid across both walls (RoiCentreY, RoiHeight) then has its top edge in the near wall;
+    // its path, or "".
+    Q_INVOKABLE QString makeClipWithNearWallRaised(int from, int to, double rows)
+    {
+        const QString file = m_temp.filePath(QStringLiteral("carotid_near_wall_raised_%1_%2.mp4").arg(from).arg(to));
+        return clip::writeMp4(file, [from, to, rows](int frame) {
+            BModeWalls w = clip::wallsAt(frame);
+            if (frame >= from && frame < to) {
+                w.nearMA -= rows;
+                w.nearLI -= rows;
+            }
+            return w;
+        }) ? file : QString();
+    }
+
     // A new carotid cine-loop study of `file` (OrvellaStudyFixture::makeStudy).
     Q_INVOKABLE QObject *createStudy(const QString &file) { return makeStudy(file, false, QStringLiteral("Cineloop")); }
 

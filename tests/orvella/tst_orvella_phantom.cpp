@@ -1,8 +1,8 @@
 // The carotid wall detection on B-mode phantom clips (speckle, tissue and fascia beyond the walls,
 // lumen streaks, heart cycle, probe drift), clean and degraded: a region holding both walls is
 // never refused, fascia at its edges included, and measures the true diameter on nearly every
-// frame without a lumen streak; a region whose edge runs through a wall is refused and measures
-// nothing; black and noise frames measure nothing. Each case prints its counts of kept, refused,
+// frame without a lumen streak; a region whose edge runs through a wall is told so and measures no
+// diameter (through the far wall nothing at all); black and noise frames measure nothing. Each case prints its counts of kept, refused,
 // missing and wrong frames.
 
 #include "BModePhantom.h"
@@ -87,7 +87,8 @@ struct Tally {
     int frames = 0;   // frames counted
     int kept = 0;     // measured within the tolerance
     int wrong = 0;    // measured outside it
-    int refused = 0;  // the region cuts a wall
+    int refused = 0;  // the region cuts a wall (through the far wall: nothing; the near wall: no diameter)
+    int cutImtKept = 0; // of them, frames whose far IMT is measured within the tolerance
     int missing = 0;  // no diameter, not refused
     int nullBad = 0;  // black or noise frames with a measurement
     // The same on the frames with a bright streak in the lumen (a lumen echo the wall search can
@@ -159,9 +160,11 @@ void measureClip(const BModePhantom& phantom, double tolerance, std::vector<Regi
             }
             ++tally.frames;
             tally.streakFrames += t.streak;
-            if (code == AlgoImtRoiCutsWall) {
+            const bool nearCut = code == AlgoImtSuccess && det.lastNearWall == AlgoWallOnBorder;
+            if (code == AlgoImtRoiCutsWall || nearCut) {
                 ++tally.refused;
                 tally.streakRefused += t.streak;
+                tally.cutImtKept += nearCut && det.farImtValid && std::fabs(double(det.farImt) - t.farImtMm) <= tolerance;
             } else if (measured) {
                 tally.streakMeasured += t.streak;
                 const double error = std::fabs(double(det.diameterMm) - t.maToMaMm);
@@ -233,9 +236,9 @@ void TestOrvellaPhantom::regions()
 
     for (RegionRun* run : {&oneMm, &fascia, &fourMm, &cutNear, &cutFar}) {
         const Tally& t = run->tally;
-        qInfo("%-28s %-22s frames %3d kept %3d refused %3d missing %3d wrong %3d worst %.3f mm;"
+        qInfo("%-28s %-22s frames %3d kept %3d refused %3d (imt kept %3d) missing %3d wrong %3d worst %.3f mm;"
               " streak frames %3d: wrong %3d refused %3d",
-              QTest::currentDataTag(), run->name, t.frames, t.kept, t.refused, t.missing, t.wrong,
+              QTest::currentDataTag(), run->name, t.frames, t.kept, t.refused, t.cutImtKept, t.missing, t.wrong,
               t.worst, t.streakFrames, t.streakWrong, t.streakRefused);
     }
     // Frames with a streak in the lumen are counted apart: a streak brighter than a share of the

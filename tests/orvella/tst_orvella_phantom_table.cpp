@@ -1,11 +1,12 @@
 // The carotid phantom table (CarotidPhantomTable.h) on a share of its clips: double-line walls, a
-// dark layer and a fascia beyond the near wall, a vein over it, echoes in the lumen near both
+// dark layer and a fascia (dim or bright) beyond the near wall, a vein over it, echoes in the lumen near both
 // walls; tilted, at 8 to 30 px/mm, clean and degraded. A region holding both walls keeps every
 // frame the wall search as it was before any wall check measured right (no wall the search finds
 // is given up), a region through a wall gives no diameter, black and noise frames give nothing. A
 // region whose edge runs into a wall by no more than its thickness ends beyond the MA line on some
 // frames: MA to MA lies inside it there, and a diameter is no fault, but it is the one the search
-// without the checks gives.
+// without the checks gives. A region that cuts only the near wall keeps every far IMT the search
+// before the checks had right.
 // The whole table, with the figures of earlier rounds, is printed by tests/bin/carotid_wall_table.
 
 #include "CarotidPhantomTable.h"
@@ -32,7 +33,8 @@ void TestOrvellaPhantomTable::regions_data()
         double pxPerMm, tiltDeg, farImtMm;
     } views[] = {{8.0, 0.0, 1.0}, {13.5, 5.0, 0.75}, {20.0, 10.0, 0.5}, {30.0, 3.0, 0.75}};
     int k = 0;
-    for (Anatomy anatomy : {Anatomy::DoubleLine, Anatomy::DarkLayer, Anatomy::Vein, Anatomy::LumenEchoes})
+    for (Anatomy anatomy : {Anatomy::DoubleLine, Anatomy::DarkLayer, Anatomy::Vein, Anatomy::LumenEchoes,
+                            Anatomy::BrightFascia})
         for (int d = 0; d < 8; ++d, ++k) {
             // The clean clip in two views, each degradation in one of them in turn.
             for (int v = 0; v < 4; ++v) {
@@ -59,6 +61,9 @@ void TestOrvellaPhantomTable::regions()
     std::vector<CarotidWallDetection> core(specs.size());
     std::vector<Tally> before(specs.size()), now(specs.size());
     std::vector<int> lostKept(specs.size(), 0), pastMaMoved(specs.size(), 0);
+    // Frames whose far IMT the core before the checks had right and this one has not; of those it
+    // had right, the frames whose near wall lies on the region's border (no diameter there).
+    std::vector<int> lostImt(specs.size(), 0), nearOnBorder(specs.size(), 0);
     std::vector<RegionAcross> across(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
         across[i] = regionAcross(ph, specs[i], clip.frames);
@@ -83,19 +88,26 @@ void TestOrvellaPhantomTable::regions()
             if (t.vessel && a.diameter && std::fabs(a.diameterMm - t.maToMaMm) <= Tolerance
                 && !(c.diameter && std::fabs(c.diameterMm - t.maToMaMm) <= Tolerance))
                 ++lostKept[i];
+            if (t.vessel && a.imt && std::fabs(a.imtMm - t.farImtMm) <= Tolerance) {
+                nearOnBorder[i] += core[i].lastNearWall == AlgoWallOnBorder;
+                lostImt[i] += !(c.imt && std::fabs(c.imtMm - t.farImtMm) <= Tolerance);
+            }
         }
     }
     for (size_t i = 0; i < specs.size(); ++i) {
         const Tally& a = before[i];
         const Tally& c = now[i];
         qInfo("%-20s kept/refused/wrong/missing %2d/%2d/%2d/%2d imt %2d/%2d"
-              " (before the checks %2d/%2d/%2d/%2d imt %2d/%2d)",
+              " (before the checks %2d/%2d/%2d/%2d imt %2d/%2d); near wall on the border %2d, imt lost %2d",
               specs[i].name.c_str(), c.kept, c.refused, c.wrong, c.missing, c.imtKept, c.imtWrong, a.kept,
-              a.refused, a.wrong, a.missing, a.imtKept, a.imtWrong);
+              a.refused, a.wrong, a.missing, a.imtKept, a.imtWrong, nearOnBorder[i], lostImt[i]);
     }
     for (size_t i = 0; i < specs.size(); ++i) {
         const QByteArray what = QByteArray(specs[i].name.c_str()) + ": ";
         QVERIFY2(now[i].blankMeasured == 0, what + "a black or noise frame measured");
+        if (!specs[i].cutsFar)
+            QVERIFY2(lostImt[i] == 0, what + "frames whose far IMT was right before the wall checks lose it ("
+                                          + QByteArray::number(nearOnBorder[i]) + " with the near wall on the border)");
         if (specs[i].cut()) {
             QVERIFY2(now[i].throughWall() == 0, what + "a diameter through a wall");
             QVERIFY2(pastMaMoved[i] == 0, what + "a diameter past the MA line unlike the search's own");

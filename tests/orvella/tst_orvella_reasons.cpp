@@ -12,6 +12,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cmath>
+
 class TestOrvellaReasons : public QObject
 {
     Q_OBJECT
@@ -29,7 +31,10 @@ private slots:
         const int ok = AlgoImtSuccess;
         using R = MissingReason;
         QTest::newRow("both walls") << ok << found << found << true << int(R::None);
-        QTest::newRow("cuts a wall") << int(AlgoImtRoiCutsWall) << found << int(AlgoWallOnBorder) << true << int(R::RoiCutsWall);
+        const int border = AlgoWallOnBorder;
+        QTest::newRow("cuts the far wall") << int(AlgoImtRoiCutsWall) << border << none << true << int(R::RoiCutsWall);
+        QTest::newRow("cuts the near wall") << ok << found << border << true << int(R::RoiCutsNearWall);
+        QTest::newRow("cuts the near wall, far intima missing") << ok << onlyMA << border << true << int(R::RoiCutsNearWallNorIntima);
         QTest::newRow("no calibration: the screen asks") << int(AlgoImtCalibrationNotSet) << none << none << true << int(R::None);
         QTest::newRow("region too small: the screen asks") << int(AlgoImtRoiTooSmall) << none << none << true << int(R::None);
         QTest::newRow("no wall") << ok << none << none << true << int(R::NoWalls);
@@ -52,10 +57,20 @@ private slots:
         QCOMPARE(missingReasonText(MissingReason(reason)).isEmpty(), reason == int(MissingReason::None));
     }
 
-    // In a clip the diameter is held through frames without the near wall: the map says the
-    // frame's diameter was not measured, and the reason is told as in a single image.
+    void videoTellsTheHeldDiameter_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("no near wall") << false << int(MissingReason::NoNearWall);
+        QTest::newRow("top edge through the near wall") << true << int(MissingReason::RoiCutsNearWall);
+    }
+    // In a clip the diameter is held through frames without the near wall, or whose region's top
+    // edge runs through it: the map says the frame's diameter was not measured, the far IMT stands,
+    // and the reason is told as in a single image.
     void videoTellsTheHeldDiameter()
     {
+        QFETCH(bool, cut);
+        QFETCH(int, reason);
         LMVOrvella plugin;
         ROI_Rectangle roi;
         roi.setSize(QSizeF(200, 200));
@@ -68,8 +83,16 @@ private slots:
         QStringList reasons;
         connect(&plugin, &LMVOrvella::diameterReady, this, [&maps](const QVariantMap& m) { maps << m; });
         connect(&plugin, &LMVOrvella::missingReasonChanged, this, [&reasons](const QString& r) { reasons << r; });
+        QList<bool> cuts;
+        connect(&plugin, &LMVOrvella::roiCutsWallChanged, this, [&cuts](bool c) { cuts << c; });
         BModeWalls both, noNear;
-        noNear.nearWall = false;
+        if (cut) {
+            // The region's top edge (row 40) halfway through the near wall.
+            noNear.nearMA = 36;
+            noNear.nearLI = 44;
+        } else {
+            noNear.nearWall = false;
+        }
         const std::vector<uint32_t> withWall = makeBMode(both), without = makeBMode(noNear);
         const cv::Mat a(both.height, both.width, CV_8UC4, const_cast<uint32_t*>(withWall.data()));
         const cv::Mat b(noNear.height, noNear.width, CV_8UC4, const_cast<uint32_t*>(without.data()));
@@ -81,8 +104,11 @@ private slots:
             QCOMPARE(m.value("diameterValid").toBool(), f < 5);
             // Held, not measured: the number stays in the map for the series' smoothing.
             QVERIFY2(qAbs(m.value("diameter").toFloat() - 7.8f) < 0.01f, qPrintable(m.value("diameter").toString()));
+            QVERIFY2(qAbs(m.value("imt").toFloat() - 0.8f) < 0.05f, qPrintable(m.value("imt").toString()));
+            QCOMPARE(std::isnan(m.value("nwCentral").toPointF().y()), f >= 5);
         }
-        QCOMPARE(reasons, QStringList{missingReasonText(MissingReason::NoNearWall)});
+        QCOMPARE(reasons, QStringList{missingReasonText(MissingReason(reason))});
+        QCOMPARE(cuts, cut ? QList<bool>{true} : QList<bool>{});
     }
 
     // A single image measured with both walls, without the near wall, without the far intima, and

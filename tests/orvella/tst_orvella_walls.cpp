@@ -657,33 +657,36 @@ void TestOrvellaWalls::regionEdgeThroughAWall_data()
     QTest::addColumn<bool>("tissue");
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("darkLayer");
-    QTest::newRow("walls inside") << 40 << 160 << false << int(AlgoImtSuccess) << false;
-    QTest::newRow("edges 4 rows off the walls") << 56 << 142 << false << int(AlgoImtSuccess) << false;
-    QTest::newRow("bottom just below the far LI") << 40 << 132 << false << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("bottom mid far wall") << 40 << 134 << false << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("bottom just above the far MA") << 40 << 137 << false << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("top just above the near LI") << 66 << 160 << false << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("top mid near wall") << 64 << 160 << false << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("top just below the near MA") << 61 << 160 << false << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("tissue, walls inside") << 44 << 152 << true << int(AlgoImtSuccess) << false;
-    QTest::newRow("fascia at both edges") << 40 << 158 << true << int(AlgoImtSuccess) << false;
-    QTest::newRow("fascia at the top edge") << 39 << 152 << true << int(AlgoImtSuccess) << false;
-    QTest::newRow("fascia at the bottom edge") << 46 << 159 << true << int(AlgoImtSuccess) << false;
-    QTest::newRow("fascia just beyond both edges") << 43 << 155 << true << int(AlgoImtSuccess) << false;
-    QTest::newRow("tissue, bottom mid far wall") << 44 << 134 << true << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("tissue, top mid near wall") << 64 << 152 << true << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("tissue, bottom just above the far MA") << 44 << 137 << true << int(AlgoImtRoiCutsWall) << false;
-    QTest::newRow("tissue, top just below the near MA") << 61 << 152 << true << int(AlgoImtRoiCutsWall) << false;
+    QTest::addColumn<bool>("nearCut"); // the top edge runs through the near wall: no diameter, the far IMT
+    QTest::newRow("walls inside") << 40 << 160 << false << int(AlgoImtSuccess) << false << false;
+    QTest::newRow("edges 4 rows off the walls") << 56 << 142 << false << int(AlgoImtSuccess) << false << false;
+    QTest::newRow("bottom just below the far LI") << 40 << 132 << false << int(AlgoImtRoiCutsWall) << false << false;
+    QTest::newRow("bottom mid far wall") << 40 << 134 << false << int(AlgoImtRoiCutsWall) << false << false;
+    QTest::newRow("bottom just above the far MA") << 40 << 137 << false << int(AlgoImtRoiCutsWall) << false << false;
+    QTest::newRow("top just above the near LI") << 66 << 160 << false << int(AlgoImtSuccess) << false << true;
+    QTest::newRow("top mid near wall") << 64 << 160 << false << int(AlgoImtSuccess) << false << true;
+    QTest::newRow("top just below the near MA") << 61 << 160 << false << int(AlgoImtSuccess) << false << true;
+    QTest::newRow("tissue, walls inside") << 44 << 152 << true << int(AlgoImtSuccess) << false << false;
+    QTest::newRow("fascia at both edges") << 40 << 158 << true << int(AlgoImtSuccess) << false << false;
+    QTest::newRow("fascia at the top edge") << 39 << 152 << true << int(AlgoImtSuccess) << false << false;
+    QTest::newRow("fascia at the bottom edge") << 46 << 159 << true << int(AlgoImtSuccess) << false << false;
+    QTest::newRow("fascia just beyond both edges") << 43 << 155 << true << int(AlgoImtSuccess) << false << false;
+    QTest::newRow("tissue, bottom mid far wall") << 44 << 134 << true << int(AlgoImtRoiCutsWall) << false << false;
+    QTest::newRow("tissue, top mid near wall") << 64 << 152 << true << int(AlgoImtSuccess) << false << true;
+    QTest::newRow("tissue, bottom just above the far MA") << 44 << 137 << true << int(AlgoImtRoiCutsWall) << false << false;
+    QTest::newRow("tissue, top just below the near MA") << 61 << 152 << true << int(AlgoImtSuccess) << false << true;
     // A near wall thinner than the far one (its pairs disagree with the far IMT: single edges at
     // its LI, row 63) under a 4-row adventitia and tissue as dark as the lumen above row 57: a top
     // edge 9 rows above that edge runs through the dark layer, not through the wall; 2 rows into
     // the wall it cuts it.
-    QTest::newRow("dark layer at the top edge") << 54 << 152 << true << int(AlgoImtSuccess) << true;
-    QTest::newRow("dark layer, top in the near wall") << 62 << 152 << true << int(AlgoImtRoiCutsWall) << true;
+    QTest::newRow("dark layer at the top edge") << 54 << 152 << true << int(AlgoImtSuccess) << true << false;
+    QTest::newRow("dark layer, top in the near wall") << 62 << 152 << true << int(AlgoImtSuccess) << true << true;
+    QTest::newRow("top and bottom through both walls") << 64 << 134 << false << int(AlgoImtRoiCutsWall) << false << false;
 }
 
-// A region whose top or bottom edge runs through the intima-media band finds that wall on its
-// border: the frame is not measured (nothing published, nothing held or buffered), in a video
+// A region whose bottom edge runs through the far wall's intima-media band finds it on its
+// border: the frame is not measured (nothing published, nothing held or buffered). One whose top
+// edge runs through the near wall gives no diameter, and the far wall's results stand. In a video
 // and in a single image.
 void TestOrvellaWalls::regionEdgeThroughAWall()
 {
@@ -692,6 +695,7 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
     QFETCH(bool, tissue);
     QFETCH(int, code);
     QFETCH(bool, darkLayer);
+    QFETCH(bool, nearCut);
     BModeWalls w;
     w.noise = 3;
     if (tissue) {
@@ -713,7 +717,20 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
         QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
         const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
         QCOMPARE(int(m.code), code);
-        if (code == AlgoImtSuccess && darkLayer) {
+        const CAR_ProcessedResults& r = m.results;
+        if (nearCut) {
+            QCOMPARE(int(det.lastNearWall), int(AlgoWallOnBorder));
+            QVERIFY(!det.diameterValid && det.diameterBuffer.empty());
+            QCOMPARE(r.diameter, OrvellaNull);
+            QVERIFY(std::isnan(r.nwCentral.y) && !std::isnan(r.fwCentral.y));
+            // Far LI 130, far MA 138; no point of the near wall in the contours.
+            QVERIFY2(det.farImtValid && std::fabs(r.imt - 0.8f) < 0.05f, qPrintable(QString::number(double(r.imt))));
+            QVERIFY(std::fabs(r.angle) < 0.5);
+            QVERIFY(!r.contourLI.empty() && !r.contourMA.empty());
+            for (const auto* contour : {&r.contourLI, &r.contourMA})
+                for (const cv::Point& p : *contour)
+                    QVERIFY2(p.y > 100, qPrintable(QString("point at row %1").arg(p.y)));
+        } else if (code == AlgoImtSuccess && darkLayer) {
             // Far MA (row 138) to the near wall's single edges (row 63).
             QVERIFY2(std::fabs(det.diameterMm - 7.5f) < 0.05f, qPrintable(QString::number(double(det.diameterMm))));
         } else if (code == AlgoImtSuccess) {
@@ -722,6 +739,8 @@ void TestOrvellaWalls::regionEdgeThroughAWall()
         } else {
             QVERIFY(!det.diameterValid);
             QVERIFY(det.diameterBuffer.empty());
+            QVERIFY(r.imt == OrvellaNull && r.diameter == OrvellaNull);
+            QVERIFY(r.contourLI.empty() && r.contourMA.empty());
         }
     }
 }

@@ -757,12 +757,23 @@ Item {
             verify(!screen.dataRecHasStarted)
         }
 
-        // A clip whose near wall is missing for two seconds: the diameter shown is "-.--" and the
-        // notice over the video says why while it lasts; the recorded series holds no diameter there
-        // (the plug-in holds the last one for its smoothing, which is not this frame's).
-        function test_9d_missingNearWall() {
+        function test_9d_missingNearWall_data() {
+            return [
+                { tag: "no near wall", raised: 0,
+                  reason: "No diameter: the near wall was not found in the ROI's upper half." },
+                // The ROI's top edge (row 34) between the raised near wall's MA and LI lines.
+                { tag: "top edge through the near wall", raised: 40,
+                  reason: "No diameter: the ROI's top edge runs through the near wall. Move the ROI so that it holds the whole near wall." }
+            ]
+        }
+        // A clip whose near wall is missing, or cut by the ROI's top edge, for two seconds: the
+        // diameter shown is "-.--" and the notice over the video says why while it lasts; the
+        // recorded series holds no diameter there (the plug-in holds the last one for its
+        // smoothing, which is not this frame's); the IMT is measured all along.
+        function test_9d_missingNearWall(data) {
             var from = 25, to = 75 // frames: 1.0 s to 3.0 s
-            var file = cineloopFixture.makeClipWithoutNearWall(from, to)
+            var file = data.raised > 0 ? cineloopFixture.makeClipWithNearWallRaised(from, to, data.raised)
+                                       : cineloopFixture.makeClipWithoutNearWall(from, to)
             verify(file !== "", "the clip")
             verify(cineloopFixture.createStudy(file) !== null, "study creation")
             var screen = openScreen()
@@ -779,7 +790,7 @@ Item {
                                told: notice.visible ? notice.text : "" })
             }
             verify(!screen.dataRecHasStarted, "the clip ends")
-            var reason = "No diameter: the near wall was not found in the ROI's upper half."
+            var reason = data.reason
             var gap = 0, after = 0, told = 0
             for (var i = 0; i < samples.length; ++i) {
                 var s = samples[i]
@@ -801,6 +812,7 @@ Item {
             verify(told >= gap, "the reason is told over the video in the gap (" + told + " samples)")
 
             var series = screen.instantDiameterData
+            var imts = screen.imtData
             var first = screen.processingStartFrame
             for (var f = Math.max(first, 0); f < cineloopFixture.frames; ++f) {
                 var v = series.valueAt(series.timeFromFrame(f))
@@ -808,6 +820,10 @@ Item {
                     verify(!series.isValid(v), "no diameter recorded on frame " + f + ": " + v)
                 else if (f >= first + 2 && (f < from - 1 || f > to + 1))
                     verify(series.isValid(v), "a diameter recorded on frame " + f)
+                if (f >= first + 2) {
+                    var imt = imts.valueAt(imts.timeFromFrame(f))
+                    verify(imts.isValid(imt) && Math.abs(imt - 0.8) < 0.05, "the IMT recorded on frame " + f + ": " + imt)
+                }
             }
             verify(!child(screen, "saveButton").disarmed, "the IMT was measured all along")
             useClipStudy()

@@ -55,6 +55,47 @@ Item {
             tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
         }
 
+        // Records the clip `file` with the ROI across both walls until the gap from 1 s to 3 s is
+        // shown (no diameter, the notice); the screen.
+        function recordGap(file) {
+            verify(cineloopFixture.createStudy(file) !== null)
+            var screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
+            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 320 }, 10000)
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            var area = screen.setupPanel.calibrationArea
+            mouseClick(findChild(area, "valueButton"))
+            typeInto(area.valueField, "10.00")
+            mouseClick(area.editor.saveButton)
+            var roiArea = screen.setupPanel.roiArea
+            mouseClick(findChild(roiArea, "drawButton"))
+            var roi = screen.diameterRoi
+            mousePress(roi, 40, 34)
+            mouseMove(roi, 150, 120, 10, Qt.LeftButton)
+            mouseMove(roi, 280, 214, 10, Qt.LeftButton)
+            mouseRelease(roi, 280, 214, Qt.LeftButton)
+            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
+            mouseClick(findChild(roiArea, "sizeButton"))
+            typeInto(roiArea.widthField, "24.00")
+            typeInto(roiArea.heightField, "18.00")
+            mouseClick(roiArea.sizeEditor.saveButton)
+            mouseClick(findChild(roiArea, "positionButton"))
+            typeInto(roiArea.xField, "160")
+            typeInto(roiArea.yField, "124")
+            mouseClick(roiArea.positionEditor.saveButton)
+            tryVerify(function() { return screen.recReady }, 3000)
+            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
+            wait(200)
+            if (screen.player.isPlaying())
+                mouseClick(findChild(screen.mediaPlayer, "playButton"))
+            tryVerify(function() { return !screen.player.isPlaying() }, 5000)
+            mouseClick(findChild(screen.statusBar, "startButton"))
+            mouseMove(screen, 500, 300, 10)
+            var notice = findChild(screen, "missingReasonNotice")
+            tryVerify(function() { return screen.player.realPosition > 2.4 && notice.visible && screen.diameterDisplay === "-.--" },
+                      10000, "the gap is shown")
+            return screen
+        }
+
         function test_shots() {
             verify(cineloopFixture.loginAdmin())
             verify(cineloopFixture.createStudy(cineloopFixture.makeClip()) !== null)
@@ -235,42 +276,15 @@ Item {
 
             // A clip whose near wall is missing from 1 s to 3 s, recorded: no diameter shown, and
             // the notice over the video says why.
-            verify(cineloopFixture.createStudy(cineloopFixture.makeClipWithoutNearWall(25, 75)) !== null)
-            screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
-            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 320 }, 10000)
-            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
-            area = screen.setupPanel.calibrationArea
-            mouseClick(findChild(area, "valueButton"))
-            typeInto(area.valueField, "10.00")
-            mouseClick(area.editor.saveButton)
-            roiArea = screen.setupPanel.roiArea
-            mouseClick(findChild(roiArea, "drawButton"))
-            roi = screen.diameterRoi
-            mousePress(roi, 40, 34)
-            mouseMove(roi, 150, 120, 10, Qt.LeftButton)
-            mouseMove(roi, 280, 214, 10, Qt.LeftButton)
-            mouseRelease(roi, 280, 214, Qt.LeftButton)
-            tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
-            mouseClick(findChild(roiArea, "sizeButton"))
-            typeInto(roiArea.widthField, "24.00")
-            typeInto(roiArea.heightField, "18.00")
-            mouseClick(roiArea.sizeEditor.saveButton)
-            mouseClick(findChild(roiArea, "positionButton"))
-            typeInto(roiArea.xField, "160")
-            typeInto(roiArea.yField, "124")
-            mouseClick(roiArea.positionEditor.saveButton)
-            tryVerify(function() { return screen.recReady }, 3000)
-            mouseClick(findChild(screen.mediaPlayer, "stopButton"))
-            wait(200)
-            if (screen.player.isPlaying())
-                mouseClick(findChild(screen.mediaPlayer, "playButton"))
-            tryVerify(function() { return !screen.player.isPlaying() }, 5000)
-            mouseClick(findChild(screen.statusBar, "startButton"))
-            mouseMove(screen, 500, 300, 10)
-            var notice = findChild(screen, "missingReasonNotice")
-            tryVerify(function() { return screen.player.realPosition > 2.4 && notice.visible && screen.diameterDisplay === "-.--" },
-                      10000, "the gap is shown")
+            screen = recordGap(cineloopFixture.makeClipWithoutNearWall(25, 75))
             shotNow("cineloop_no_near_wall")
+            screen.destroy()
+            wait(500)
+
+            // The same with the near wall raised into the ROI's top edge from 1 s to 3 s: no
+            // diameter, the IMT measured, and the notice says the ROI cuts the near wall.
+            screen = recordGap(cineloopFixture.makeClipWithNearWallRaised(25, 75, 40))
+            shotNow("cineloop_near_wall_cut")
         }
     }
 }

@@ -41,8 +41,8 @@ struct Comparison {
     int gained = 0;    // frames (c) measured and (a) did not
     int lostImt = 0;   // frames (a) measured the far IMT on and (c) did not
     // Why (c) lost the frames (a) measured right: refused, far wall not found or unplausible,
-    // near wall not found.
-    int lostRefused = 0, lostFar = 0, lostNear = 0;
+    // near wall not found (of them, on the region's border).
+    int lostRefused = 0, lostFar = 0, lostNear = 0, lostNearOnBorder = 0;
     int moved = 0;     // frames both measured with a diameter or IMT more than MovedBy apart
     int pastMaUnlikeA = 0; // cut regions, edge past the MA line: (c)'s diameter not (a)'s
     double largest = 0;
@@ -104,6 +104,7 @@ void classify(RegionOutcome& o, walls_before_checks::CarotidWallDetection& a, co
     auto ours = [&](const char* what) {
         std::string cause = rc.refused ? "refused as cutting a wall"
                             : c.lastFarWall > AlgoWallOnlyMA ? "far wall given up"
+                            : c.lastNearWall == AlgoWallOnBorder ? "near wall on the border"
                             : c.lastNearWall > AlgoWallOnlyMA ? "near wall given up" : "value moved";
         const bool frameRightByA = dA && iA;
         why.push_back({frameRightByA ? Ours : MissClasses,
@@ -207,6 +208,7 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
                     o.cVsA.lostRefused += rc.refused;
                     o.cVsA.lostFar += !rc.refused && c[i].lastFarWall > AlgoWallOnlyMA;
                     o.cVsA.lostNear += !rc.refused && c[i].lastFarWall <= AlgoWallOnlyMA;
+                    o.cVsA.lostNearOnBorder += !rc.refused && c[i].lastNearWall == AlgoWallOnBorder;
                 }
             }
         }
@@ -394,10 +396,12 @@ int main(int argc, char** argv)
             if (!specs[i].cut() && (r.cVsA.lost > 0 || r.cVsA.lostImt > 0 || r.cVsA.moved > 0)) {
                 char text[512];
                 std::snprintf(text, sizeof text,
-                              "%s; %s: lost %d (kept by a %d: refused %d, far wall %d, near wall %d; imt %d),"
+                              "%s; %s: lost %d (kept by a %d: refused %d, far wall %d, near wall %d of which"
+                              " on the border %d; imt %d),"
                               " moved %d (up to %.3f mm); kept a %d c %d of %d",
                               o.clip.name().c_str(), specs[i].name.c_str(), r.cVsA.lost, r.cVsA.lostKept,
-                              r.cVsA.lostRefused, r.cVsA.lostFar, r.cVsA.lostNear, r.cVsA.lostImt, r.cVsA.moved,
+                              r.cVsA.lostRefused, r.cVsA.lostFar, r.cVsA.lostNear, r.cVsA.lostNearOnBorder,
+                              r.cVsA.lostImt, r.cVsA.moved,
                               r.cVsA.largest, r.a.kept, r.c.kept, r.c.frames);
                 worse.push_back(text);
             }
