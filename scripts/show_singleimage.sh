@@ -5,7 +5,8 @@
 # stays where it was (singleimage_drawing_roi.png), the IMT page with
 # the ROI, wall points and results, the ROI moved off the far wall with the notice saying why the
 # IMT is missing (singleimage_missing_reason.png) and Save refused with nothing measured
-# (singleimage_save_refused.png), the unsaved-data question, a border being traced, and the plaque
+# (singleimage_save_refused.png), the ROI's top edge in the near wall: no diameter, the IMT and the
+# notice saying why (singleimage_near_wall_cut.png), the unsaved-data question, a border being traced, and the plaque
 # page with borders, centre line, three plaques and the results of the selected one, and a plaque
 # finish refused with its reason. Needs
 # build/tests/bin/orvella_singleimage_shots (cmake --build build --target orvella_singleimage_shots).

@@ -117,6 +117,16 @@ Item {
             roi.setData(centre, Qt.point(roi.roiWidth, roi.roiHeight), 0)
             tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
             tryCompare(screen, "imtDisplay", "0.800", 5000)
+            // The ROI's top edge in the near wall (rows 60 to 68): no diameter, the IMT measured,
+            // the notice says why, and Save stays offered.
+            roi.setData(Qt.point(centre.x, 64 + roi.roiHeight / 2), Qt.point(roi.roiWidth, roi.roiHeight), 0)
+            tryVerify(function() { return notice.visible && screen.diameterDisplay === "-.--" }, 5000, "the cut is shown")
+            compare(screen.imtDisplay, "0.800")
+            tryVerify(function() { return !save.disarmed }, 3000)
+            mouseMove(roi, 100, 100, 10)
+            shot("singleimage_near_wall_cut")
+            roi.setData(centre, Qt.point(roi.roiWidth, roi.roiHeight), 0)
+            tryVerify(function() { return !notice.visible }, 5000, "the notice goes")
 
             mouseClick(findChild(screen, "homeButton"))
             shot("singleimage_unsaved_question")
