@@ -1,6 +1,7 @@
 #include "LMVPluginInterface.h"
 #include "NewStudyData.h"
 #include "PermissionHook.h"
+#include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "StudyFile.h"
 
@@ -193,6 +194,10 @@ bool LMVPluginInterface::exportDocsStudy(QUrl destDir, StudyEntity *study, QStri
 
 bool LMVPluginInterface::mergeDocumentResults(StudyDocument *pDoc, QString exportType)
 {
+    // The document's study and the study's patient are made here, owned by objects of this
+    // thread: made on the worker, they would belong to no one and live on a pool thread.
+    if (pDoc)
+        prepareStudyForWorker(pDoc->study());
     startDocumentMerge([this, pDoc, exportType] { return processMergeDocuments(pDoc, exportType); });
     return true;
 }

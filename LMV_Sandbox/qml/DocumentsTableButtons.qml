@@ -229,6 +229,11 @@ Rectangle {
         })
     }
 
+    // A report that fails at once completes inside exportReport: that completion is taken as the
+    // call's outcome, said once when the call returns, not as the end of a report under way.
+    property bool singleReportStarting: false
+    property var singleReportEarly: undefined
+
     function runSinglePdf(url) {
         var document = pendingExport
         whenExportRead(function() {
@@ -236,15 +241,23 @@ Rectangle {
                 showExportResult(false, exportReadFailureText())
                 return
             }
+            singleReportStarting = true
+            singleReportEarly = undefined
             document.exportReportComplete.connect(singlePdfFinished)
-            if (!document.exportReport(url)) {
-                document.exportReportComplete.disconnect(singlePdfFinished)
-                showExportResult(false)
-            }
+            var started = document.exportReport(url)
+            singleReportStarting = false
+            if (started && singleReportEarly === undefined)
+                return
+            document.exportReportComplete.disconnect(singlePdfFinished)
+            showExportResult(started && singleReportEarly === true)
         })
     }
 
     function singlePdfFinished(ok) {
+        if (singleReportStarting) {
+            singleReportEarly = !!ok
+            return
+        }
         pendingExport.exportReportComplete.disconnect(singlePdfFinished)
         showExportResult(ok, reportGenerator.unavailableReason)
     }

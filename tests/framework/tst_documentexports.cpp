@@ -29,6 +29,16 @@ public:
     }
 };
 
+// Counts the warnings of objects made on one thread for a parent living on another.
+QtMessageHandler previousHandler = nullptr;
+QAtomicInt crossThreadWarnings;
+void countCrossThread(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("different thread")))
+        crossThreadWarnings.fetchAndAddRelaxed(1);
+    previousHandler(type, context, message);
+}
+
 // Everything but the footer's last line, which holds the export time.
 QString withoutExportTime(const QString &text)
 {
@@ -257,6 +267,41 @@ private slots:
         QCOMPARE(docs[1]->getTags(), QString("b second a first"));
         tags.removeAssociatedTags(QString::number(docs[1]->id()));
         QCOMPARE(docs[1]->getTags(), QString());
+    }
+
+    // A document of the documents table is merged with its study, or the study's patient, not
+    // yet loaded: they are made on this thread, owned by the document and the study, and the
+    // line is the one the document gives here.
+    void mergeOwnsWhatItLoads_data()
+    {
+        QTest::addColumn<bool>("studyLoaded");
+        QTest::newRow("study not loaded") << false;
+        QTest::newRow("patient not loaded") << true;
+    }
+    void mergeOwnsWhatItLoads()
+    {
+        QFETCH(bool, studyLoaded);
+        ColumnsDocument document;
+        QVERIFY(document.load(docs[1]->id()));
+        if (studyLoaded)
+            QVERIFY(document.study());
+        QSignalSpy merged(&module, &LMVPluginInterface::documentMergeComplete);
+        crossThreadWarnings.storeRelaxed(0);
+        previousHandler = qInstallMessageHandler(countCrossThread);
+        QVERIFY(module.mergeDocumentResults(&document, "CSV"));
+        const bool arrived = merged.wait(10000);
+        qInstallMessageHandler(previousHandler);
+        QVERIFY(arrived);
+        QCOMPARE(crossThreadWarnings.loadRelaxed(), 0);
+        QCOMPARE(merged.at(0).at(0).toString(), line(1, ','));
+        StudyEntity *own = document.study();
+        QVERIFY(own);
+        QCOMPARE(own->thread(), QThread::currentThread());
+        QCOMPARE(own->parent(), &document);
+        Patient *patient = own->patient();
+        QVERIFY(patient);
+        QCOMPARE(patient->thread(), QThread::currentThread());
+        QCOMPARE(patient->parent(), own);
     }
 
     // A study of documents whose class names the values its results read (none, for the fake

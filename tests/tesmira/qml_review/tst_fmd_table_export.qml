@@ -34,6 +34,31 @@ Item {
     }
 
     SignalSpy { id: stepSpy; signalName: "progressStep" }
+    SignalSpy { id: showSpy; signalName: "aboutToShow" }
+
+    // The table's loaded document, whose report fails inside the call or after it.
+    Component {
+        id: failingReportComponent
+        QtObject {
+            property int id: -1
+            property string id_lmv: "D_FAILING"
+            property bool atOnce: true
+            property var dialog: null
+            // Whether the bar said the outcome while the report call was still under way.
+            property bool saidInside: false
+            signal exportReportComplete(bool result)
+            function exportReport(target) {
+                if (!atOnce) {
+                    var self = this
+                    Qt.callLater(function() { self.exportReportComplete(false) })
+                    return true
+                }
+                exportReportComplete(false)
+                saidInside = dialog.visible
+                return false
+            }
+        }
+    }
     SignalSpy { id: readSpy; signalName: "loaded" }
 
     // Counts the turns of the event loop that come while the bar's multiple export reads a document.
@@ -181,6 +206,31 @@ Item {
             table.currentDocumentID = -1
             compare(bar.startSingleExport("CSV"), null)
             compare(outcome().text, "There is no document to export.")
+        }
+
+        // A report that fails inside its call or after it: the failure is said once, when the call
+        // has returned.
+        function test_singlePdfFails_data() {
+            return [
+                { tag: "inside the call", atOnce: true },
+                { tag: "after the call", atOnce: false }
+            ]
+        }
+        function test_singlePdfFails(data) {
+            var dialog = findChild(bar, "exportCompletedDialog")
+            var document = createTemporaryObject(failingReportComponent, test,
+                                                 { "id": ids.documentId, "atOnce": data.atOnce, "dialog": dialog })
+            table.currentDocument = document
+            showSpy.target = dialog
+            showSpy.clear()
+            compare(bar.startSingleExport("PDF"), document)
+            bar.runSinglePdf(reviewFixture.tempFile("failing.pdf"))
+            var result = outcome()
+            verify(!document.saidInside, "the outcome was said while the report call was under way")
+            compare(result.icon, 3)
+            compare(result.text, "An error occurred during export!")
+            wait(50)
+            compare(showSpy.count, 1)
         }
 
         // --- several documents ---
