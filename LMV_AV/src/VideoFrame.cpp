@@ -111,6 +111,16 @@ public:
         }
         sws_freeContext(evicted);
     }
+    void release()
+    {
+        std::vector<Scaler> idle;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            idle.swap(m_free);
+        }
+        for (const Scaler &s : idle)
+            sws_freeContext(s.ctx);
+    }
 
 private:
     static constexpr size_t kKept = 8; // a few players and image conversions at once
@@ -190,6 +200,23 @@ public:
         if (!ref)
             av_free(data);
         return ref;
+    }
+
+    // Frees the idle buffers of every size; returns their bytes.
+    qint64 release()
+    {
+        std::vector<Pool> pools;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            pools.swap(m_pools);
+        }
+        qint64 bytes = 0;
+        for (Pool &p : pools) {
+            for (uint8_t *d : p.idle)
+                av_free(d);
+            bytes += qint64(p.size) * qint64(p.idle.size());
+        }
+        return bytes;
     }
 
 private:
@@ -577,5 +604,11 @@ VideoFrame VideoFrame::clone() const
 }
 
 const AVFrame *VideoFrame::avFrame() const { return isValid() ? d->frame : nullptr; }
+
+qint64 VideoFrame::releaseIdleBuffers()
+{
+    scalerShelf().release();
+    return bufferPools().release();
+}
 
 } // namespace QtAV

@@ -99,6 +99,9 @@ public:
     Q_INVOKABLE virtual void resetProcessing() = 0;
     Q_INVOKABLE virtual void onFrameReceived(const cv::Mat &img, double timestamp, bool bValid) = 0;
     Q_INVOKABLE virtual void onFrameReceived(const QtAV::VideoFrame &frame) = 0;
+    // Gives back what the module keeps between the frames of its analysis screen (the last frame
+    // it measured); called once that screen is gone. The next frame delivered is measured as usual.
+    virtual void releaseScreenData() {}
     Q_INVOKABLE virtual bool exportStudyReport(StudyEntity *study, const QUrl &fileUrl);
     Q_INVOKABLE virtual bool exportStudyReportAvailable();
 

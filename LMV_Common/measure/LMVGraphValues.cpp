@@ -338,8 +338,11 @@ int LMVGraphValues::countValidData(double fromSecs, double toSecs, bool includeL
 
 void LMVGraphValues::clear()
 {
-    m_values.clear();
-    m_deletedValues.clear();
+    // Assigned rather than cleared: a cleared vector keeps its capacity, and one shared with a
+    // copy even makes a new buffer of that capacity (a document giving back its data would keep
+    // megabytes of nothing).
+    m_values = QVector<double>();
+    m_deletedValues = QMap<int, double>();
     m_min = kNoMin;
     m_max = kNoMax;
     edited();

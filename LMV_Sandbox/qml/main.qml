@@ -225,9 +225,12 @@ ApplicationWindow {
         onLoaded: {
             mainItem.screenPending = true
             // A module's screen left for one of the shell's: the documents it saved or read in its
-            // study go back to their files (the study itself stays the module's current one).
-            if (ShellLogic.isShellScreen(source))
+            // study go back to their files (the study itself stays the module's current one), and
+            // the modules let go of the last frame they measured.
+            if (ShellLogic.isShellScreen(source)) {
                 pluginManager.releaseStudyDocuments()
+                pluginManager.releaseScreenData()
+            }
             releaseTimer.restart()
         }
     }

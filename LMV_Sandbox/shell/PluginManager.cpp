@@ -146,6 +146,13 @@ int PluginManager::releaseStudyDocuments()
     return released;
 }
 
+void PluginManager::releaseScreenData()
+{
+    for (LMVPluginInterface *plugin : qAsConst(m_plugins))
+        if (plugin)
+            plugin->releaseScreenData();
+}
+
 QVariantList PluginManager::plugins() const
 {
     QVariantList list;

@@ -40,6 +40,9 @@ public:
     // again from its file when asked for. Called when the shell shows one of its own screens,
     // where no module screen holds them. Returns how many documents gave back their data.
     Q_INVOKABLE int releaseStudyDocuments();
+    // Every module gives back what it kept for its analysis screen (the last frame it measured).
+    // Called when the shell shows one of its own screens, where no module screen delivers frames.
+    Q_INVOKABLE void releaseScreenData();
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
     static QImage fitImageToSize(const QImage &image, const QSize &requestedSize);

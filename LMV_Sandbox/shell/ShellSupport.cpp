@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QtAV/VideoFrame.h>
 #include <QtQml/qqml.h>
 
 #ifdef __GLIBC__
@@ -73,6 +74,8 @@ void ShellSupport::releaseMemory()
         engine->collectGarbage();
         engine->trimComponentCache();
     }
+    // The players are gone: the pixel buffers kept for their next frames are not needed.
+    QtAV::VideoFrame::releaseIdleBuffers();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -326,6 +326,17 @@ void FMDProcessor::setEnableDoppler(bool enable)
     emit enableDopplerChanged();
 }
 
+void FMDProcessor::releaseFrame()
+{
+    std::shared_ptr<const void> keeper;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex);
+        frameValid = false;
+        frameImage = ImageARGB();
+        keeper = std::move(frameKeeper);
+    }
+}
+
 void FMDProcessor::resetProcessing()
 {
     std::shared_ptr<FMDRoiItem> item;

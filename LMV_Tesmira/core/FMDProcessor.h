@@ -63,6 +63,8 @@ public:
 
     // Back to the state of a freshly opened analysis screen.
     void resetProcessing();
+    // Lets go of the stored frame (its screen is gone): nothing is measured until the next one.
+    void releaseFrame();
 
     LMVDiameterResults* diameterResults() { return &m_diameterResults; }
     LMVDopplerResults* dopplerResults() { return &m_dopplerResults; }

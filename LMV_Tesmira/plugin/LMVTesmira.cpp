@@ -232,6 +232,12 @@ void LMVTesmira::onFrameReceived(const cv::Mat& img, double timestamp, bool bVal
     m_processor.onFrameReceived(img, timestamp, bValid);
 }
 
+void LMVTesmira::releaseScreenData()
+{
+    // The stored frame is a whole picture of the clip (about 2 MB at 800 x 600).
+    m_processor.releaseFrame();
+}
+
 void LMVTesmira::resetProcessing(const QString&)
 {
     resetProcessing();

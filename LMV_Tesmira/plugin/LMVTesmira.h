@@ -113,6 +113,7 @@ public:
     void resetProcessing() override;
     void onFrameReceived(const cv::Mat& img, double timestamp, bool bValid) override;
     void onFrameReceived(const QtAV::VideoFrame& frame) override;
+    void releaseScreenData() override;
 
     Q_INVOKABLE void setDiameterCalibration(float calib);
     Q_INVOKABLE void setDiameterRoi(AbstractROI* pROI);

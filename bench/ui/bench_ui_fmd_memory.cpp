@@ -6,7 +6,7 @@
 // Home button. The resident memory is read the same way before and after: at the dashboard, six
 // seconds after the screen change (the shell gives back what a screen left a second after the
 // change, and once more four seconds later). Also the growth of the resident memory per minute
-// of examination.
+// of examination; a note on stderr splits what stays into anonymous memory and mapped files.
 
 #include "ScreenRecording.h"
 #include "UiBench.h"
@@ -61,6 +61,32 @@ double residentMb()
         return -1;
     const QList<QByteArray> fields = status.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+
+// The resident memory's parts (MB): anonymous (the heap and the threads' arenas) and mapped
+// files (libraries, fonts, the script engine's heap).
+struct ResidentParts
+{
+    double anonymous = 0, files = 0;
+};
+
+ResidentParts residentParts()
+{
+    ResidentParts parts;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return parts;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 2)
+            continue;
+        const double mb = f.at(1).toDouble() / 1024.0;
+        if (f.at(0) == "RssAnon:")
+            parts.anonymous = mb;
+        else if (f.at(0) == "RssFile:" || f.at(0) == "RssShmem:")
+            parts.files += mb;
+    }
+    return parts;
 }
 
 // Runs an event loop, as the program's own, until `done` holds (false after `timeoutMs`): what a
@@ -209,6 +235,7 @@ StudyEntity *makeStudy(LMVPluginInterface *module, const QString &clip)
         fail("no dashboard");
     settle();
     const double before = residentMb();
+    const ResidentParts partsBefore = residentParts();
 
     // The analysis screen as the study-creation wizard opens it.
     QString modality;
@@ -287,6 +314,9 @@ StudyEntity *makeStudy(LMVPluginInterface *module, const QString &clip)
     const double after = residentMb();
     std::fprintf(stderr, "fmd_memory: %.0f MB at the dashboard before, %.0f MB at Start, %.0f MB at the peak, "
                          "%.0f MB at the dashboard after\n", before, atStart, peak, after);
+    const ResidentParts partsAfter = residentParts();
+    std::fprintf(stderr, "fmd_memory: left behind %.1f MB anonymous, %.1f MB of mapped files\n",
+                 partsAfter.anonymous - partsBefore.anonymous, partsAfter.files - partsBefore.files);
     std::printf("fmd_memory_rss_at_start_mb %.3f\n", atStart);
     std::printf("fmd_memory_rss_peak_mb %.3f\n", peak);
     std::printf("fmd_memory_growth_mb_per_min %.3f\n", (peak - atStart) / (total / 60.0));

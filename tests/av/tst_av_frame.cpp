@@ -44,6 +44,7 @@ private slots:
     void sharedCopiesAndCopyOnWrite();
     void conversionsKeepTimeAndGeometry();
     void conversionsOnManyThreadsAtOnce();
+    void idleBuffersAreReleased();
     void invalidFrames();
     void formats();
 };
@@ -199,6 +200,29 @@ void TestAvFrame::conversionsOnManyThreadsAtOnce()
         delete t;
     }
     QCOMPARE(wrong.load(), 0);
+}
+
+void TestAvFrame::idleBuffersAreReleased()
+{
+    VideoFrame::releaseIdleBuffers();
+    const VideoFrame src = flatYuv(235, true);
+    VideoFrame held = src.to(VideoFormat::Format_ARGB32);
+    {
+        const VideoFrame first = src.to(VideoFormat::Format_ARGB32);
+        const VideoFrame second = src.to(VideoFormat::Format_ARGB32, QSize(32, 24));
+        QVERIFY(first.isValid() && second.isValid());
+    }
+    // The two given back are idle; the one still held is not freed under it.
+    const qint64 freed = VideoFrame::releaseIdleBuffers();
+    QVERIFY2(freed >= 64 * 48 * 4 + 32 * 24 * 4 && freed < 3 * 64 * 48 * 4, QByteArray::number(freed));
+    QCOMPARE(VideoFrame::releaseIdleBuffers(), qint64(0));
+    QCOMPARE(wordAt(held, 10, 10) & 0xff, quint32(235));
+    // Given back after the release, it is freed, not kept.
+    held = VideoFrame();
+    QCOMPARE(VideoFrame::releaseIdleBuffers(), qint64(0));
+    const VideoFrame again = src.to(VideoFormat::Format_ARGB32, QSize(32, 24));
+    QCOMPARE(again.size(), QSize(32, 24));
+    QCOMPARE(wordAt(again, 5, 5) & 0xff, quint32(235));
 }
 
 void TestAvFrame::invalidFrames()

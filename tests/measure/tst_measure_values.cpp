@@ -529,6 +529,36 @@ private slots:
         QCOMPARE(g.data()->size(), 0);
     }
 
+    // A cleared series holds no storage, whether its values were shared with a copy or not
+    // (a document giving back its data clears its series).
+    void clearGivesBackStorage_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("own values") << false;
+        QTest::newRow("values shared with a copy") << true;
+    }
+
+    void clearGivesBackStorage()
+    {
+        QFETCH(bool, shared);
+        LMVGraphValues g;
+        fillSeries(g, QVector<double>(100000, 1.5));
+        QVERIFY(g.deleteInterval(0, 1));
+        QVector<double> copy = *g.data();
+        if (!shared)
+            copy.detach();
+        QSignalSpy updated(&g, &LMVGraphValues::updated);
+        g.clear();
+        QCOMPARE(g.data()->size(), 0);
+        QCOMPARE(g.data()->capacity(), 0);
+        QCOMPARE(updated.count(), 1);
+        QVERIFY(!g.restoreIntervalOpenRight(0, 1));
+        QCOMPARE(copy.size(), 100000);
+        fillSeries(g, {2, 4});
+        QCOMPARE(*g.data(), (QVector<double>{2, 4}));
+        QCOMPARE(g.max(), 4.0);
+    }
+
     void copiesAreParentless()
     {
         QObject owner;

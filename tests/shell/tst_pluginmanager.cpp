@@ -326,6 +326,18 @@ private slots:
         alpha->setCurrentStudy(nullptr);
         QCOMPARE(manager->releaseStudyDocuments(), 0);
     }
+
+    // Every loaded module is told to give back what it kept for its screen.
+    void releaseScreenData()
+    {
+        manager->releaseScreenData();
+        manager->releaseScreenData();
+        for (const QString &uuid : {kAlpha, kBeta, kGamma}) {
+            LMVPluginInterface *plugin = manager->getPlugin(uuid);
+            QVERIFY2(plugin, qPrintable(uuid));
+            QCOMPARE(plugin->property("screenDataReleased").toInt(), 2);
+        }
+    }
 };
 
 QTEST_MAIN(TestPluginManager)

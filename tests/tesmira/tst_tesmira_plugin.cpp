@@ -279,6 +279,34 @@ private slots:
         QCOMPARE(map.value("contour1").toList().size(), 20);
     }
 
+    // Once its screen is gone the module lets go of the frame it stored: a command measures
+    // nothing then, and the next frame is measured again.
+    void releasedFrameIsGivenBack()
+    {
+        LMVTesmira plugin;
+        ROI_Rectangle roi;
+        placeRoi(roi, QPointF(320, 240), 200, 120);
+        const cv::Mat img = syntheticFrame();
+        const QImage image = QImage(img.data, img.cols, img.rows, int(img.step[0]), QImage::Format_ARGB32).copy();
+        plugin.onFrameReceived(QtAV::VideoFrame(image));
+        plugin.setDiameterRoi(&roi);
+        plugin.setDiameterCalibration(10.f);
+        QVERIFY(!image.isDetached()); // the pixels are held by the module
+        QVERIFY(qAbs(plugin.diameterResults()->currDiameter() - 4.0f) < 0.05f);
+
+        plugin.releaseScreenData();
+        QVERIFY(image.isDetached());
+        QSignalSpy diameter(&plugin, &LMVTesmira::diameterReady);
+        plugin.setDiameterCalibration(10.f);
+        QCOMPARE(diameter.count(), 1);
+        QCOMPARE(plugin.diameterResults()->currDiameter(), FLT_MAX);
+
+        QtAV::VideoFrame again(image);
+        again.setTimestamp(2.0);
+        plugin.onFrameReceived(again);
+        QVERIFY(qAbs(plugin.diameterResults()->currDiameter() - 4.0f) < 0.05f);
+    }
+
     // Results leave the lock before they are emitted: a handler that calls a command back (as a
     // screen does) must not deadlock on the non-recursive mutex.
     void handlerMayCallBack()

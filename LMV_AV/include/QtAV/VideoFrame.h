@@ -74,6 +74,11 @@ public:
     // The underlying FFmpeg frame (null for an invalid frame). Do not change it.
     const AVFrame *avFrame() const;
 
+    // Frees the pixel buffers and scaling contexts that conversions keep idle for the next ones
+    // (once the screen that played is gone); later conversions make them again. Any thread.
+    // Returns the bytes of the pixel buffers freed.
+    static qint64 releaseIdleBuffers();
+
 private:
     QSharedDataPointer<VideoFramePrivate> d;
 };

@@ -95,6 +95,8 @@ public:
     void resetProcessing() override {}
     void onFrameReceived(const cv::Mat &, double, bool) override {}
     void onFrameReceived(const QtAV::VideoFrame &) override {}
+    // Counted in a property the tests read.
+    void releaseScreenData() override { setProperty("screenDataReleased", property("screenDataReleased").toInt() + 1); }
 };
 
 #include "TestPlugin.moc"
