@@ -83,31 +83,49 @@ void ImageDataItem::setImage(const QVariant &image)
 {
     if (QThread::currentThread() != thread()) {
         // A player's thread: the GUI thread applies the newest frame when it gets to it, so a
-        // slow screen skips frames instead of queueing them.
+        // slow screen skips frames instead of queueing them. Where the window shows frames as
+        // they are drawn here, the frame is drawn so on this thread, and the GUI thread only
+        // copies it onto the window.
+        Placement at;
+        {
+            QMutexLocker lock(&m_mutex);
+            at = m_placement;
+        }
+        const QImage frame = imageOf(image);
+        QImage drawn;
+        if (!frame.isNull() && frame.size() == at.imageSize)
+            drawn = drawnAt(frame, at);
         QMutexLocker lock(&m_mutex);
         m_pending = image;
+        m_pendingDrawn = drawn;
+        m_pendingDrawnAt = at;
         if (!m_pendingPosted) {
             m_pendingPosted = true;
             QMetaObject::invokeMethod(this, &ImageDataItem::applyPending, Qt::QueuedConnection);
         }
         return;
     }
-    applyImage(image);
+    applyImage(image, QImage(), Placement());
 }
 
 void ImageDataItem::applyPending()
 {
     QVariant frame;
+    QImage drawn;
+    Placement drawnAt;
     {
         QMutexLocker lock(&m_mutex);
         frame = m_pending;
+        drawn = m_pendingDrawn;
+        drawnAt = m_pendingDrawnAt;
         m_pending = QVariant();
+        m_pendingDrawn = QImage();
         m_pendingPosted = false;
     }
-    applyImage(frame);
+    applyImage(frame, drawn, drawnAt);
 }
 
-void ImageDataItem::applyImage(const QVariant &image)
+void ImageDataItem::applyImage(const QVariant &image, const QImage &drawn, const Placement &drawnAt)
 {
     const QImage newImage = imageOf(image);
     QSize oldSize;
@@ -115,6 +133,8 @@ void ImageDataItem::applyImage(const QVariant &image)
         QMutexLocker lock(&m_mutex);
         oldSize = sizeOf(imageOf(m_image));
         m_image = newImage.isNull() ? QVariant::fromValue(QImage()) : image;
+        m_drawn = newImage.isNull() ? QImage() : drawn;
+        m_drawnAt = drawnAt;
     }
     emit imageChanged();
     if (sizeOf(newImage) != oldSize)
@@ -169,6 +189,32 @@ void ImageDataItem::paint(QPainter *painter)
     painter->drawImage(target, image, source);
 }
 
+void ImageDataItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    // Hidden, or on another window: no frames drawn ahead for a place that may not show them. The
+    // next paint of the picture sets the place again.
+    if ((change == ItemVisibleHasChanged && !value.boolValue) || change == ItemSceneChange) {
+        QMutexLocker lock(&m_mutex);
+        m_placement = Placement();
+    }
+    QQuickPaintedItem::itemChange(change, value);
+}
+
+QImage ImageDataItem::drawnAt(const QImage &image, const Placement &at)
+{
+    if (at.pixels.isEmpty())
+        return QImage();
+    // As the window's painter draws the frame where it lands: the same pixels, whichever thread.
+    QImage out(at.pixels.size(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.hasAlphaChannel())
+        out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, at.smooth);
+    p.translate(-at.pixels.topLeft());
+    p.drawImage(at.target, image, at.source);
+    return out;
+}
+
 QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
 {
     QQuickWindow *w = window();
@@ -181,14 +227,32 @@ QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *d
         }
         return QQuickPaintedItem::updatePaintNode(oldNode, data);
     }
-    // The software scene graph draws the frame straight from its image onto the window, scaled
-    // where the frame lands, and only where the window changed: no item-sized image is filled,
-    // painted and then copied again at every frame.
+    // The software scene graph draws the frame straight onto the window where it lands, and only
+    // where the window changed: no item-sized image is filled, painted and then copied again at
+    // every frame. A frame a player's thread drew already at that place is copied as it is.
     if (oldNode && !frameNode)
         delete oldNode;
-    const QImage image = imageOf(this->image());
-    QRectF target, source;
-    if (image.isNull() || !placement(image.size(), &target, &source)) {
+    QImage image, drawn;
+    Placement drawnAt;
+    {
+        QMutexLocker lock(&m_mutex);
+        image = imageOf(m_image);
+        drawn = m_drawn;
+        drawnAt = m_drawnAt;
+    }
+    Placement at;
+    if (!image.isNull() && placement(image.size(), &at.target, &at.source)) {
+        at.imageSize = image.size();
+        at.smooth = smooth();
+        // Without antialiasing the window's painter fills the target's rounded rectangle.
+        at.pixels = QRect(QPoint(qRound(at.target.left()), qRound(at.target.top())),
+                          QPoint(qRound(at.target.right()) - 1, qRound(at.target.bottom()) - 1));
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_placement = at;
+    }
+    if (at.pixels.isEmpty()) {
         delete frameNode;
         return nullptr;
     }
@@ -197,13 +261,21 @@ QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *d
         frameNode->setOwnsTexture(true);
         m_shownImageKey = 0;
     }
-    if (!frameNode->texture() || image.cacheKey() != m_shownImageKey) {
-        // Opaque decoded frames (RGB32) are shared with the texture, not converted.
-        frameNode->setTexture(w->createTextureFromImage(image));
-        m_shownImageKey = image.cacheKey();
+    const bool ready = !drawn.isNull() && drawnAt == at;
+    const QImage &shown = ready ? drawn : image;
+    if (!frameNode->texture() || shown.cacheKey() != m_shownImageKey) {
+        // Opaque frames (RGB32) are shared with the texture, not converted.
+        frameNode->setTexture(w->createTextureFromImage(shown));
+        m_shownImageKey = shown.cacheKey();
     }
-    frameNode->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
-    frameNode->setRect(target);
-    frameNode->setSourceRect(source);
+    if (ready) {
+        frameNode->setFiltering(QSGTexture::Nearest);
+        frameNode->setRect(QRectF(at.pixels));
+        frameNode->setSourceRect(QRectF(QPointF(0, 0), QSizeF(drawn.size())));
+    } else {
+        frameNode->setFiltering(at.smooth ? QSGTexture::Linear : QSGTexture::Nearest);
+        frameNode->setRect(at.target);
+        frameNode->setSourceRect(at.source);
+    }
     return frameNode;
 }

@@ -84,15 +84,34 @@ signals:
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
+    // Where the software scene graph shows an image of a size, and the image drawn so, ready to
+    // be copied onto the window: a player's thread draws each frame so as it hands it over.
+    struct Placement {
+        QSize imageSize;
+        QRectF target, source;
+        QRect pixels; // the window pixels the drawn frame covers, in item coordinates
+        bool smooth = true;
+        bool operator==(const Placement &o) const
+        {
+            return imageSize == o.imageSize && target == o.target && source == o.source && pixels == o.pixels
+                && smooth == o.smooth;
+        }
+    };
+    static QImage drawnAt(const QImage &image, const Placement &at);
+
     // Where the image lands in the item and which part of it shows; false when nothing shows.
     bool placement(const QSize &imageSize, QRectF *target, QRectF *source) const;
-    void applyImage(const QVariant &image);
+    void applyImage(const QVariant &image, const QImage &drawn, const Placement &drawnAt);
     void applyPending();
 
     QVariant m_image;
-    mutable QMutex m_mutex; // guards m_image, m_pending and m_pendingPosted
+    mutable QMutex m_mutex; // guards m_image, m_pending, m_pendingPosted, m_placement and the drawn frames
+    Placement m_placement;          // as the window shows frames now (empty: frames are not drawn ahead)
+    QImage m_drawn, m_pendingDrawn; // m_image and m_pending drawn ahead, at m_drawnAt and m_pendingDrawnAt
+    Placement m_drawnAt, m_pendingDrawnAt;
     ZoomTransform m_zoom;
     QVariant m_pending;     // newest frame from another thread, not yet applied
     bool m_pendingPosted = false;

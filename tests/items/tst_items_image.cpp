@@ -45,6 +45,7 @@ private slots:
     void framesFromAnotherThread();
     void videoFramesWithoutCopy();
     void shownOnTheWindow();
+    void framesDrawnAheadShowTheSame();
 };
 
 void TestImageItem::letterBoxAndZoom_data()
@@ -269,6 +270,48 @@ void TestImageItem::shownOnTheWindow()
     surface = shown(QImage());
     QVERIFY(!surface.isNull());
     QCOMPARE(surface.pixelColor(100, 60), QColor(Qt::blue));
+}
+
+// A frame from a player's thread is drawn there where the window shows frames, and the window
+// copies it: the same pixels as a frame the window draws itself, at a scale that is not whole.
+void TestImageItem::framesDrawnAheadShowTheSame()
+{
+    QQuickWindow window;
+    window.setColor(Qt::blue);
+    window.resize(400, 300);
+    ImageDataItem picture(window.contentItem());
+    picture.setPosition(QPointF(7, 3));
+    picture.setSize(QSizeF(390, 290));
+    picture.setZoomCenter(QPointF(150, 100));
+    picture.setScaleFactor(1.29);
+    QImage frame(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qRgb((x * 7) % 256, (y * 11) % 256, ((x ^ y) * 3) % 256));
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto surface = [&] { return window.screen()->grabWindow(window.winId()).toImage(); };
+
+    swapped.clear();
+    picture.setImage(QVariant::fromValue(frame)); // drawn by the window
+    QVERIFY(swapped.wait(5000));
+    const QImage direct = surface();
+
+    // the window's placement is known now: frames from a player's thread are drawn ahead
+    for (int pass = 0; pass < 2; ++pass) {
+        swapped.clear();
+        QImage copy = frame.copy(); // another frame with the same pixels
+        QThread *player = QThread::create([&picture, copy] { picture.setImage(QVariant::fromValue(copy)); });
+        player->start();
+        QVERIFY(player->wait(10000));
+        delete player;
+        QVERIFY(swapped.wait(5000));
+    }
+    const QImage ahead = surface();
+    QCOMPARE(ahead.size(), direct.size());
+    QCOMPARE(ahead, direct);
+    QCOMPARE(ahead.pixelColor(200, 1), QColor(Qt::blue)); // above the picture
 }
 
 QTEST_MAIN(TestImageItem)
