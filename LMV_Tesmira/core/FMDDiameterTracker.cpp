@@ -37,6 +37,14 @@ constexpr int kShortGapFrames = 5;
 // Largest difference of the two walls' slopes (about 5 degrees).
 constexpr float kWallSlopeDifferenceMax = 0.09f;
 
+// The middle value (the upper one of an even count) of values the caller no longer needs in order.
+float medianInPlace(std::vector<float>& values)
+{
+    const auto mid = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
 float wallPairContrast(const std::vector<uchar>& profile, int n, int nearPos, int farPos)
 {
     // The matched windows: near wall nearPos-7 ... nearPos-3, lumen nearPos-2 ... farPos+2, far
@@ -146,9 +154,7 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
                 depth.push_back(lumen[column.from + d]);
         if (2 * depth.size() > columns.size())
             common = d + 1;
-        const auto mid = depth.begin() + std::ptrdiff_t(depth.size() / 2);
-        std::nth_element(depth.begin(), mid, depth.end());
-        level[d] = *mid;
+        level[d] = medianInPlace(depth);
     }
     // Such an echo is set aside only in a lumen that is one along the lines: a layer as bright as
     // halfway to the walls at some depth in most columns is part of a wall (lines on the outer
@@ -159,11 +165,9 @@ WallsSeen wallsAroundLines(const ImageARGB& image, float x1, float x2, float nea
         depth.clear();
         for (const Column& column : columns)
             depth.push_back(column.wall);
-        std::nth_element(depth.begin(), depth.begin() + std::ptrdiff_t(depth.size() / 2), depth.end());
-        const float wall = depth[depth.size() / 2];
+        const float wall = medianInPlace(depth);
         depth.assign(level.begin(), level.begin() + std::ptrdiff_t(common));
-        std::nth_element(depth.begin(), depth.begin() + std::ptrdiff_t(depth.size() / 2), depth.end());
-        const float floor = depth[depth.size() / 2];
+        const float floor = medianInPlace(depth);
         for (size_t d = 0; d < common && clearLumen; ++d)
             clearLumen = level[d] <= floor + 0.5f * (wall - floor);
     }
