@@ -36,6 +36,11 @@ constexpr int kWallColumnsToStart = 12;
 constexpr int kShortGapFrames = 5;
 // Largest difference of the two walls' slopes (about 5 degrees).
 constexpr float kWallSlopeDifferenceMax = 0.09f;
+// The same for lines a search fitted to every column's pair once the lines of the columns whose
+// pairs stand out were refused (about 2 degrees): a second try must show walls side by side
+// clearly, as lines that lie on the walls do; lines mixing a wall with the edge of another layer
+// run less parallel.
+constexpr float kAllPairsSlopeDifferenceMax = 0.035f;
 
 // The middle value (the upper one of an even count) of values the caller no longer needs in order.
 float medianInPlace(std::vector<float>& values)
@@ -372,6 +377,7 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
 {
     const bool inGap = missedFrames > 0 && !initBordersPending;
     AlgoDiameterError code = measureFrame(image, results, missedFrames >= 0);
+    const FrameChecks keptChecks = lastChecks;
     if (inGap && !initBordersPending
         && (code == DiameterNoContrast || code == DiameterNoWalls || code == DiameterRoiCutsWall)) {
         // The lines kept through the gap found no walls on a second frame: they may have slipped
@@ -382,6 +388,8 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
         const AlgoDiameterError fresh = measureFrame(image, results, false);
         if (fresh == DiameterSuccess || fresh == DiameterRoiCutsWall)
             code = fresh;
+        else
+            lastChecks = keptChecks;
         if (fresh != DiameterSuccess) {
             nearLine = keptNear;
             farLine = keptFar;
@@ -403,6 +411,8 @@ AlgoDiameterError FMDDiameterTracker::computeDiameter(const ImageARGB& image, FM
 AlgoDiameterError FMDDiameterTracker::measureFrame(const ImageARGB& image, FMDDiameterResults& results,
                                                    bool measuredLately)
 {
+    lastChecks = FrameChecks();
+    lastChecks.refusal = Refusal::Setup;
     const ROI_int roi = diameterRoi;
     if (roi.width < fmd::diameterRoiMinWidth || roi.height < fmd::diameterRoiMinHeight)
         return DiameterRoiTooSmall;
@@ -440,6 +450,10 @@ AlgoDiameterError FMDDiameterTracker::measureFrame(const ImageARGB& image, FMDDi
 
     // Lines carried over from the frame before, or searched on this one.
     const bool carriedOver = !initBordersPending;
+    // A search's lines fitted to every column's pair, when its lines came from the columns whose
+    // pairs stand out: tried when those are refused.
+    FMDLine allPairsNear, allPairsFar;
+    bool allPairsLeft = false;
     if (initBordersPending) {
         std::vector<cv::Point> nearPts, farPts;
         BorderSearchStats seen;
@@ -448,10 +462,15 @@ AlgoDiameterError FMDDiameterTracker::measureFrame(const ImageARGB& image, FMDDi
         if (left != roi.x || right != roi.x + roi.width - 1)
             searched = {left, roi.y, right - left + 1, roi.height};
         computeInitialBModeBorders(image, nearPts, farPts, searched, &seen);
+        lastChecks.searched = true;
+        lastChecks.searchPairs = int(nearPts.size());
+        lastChecks.searchWallColumns = seen.wallColumns;
         // Nothing to measure: no echo at all (a black frame), or pairs that are only noise or
         // speckle, none of them standing out of a lumen as walls do.
-        if (seen.brightest < kEchoFloor || (!nearPts.empty() && seen.wallColumns < kWallColumnsMin))
+        if (seen.brightest < kEchoFloor || (!nearPts.empty() && seen.wallColumns < kWallColumnsMin)) {
+            lastChecks.refusal = seen.brightest < kEchoFloor ? Refusal::SearchNoEcho : Refusal::SearchNoWalls;
             return DiameterNoContrast;
+        }
         if (nearPts.size() < 5 || farPts.size() < 5) {
             // 10 pixels inside the visible part of the region (the whole region when it lies
             // inside the image).
@@ -470,111 +489,149 @@ AlgoDiameterError FMDDiameterTracker::measureFrame(const ImageARGB& image, FMDDi
             nearLine = {{xl, xl * m + b}, {xr, xr * m + b}};
             fitSlope(walls ? seen.farWalls : farPts, cv::DIST_L1, 1, m, b);
             farLine = {{xl, xl * m + b}, {xr, xr * m + b}};
+            // An echo crossing the lumen (a streak) makes the pairs it ends stand out more than
+            // the walls' own pairs, whose lumen it crosses: the columns that stand out can then be
+            // the streak's, and the lines fitted to every column (a robust fit, which the few
+            // streak columns do not move) are the walls'.
+            if (walls && seen.nearWalls.size() < nearPts.size()) {
+                fitSlope(nearPts, cv::DIST_L1, 1, m, b);
+                allPairsNear = {{xl, xl * m + b}, {xr, xr * m + b}};
+                fitSlope(farPts, cv::DIST_L1, 1, m, b);
+                allPairsFar = {{xl, xl * m + b}, {xr, xr * m + b}};
+                allPairsLeft = true;
+            }
         }
         initBordersPending = false;
     }
 
-    // Lines carried over from the last frame (the near line is predicted beside the far one;
-    // the last frame may have been wider) are cut to the columns they can be refined in.
-    FMDLine nearStart = nearLine, farStart = farLine;
-    if (!cutToColumns(nearStart, float(firstFit), float(lastFit))
-        || !cutToColumns(farStart, float(firstFit), float(lastFit))) {
-        // Lines this image cannot refine anywhere: lost whatever the gap.
-        missedFrames = -1;
-        initBordersPending = true;
-        return DiameterNoWalls;
-    }
-    // Walls show as echo around their lines: with none around either line (a black frame, the
-    // probe lifted) there is nothing to measure, whatever the last frame found.
-    if (!echoAround(image, nearStart, guard) || !echoAround(image, farStart, guard))
-        return DiameterNoContrast;
-    const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
-    const float X1f = farStart.p1.x, X2f = farStart.p2.x;
-    WallFit nearFit, farFit;
-    prefetchWindows(image, nearStart, guard);
-    prefetchWindows(image, farStart, guard);
-    refineWall(image, nearStart, guard, BrightAbove, nearFit);
-    refineWall(image, farStart, guard, DarkAbove, farFit);
-
-    // Foot of the perpendicular from the near-wall midpoint on the far-wall line.
-    const cv::Point2f M(X1n + (X2n - X1n) * 0.5f, nearFit.y1 + (nearFit.y2 - nearFit.y1) * 0.5f);
-    const float mF = farFit.m, bF = farFit.b;
-    cv::Point2f F;
-    if (mF == 0.f) {
-        F = {M.x, bF};
-    } else {
-        F.x = (M.y + M.x / mF - bF) / (mF + 1.f / mF);
-        F.y = mF * F.x + bF;
-    }
-    const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
-
-    // Walls outside the rows or columns the image shows, or no lumen between them, are no
-    // measurement.
-    const float firstRow = float(visible.y), lastRow = float(visible.y + visible.height - 1);
-    const float firstColumn = float(visible.x), lastColumn = float(visible.x + visible.width - 1);
-    auto inside = [&](const cv::Point2f& p) {
-        return p.y >= firstRow && p.y <= lastRow && p.x >= firstColumn - 0.5f && p.x <= lastColumn + 0.5f;
-    };
-    bool found = std::isfinite(D) && D > 0.f && inside(M) && inside(F);
-    for (const std::vector<cv::Point2f>* points : {&nearFit.points, &farFit.points})
-        for (const cv::Point2f& p : *points)
-            found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f && p.x > -0.5f
-                && p.x < float(image.width) - 0.5f;
-    if (!found)
-        return DiameterNoWalls;
-    // Lines in a region without any contrast about them (a uniform image: the refinement leaves
-    // every point in place) are what is measured, as the default lines of a region without wall
-    // pairs are.
-    const WallsSeen seen = wallsAroundLines(image, X1n, X2n, nearFit.m, nearFit.b, farFit.m, farFit.b, diameterCalibration);
-    if (!seen.flat) {
-        // One check for every pair of lines, searched on this frame or carried over, with a margin:
-        // walls measured on the frame before stay measured unless their columns fall clearly
-        // short, walls not measured on it need a clear majority of columns.
-        // The walls of an artery run side by side: a line far off the other's direction follows
-        // something else (a streak across the lumen).
-        const bool shown = seen.columns >= (carriedOver && measuredLately ? kWallColumnsToKeep : kWallColumnsToStart)
-            && std::fabs(nearFit.m - farFit.m) <= kWallSlopeDifferenceMax;
-        // A region whose top or bottom edge runs through a wall: its walls are not measured (what
-        // lies beyond the edge is not looked at), whichever lines found them. The far wall's
-        // profile runs beside the near wall from the far centre: a far line on a streak across the
-        // lumen still looks at the wall beyond it.
-        if ((!carriedOver || shown || seen.columns >= kWallColumnsMin)
-            && (edgeCutsWall(image, X1n, X2n, nearFit.m, nearFit.b, int(firstRow), -1, diameterCalibration, guard)
-                || edgeCutsWall(image, X1n, X2n, nearFit.m, F.y - nearFit.m * F.x, int(lastRow), 1, diameterCalibration,
-                                guard)))
-            return DiameterRoiCutsWall;
-        if (!shown)
+    // Twice at most: the search's lines fitted to every column's pair follow when the first are
+    // refused as no walls.
+    for (;;) {
+        // Lines carried over from the last frame (the near line is predicted beside the far one;
+        // the last frame may have been wider) are cut to the columns they can be refined in.
+        FMDLine nearStart = nearLine, farStart = farLine;
+        if (!cutToColumns(nearStart, float(firstFit), float(lastFit))
+            || !cutToColumns(farStart, float(firstFit), float(lastFit))) {
+            // Lines this image cannot refine anywhere: lost whatever the gap.
+            missedFrames = -1;
+            initBordersPending = true;
+            lastChecks.refusal = Refusal::LinesLost;
+            return DiameterNoWalls;
+        }
+        // Walls show as echo around their lines: with none around either line (a black frame, the
+        // probe lifted) there is nothing to measure, whatever the last frame found.
+        if (!echoAround(image, nearStart, guard) || !echoAround(image, farStart, guard)) {
+            lastChecks.refusal = Refusal::NoEchoAtLines;
             return DiameterNoContrast;
+        }
+        const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
+        const float X1f = farStart.p1.x, X2f = farStart.p2.x;
+        WallFit nearFit, farFit;
+        prefetchWindows(image, nearStart, guard);
+        prefetchWindows(image, farStart, guard);
+        refineWall(image, nearStart, guard, BrightAbove, nearFit);
+        refineWall(image, farStart, guard, DarkAbove, farFit);
+
+        // Foot of the perpendicular from the near-wall midpoint on the far-wall line.
+        const cv::Point2f M(X1n + (X2n - X1n) * 0.5f, nearFit.y1 + (nearFit.y2 - nearFit.y1) * 0.5f);
+        const float mF = farFit.m, bF = farFit.b;
+        cv::Point2f F;
+        if (mF == 0.f) {
+            F = {M.x, bF};
+        } else {
+            F.x = (M.y + M.x / mF - bF) / (mF + 1.f / mF);
+            F.y = mF * F.x + bF;
+        }
+        const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
+        lastChecks.diameterMm = D / diameterCalibration;
+
+        // Walls outside the rows or columns the image shows, or no lumen between them, are no
+        // measurement.
+        const float firstRow = float(visible.y), lastRow = float(visible.y + visible.height - 1);
+        const float firstColumn = float(visible.x), lastColumn = float(visible.x + visible.width - 1);
+        auto inside = [&](const cv::Point2f& p) {
+            return p.y >= firstRow && p.y <= lastRow && p.x >= firstColumn - 0.5f && p.x <= lastColumn + 0.5f;
+        };
+        bool found = std::isfinite(D) && D > 0.f && inside(M) && inside(F);
+        for (const std::vector<cv::Point2f>* points : {&nearFit.points, &farFit.points})
+            for (const cv::Point2f& p : *points)
+                found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f && p.x > -0.5f
+                    && p.x < float(image.width) - 0.5f;
+        if (!found) {
+            lastChecks.refusal = Refusal::WallsOutside;
+            return DiameterNoWalls;
+        }
+        // Lines in a region without any contrast about them (a uniform image: the refinement leaves
+        // every point in place) are what is measured, as the default lines of a region without wall
+        // pairs are.
+        const WallsSeen seen = wallsAroundLines(image, X1n, X2n, nearFit.m, nearFit.b, farFit.m, farFit.b, diameterCalibration);
+        lastChecks.wallColumns = seen.columns;
+        lastChecks.slopeDifference = std::fabs(nearFit.m - farFit.m);
+        if (!seen.flat) {
+            // One check for every pair of lines, searched on this frame or carried over, with a margin:
+            // walls measured on the frame before stay measured unless their columns fall clearly
+            // short, walls not measured on it need a clear majority of columns.
+            // The walls of an artery run side by side: a line far off the other's direction follows
+            // something else (a streak across the lumen).
+            lastChecks.columnsNeeded = carriedOver && measuredLately ? kWallColumnsToKeep : kWallColumnsToStart;
+            const bool shown = seen.columns >= lastChecks.columnsNeeded && lastChecks.slopeDifference <= kWallSlopeDifferenceMax
+                && (!lastChecks.allPairs || lastChecks.slopeDifference <= kAllPairsSlopeDifferenceMax);
+            // A region whose top or bottom edge runs through a wall: its walls are not measured (what
+            // lies beyond the edge is not looked at), whichever lines found them. The far wall's
+            // profile runs beside the near wall from the far centre: a far line on a streak across the
+            // lumen still looks at the wall beyond it.
+            if (!carriedOver || shown || seen.columns >= kWallColumnsMin) {
+                lastChecks.cutTop = edgeCutsWall(image, X1n, X2n, nearFit.m, nearFit.b, int(firstRow), -1, diameterCalibration, guard);
+                lastChecks.cutBottom = !lastChecks.cutTop
+                    && edgeCutsWall(image, X1n, X2n, nearFit.m, F.y - nearFit.m * F.x, int(lastRow), 1, diameterCalibration, guard);
+                if (lastChecks.cutTop || lastChecks.cutBottom) {
+                    lastChecks.refusal = Refusal::CutsWall;
+                    return DiameterRoiCutsWall;
+                }
+            }
+            if (!shown) {
+                lastChecks.refusal = seen.columns < lastChecks.columnsNeeded ? Refusal::TooFewColumns : Refusal::SlopesApart;
+                if (allPairsLeft) {
+                    allPairsLeft = false;
+                    nearLine = allPairsNear;
+                    farLine = allPairsFar;
+                    lastChecks.allPairs = true;
+                    continue;
+                }
+                return DiameterNoContrast;
+            }
+        }
+        lastChecks.refusal = Refusal::None;
+        pushLimited(diameterBuffer, D);
+        pushLimited(farY1Buffer, farFit.y1);
+        pushLimited(farY2Buffer, farFit.y2);
+        const float Dm = meanOf(diameterBuffer);
+        const float A1 = meanOf(farY1Buffer);
+        const float A2 = meanOf(farY2Buffer);
+
+        // Next frame: the averaged far line, and that line moved up by the mean diameter.
+        farLine = {{X1f, A1}, {X2f, A2}};
+        const float dx = X2f - X1f;
+        const float dy = farFit.y2 - farFit.y1;
+        const float L = std::sqrt(dx * dx + dy * dy);
+        const float nx = L > 0.f ? Dm * dy / L : 0.f;
+        const float ny = L > 0.f ? Dm * dx / L : Dm;
+        nearLine = {{X1f + nx, A1 - ny}, {X2f + nx, A2 - ny}};
+
+        FMDDiameterResults out;
+        out.nearContour.reserve(nearFit.points.size());
+        for (const cv::Point2f& p : nearFit.points)
+            out.nearContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
+        out.farContour.reserve(farFit.points.size());
+        for (const cv::Point2f& p : farFit.points)
+            out.farContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
+        out.diameterMm = D / diameterCalibration;
+        out.meanDiameterMm = Dm / diameterCalibration;
+        out.nearCentre = M;
+        out.farCentre = F;
+        results = out;
+        return DiameterSuccess;
     }
-    pushLimited(diameterBuffer, D);
-    pushLimited(farY1Buffer, farFit.y1);
-    pushLimited(farY2Buffer, farFit.y2);
-    const float Dm = meanOf(diameterBuffer);
-    const float A1 = meanOf(farY1Buffer);
-    const float A2 = meanOf(farY2Buffer);
-
-    // Next frame: the averaged far line, and that line moved up by the mean diameter.
-    farLine = {{X1f, A1}, {X2f, A2}};
-    const float dx = X2f - X1f;
-    const float dy = farFit.y2 - farFit.y1;
-    const float L = std::sqrt(dx * dx + dy * dy);
-    const float nx = L > 0.f ? Dm * dy / L : 0.f;
-    const float ny = L > 0.f ? Dm * dx / L : Dm;
-    nearLine = {{X1f + nx, A1 - ny}, {X2f + nx, A2 - ny}};
-
-    FMDDiameterResults out;
-    out.nearContour.reserve(nearFit.points.size());
-    for (const cv::Point2f& p : nearFit.points)
-        out.nearContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
-    out.farContour.reserve(farFit.points.size());
-    for (const cv::Point2f& p : farFit.points)
-        out.farContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
-    out.diameterMm = D / diameterCalibration;
-    out.meanDiameterMm = Dm / diameterCalibration;
-    out.nearCentre = M;
-    out.farCentre = F;
-    results = out;
-    return DiameterSuccess;
 }
 
 void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line, int guard, EdgePolarity polarity,

@@ -73,6 +73,35 @@ public:
     FMDLine farLine;
     FMDDiameterResults diameterRecord;
 
+    // Why the last frame was measured or not, with the numbers the checks judged: for the tools
+    // that tell a refused frame's cause.
+    enum class Refusal {
+        None,            // measured
+        Setup,           // region, calibration or image not measurable
+        SearchNoEcho,    // the border search saw no echo
+        SearchNoWalls,   // its pairs stand out of their lumen as walls in too few columns
+        LinesLost,       // lines no column of the image can refine
+        NoEchoAtLines,   // no echo about the lines
+        WallsOutside,    // the refined walls lie outside the region
+        TooFewColumns,   // too few of the 20 columns show walls about the lines
+        SlopesApart,     // the two lines run in directions too far apart
+        CutsWall,        // the region's top or bottom edge runs through a wall
+    };
+    struct FrameChecks
+    {
+        Refusal refusal = Refusal::None;
+        bool searched = false;       // lines from a border search on this frame
+        bool allPairs = false;       // its lines fitted to every column's pair
+        int searchPairs = 0;         // columns of that search with a wall pair
+        int searchWallColumns = 0;   // of them, pairs standing out of their lumen
+        int wallColumns = -1;        // columns showing walls about the refined lines
+        int columnsNeeded = 0;
+        float slopeDifference = 0.f;
+        bool cutTop = false, cutBottom = false;
+        float diameterMm = 0.f;      // what the refined lines give (0: not refined)
+    };
+    FrameChecks lastChecks;
+
 private:
     // One frame; `measuredLately` when the carried lines measured walls within the short gap.
     AlgoDiameterError measureFrame(const ImageARGB& image, FMDDiameterResults& results, bool measuredLately);

@@ -133,7 +133,38 @@ struct Counts {
     std::vector<int> codes;          // the current tracker's, per frame
     std::vector<float> diameters, oldDiameters, truths;
     std::vector<bool> streaks;      // frames with an echo across the lumen
+    std::vector<FMDDiameterTracker::FrameChecks> checks; // the current tracker's, per frame
 };
+
+inline const char* refusalName(FMDDiameterTracker::Refusal r)
+{
+    using R = FMDDiameterTracker::Refusal;
+    switch (r) {
+    case R::None: return "measured";
+    case R::Setup: return "setup";
+    case R::SearchNoEcho: return "search: no echo";
+    case R::SearchNoWalls: return "search: too few wall pairs";
+    case R::LinesLost: return "lines lost";
+    case R::NoEchoAtLines: return "no echo at the lines";
+    case R::WallsOutside: return "walls outside the region";
+    case R::TooFewColumns: return "wall check: too few columns";
+    case R::SlopesApart: return "wall check: slopes apart";
+    case R::CutsWall: return "cut check";
+    }
+    return "?";
+}
+
+// One line on a frame's checks, for the tools.
+inline std::string describe(const FMDDiameterTracker::FrameChecks& k)
+{
+    char text[240];
+    std::snprintf(text, sizeof text, "%s; %s%s%d/%d columns (need %d), slopes %.3f apart%s, lines give %.3f",
+                  refusalName(k.refusal), k.searched ? (k.allPairs ? "searched, all pairs, " : "searched, ") : "carried, ",
+                  k.searched ? (std::to_string(k.searchWallColumns) + " of " + std::to_string(k.searchPairs) + " pairs as walls, ").c_str() : "",
+                  k.wallColumns, fmd::contourPointCount, k.columnsNeeded, double(k.slopeDifference),
+                  k.cutTop ? ", top cut" : (k.cutBottom ? ", bottom cut" : ""), double(k.diameterMm));
+    return text;
+}
 
 inline ROI_int region(const phantom::BModePhantom& ph, const Case& c)
 {
@@ -184,6 +215,7 @@ inline Counts run(const Case& c)
         const int code = current.computeDiameter(image, b);
         const bool newMeasured = code == DiameterSuccess;
         n.codes.push_back(code);
+        n.checks.push_back(current.lastChecks);
         n.diameters.push_back(newMeasured ? b.diameterMm : kNullFloat);
         n.oldDiameters.push_back(oldMeasured ? a.diameterMm : kNullFloat);
         n.truths.push_back(float(t.lumenMm));

@@ -38,6 +38,31 @@ private slots:
         QVERIFY2(n.falseNulls <= 3, qPrintable(QString("%1 frames without a diameter:").arg(n.falseNulls) + missed));
     }
 
+    void runStartedInAnEcho_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("wrongAtMost");
+        // Runs that start during a spell of a faint oblique echo across the lumen: the columns
+        // whose pairs stand out are those the echo ends, and the lines through them run apart.
+        // The lines fitted to every column's pair are the walls' (the old tracker measured them
+        // from the first frame on); no frame more is measured wrong.
+        const std::vector<Case> all = cases(150);
+        for (const auto& [i, most] : {std::pair{14, 95}, std::pair{63, 0}})
+            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i << most;
+    }
+    void runStartedInAnEcho()
+    {
+        QFETCH(int, index);
+        QFETCH(int, wrongAtMost);
+        const Counts n = run(cases(150)[size_t(index)]);
+        QVERIFY(n.streaks.front());
+        QString missed;
+        for (const int f : n.falseNullFrames)
+            missed += QString(" %1 (%2)").arg(f).arg(QString::fromStdString(describe(n.checks[size_t(f)])));
+        QVERIFY2(n.falseNulls == 0, qPrintable(QString("%1 frames without a diameter:").arg(n.falseNulls) + missed));
+        QVERIFY2(n.newWrong <= wrongAtMost, qPrintable(QString("%1 frames measured wrong").arg(n.newWrong)));
+    }
+
     void outerLinesNotMeasuredMore_data()
     {
         QTest::addColumn<int>("index");

@@ -3,7 +3,7 @@
 // within 0.1 mm and wrong, and the current tracker's false nulls (no diameter where the old one was
 // right); then the totals.
 //
-//   fmd_wall_table [--frames N] [--threads N] [--case I] [--verbose]
+//   fmd_wall_table [--frames N] [--threads N] [--case I] [--verbose] [--every-frame]
 //
 // --case: that case only (its index in the table); --verbose: the frames of each false null and
 // wrong value with the codes. Not a test: it takes a minute or two.
@@ -20,7 +20,7 @@ using namespace fmd_table;
 int main(int argc, char** argv)
 {
     int frames = 150, threads = 2, only = -1;
-    bool verbose = false;
+    bool verbose = false, everyFrame = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc)
             frames = std::atoi(argv[++i]);
@@ -30,8 +30,10 @@ int main(int argc, char** argv)
             only = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--verbose"))
             verbose = true;
+        else if (!std::strcmp(argv[i], "--every-frame"))
+            verbose = everyFrame = true;
         else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--threads N] [--case I] [--verbose]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--threads N] [--case I] [--verbose] [--every-frame]\n", argv[0]);
             return 2;
         }
     }
@@ -58,15 +60,20 @@ int main(int argc, char** argv)
         const Counts& n = counts[i];
         std::printf("%-3zu %-82s %6d %9d %9d %9d %9d %6d\n", i, all[i].name().c_str(), n.frames, n.oldRight, n.oldWrong,
                     n.newRight, n.newWrong, n.falseNulls);
+        if (everyFrame)
+            for (size_t f = 0; f < n.checks.size(); ++f)
+                std::printf("      frame %zu: %.3f, old %.3f, truth %.3f%s; %s\n", f, double(n.diameters[f]),
+                            double(n.oldDiameters[f]), double(n.truths[f]), n.streaks[f] ? ", echo across the lumen" : "",
+                            describe(n.checks[f]).c_str());
         if (verbose) {
             for (int f : n.falseNullFrames)
-                std::printf("      false null at %d: code %d, old %.3f, truth %.3f%s\n", f, n.codes[size_t(f)],
+                std::printf("      false null at %d: code %d, old %.3f, truth %.3f%s; %s\n", f, n.codes[size_t(f)],
                             double(n.oldDiameters[size_t(f)]), double(n.truths[size_t(f)]),
-                            n.streaks[size_t(f)] ? ", echo across the lumen" : "");
+                            n.streaks[size_t(f)] ? ", echo across the lumen" : "", describe(n.checks[size_t(f)]).c_str());
             for (int f : n.wrongFrames)
-                std::printf("      wrong at %d: %.3f, old %.3f, truth %.3f%s\n", f, double(n.diameters[size_t(f)]),
+                std::printf("      wrong at %d: %.3f, old %.3f, truth %.3f%s; %s\n", f, double(n.diameters[size_t(f)]),
                             double(n.oldDiameters[size_t(f)]), double(n.truths[size_t(f)]),
-                            n.streaks[size_t(f)] ? ", echo across the lumen" : "");
+                            n.streaks[size_t(f)] ? ", echo across the lumen" : "", describe(n.checks[size_t(f)]).c_str());
         }
         total.frames += n.frames;
         total.oldRight += n.oldRight;
