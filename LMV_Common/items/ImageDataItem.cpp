@@ -2,7 +2,6 @@
 
 #include <QImageReader>
 #include <QMetaObject>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -69,13 +68,13 @@ void ImageDataItem::setFrame(const QtAV::VideoFrame &frame)
 
 QVariant ImageDataItem::image() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_image;
 }
 
 QSize ImageDataItem::resolution() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return sizeOf(imageOf(m_image));
 }
 
@@ -88,14 +87,14 @@ void ImageDataItem::setImage(const QVariant &image)
         // copies it onto the window.
         Placement at;
         {
-            QMutexLocker lock(&m_mutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
             at = m_placement;
         }
         const QImage frame = imageOf(image);
         QImage drawn;
         if (!frame.isNull() && frame.size() == at.imageSize)
             drawn = drawnAt(frame, at);
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_pending = image;
         m_pendingDrawn = drawn;
         m_pendingDrawnAt = at;
@@ -114,7 +113,7 @@ void ImageDataItem::applyPending()
     QImage drawn;
     Placement drawnAt;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         frame = m_pending;
         drawn = m_pendingDrawn;
         drawnAt = m_pendingDrawnAt;
@@ -130,7 +129,7 @@ void ImageDataItem::applyImage(const QVariant &image, const QImage &drawn, const
     const QImage newImage = imageOf(image);
     QSize oldSize;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         oldSize = sizeOf(imageOf(m_image));
         m_image = newImage.isNull() ? QVariant::fromValue(QImage()) : image;
         m_drawn = newImage.isNull() ? QImage() : drawn;
@@ -144,7 +143,7 @@ void ImageDataItem::applyImage(const QVariant &image, const QImage &drawn, const
 
 QVariant ImageDataItem::getImage(bool bPreview)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!bPreview)
         return m_image;
     const QImage image = imageOf(m_image);
@@ -194,7 +193,7 @@ void ImageDataItem::itemChange(ItemChange change, const ItemChangeData &value)
     // Hidden, or on another window: no frames drawn ahead for a place that may not show them. The
     // next paint of the picture sets the place again.
     if ((change == ItemVisibleHasChanged && !value.boolValue) || change == ItemSceneChange) {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_placement = Placement();
     }
     QQuickPaintedItem::itemChange(change, value);
@@ -235,7 +234,7 @@ QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *d
     QImage image, drawn;
     Placement drawnAt;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         image = imageOf(m_image);
         drawn = m_drawn;
         drawnAt = m_drawnAt;
@@ -249,7 +248,7 @@ QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *d
                           QPoint(qRound(at.target.right()) - 1, qRound(at.target.bottom()) - 1));
     }
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_placement = at;
     }
     if (at.pixels.isEmpty()) {

@@ -4,7 +4,6 @@
 #include "lmvglobal.h"
 
 #include <QImage>
-#include <QMutex>
 #include <QPointF>
 #include <QQmlParserStatus>
 #include <QQuickPaintedItem>
@@ -108,7 +107,8 @@ private:
     void applyPending();
 
     QVariant m_image;
-    mutable QMutex m_mutex; // guards m_image, m_pending, m_pendingPosted, m_placement and the drawn frames
+    // A plain std::mutex, which the race detector sees (a contended QMutex it does not).
+    mutable std::mutex m_mutex; // guards m_image, m_pending, m_pendingPosted, m_placement and the drawn frames
     Placement m_placement;          // as the window shows frames now (empty: frames are not drawn ahead)
     QImage m_drawn, m_pendingDrawn; // m_image and m_pending drawn ahead, at m_drawnAt and m_pendingDrawnAt
     Placement m_drawnAt, m_pendingDrawnAt;

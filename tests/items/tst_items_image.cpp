@@ -3,6 +3,7 @@
 #include <QtAV/VideoFrame.h>
 
 #include <QPainter>
+#include <atomic>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSignalSpy>
@@ -46,6 +47,7 @@ private slots:
     void videoFramesWithoutCopy();
     void shownOnTheWindow();
     void framesDrawnAheadShowTheSame();
+    void windowChangesWhilePlaying();
 };
 
 void TestImageItem::letterBoxAndZoom_data()
@@ -312,6 +314,80 @@ void TestImageItem::framesDrawnAheadShowTheSame()
     QCOMPARE(ahead.size(), direct.size());
     QCOMPARE(ahead, direct);
     QCOMPARE(ahead.pixelColor(200, 1), QColor(Qt::blue)); // above the picture
+}
+
+// A player's thread hands frames over without pause while the window is resized, the picture
+// zoomed, hidden and shown, the clip switched to one of another size, and the picture closed:
+// each frame shown is the newest one's pixels wherever the window puts it, and nothing is used
+// after the picture went.
+void TestImageItem::windowChangesWhilePlaying()
+{
+    QQuickWindow window;
+    window.setColor(Qt::blue);
+    window.resize(400, 300);
+    auto *picture = new ImageDataItem(window.contentItem());
+    picture->setSize(QSizeF(400, 300));
+    picture->setZoomCenter(QPointF(160, 120));
+    picture->setScaleFactor(1.0);
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    std::shared_ptr<VideoFrameSink> sink = picture->frameSink();
+    std::atomic<bool> stop{false};
+    std::atomic<int> source{0}; // the clip: 0 320 x 240, 1 200 x 100
+    std::atomic<int> delivered{0};
+    QVector<QtAV::VideoFrame> frames;
+    for (QSize size : {QSize(320, 240), QSize(200, 100)}) {
+        QImage grey(size, QImage::Format_ARGB32);
+        grey.fill(QColor(90, 90, 90));
+        frames << QtAV::VideoFrame(grey).to(QtAV::VideoFormat::Format_ARGB32);
+        QVERIFY(frames.last().isValid());
+    }
+    QThread *player = QThread::create([&] {
+        while (!stop.load()) {
+            sink->show(frames.at(source.load()));
+            delivered.fetch_add(1);
+            QThread::usleep(500);
+        }
+    });
+    player->start();
+    const auto settle = [&] {
+        const int before = delivered.load();
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.load() > before + 5, 5000);
+        swapped.clear();
+        picture->update();
+        QVERIFY(swapped.wait(5000));
+        swapped.clear();
+        QVERIFY(swapped.wait(5000));
+    };
+    const auto grey = [&](const QPoint &at) {
+        const QImage surface = window.screen()->grabWindow(window.winId()).toImage();
+        return surface.pixelColor(at) == QColor(90, 90, 90);
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        window.resize(300 + 60 * round, 240 + 40 * round);
+        picture->setSize(QSizeF(window.width(), window.height()));
+        settle();
+        QVERIFY(grey(QPoint(window.width() / 2, window.height() / 2)));
+        picture->setZoomFactor(1.5 + round);
+        settle();
+        QVERIFY(grey(QPoint(window.width() / 2, window.height() / 2)));
+        picture->setVisible(false);
+        QTest::qWait(20);
+        picture->setVisible(true);
+        source.store(1 - source.load());
+        settle();
+        QVERIFY(grey(QPoint(window.width() / 2, window.height() / 2)));
+        picture->setZoomFactor(1.0);
+    }
+    // closed while the player still hands frames over
+    delete picture;
+    QTest::qWait(50);
+    stop.store(true);
+    QVERIFY(player->wait(10000));
+    delete player;
 }
 
 QTEST_MAIN(TestImageItem)
