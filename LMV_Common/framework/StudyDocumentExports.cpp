@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
@@ -53,24 +54,35 @@ void appendLocalDateTime(QString &line, const QDateTime &utc, const QLocale &sys
     }
 }
 
-bool writeText(const QUrl &url, const QString &text)
+// Writes the export's text; false with why, in words for the operator, when the file could not be
+// written (a folder that is read-only or gone, a folder of that name, a full disk). `why` is
+// emptied when it was written.
+bool writeText(const QUrl &url, const QString &text, QString *why)
 {
-    if (!url.isLocalFile())
+    why->clear();
+    if (!url.isLocalFile()) {
+        *why = QCoreApplication::translate("StudyDocument", "The export's target is not a file on this computer.");
         return false;
+    }
     QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    const auto failed = [&file, why]() {
+        *why = QCoreApplication::translate("StudyDocument", "The file %1 could not be written: %2")
+                   .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return failed();
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
     if (!stream.device()->isWritable())
-        return false;
+        return failed();
     stream << text;
     // Buffered text reaches the file only when flushed: check the status after that.
     stream.flush();
     if (stream.status() == QTextStream::WriteFailed)
-        return false;
+        return failed();
     file.close();
-    return file.error() == QFileDevice::NoError;
+    return file.error() == QFileDevice::NoError || failed();
 }
 
 } // namespace
@@ -184,28 +196,46 @@ QString StudyDocument::exportGetResultsGeneral(char separator)
 
 bool StudyDocument::exportResults(const QUrl &fileUrl, char separator)
 {
-    if (!fileUrl.isLocalFile())
+    QString why;
+    if (!fileUrl.isLocalFile()) {
+        writeText(fileUrl, QString(), &why);
+        setLastError(why);
         return false;
+    }
     const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator)
         + exportGetResultsGeneral(separator) + exportGetResultsDocument(separator) + exportGetFooter();
-    return writeText(fileUrl, text);
+    const bool written = writeText(fileUrl, text, &why);
+    setLastError(why);
+    return written;
 }
 
 bool StudyDocument::exportData(const QUrl &fileUrl, char separator)
 {
-    if (!fileUrl.isLocalFile())
+    QString why;
+    if (!fileUrl.isLocalFile()) {
+        writeText(fileUrl, QString(), &why);
+        setLastError(why);
         return false;
+    }
     const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator)
         + exportGetResultsGeneral(separator) + exportGetResultsDocument(separator) + QStringLiteral("\n\n\n")
         + exportGetDataDocument(separator) + exportGetFooter();
-    return writeText(fileUrl, text);
+    const bool written = writeText(fileUrl, text, &why);
+    setLastError(why);
+    return written;
 }
 
 bool StudyDocument::exportMergeResults(const QUrl &fileUrl, QString mergedData, char separator)
 {
-    if (!fileUrl.isLocalFile())
+    QString why;
+    if (!fileUrl.isLocalFile()) {
+        writeText(fileUrl, QString(), &why);
+        setLastError(why);
         return false;
+    }
     const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator) + mergedData
         + exportGetFooter();
-    return writeText(fileUrl, text);
+    const bool written = writeText(fileUrl, text, &why);
+    setLastError(why);
+    return written;
 }

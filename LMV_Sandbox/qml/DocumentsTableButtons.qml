@@ -190,7 +190,11 @@ Rectangle {
 
     // A document that could not be read for its export: the plain failure and why.
     function exportReadFailureText() {
-        return qsTr("An error occurred during export!") + "\n" + exportReadFailure
+        return exportFailureText(exportReadFailure)
+    }
+    // The plain failure of a single export, then why where it could tell (a file the disk refused).
+    function exportFailureText(reason) {
+        return qsTr("An error occurred during export!") + (reason ? "\n" + reason : "")
     }
 
     // One document: results or data as CSV/TSV, or its PDF report. The document is chosen (and
@@ -224,8 +228,10 @@ Rectangle {
         whenExportRead(function() {
             if (exportReadFailure !== "")
                 showExportResult(false, exportReadFailureText())
+            else if (document[Logic.exportKind(type).operation](url))
+                showExportResult(true)
             else
-                showExportResult(document[Logic.exportKind(type).operation](url))
+                showExportResult(false, exportFailureText(Logic.writeFailure(document)))
         })
     }
 

@@ -348,7 +348,7 @@ Item {
         if (readFailure)
             errors += Logic.documentFailure(entry.name, readFailure)
         else if (!entry.document[Logic.exportKind(exportType).operation](entry.target))
-            errors += Logic.documentFailure(entry.name)
+            errors += Logic.documentFailure(entry.name, Logic.writeFailure(entry.document))
         progressStep(index + 1, stepLabel(index, items.length))
     }
 
@@ -477,14 +477,20 @@ Item {
     property int merges: 0
     function writeAggregated() {
         var ok = false
+        var why = ""
         if (merges > 0) {
             var document = lastExportPlugin.createPluginStudyDocument(items[0].document.getDocumentType())
             ok = document !== null && (exportType === "TSV" ? document.exportMergeResultsTsv(aggregatedUrl, merged)
                                                             : document.exportMergeResultsCsv(aggregatedUrl, merged))
-            if (document)
+            if (document) {
+                if (!ok)
+                    why = Logic.writeFailure(document)
                 document.destroy()
+            }
         }
         var message = Logic.aggregatedMessage(ok, errors)
+        if (why)
+            message.text = Logic.withReason(message.text, why)
         reset()
         finished("aggregated", message)
     }

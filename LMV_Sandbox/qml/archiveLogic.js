@@ -276,7 +276,10 @@ function sameDocumentTypes(types) {
 function studyFailure(name, reason) { return "study ID: " + name + (reason ? " (" + reason + ")" : "") + "\n" }
 // A failure's message: what failed, then why where the operation could tell.
 function withReason(text, reason) { return reason ? text + "\n\n" + reason : text }
-// A failed document's line, with why where the export could tell (a data file that could not be read).
+// Why a document's export file could not be written, where the document can tell.
+function writeFailure(document) { return document && typeof document.lastError === "function" ? document.lastError() : "" }
+// A failed document's line, with why where the export could tell (a data file that could not be
+// read, a file that could not be written).
 function documentFailure(name, reason) { return "doc ID: " + name + (reason ? " (" + reason + ")" : "") + "\n" }
 
 var finalTexts = {

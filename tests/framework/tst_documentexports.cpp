@@ -182,14 +182,42 @@ private slots:
         QVERIFY2(text.contains("," + QLocale().toString(1.5, 'f', 2) + ","), qPrintable(text));
     }
 
-    void fileFailures()
+    // A file that cannot be written fails the export with why, as the operator reads it.
+    void fileFailures_data()
     {
-        QVERIFY(!docs[0]->exportResultsCsv(QUrl("http://example.org/x.csv")));
-        QVERIFY(!docs[0]->exportDataTsv(QUrl::fromLocalFile(out.filePath("missing/x.tsv"))));
-        QVERIFY(!docs[0]->exportMergeResultsCsv(QUrl::fromLocalFile(out.path()), "x"));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("target"); // in the output folder, unless a URL or an absolute path
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a local file") << "results CSV" << "http://example.org/x.csv" << "not a file on this computer";
+        QTest::newRow("folder gone") << "data TSV" << "missing/x.tsv" << "No such file or directory";
+        QTest::newRow("name taken by a folder") << "merged CSV" << "" << "could not be written";
+        QTest::newRow("name taken by a folder, results") << "results TSV" << "taken" << "could not be written";
         // A full device: the failure shows once the text is flushed.
         if (QFileInfo::exists("/dev/full"))
-            QVERIFY(!docs[0]->exportResultsCsv(QUrl::fromLocalFile("/dev/full")));
+            QTest::newRow("full disk") << "results CSV" << "/dev/full" << "No space left on device";
+    }
+    void fileFailures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, target);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(out.path()).mkpath("taken"));
+        const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target)
+                                                                : QUrl::fromLocalFile(target.startsWith('/') ? target : out.filePath(target));
+        bool written = true;
+        if (kind == QLatin1String("results CSV"))
+            written = docs[0]->exportResultsCsv(url);
+        else if (kind == QLatin1String("results TSV"))
+            written = docs[0]->exportResultsTsv(url);
+        else if (kind == QLatin1String("data TSV"))
+            written = docs[0]->exportDataTsv(url);
+        else
+            written = docs[0]->exportMergeResultsCsv(url, "x");
+        QVERIFY(!written);
+        QVERIFY2(docs[0]->lastError().contains(reason), qPrintable(docs[0]->lastError()));
+        // the next export that works says nothing
+        QVERIFY(docs[0]->exportResultsCsv(QUrl::fromLocalFile(out.filePath("fine.csv"))));
+        QCOMPARE(docs[0]->lastError(), QString());
     }
 
     // A document whose study has no patient: the general values are left out, the file is written.

@@ -62,6 +62,7 @@ TestCase {
                 return true
             }
             property var written: null
+            property string refused: ""
             function createPluginStudyDocument(type) {
                 var owner = this
                 return fakeDocumentComponent.createObject(test, { "name": type, "owner": owner })
@@ -97,7 +98,16 @@ TestCase {
                 Qt.callLater(function() { self.exportReportComplete(!self.fails) })
                 return true
             }
-            function exportMergeResultsCsv(url, merged) { owner.written = { "url": url, "text": merged, "kind": "csv" }; return true }
+            // Why its files cannot be written (a folder that is read-only or gone); empty when they can.
+            property string refused: owner ? owner.refused : ""
+            function lastError() { return refused }
+            function exportResultsCsv(url) { return refused === "" }
+            function exportMergeResultsCsv(url, merged) {
+                if (refused)
+                    return false
+                owner.written = { "url": url, "text": merged, "kind": "csv" }
+                return true
+            }
             function exportMergeResultsTsv(url, merged) { owner.written = { "url": url, "text": merged, "kind": "tsv" }; return true }
         }
     }
@@ -273,6 +283,24 @@ TestCase {
         compare(finalText().text, "Export of aggregated results successfully completed!")
         compare(plugin.written.text, "A;B;")
         compare(plugin.written.kind, "tsv")
+    }
+
+    // A file the disk refuses: each document's line, and the aggregated file's outcome, say why.
+    function test_writeRefused() {
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1" })
+        var d2 = fakeDocumentComponent.createObject(test, { "name": "D2", "refused": "Read-only file system" })
+        ops.startFiles([{ "document": d1, "name": "D1", "target": "file:///o/D1.csv" },
+                        { "document": d2, "name": "D2", "target": "file:///o/D2.csv" }], "CSV")
+        compare(finalText().text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
+                + "doc ID: D2 (Read-only file system)\n")
+
+        finishedSpy.clear()
+        plugin.refused = "No space left on device"
+        ops.startAggregated("file:///o/agg.csv", plugin, [d1], "CSV")
+        var message = finalText()
+        compare(message.icon, 3)
+        compare(message.text, "Error occurred during export of aggregated results!\n\nNo space left on device")
+        compare(plugin.written, null)
     }
 
     // Deletion loads every study first: one that cannot be loaded deletes nothing.
