@@ -11,6 +11,7 @@
 
 #include "BModePhantom.h"
 #include "FMDDiameterTracker.h"
+#include "RealLook.h"
 #include "TrackerBeforeChecks.h"
 
 #include <algorithm>
@@ -45,13 +46,23 @@ struct Case {
     phantom::Degradation degradation;
     uint32_t seed = 3;
     int frames = 150;
+    double lumenMm = 0.0;       // 0: the phantom's 4 mm
+    double distensionMm = -1.0; // below 0: the phantom's
+    reallook::Look look;        // overlays and compression of a real clip
 
     std::string name() const
     {
         char text[200];
         std::snprintf(text, sizeof text, "media %s, %g px/mm, IMT %.2f/%.2f, gap %.2f, tilt %g, margin %.2f, %s",
                       media, pxPerMm, nearImtMm, farImtMm, gapMm, tiltDeg, marginMm, degraded);
-        return text;
+        std::string out = text;
+        if (lumenMm > 0) {
+            std::snprintf(text, sizeof text, ", lumen %.1f", lumenMm);
+            out += text;
+        }
+        if (!look.plain())
+            out += ", " + look.name();
+        return out;
     }
 
     phantom::Params params() const
@@ -67,6 +78,10 @@ struct Case {
         p.nearFasciaGapMm = p.farFasciaGapMm = gapMm;
         p.fasciaMm = 0.6;
         p.degradation = degradation;
+        if (lumenMm > 0)
+            p.diameterMm = lumenMm;
+        if (distensionMm >= 0)
+            p.distensionMm = distensionMm;
         return p;
     }
 };
@@ -120,6 +135,130 @@ inline std::vector<Case> cases(int frames)
                 }
                 out.push_back(c);
             }
+    return out;
+}
+
+// Cases that look like real clips: a small artery (2.2-2.6 mm, as a brachial artery in a duplex
+// screen's B-mode image) at 8-13.5 px/mm, with double-line walls or walls of one bright layer; plain, compressed as clips are (JPEG 50-90 with 4:2:0
+// chroma, H.264 crf 23-35, MPEG-4 through the project's encoder), with a duplex screen's overlays
+// (the Doppler cursor solid or dotted, vertical or steered 20 degrees, the gate marks in the lumen,
+// the colour box's outline), and both.
+inline std::vector<Case> realCases(int frames)
+{
+    struct Base {
+        const char* media;
+        double db, pxPerMm, lumen, nearImt, farImt, tilt, margin;
+        int degradation; // 0 clean, 1 blur, 2 noise, 3 speckle
+    };
+    const Base bases[] = {
+        // Walls of one bright layer (a media as bright as the intima's edge, -12 dB).
+        {"-12 dB", -12.0, 10.0, 2.4, 0.5, 0.5, 0.0, 1.2, 0},
+        {"-12 dB", -12.0, 8.0, 2.2, 0.4, 0.5, 5.0, 0.9, 3},
+        {"grey 30", dbOfGrey(30), 13.0, 2.6, 0.6, 0.5, 3.0, 1.55, 2},
+        {"grey 70", dbOfGrey(70), 13.5, 2.4, 0.5, 0.5, 2.0, 2.0, 0},
+        {"-40 dB", -40.0, 12.0, 2.4, 0.5, 0.7, 8.0, 1.2, 1},
+        {"-12 dB", -12.0, 10.0, 2.2, 0.5, 0.5, 0.0, 1.55, 3},
+        {"-12 dB", -12.0, 13.5, 2.4, 0.4, 0.4, 2.0, 1.2, 2},
+    };
+    std::vector<reallook::Look> looks;
+    looks.emplace_back();
+    for (const int q : {50, 70, 90}) {
+        reallook::Look l;
+        l.jpegQuality = q;
+        looks.push_back(l);
+    }
+    for (const int crf : {23, 29, 35}) {
+        reallook::Look l;
+        l.h264Crf = crf;
+        looks.push_back(l);
+    }
+    {
+        reallook::Look l;
+        l.mpeg4Quantizer = 8;
+        looks.push_back(l);
+    }
+    reallook::Duplex cursor;
+    cursor.cursor = true;
+    reallook::Duplex steered = cursor;
+    steered.cursorDeg = 20;
+    steered.cursorWidth = 2;
+    steered.dotted = true;
+    reallook::Duplex gated = cursor;
+    gated.cursorDeg = -20;
+    gated.dotted = true;
+    gated.gates = true;
+    reallook::Duplex full = steered;
+    full.cursorWidth = 1;
+    full.dotted = false;
+    full.gates = true;
+    full.box = true;
+    for (const reallook::Duplex& d : {cursor, steered, gated, full}) {
+        reallook::Look l;
+        l.duplex = d;
+        looks.push_back(l);
+    }
+    {
+        reallook::Look l;
+        l.duplex = full;
+        l.jpegQuality = 70;
+        looks.push_back(l);
+        l.jpegQuality = 0;
+        l.h264Crf = 29;
+        looks.push_back(l);
+        l.duplex = gated;
+        looks.push_back(l);
+    }
+    // A gate over nearly the whole lumen, its marks 0.08 lumen inside the walls.
+    reallook::Duplex wide = cursor;
+    wide.gates = true;
+    wide.gateSpan = 0.84;
+    {
+        reallook::Look l;
+        l.duplex = wide;
+        looks.push_back(l);
+        l.duplex.cursorDeg = 20;
+        l.duplex.cursorWidth = 2;
+        l.duplex.dotted = true;
+        l.duplex.box = true;
+        l.jpegQuality = 70;
+        looks.push_back(l);
+    }
+    std::vector<Case> out;
+    int k = 0;
+    for (const Base& b : bases)
+        for (const reallook::Look& l : looks) {
+            Case c;
+            c.media = b.media;
+            c.mediaDb = b.db;
+            c.pxPerMm = b.pxPerMm;
+            c.lumenMm = b.lumen;
+            c.distensionMm = 0.1;
+            c.nearImtMm = b.nearImt;
+            c.farImtMm = b.farImt;
+            c.tiltDeg = b.tilt;
+            c.marginMm = b.margin;
+            c.gapMm = 1.55;
+            c.seed = uint32_t(101 + (k++ / int(looks.size())));
+            c.frames = frames;
+            switch (b.degradation) {
+            case 1:
+                c.degraded = "blur 1.5 px";
+                c.degradation.blurSigma = 1.5;
+                break;
+            case 2:
+                c.degraded = "noise 8";
+                c.degradation.noise = 8.0;
+                break;
+            case 3:
+                c.degraded = "speckle 0.3";
+                c.degradation.speckle = 0.3;
+                break;
+            default:
+                break;
+            }
+            c.look = l;
+            out.push_back(c);
+        }
     return out;
 }
 
@@ -196,6 +335,30 @@ void startRun(Tracker& tracker, const Case& c, const ROI_int& roi)
     tracker.setDiameterAlgoROI(g);
 }
 
+// A real clip's frames (none for a plain case): overlays fixed on the screen where the first
+// frame shows the vessel, then compressed as a whole.
+inline std::vector<cv::Mat> lookedFrames(const phantom::BModePhantom& ph, const Case& c)
+{
+    std::vector<cv::Mat> looked;
+    if (c.look.plain())
+        return looked;
+    const phantom::FrameTruth t0 = ph.truth(0);
+    reallook::Place place;
+    place.pxPerMm = c.pxPerMm;
+    place.cursorX = RoiX + 0.6 * RoiWidth;
+    place.axisRow = 0.5 * (t0.nearLI.at(place.cursorX) + t0.farLI.at(place.cursorX));
+    place.lumenPx = t0.lumenMm * c.pxPerMm;
+    place.boxLeft = RoiX + 50;
+    place.boxRight = RoiX + RoiWidth + 120;
+    place.boxTop = t0.nearAdventitiaOut.at(place.cursorX) - c.pxPerMm;
+    place.boxBottom = t0.farAdventitiaOut.at(place.cursorX) + c.pxPerMm;
+    for (int f = 0; f < c.frames; ++f) {
+        looked.push_back(ph.bgra(f));
+        reallook::drawOverlays(looked.back(), c.look.duplex, place);
+    }
+    return reallook::compress(looked, c.look, c.params().fps);
+}
+
 // Tracks the case's clip with both trackers from its first frame.
 inline Counts run(const Case& c)
 {
@@ -205,10 +368,15 @@ inline Counts run(const Case& c)
     TrackerBeforeChecks before;
     startRun(current, c, roi);
     startRun(before, c, roi);
+    const std::vector<cv::Mat> looked = lookedFrames(ph, c);
     Counts n;
+    if (!c.look.plain() && int(looked.size()) != c.frames) {
+        std::fprintf(stderr, "%s: the clip could not be compressed\n", c.name().c_str());
+        return n;
+    }
     for (int f = 0; f < c.frames; ++f) {
         const phantom::FrameTruth t = ph.truth(f);
-        const cv::Mat frame = ph.bgra(f);
+        const cv::Mat frame = looked.empty() ? ph.bgra(f) : looked[size_t(f)];
         const ImageARGB image = cvMatToImageARGB(frame);
         FMDDiameterResults a, b;
         const bool oldMeasured = before.computeDiameter(image, a) == DiameterSuccess;

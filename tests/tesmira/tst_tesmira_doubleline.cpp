@@ -63,6 +63,31 @@ private slots:
         QVERIFY2(n.newWrong <= wrongAtMost, qPrintable(QString("%1 frames measured wrong").arg(n.newWrong)));
     }
 
+    void realLookingClips_data()
+    {
+        QTest::addColumn<int>("index");
+        // A small artery (2.2-2.4 mm at 8-13.5 px/mm) as clips bring it: compressed (H.264 crf 35,
+        // JPEG 50 and 70 with 4:2:0 chroma), with a duplex screen's overlays fixed on the screen
+        // (the Doppler cursor steered 20 degrees, the gate marks in the lumen or 0.08 lumen inside
+        // the walls, the colour box's outline): every frame the old tracker measures is measured,
+        // none more wrong.
+        const std::vector<Case> all = realCases(150);
+        for (const int i : {6, 13, 18, 118})
+            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i;
+    }
+    void realLookingClips()
+    {
+        QFETCH(int, index);
+        const Counts n = run(realCases(150)[size_t(index)]);
+        QCOMPARE(n.frames, 150);
+        QVERIFY2(n.oldRight >= 140, qPrintable(QString("the old tracker measured %1 right").arg(n.oldRight)));
+        QString missed;
+        for (const int f : n.falseNullFrames)
+            missed += QString(" %1 (%2)").arg(f).arg(QString::fromStdString(describe(n.checks[size_t(f)])));
+        QVERIFY2(n.falseNulls == 0, qPrintable(QString("%1 frames without a diameter:").arg(n.falseNulls) + missed));
+        QVERIFY2(n.newWrong <= n.oldWrong, qPrintable(QString("%1 frames measured wrong, %2 before").arg(n.newWrong).arg(n.oldWrong)));
+    }
+
     void outerLinesNotMeasuredMore_data()
     {
         QTest::addColumn<int>("index");
