@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
@@ -66,8 +65,8 @@ bool writeText(const QUrl &url, const QString &text, QString *why)
     }
     QFile file(url.toLocalFile());
     const auto failed = [&file, why]() {
-        *why = QCoreApplication::translate("StudyDocument", "The file %1 could not be written: %2")
-                   .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+        // Short: a multiple export says it on the line of each document that failed.
+        *why = QCoreApplication::translate("StudyDocument", "The file could not be written: %1").arg(file.errorString());
         return false;
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
