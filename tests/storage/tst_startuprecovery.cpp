@@ -237,6 +237,42 @@ private slots:
         FakeArchive::exec("DELETE FROM studies WHERE id IN (?, ?)", {studyId, other->id()});
     }
 
+    // A save that ended while its marker was being written (the marker's own temporary, not yet
+    // renamed to its name) had written nothing else: the temporary goes, and the stored document
+    // it was for keeps its row and its data file, and saves again.
+    void markerCutShortInItsTemporary_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a new document's marker") << "new";
+        QTest::newRow("a stored document's save marker") << "saving";
+    }
+    void markerCutShortInItsTemporary()
+    {
+        QFETCH(QString, kind);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        QVERIFY(study->id() != -1);
+        auto *doc = static_cast<FakeDocument *>(study->documentList().first());
+        const QString dataFile = StudyEntity::documentDataFilePath(study->id(), doc->id());
+        const QByteArray data = readAll(dataFile);
+        QVERIFY(!data.isEmpty());
+        const QString marker = kind == QLatin1String("new")
+            ? StartupRecovery::newDocumentMarkerPath(study->id(), doc->id())
+            : StudyEntity::saveMarkerPath(study->id(), doc->id(), StudyEntity::documentRowDigest(doc->id()));
+        const QString temporary = marker + ".Xy12aB";
+        QVERIFY(writeFile(temporary, QByteArray()));
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(report.ran);
+        QVERIFY(!QFileInfo::exists(temporary));
+        QVERIFY(!QFileInfo::exists(marker));
+        QCOMPARE(countRows("documents", "id = ?", {doc->id()}), 1);
+        QCOMPARE(readAll(dataFile), data);
+        doc->setMeasure(42);
+        QVERIFY2(doc->save(), qPrintable(doc->lastError()));
+        QVERIFY(storage::storageDir().entryList({".new-*", ".saving-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        QVERIFY(study->remove());
+    }
+
     // A creation that ended while writing its marker stored no rows; the folder it made for the
     // new study under the archive's next study id goes when it is empty, and only then.
     void creationCutShortInItsMarker_data()
