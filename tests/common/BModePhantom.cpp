@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 
 namespace phantom {
 
@@ -81,6 +85,97 @@ cv::Mat speckleDb(int rows, int cols, const Params &p, cv::RNG &rng)
             out[c] = float(10.0 * std::log10(std::max(double(pw[c]) / meanPower, 1e-6)));
     }
     return db;
+}
+
+void drawOverlays(cv::Mat &bgr, const Overlays &o)
+{
+    const cv::Scalar white(235, 235, 235), yellow(0, 220, 240);
+    if (o.scaleX >= 0 && o.tickStepPx >= 2)
+        for (double y = o.tickStepPx; y < bgr.rows - 1; y += o.tickStepPx)
+            cv::rectangle(bgr, cv::Point(o.scaleX - o.tickLengthPx + 1, int(y)), cv::Point(o.scaleX, int(y) + 1),
+                          white, cv::FILLED);
+    if (o.focusX >= 0 && o.focusRow >= 0) {
+        const cv::Point tip(o.focusX, o.focusRow);
+        const cv::Point triangle[] = {tip, tip + cv::Point(7, -4), tip + cv::Point(7, 4)};
+        cv::fillConvexPoly(bgr, triangle, 3, yellow, cv::LINE_8);
+    }
+    if (o.textRow >= 0)
+        cv::putText(bgr, "L12-5 13MHz  D4.0cm  G62  FR25  CAROTID", cv::Point(o.textX, o.textRow),
+                    cv::FONT_HERSHEY_PLAIN, 1.0, white, 1, cv::LINE_AA);
+}
+
+// Baseline JPEG of the colour picture, 4:2:0 chroma, and back; empty when either way fails.
+cv::Mat jpegRoundTrip(const cv::Mat &bgr, int quality)
+{
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    std::vector<unsigned char> bytes;
+    {
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        unsigned char *buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_mem_dest(&c, &buffer, &size);
+        c.image_width = JDIMENSION(rgb.cols);
+        c.image_height = JDIMENSION(rgb.rows);
+        c.input_components = 3;
+        c.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, quality, TRUE);
+        c.comp_info[0].h_samp_factor = 2; // 4:2:0
+        c.comp_info[0].v_samp_factor = 2;
+        c.comp_info[1].h_samp_factor = c.comp_info[1].v_samp_factor = 1;
+        c.comp_info[2].h_samp_factor = c.comp_info[2].v_samp_factor = 1;
+        jpeg_start_compress(&c, TRUE);
+        while (c.next_scanline < c.image_height) {
+            JSAMPROW row = rgb.ptr<unsigned char>(int(c.next_scanline));
+            jpeg_write_scanlines(&c, &row, 1);
+        }
+        jpeg_finish_compress(&c);
+        bytes.assign(buffer, buffer + size);
+        jpeg_destroy_compress(&c);
+        std::free(buffer);
+    }
+    jpeg_decompress_struct dc;
+    jpeg_error_mgr err;
+    dc.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&dc);
+    jpeg_mem_src(&dc, bytes.data(), (unsigned long)bytes.size());
+    cv::Mat back;
+    if (jpeg_read_header(&dc, TRUE) == JPEG_HEADER_OK) {
+        dc.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&dc);
+        back.create(int(dc.output_height), int(dc.output_width), CV_8UC3);
+        while (dc.output_scanline < dc.output_height) {
+            JSAMPROW row = back.ptr<unsigned char>(int(dc.output_scanline));
+            jpeg_read_scanlines(&dc, &row, 1);
+        }
+        jpeg_finish_decompress(&dc);
+    }
+    jpeg_destroy_decompress(&dc);
+    return back; // RGB
+}
+
+// The 8-bit frame as a scanner's output shows it: overlays, levels, compression; the grey the
+// cores read is the green channel.
+cv::Mat asDisplayed(const cv::Mat &grey, const Degradation &d)
+{
+    cv::Mat bgr;
+    cv::cvtColor(grey, bgr, cv::COLOR_GRAY2BGR);
+    drawOverlays(bgr, d.overlays);
+    if (d.limitedLevels)
+        bgr.convertTo(bgr, CV_8U, 219.0 / 255.0, 16.0);
+    const int green = 1;
+    if (d.jpegQuality > 0) {
+        const cv::Mat rgb = jpegRoundTrip(bgr, std::clamp(d.jpegQuality, 1, 100));
+        if (!rgb.empty())
+            bgr = rgb; // RGB order: green stays channel 1
+    }
+    cv::Mat out;
+    cv::extractChannel(bgr, out, green);
+    return out;
 }
 
 } // namespace
@@ -303,6 +398,13 @@ cv::Mat BModePhantom::grey(int frame) const
         return noise;
     }
     cv::Mat img = clean(frame);
+    if (d.gainOffsetGrey != 0.0 || d.depthRampGrey != 0.0)
+        for (int y = 0; y < img.rows; ++y) {
+            const float lift = float(d.gainOffsetGrey + d.depthRampGrey * y / std::max(1, img.rows - 1));
+            float *row = img.ptr<float>(y);
+            for (int x = 0; x < img.cols; ++x)
+                row[x] += lift;
+        }
     if (d.blurSigma > 0 || d.speckle > 0 || d.gain != 1.0 || d.contrast != 1.0 || d.noise > 0) {
         // The degradations act on the 8-bit picture a scanner would have given.
         cv::Mat eight;
@@ -329,6 +431,8 @@ cv::Mat BModePhantom::grey(int frame) const
     }
     cv::Mat out;
     img.convertTo(out, CV_8U); // rounds and saturates
+    if (d.overlays.any() || d.limitedLevels || d.jpegQuality > 0)
+        out = asDisplayed(out, d);
     return out;
 }
 

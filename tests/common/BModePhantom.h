@@ -29,6 +29,18 @@
 
 namespace phantom {
 
+// A scanner's overlays burnt into every frame: a depth scale (short white ticks ending at
+// `scaleX`, every `tickStepPx` rows), a yellow focus marker (a triangle pointing left, its tip at
+// `focusX`, `focusRow`) and a line of text (white, baseline at `textRow`, from `textX`).
+struct Overlays {
+    int scaleX = -1;               // -1: no scale
+    int tickLengthPx = 6;
+    double tickStepPx = 50.0;
+    int focusX = -1, focusRow = -1; // -1: no marker
+    int textX = 10, textRow = -1;   // -1: no text
+    bool any() const { return scaleX >= 0 || focusX >= 0 || textRow >= 0; }
+};
+
 // Degradations applied to the 8-bit frame, in this order: blur, multiplicative speckle, gain,
 // contrast, additive noise; then rounded and clipped to 0-255.
 struct Degradation {
@@ -39,6 +51,18 @@ struct Degradation {
     double noise = 0.0;            // additive normal noise, deviation in grey levels (8)
     std::vector<int> blackFrames;  // frames that are all black
     std::vector<int> noiseFrames;  // frames of uniform random grey with no vessel
+
+    // What real clips carry besides (all off by default): a receive gain that lifts every grey (the
+    // lumen no longer black) and a time-gain ramp with depth, on the scanner's picture before the
+    // degradations above; after them, in this order, the scanner's overlays, still over the clip;
+    // output levels squeezed to 16-235 (a capture read without expanding them); lossy JPEG with
+    // 4:2:0 chroma (DICOM lossy, MJPEG), the frame read back as the green channel of the decoded
+    // colour picture.
+    double gainOffsetGrey = 0.0;   // grey added to every pixel
+    double depthRampGrey = 0.0;    // grey added at the bottom row, growing from 0 at the top
+    Overlays overlays;
+    bool limitedLevels = false;
+    int jpegQuality = 0;           // 1-100; 0: no JPEG
 };
 
 struct Params {

@@ -216,7 +216,7 @@ void TestBModePhantom::seedGivesTheSameBytes()
     QVERIFY(cv::countNonZero(late.grey(3) != BModePhantom(Params{}).grey(3)) == 0);
 }
 
-enum class Change { Gain, Contrast, Blur, Speckle, Noise, Black, NoiseFrames };
+enum class Change { Gain, Contrast, Blur, Speckle, Noise, Black, NoiseFrames, Lift, Levels, Jpeg, Overlays };
 Q_DECLARE_METATYPE(Change)
 
 void TestBModePhantom::degradations_data()
@@ -229,6 +229,10 @@ void TestBModePhantom::degradations_data()
     QTest::newRow("additive noise 8") << Change::Noise;
     QTest::newRow("five black frames") << Change::Black;
     QTest::newRow("noise frames") << Change::NoiseFrames;
+    QTest::newRow("lumen lifted, depth ramp") << Change::Lift;
+    QTest::newRow("levels 16-235") << Change::Levels;
+    QTest::newRow("jpeg q50, 4:2:0") << Change::Jpeg;
+    QTest::newRow("overlays") << Change::Overlays;
 }
 
 void TestBModePhantom::degradations()
@@ -244,6 +248,19 @@ void TestBModePhantom::degradations()
     case Change::Noise: d.noise = 8; break;
     case Change::Black: d.blackFrames = spreadFrames(5, 100); break;
     case Change::NoiseFrames: d.noiseFrames = {4, 9}; break;
+    case Change::Lift:
+        d.gainOffsetGrey = 15;
+        d.depthRampGrey = 20;
+        break;
+    case Change::Levels: d.limitedLevels = true; break;
+    case Change::Jpeg: d.jpegQuality = 50; break;
+    case Change::Overlays:
+        d.overlays.scaleX = 100;
+        d.overlays.tickStepPx = 60;
+        d.overlays.focusX = 500;
+        d.overlays.focusRow = 300;
+        d.overlays.textRow = 20;
+        break;
     }
     const BModePhantom clean{Params{}}, degraded(p);
     const int frame = 4;
@@ -298,6 +315,50 @@ void TestBModePhantom::degradations()
                 QCOMPARE(cv::countNonZero(degraded.grey(f) != clean.grey(f)), 0);
         }
         break;
+    case Change::Lift: {
+        // Every grey lifted by the offset and the ramp where nothing saturates: the lumen, black
+        // before, shows its speckle.
+        const cv::Mat top = mid.clone(), bottom = mid.clone();
+        top.rowRange(top.rows / 4, top.rows).setTo(0);
+        bottom.rowRange(0, bottom.rows * 3 / 4).setTo(0);
+        const double liftTop = cv::mean(g - c, top)[0], liftBottom = cv::mean(g - c, bottom)[0];
+        QVERIFY2(qAbs(liftTop - (15 + 20 * 0.125)) < 1.5, qPrintable(QString::number(liftTop)));
+        QVERIFY2(qAbs(liftBottom - (15 + 20 * 0.875)) < 1.5, qPrintable(QString::number(liftBottom)));
+        const cv::Mat lumen = lumenMask(degraded, frame, 3);
+        cv::Scalar m, s;
+        cv::meanStdDev(g, m, s, lumen);
+        QVERIFY2(m[0] > 15 && s[0] > 5, qPrintable(QString("%1 %2").arg(m[0]).arg(s[0])));
+        break;
+    }
+    case Change::Levels: {
+        double lo = 0, hi = 0;
+        cv::minMaxLoc(g, &lo, &hi);
+        QVERIFY(lo >= 16 && hi <= 235);
+        cv::Mat expected = c * (219.0 / 255.0) + 16.0;
+        QVERIFY(cv::norm(g - expected, cv::NORM_INF) <= 0.5 + 1e-9);
+        break;
+    }
+    case Change::Jpeg: {
+        // Close to the picture, not the picture.
+        cv::Scalar m, s;
+        cv::meanStdDev(g - c, m, s);
+        QVERIFY2(qAbs(m[0]) < 1.0 && s[0] > 2 && s[0] < 15, qPrintable(QString("%1 %2").arg(m[0]).arg(s[0])));
+        QVERIFY(cv::countNonZero(g != c) > int(g.total() / 2));
+        break;
+    }
+    case Change::Overlays: {
+        // The ticks end at the scale's column, every 60 rows; the marker's green shows; the
+        // picture elsewhere is untouched, and the same on every frame.
+        for (int y = 60; y < g.rows - 1; y += 60)
+            for (int x = 95; x <= 100; ++x)
+                QCOMPARE(g.at<double>(y, x), 235.0);
+        QVERIFY(g.at<double>(300, 503) >= 200);
+        QCOMPARE(cv::countNonZero(g.rowRange(40, 300).colRange(110, 490) != c.rowRange(40, 300).colRange(110, 490)), 0);
+        const cv::Mat other = degraded.grey(frame + 7), otherClean = clean.grey(frame + 7);
+        QCOMPARE(other.at<uchar>(120, 97), uchar(235));
+        QCOMPARE(cv::countNonZero(other.rowRange(40, 300).colRange(110, 490) != otherClean.rowRange(40, 300).colRange(110, 490)), 0);
+        break;
+    }
     case Change::NoiseFrames: {
         QVERIFY(!degraded.truth(frame).vessel);
         QVERIFY(!degraded.truth(frame).black);

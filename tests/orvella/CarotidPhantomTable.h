@@ -46,7 +46,14 @@ inline const char* anatomyName(Anatomy a)
 struct Degraded {
     const char* name;
     phantom::Degradation degradation;
+    // As real clips carry them: through H.264 at this rate factor (0: none; the table tool does
+    // it, walltable/H264RoundTrip.h), with the scanner's overlays beside the regions (paramsOf).
+    int h264Crf = 0;
+    bool overlays = false;
 };
+
+// The degradations from this index on are those of real clips (the table test leaves them out).
+constexpr int FirstRealClip = 8;
 
 inline std::vector<Degraded> degradations(int frames)
 {
@@ -66,6 +73,44 @@ inline std::vector<Degraded> degradations(int frames)
     d[6].degradation.blackFrames = phantom::spreadFrames(5, frames);
     d[7].name = "five noise frames";
     d[7].degradation.noiseFrames = phantom::spreadFrames(5, frames);
+    auto add = [&d](const char* name) -> Degraded& {
+        d.push_back(Degraded{name, {}, 0, false});
+        return d.back();
+    };
+    add("jpeg q90").degradation.jpegQuality = 90;
+    add("jpeg q70").degradation.jpegQuality = 70;
+    add("jpeg q50").degradation.jpegQuality = 50;
+    add("h264 crf 23").h264Crf = 23;
+    add("h264 crf 35").h264Crf = 35;
+    add("lumen grey 15").degradation.gainOffsetGrey = 15;
+    {
+        Degraded& r = add("lumen 12, ramp 16");
+        r.degradation.gainOffsetGrey = 12;
+        r.degradation.depthRampGrey = 16;
+    }
+    add("levels 16-235").degradation.limitedLevels = true;
+    add("overlays").overlays = true;
+    {
+        Degraded& r = add("real: lumen, levels, overlays, jpeg q70");
+        r.degradation.gainOffsetGrey = 15;
+        r.degradation.limitedLevels = true;
+        r.degradation.jpegQuality = 70;
+        r.overlays = true;
+    }
+    {
+        Degraded& r = add("real: lumen+ramp, levels, overlays, h264 crf 28");
+        r.degradation.gainOffsetGrey = 12;
+        r.degradation.depthRampGrey = 16;
+        r.degradation.limitedLevels = true;
+        r.overlays = true;
+        r.h264Crf = 28;
+    }
+    {
+        Degraded& r = add("real: lumen 20, noise 4, jpeg q50");
+        r.degradation.gainOffsetGrey = 20;
+        r.degradation.noise = 4;
+        r.degradation.jpegQuality = 50;
+    }
     return d;
 }
 
@@ -126,7 +171,20 @@ inline phantom::Params paramsOf(const ClipCase& c)
         p.farEchoMm = 0.9;
         break;
     }
-    p.degradation = degradations(c.frames)[size_t(c.degraded)].degradation;
+    const Degraded degraded = degradations(c.frames)[size_t(c.degraded)];
+    p.degradation = degraded.degradation;
+    if (degraded.overlays) {
+        // The regions are 10 mm wide about the middle column: the depth scale's ticks end 2 px left
+        // of them, the focus marker points at the far wall 2 px right of them, the text runs
+        // along the top of the picture.
+        phantom::Overlays& o = p.degradation.overlays;
+        o.scaleX = int(p.width / 2.0 - 5.0 * c.pxPerMm) - 2;
+        o.tickStepPx = 5.0 * c.pxPerMm;
+        o.focusX = int(p.width / 2.0 + 5.0 * c.pxPerMm) + 2;
+        o.focusRow = int(p.centreY + (p.diameterMm / 2 + p.farImtMm) * c.pxPerMm);
+        o.textX = 10;
+        o.textRow = 20;
+    }
     return p;
 }
 

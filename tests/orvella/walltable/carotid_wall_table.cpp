@@ -3,9 +3,11 @@
 // frames kept / refused / wrong / missing (diameter MA to MA, and the far IMT, within 0.1 mm of the
 // truth), then every case where (c) measures fewer frames than (a) or moves its values.
 //
-//   carotid_wall_table [--quick] [--frames N] [--threads N] [--anatomy N] [--classify]
+//   carotid_wall_table [--quick] [--real] [--frames N] [--threads N] [--anatomy N] [--classify]
+//                      [--show FOLDER]
 //
-// --quick: the clean clips only; --anatomy: one kind of artery (0 to 4) only; --classify: why each
+// --quick: the clean clips only; --real: only the clips as real ones carry them (compression,
+// levels, time gain, overlays); --show: the first frame of each clip with its regions, as a PNG. --anatomy: one kind of artery (0 to 4) only; --classify: why each
 // region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
 // far IMT too" (below). Not a test: it takes minutes.
 //
@@ -20,7 +22,13 @@
 
 #include "CarotidPhantomTable.h"
 #include "CarotidWallDetection.h"
+#include "H264RoundTrip.h"
 #include "WallsBeforeChecks.h"
+
+#include <QImage>
+#include <QString>
+
+#include <opencv2/imgproc.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -32,6 +40,8 @@
 using namespace carotid_table;
 
 namespace {
+
+std::string showFolder; // --show: the first frame of every clip as a PNG in this folder
 
 constexpr double MovedBy = 0.005; // mm: a value that moved
 
@@ -187,9 +197,41 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
     std::vector<RegionAcross> across(specs.size());
     for (size_t i = 0; i < specs.size(); ++i)
         across[i] = regionAcross(ph, specs[i], clip.frames);
+    const Degraded degraded = degradations(clip.frames)[size_t(clip.degraded)];
+    std::vector<cv::Mat> coded;
+    if (degraded.h264Crf > 0) {
+        std::vector<cv::Mat> frames;
+        for (int f = 0; f < clip.frames; ++f)
+            frames.push_back(ph.bgra(f));
+        coded = h264RoundTrip(frames, degraded.h264Crf, ph.params().fps);
+        if (coded.empty()) {
+            std::fprintf(stderr, "H.264 round trip failed: %s\n", clip.name().c_str());
+            std::exit(1);
+        }
+    }
     for (int f = 0; f < clip.frames; ++f) {
         const phantom::FrameTruth t = ph.truth(f);
-        const cv::Mat frame = ph.bgra(f);
+        const cv::Mat frame = coded.empty() ? ph.bgra(f) : coded[size_t(f)];
+        if (f == 0 && !showFolder.empty()) {
+            // The first frame as the cores read it, with the regions drawn in.
+            cv::Mat shown = frame.clone();
+            for (const RegionSpec& spec : specs) {
+                if (spec.cut())
+                    continue;
+                const RoiValues roi = roiOf(ph, spec, clip.frames);
+                const cv::RotatedRect rect(cv::Point2f(float(roi.left + roi.width / 2), float(roi.top + roi.height / 2)),
+                                           cv::Size2f(float(roi.width), float(roi.height)), float(roi.rotation));
+                cv::Point2f corners[4];
+                rect.points(corners);
+                for (int k = 0; k < 4; ++k)
+                    cv::line(shown, corners[k], corners[(k + 1) % 4], cv::Scalar(0, 0, 255, 255), 1);
+            }
+            const QImage image(shown.data, shown.cols, shown.rows, int(shown.step[0]), QImage::Format_RGB32);
+            char name[64];
+            std::snprintf(name, sizeof name, "/a%d_%g_t%g_d%d.png", int(clip.anatomy), clip.pxPerMm, clip.tiltDeg,
+                          clip.degraded);
+            image.save(QString::fromStdString(showFolder + name));
+        }
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
         for (size_t i = 0; i < specs.size(); ++i) {
             const FrameResult ra = measureFrame(a[i], image);
@@ -308,7 +350,7 @@ void printClasses(const std::vector<ClipOutcome>& outcomes)
 
 int main(int argc, char** argv)
 {
-    bool quick = false, classifying = false;
+    bool quick = false, classifying = false, realOnly = false;
     int frames = 40, threads = 3, only = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -317,6 +359,10 @@ int main(int argc, char** argv)
             frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--anatomy") && i + 1 < argc)
             only = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--show") && i + 1 < argc)
+            showFolder = argv[++i];
+        else if (!std::strcmp(argv[i], "--real"))
+            realOnly = true;
         else if (!std::strcmp(argv[i], "--classify"))
             classifying = true;
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
@@ -331,7 +377,7 @@ int main(int argc, char** argv)
                             Anatomy::BrightFascia})
         for (double cal : {8.0, 13.5, 20.0, 30.0})
             for (double tilt : {0.0, 5.0, 10.0})
-                for (int d = 0; d < degradedCount; ++d) {
+                for (int d = realOnly ? FirstRealClip : 0; d < degradedCount; ++d) {
                     if (only >= 0 && int(anatomy) != only) {
                         ++n;
                         continue;
