@@ -1,7 +1,10 @@
 // The carotid phantom table (CarotidPhantomTable.h) run with two wall detections side by side:
 // (a) the core as it was before any wall check, (c) the plug-in's own. Prints, per clip and region, each core's
 // frames kept / refused / wrong / missing (diameter MA to MA, and the far IMT, within 0.1 mm of the
-// truth), then every case where (c) measures fewer frames than (a) or moves its values.
+// truth), then every case where (c) measures fewer frames than (a) or moves its values, and every
+// value (a) gives and (c) does not by the check of (c) that took it (the far wall refused as cut, a
+// wall under the contrast floor, a near wall on the border), per degradation, (a)'s value right or
+// wrong.
 //
 //   carotid_wall_table [--quick] [--real] [--frames N] [--threads N] [--anatomy N] [--classify]
 //                      [--show FOLDER]
@@ -30,6 +33,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +57,9 @@ struct Comparison {
     // Why (c) lost the frames (a) measured right: refused, far wall not found or unplausible,
     // near wall not found (of them, on the region's border).
     int lostRefused = 0, lostFar = 0, lostNear = 0, lostNearOnBorder = 0;
+    // Every frame (a) has a diameter or far IMT on and (c) has not, by the rule of (c) that took
+    // it: [0] (a)'s value was right, [1] wrong.
+    std::map<std::string, std::array<int, 2>> lostByRule;
     int moved = 0;     // frames both measured with a diameter or IMT more than MovedBy apart
     int pastMaUnlikeA = 0; // cut regions, edge past the MA line: (c)'s diameter not (a)'s
     double largest = 0;
@@ -246,6 +253,25 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
                 classify(o, a[i], c[i], image, ra, rc, t, across[i]);
             if (t.vessel) {
                 compare(o.cVsA, ra, rc, t.maToMaMm);
+                // (c) differs from (a) only by its checks: a refusal is the far wall's border rule, a
+                // wall given up the contrast floor, a near wall on the border the near-cut.
+                auto rule = [&](bool nearWall) -> std::string {
+                    if (rc.refused)
+                        return "far wall on the border (refused)";
+                    if (c[i].lastFarWall > AlgoWallOnlyMA)
+                        return "far wall under the contrast floor";
+                    if (!nearWall)
+                        return "far LI given up (other)";
+                    if (c[i].lastNearWall == AlgoWallOnBorder)
+                        return "near wall on the border (near-cut)";
+                    if (c[i].lastNearWall > AlgoWallOnlyMA)
+                        return "near wall under the contrast floor";
+                    return "other";
+                };
+                if (ra.diameter && !rc.diameter)
+                    ++o.cVsA.lostByRule["diameter: " + rule(true)][std::fabs(ra.diameterMm - t.maToMaMm) <= Tolerance ? 0 : 1];
+                if (ra.imt && !rc.imt)
+                    ++o.cVsA.lostByRule["imt: " + rule(false)][std::fabs(ra.imtMm - t.farImtMm) <= Tolerance ? 0 : 1];
                 if (ra.diameter && std::fabs(ra.diameterMm - t.maToMaMm) <= Tolerance && !rc.diameter) {
                     o.cVsA.lostRefused += rc.refused;
                     o.cVsA.lostFar += !rc.refused && c[i].lastFarWall > AlgoWallOnlyMA;
@@ -467,6 +493,30 @@ int main(int argc, char** argv)
                     c.pastMa, c.pastMaKept, c.pastMaWrong, c.throughWall(), w.blankMeasured + c.blankMeasured);
     }
     std::printf("cut regions, edge past the MA line: diameters of (c) unlike (a)'s: %d\n", pastMaUnlikeA);
+    // Values (a) gives and (c) does not, by the check of (c) that took them, per degradation.
+    const std::vector<Degraded> degradedNames = degradations(frames);
+    for (int cut = 0; cut < 2; ++cut) {
+        std::map<std::string, std::map<std::string, std::array<int, 2>>> byDegradation;
+        for (const ClipOutcome& o : outcomes) {
+            if (o.skipped)
+                continue;
+            for (size_t i = 0; i < specs.size(); ++i) {
+                if (specs[i].cut() != bool(cut))
+                    continue;
+                for (const auto& [rule, n] : o.regions[i].cVsA.lostByRule) {
+                    for (const std::string& key : {std::string("all"), std::string(degradedNames[size_t(o.clip.degraded)].name)}) {
+                        byDegradation[key][rule][0] += n[0];
+                        byDegradation[key][rule][1] += n[1];
+                    }
+                }
+            }
+        }
+        std::printf("%s regions: values (a) gives and (c) does not, by the check of (c); (a) right / (a) wrong:\n",
+                    cut ? "cut" : "whole");
+        for (const auto& [name, rules] : byDegradation)
+            for (const auto& [rule, n] : rules)
+                std::printf("  %-48s %-48s %6d / %6d\n", name.c_str(), rule.c_str(), n[0], n[1]);
+    }
     std::printf("whole regions where (c) measures fewer frames than (a) or moves values: %zu\n",
                 worse.size());
     for (const std::string& s : worse)
