@@ -210,6 +210,8 @@ QImage ImageDataItem::drawnAt(const QImage &image, const Placement &at)
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform, at.smooth);
     p.translate(-at.pixels.topLeft());
+    p.scale(at.pixelRatio, at.pixelRatio);
+    p.translate(at.origin);
     p.drawImage(at.target, image, at.source);
     return out;
 }
@@ -243,9 +245,13 @@ QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *d
     if (!image.isNull() && placement(image.size(), &at.target, &at.source)) {
         at.imageSize = image.size();
         at.smooth = smooth();
-        // Without antialiasing the window's painter fills the target's rounded rectangle.
-        at.pixels = QRect(QPoint(qRound(at.target.left()), qRound(at.target.top())),
-                          QPoint(qRound(at.target.right()) - 1, qRound(at.target.bottom()) - 1));
+        at.pixelRatio = w->effectiveDevicePixelRatio();
+        at.origin = mapToScene(QPointF(0, 0));
+        // Without antialiasing the window's painter fills the target's rounded rectangle, in the
+        // window's own pixels.
+        const QRectF device((at.origin + at.target.topLeft()) * at.pixelRatio, at.target.size() * at.pixelRatio);
+        at.pixels = QRect(QPoint(qRound(device.left()), qRound(device.top())),
+                          QPoint(qRound(device.right()) - 1, qRound(device.bottom()) - 1));
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -269,7 +275,8 @@ QSGNode *ImageDataItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *d
     }
     if (ready) {
         frameNode->setFiltering(QSGTexture::Nearest);
-        frameNode->setRect(QRectF(at.pixels));
+        const QRectF pixels(at.pixels);
+        frameNode->setRect(QRectF(pixels.topLeft() / at.pixelRatio - at.origin, pixels.size() / at.pixelRatio));
         frameNode->setSourceRect(QRectF(QPointF(0, 0), QSizeF(drawn.size())));
     } else {
         frameNode->setFiltering(at.smooth ? QSGTexture::Linear : QSGTexture::Nearest);

@@ -91,12 +91,16 @@ private:
     struct Placement {
         QSize imageSize;
         QRectF target, source;
-        QRect pixels; // the window pixels the drawn frame covers, in item coordinates
+        // The window pixels the drawn frame covers: window coordinates times the window's pixel
+        // ratio (above 1 on a screen the program scales up), where the item's origin is `origin`.
+        QRect pixels;
+        QPointF origin;
+        qreal pixelRatio = 1;
         bool smooth = true;
         bool operator==(const Placement &o) const
         {
             return imageSize == o.imageSize && target == o.target && source == o.source && pixels == o.pixels
-                && smooth == o.smooth;
+                && origin == o.origin && pixelRatio == o.pixelRatio && smooth == o.smooth;
         }
     };
     static QImage drawnAt(const QImage &image, const Placement &at);

@@ -3,6 +3,7 @@
 #include <QtAV/VideoFrame.h>
 
 #include <QPainter>
+#include <QProcess>
 #include <atomic>
 #include <QQuickWindow>
 #include <QScreen>
@@ -20,6 +21,20 @@ QImage halves(int w, int h)
     QPainter p(&image);
     p.fillRect(w / 2, 0, w - w / 2, h, Qt::green);
     return image;
+}
+
+// The largest difference of a colour channel between two images of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = qMax(largest, qMax(qAbs(qRed(p) - qRed(q)), qMax(qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)))));
+        }
+    }
+    return largest;
 }
 
 QImage render(ImageDataItem &item)
@@ -47,6 +62,8 @@ private slots:
     void videoFramesWithoutCopy();
     void shownOnTheWindow();
     void framesDrawnAheadShowTheSame();
+    void framesDrawnAheadOnAScaledScreen_data();
+    void framesDrawnAheadOnAScaledScreen();
     void windowChangesWhilePlaying();
 };
 
@@ -312,8 +329,35 @@ void TestImageItem::framesDrawnAheadShowTheSame()
     }
     const QImage ahead = surface();
     QCOMPARE(ahead.size(), direct.size());
-    QCOMPARE(ahead, direct);
-    QCOMPARE(ahead.pixelColor(200, 1), QColor(Qt::blue)); // above the picture
+    // At a pixel ratio that is not whole the two ways round differently by one level at most.
+    const qreal ratio = window.effectiveDevicePixelRatio();
+    const int allowed = ratio == qRound(ratio) ? 0 : 1;
+    const int difference = largestDifference(ahead, direct);
+    QVERIFY2(difference <= allowed, qPrintable(QStringLiteral("levels apart: %1 at a pixel ratio of %2").arg(difference).arg(ratio)));
+    QCOMPARE(ahead.pixelColor(ahead.width() / 2, 0), QColor(Qt::blue)); // above the picture
+}
+
+// The same on a screen the program scales up (QT_SCALE_FACTOR, as it sets for a screen taller
+// than 1080 pixels): the frame drawn ahead covers the window's own pixels, not the item's fewer.
+void TestImageItem::framesDrawnAheadOnAScaledScreen_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1440 pixels tall") << "1.333333";
+    QTest::newRow("2160 pixels tall") << "2";
+}
+
+void TestImageItem::framesDrawnAheadOnAScaledScreen()
+{
+    QFETCH(QString, scale);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_SCALE_FACTOR", scale);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"framesDrawnAheadShowTheSame"});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
 }
 
 // A player's thread hands frames over without pause while the window is resized, the picture
