@@ -53,7 +53,23 @@ Item {
             study.destroy()
     }
 
+    // The completion the running item waits for, { sender, signal, handler }: let go when it
+    // arrives, and when a new operation takes over from this one (its late completion would
+    // otherwise end the new one's item).
+    property var waiting: null
+    function waitFor(sender, signal, handler) {
+        sender[signal].connect(handler)
+        waiting = { "sender": sender, "signal": signal, "handler": handler }
+    }
+    function stopWaiting() {
+        var w = waiting
+        waiting = null
+        if (w && w.sender)
+            w.sender[w.signal].disconnect(w.handler)
+    }
+
     function reset() {
+        stopWaiting()
         reader.cancel()
         releaseRead()
         readFailure = ""
@@ -137,9 +153,9 @@ Item {
     // False when the import could not start (recorded).
     function importCurrent(overwrite) {
         var plugin = current.plugin
-        plugin.studyImportComplete.connect(importCompleted)
+        waitFor(plugin, "studyImportComplete", importCompleted)
         if (!plugin.importStudy(current.path, overwrite)) {
-            plugin.studyImportComplete.disconnect(importCompleted)
+            stopWaiting()
             errors += Logic.studyFailure(current.name, plugin.exchangeError())
             return false
         }
@@ -147,7 +163,7 @@ Item {
     }
 
     function importCompleted(result) {
-        current.plugin.studyImportComplete.disconnect(importCompleted)
+        stopWaiting()
         if (result === -1)
             errors += Logic.studyFailure(current.name, current.plugin.exchangeError())
         else if (current.plugin.importNotice())
@@ -189,9 +205,9 @@ Item {
             var study = loaded.study
             var plugin = loaded.plugin
             current = { "plugin": plugin, "study": study, "name": study.getIdDate() }
-            plugin.studyExportComplete.connect(exportCompleted)
+            waitFor(plugin, "studyExportComplete", exportCompleted)
             if (!plugin.exportStudy(Logic.studyExportTarget(folder, current.name, plugin.getPluginStudyExtension()), study)) {
-                plugin.studyExportComplete.disconnect(exportCompleted)
+                stopWaiting()
                 errors += Logic.studyFailure(current.name, plugin.exchangeError())
                 release(study)
                 continue
@@ -203,7 +219,7 @@ Item {
     }
 
     function exportCompleted(result) {
-        current.plugin.studyExportComplete.disconnect(exportCompleted)
+        stopWaiting()
         if (!result)
             errors += Logic.studyFailure(current.name, current.plugin.exchangeError())
         release(current.study)
@@ -234,9 +250,9 @@ Item {
                 continue
             }
             current = { "plugin": loaded.plugin, "study": loaded.study, "name": loaded.study.getIdDate() }
-            current.plugin.studyDocsExportComplete.connect(docsCompleted)
+            waitFor(current.plugin, "studyDocsExportComplete", docsCompleted)
             if (!current.plugin.exportDocsStudy(Logic.studyDocsTarget(folder, current.name), current.study, exportType)) {
-                current.plugin.studyDocsExportComplete.disconnect(docsCompleted)
+                stopWaiting()
                 errors += Logic.studyFailure(current.name)
                 release(current.study)
                 continue
@@ -246,7 +262,7 @@ Item {
     }
 
     function docsCompleted(result) {
-        current.plugin.studyDocsExportComplete.disconnect(docsCompleted)
+        stopWaiting()
         if (result && String(result).length > 0)
             errors += String(result)
         release(current.study)
@@ -402,12 +418,12 @@ Item {
         progressStep(index, stepLabel(index, items.length))
         reportStarting = true
         reportEndedEarly = false
-        entry.document.exportReportComplete.connect(pdfCompleted)
+        waitFor(entry.document, "exportReportComplete", pdfCompleted)
         var started = entry.document.exportReport(entry.target)
         reportStarting = false
         if (started && !reportEndedEarly)
             return true
-        entry.document.exportReportComplete.disconnect(pdfCompleted)
+        stopWaiting()
         errors += Logic.documentFailure(entry.name)
         return false
     }
@@ -417,7 +433,7 @@ Item {
             reportEndedEarly = true
             return
         }
-        current.document.exportReportComplete.disconnect(pdfCompleted)
+        stopWaiting()
         if (!result)
             errors += Logic.documentFailure(current.name)
         pdfNext()
@@ -457,9 +473,9 @@ Item {
             return false
         }
         var plugin = lastExportPlugin
-        plugin.documentMergeComplete.connect(aggregatedCompleted)
+        waitFor(plugin, "documentMergeComplete", aggregatedCompleted)
         if (!plugin.mergeDocumentResults(entry.document, exportType)) {
-            plugin.documentMergeComplete.disconnect(aggregatedCompleted)
+            stopWaiting()
             reset()
             finished("aggregated", Logic.aggregatedMessage(false, ""))
         }
@@ -467,7 +483,7 @@ Item {
     }
 
     function aggregatedCompleted(result) {
-        lastExportPlugin.documentMergeComplete.disconnect(aggregatedCompleted)
+        stopWaiting()
         merged += result
         merges += 1
         aggregatedNext()

@@ -89,11 +89,15 @@ TestCase {
             property bool failsAtOnce: false
             signal exportReportComplete(bool result)
             function getDocumentType() { return "T" }
+            // Its report completes only when the test says (exportReportComplete).
+            property bool held: false
             function exportReport(target) {
                 if (failsAtOnce) {
                     exportReportComplete(false)
                     return false
                 }
+                if (held)
+                    return true
                 var self = this
                 Qt.callLater(function() { self.exportReportComplete(!self.fails) })
                 return true
@@ -257,6 +261,19 @@ TestCase {
         ops.startPdf([{ "document": d1, "name": "D1", "target": "file:///o/S_D1.pdf" },
                       { "document": d2, "name": "D2", "target": "file:///o/S_D2.pdf" }])
         compare(finalText().text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\ndoc ID: D1\n")
+        wait(50)
+        compare(finishedSpy.count, 1)
+    }
+
+    // An export started again while a report of the one before runs: the late report's completion
+    // belongs to no one, and the new export's outcome is its own.
+    function test_startedAgainWhileAReportRuns() {
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1", "held": true })
+        var d2 = fakeDocumentComponent.createObject(test, { "name": "D2", "fails": true })
+        ops.startPdf([{ "document": d1, "name": "D1", "target": "file:///o/S_D1.pdf" }])
+        ops.startPdf([{ "document": d2, "name": "D2", "target": "file:///o/S_D2.pdf" }])
+        d1.exportReportComplete(true)
+        compare(finalText().text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\ndoc ID: D2\n")
         wait(50)
         compare(finishedSpy.count, 1)
     }
