@@ -11,6 +11,16 @@
 #include <memory>
 
 namespace {
+QThreadPool *readerPool = nullptr;
+
+// The program ends: reads not yet begun are dropped, and those under way are waited for, while
+// the application still stands (a read uses the program's shared tables, which go after it).
+void stopReaders()
+{
+    readerPool->clear();
+    readerPool->waitForDone();
+}
+
 // Its own threads: the global pool runs the long study operations, which must not hold up a
 // document the operator is waiting for.
 QThreadPool &readers()
@@ -19,6 +29,8 @@ QThreadPool &readers()
         auto *p = new QThreadPool;
         p->setMaxThreadCount(2);
         p->setExpiryTimeout(10000);
+        readerPool = p;
+        qAddPostRoutine(stopReaders);
         return p;
     }();
     return *pool;
