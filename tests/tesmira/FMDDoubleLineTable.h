@@ -223,6 +223,19 @@ inline std::vector<Case> realCases(int frames)
         l.jpegQuality = 70;
         looks.push_back(l);
     }
+    // The cursor on column 326, which the border search samples (the 11th of its 20) and the wall
+    // check reads with its neighbours.
+    {
+        reallook::Look l;
+        l.duplex = cursor;
+        l.duplex.cursorWidth = 2;
+        l.duplex.cursorAt = 126.0 / RoiWidth;
+        looks.push_back(l);
+        l.duplex = full;
+        l.duplex.cursorAt = 126.0 / RoiWidth;
+        l.h264Crf = 29;
+        looks.push_back(l);
+    }
     std::vector<Case> out;
     int k = 0;
     for (const Base& b : bases)
@@ -345,7 +358,7 @@ inline std::vector<cv::Mat> lookedFrames(const phantom::BModePhantom& ph, const 
     const phantom::FrameTruth t0 = ph.truth(0);
     reallook::Place place;
     place.pxPerMm = c.pxPerMm;
-    place.cursorX = RoiX + 0.6 * RoiWidth;
+    place.cursorX = RoiX + c.look.duplex.cursorAt * RoiWidth;
     place.axisRow = 0.5 * (t0.nearLI.at(place.cursorX) + t0.farLI.at(place.cursorX));
     place.lumenPx = t0.lumenMm * c.pxPerMm;
     place.boxLeft = RoiX + 50;

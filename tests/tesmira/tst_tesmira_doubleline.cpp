@@ -68,11 +68,11 @@ private slots:
         QTest::addColumn<int>("index");
         // A small artery (2.2-2.4 mm at 8-13.5 px/mm) as clips bring it: compressed (H.264 crf 35,
         // JPEG 50 and 70 with 4:2:0 chroma), with a duplex screen's overlays fixed on the screen
-        // (the Doppler cursor steered 20 degrees, the gate marks in the lumen or 0.08 lumen inside
-        // the walls, the colour box's outline): every frame the old tracker measures is measured,
-        // none more wrong.
+        // (the Doppler cursor steered 20 degrees, also on a column the border search samples; the
+        // gate marks in the lumen or 0.08 lumen inside the walls; the colour box's outline): every
+        // frame the old tracker measures is measured, none more wrong.
         const std::vector<Case> all = realCases(150);
-        for (const int i : {6, 13, 18, 118})
+        for (const int i : {6, 13, 18, 20, 130})
             QTest::addRow("%s", all[size_t(i)].name().c_str()) << i;
     }
     void realLookingClips()

@@ -30,8 +30,8 @@ std::string Look::name() const
     auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
     char text[120];
     if (duplex.cursor) {
-        std::snprintf(text, sizeof text, "cursor %+g deg %d px%s", duplex.cursorDeg, duplex.cursorWidth,
-                      duplex.dotted ? " dotted" : "");
+        std::snprintf(text, sizeof text, "cursor %+g deg %d px%s%s", duplex.cursorDeg, duplex.cursorWidth,
+                      duplex.dotted ? " dotted" : "", duplex.cursorAt != 0.6 ? " on a sampled column" : "");
         add(text);
     }
     if (duplex.gates)

@@ -20,6 +20,7 @@ struct Duplex {
     bool dotted = false;
     bool gates = false;       // two short bars across the cursor inside the lumen
     double gateSpan = 0.6;    // the gate's length in lumens (the bars 0.3 lumen above and below the axis)
+    double cursorAt = 0.6;    // where the cursor crosses the axis, in region widths from its left edge
     bool box = false;         // the colour box's outline (yellow, 1 pixel)
 };
 
