@@ -4,7 +4,8 @@
 // (fmdtable/): a bright intima line, a dark media (grey 30-70, and -40 dB), the bright adventitia,
 // then a dark layer and a fascia band 1.4-1.7 mm beyond each wall; near and far IMT 0.5-1.0 mm, tilt
 // 0-10 degrees, 8-30 px/mm, clean and blurred, noisy or speckled; a region holding both walls with
-// 0.9-2 mm of tissue beyond each wall's outer line (at its outermost over the clip).
+// 0.9-2 mm of tissue beyond each wall's outer line (at its outermost over the clip). A second set
+// (realCases) looks like real clips: a small artery, compressed, with a duplex screen's overlays.
 //
 // Each case is tracked from its first frame by the tracker as it was before any wall check (a frame
 // it measures within the tolerance is a frame whose walls are plain) and by the current one.
