@@ -1,5 +1,6 @@
 #include "BModePhantom.h"
 
+#include "CodecRoundTrip.h"
 #include "Encoder.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
 
 namespace phantom {
 
@@ -104,60 +103,6 @@ void drawOverlays(cv::Mat &bgr, const Overlays &o)
                     cv::FONT_HERSHEY_PLAIN, 1.0, white, 1, cv::LINE_AA);
 }
 
-// Baseline JPEG of the colour picture, 4:2:0 chroma, and back; empty when either way fails.
-cv::Mat jpegRoundTrip(const cv::Mat &bgr, int quality)
-{
-    cv::Mat rgb;
-    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    std::vector<unsigned char> bytes;
-    {
-        jpeg_compress_struct c;
-        jpeg_error_mgr err;
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        unsigned char *buffer = nullptr;
-        unsigned long size = 0;
-        jpeg_mem_dest(&c, &buffer, &size);
-        c.image_width = JDIMENSION(rgb.cols);
-        c.image_height = JDIMENSION(rgb.rows);
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, quality, TRUE);
-        c.comp_info[0].h_samp_factor = 2; // 4:2:0
-        c.comp_info[0].v_samp_factor = 2;
-        c.comp_info[1].h_samp_factor = c.comp_info[1].v_samp_factor = 1;
-        c.comp_info[2].h_samp_factor = c.comp_info[2].v_samp_factor = 1;
-        jpeg_start_compress(&c, TRUE);
-        while (c.next_scanline < c.image_height) {
-            JSAMPROW row = rgb.ptr<unsigned char>(int(c.next_scanline));
-            jpeg_write_scanlines(&c, &row, 1);
-        }
-        jpeg_finish_compress(&c);
-        bytes.assign(buffer, buffer + size);
-        jpeg_destroy_compress(&c);
-        std::free(buffer);
-    }
-    jpeg_decompress_struct dc;
-    jpeg_error_mgr err;
-    dc.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&dc);
-    jpeg_mem_src(&dc, bytes.data(), (unsigned long)bytes.size());
-    cv::Mat back;
-    if (jpeg_read_header(&dc, TRUE) == JPEG_HEADER_OK) {
-        dc.out_color_space = JCS_RGB;
-        jpeg_start_decompress(&dc);
-        back.create(int(dc.output_height), int(dc.output_width), CV_8UC3);
-        while (dc.output_scanline < dc.output_height) {
-            JSAMPROW row = back.ptr<unsigned char>(int(dc.output_scanline));
-            jpeg_read_scanlines(&dc, &row, 1);
-        }
-        jpeg_finish_decompress(&dc);
-    }
-    jpeg_destroy_decompress(&dc);
-    return back; // RGB
-}
-
 // The 8-bit frame as a scanner's output shows it: overlays, levels, compression; the grey the
 // cores read is the green channel.
 cv::Mat asDisplayed(const cv::Mat &grey, const Degradation &d)
@@ -169,9 +114,9 @@ cv::Mat asDisplayed(const cv::Mat &grey, const Degradation &d)
         bgr.convertTo(bgr, CV_8U, 219.0 / 255.0, 16.0);
     const int green = 1;
     if (d.jpegQuality > 0) {
-        const cv::Mat rgb = jpegRoundTrip(bgr, std::clamp(d.jpegQuality, 1, 100));
-        if (!rgb.empty())
-            bgr = rgb; // RGB order: green stays channel 1
+        const cv::Mat back = codecs::jpegRoundTrip(bgr, std::clamp(d.jpegQuality, 1, 100));
+        if (!back.empty())
+            bgr = back;
     }
     cv::Mat out;
     cv::extractChannel(bgr, out, green);

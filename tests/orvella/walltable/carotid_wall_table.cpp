@@ -25,7 +25,7 @@
 
 #include "CarotidPhantomTable.h"
 #include "CarotidWallDetection.h"
-#include "H264RoundTrip.h"
+#include "CodecRoundTrip.h"
 #include "WallsBeforeChecks.h"
 
 #include <QImage>
@@ -210,7 +210,11 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
         std::vector<cv::Mat> frames;
         for (int f = 0; f < clip.frames; ++f)
             frames.push_back(ph.bgra(f));
-        coded = h264RoundTrip(frames, degraded.h264Crf, ph.params().fps);
+        // Tagged limited-range BT.601, as a scanner's recorder writes them; one key frame a second.
+        codecs::H264Settings settings;
+        settings.preset = "veryfast";
+        settings.limitedBt601 = true;
+        coded = codecs::h264RoundTrip(frames, degraded.h264Crf, ph.params().fps, settings);
         if (coded.empty()) {
             std::fprintf(stderr, "H.264 round trip failed: %s\n", clip.name().c_str());
             std::exit(1);

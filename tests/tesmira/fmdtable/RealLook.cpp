@@ -1,9 +1,7 @@
 #include "RealLook.h"
 
+#include "CodecRoundTrip.h"
 #include "Encoder.h"
-
-#include <QtAV/VideoFormat.h>
-#include <QtAV/VideoFrame.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,15 +10,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <cmath>
-#include <functional>
+#include <cstdio>
 
 namespace reallook {
 
@@ -102,154 +95,6 @@ void drawOverlays(cv::Mat& bgra, const Duplex& duplex, const Place& place)
 
 namespace {
 
-cv::Mat jpegRoundTrip(const cv::Mat& bgra, int quality)
-{
-    jpeg_compress_struct c{};
-    jpeg_error_mgr e{};
-    c.err = jpeg_std_error(&e);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(bgra.cols);
-    c.image_height = JDIMENSION(bgra.rows);
-    c.input_components = 4;
-    c.in_color_space = JCS_EXT_BGRA;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    // 4:2:0: the luminance sampled 2 x 2 against the chroma.
-    c.comp_info[0].h_samp_factor = 2;
-    c.comp_info[0].v_samp_factor = 2;
-    c.comp_info[1].h_samp_factor = c.comp_info[1].v_samp_factor = 1;
-    c.comp_info[2].h_samp_factor = c.comp_info[2].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(bgra.ptr<uchar>(int(c.next_scanline)));
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-
-    jpeg_decompress_struct d{};
-    d.err = jpeg_std_error(&e);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, buffer, size);
-    jpeg_read_header(&d, TRUE);
-    d.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&d);
-    cv::Mat out(bgra.rows, bgra.cols, CV_8UC4);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row = out.ptr<uchar>(int(d.output_scanline));
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    free(buffer);
-    return out;
-}
-
-// A decoded picture as the player layer hands it on: converted to 32-bit ARGB words.
-cv::Mat toBgra(const AVFrame* frame)
-{
-    const QtAV::VideoFrame argb = QtAV::VideoFrame::fromAVFrame(frame).to(QtAV::VideoFormat::Format_ARGB32);
-    if (!argb.isValid())
-        return {};
-    cv::Mat out(argb.height(), argb.width(), CV_8UC4);
-    for (int r = 0; r < out.rows; ++r)
-        std::copy_n(argb.constBits(0) + size_t(r) * size_t(argb.bytesPerLine(0)), size_t(out.cols) * 4, out.ptr<uchar>(r));
-    return out;
-}
-
-// Decodes the packets `next` gives (null at the end) with `decoder`, appending the pictures.
-bool decodeAll(AVCodecContext* decoder, const std::function<AVPacket*()>& next, std::vector<cv::Mat>& out)
-{
-    AVFrame* frame = av_frame_alloc();
-    bool ok = true;
-    auto drain = [&] {
-        while (avcodec_receive_frame(decoder, frame) == 0) {
-            const cv::Mat m = toBgra(frame);
-            ok = ok && !m.empty();
-            out.push_back(m);
-            av_frame_unref(frame);
-        }
-    };
-    for (AVPacket* p; (p = next()) != nullptr;) {
-        ok = ok && avcodec_send_packet(decoder, p) == 0;
-        av_packet_free(&p);
-        drain();
-    }
-    avcodec_send_packet(decoder, nullptr);
-    drain();
-    av_frame_free(&frame);
-    return ok;
-}
-
-std::vector<cv::Mat> h264RoundTrip(const std::vector<cv::Mat>& bgra, int crf, double fps)
-{
-    std::vector<cv::Mat> out;
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    const AVCodec* decoderCodec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!codec || !decoderCodec || bgra.empty())
-        return out;
-    const int w = bgra.front().cols, h = bgra.front().rows;
-    AVCodecContext* enc = avcodec_alloc_context3(codec);
-    enc->width = w;
-    enc->height = h;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->time_base = {1, int(std::lround(fps))};
-    enc->framerate = {int(std::lround(fps)), 1};
-    enc->gop_size = 50;
-    enc->max_b_frames = 2;
-    enc->thread_count = 1;
-    av_opt_set(enc->priv_data, "preset", "medium", 0);
-    av_opt_set(enc->priv_data, "crf", std::to_string(crf).c_str(), 0);
-    if (avcodec_open2(enc, codec, nullptr) < 0) {
-        avcodec_free_context(&enc);
-        return out;
-    }
-    SwsContext* sws = sws_getContext(w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    AVFrame* yuv = av_frame_alloc();
-    yuv->format = AV_PIX_FMT_YUV420P;
-    yuv->width = w;
-    yuv->height = h;
-    av_frame_get_buffer(yuv, 0);
-    std::vector<AVPacket*> packets;
-    AVPacket* pkt = av_packet_alloc();
-    auto collect = [&] {
-        while (avcodec_receive_packet(enc, pkt) == 0) {
-            packets.push_back(av_packet_clone(pkt));
-            av_packet_unref(pkt);
-        }
-    };
-    for (size_t k = 0; k < bgra.size(); ++k) {
-        av_frame_make_writable(yuv);
-        const uint8_t* src[4] = {bgra[k].ptr<uint8_t>(0), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {int(bgra[k].step[0]), 0, 0, 0};
-        sws_scale(sws, src, srcStride, 0, h, yuv->data, yuv->linesize);
-        yuv->pts = int64_t(k);
-        avcodec_send_frame(enc, yuv);
-        collect();
-    }
-    avcodec_send_frame(enc, nullptr);
-    collect();
-    av_packet_free(&pkt);
-    av_frame_free(&yuv);
-    sws_freeContext(sws);
-    avcodec_free_context(&enc);
-
-    AVCodecContext* dec = avcodec_alloc_context3(decoderCodec);
-    dec->thread_count = 1;
-    size_t next = 0;
-    const bool ok = avcodec_open2(dec, decoderCodec, nullptr) == 0
-        && decodeAll(dec, [&]() -> AVPacket* { return next < packets.size() ? packets[next++] : nullptr; }, out);
-    for (; next < packets.size(); ++next)
-        av_packet_free(&packets[next]);
-    avcodec_free_context(&dec);
-    if (!ok || out.size() != bgra.size())
-        out.clear();
-    return out;
-}
-
 std::vector<cv::Mat> mpeg4RoundTrip(const std::vector<cv::Mat>& bgra, int quantizer, double fps)
 {
     std::vector<cv::Mat> out;
@@ -281,7 +126,7 @@ std::vector<cv::Mat> mpeg4RoundTrip(const std::vector<cv::Mat>& bgra, int quanti
     if (ok) {
         dec->thread_count = 1;
         ok = avcodec_open2(dec, codec, nullptr) == 0
-            && decodeAll(dec,
+            && codecs::decodeAll(dec,
                          [&]() -> AVPacket* {
                              AVPacket* p = av_packet_alloc();
                              while (av_read_frame(format, p) >= 0) {
@@ -310,9 +155,14 @@ std::vector<cv::Mat> compress(const std::vector<cv::Mat>& bgra, const Look& look
     av_log_set_level(AV_LOG_ERROR);
     if (look.jpegQuality > 0)
         for (cv::Mat& m : out)
-            m = jpegRoundTrip(m, look.jpegQuality);
-    if (look.h264Crf > 0)
-        out = h264RoundTrip(out, look.h264Crf, fps);
+            m = codecs::jpegRoundTrip(m, look.jpegQuality);
+    if (look.h264Crf > 0) {
+        // Two seconds a key frame, up to two B-frames.
+        codecs::H264Settings settings;
+        settings.gop = 50;
+        settings.maxBFrames = 2;
+        out = codecs::h264RoundTrip(out, look.h264Crf, fps, settings);
+    }
     if (look.mpeg4Quantizer > 0)
         out = mpeg4RoundTrip(out, look.mpeg4Quantizer, fps);
     return out;
