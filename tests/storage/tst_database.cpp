@@ -809,6 +809,13 @@ private slots:
         QFETCH(QList<int>, ages);
         QFETCH(QList<int>, keptOlder);
         makeArchive(storage::databasePath());
+        // Ages count calendar days from the backup made below, and the backups of age 0 lie up to 45 s
+        // before now: a run within a minute of midnight waits until the day is settled.
+        const auto dayIsSettled = [] {
+            const QTime time = QTime::currentTime();
+            return time >= QTime(0, 1) && time < QTime(23, 59);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dayIsSettled(), 125000);
         const QDateTime now = QDateTime::currentDateTime();
         QStringList names;
         for (int i = 0; i < ages.size(); ++i) {
