@@ -329,7 +329,7 @@ private slots:
     void ageFilter()
     {
         exec("DELETE FROM patients");
-        const QDate today = QDate::currentDate();
+        const QDate today = QDateTime::currentDateTimeUtc().date(); // the filter counts ages from the UTC date
         const struct { const char *name; QDate birth; } rows[] = {
             {"age4", today.addYears(-5).addDays(1)}, {"age5", today.addYears(-5)},
             {"age40", today.addYears(-41).addDays(1)}, {"age41", today.addYears(-41)},
