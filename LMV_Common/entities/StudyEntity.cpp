@@ -9,6 +9,7 @@
 #include "LMVPluginInterface.h"
 #include "Patient.h"
 #include "PermissionHook.h"
+#include "StartupRecovery.h"
 #include "StringsManager.h"
 #include "StudyDocument.h"
 #include "StudyFile.h"
@@ -725,6 +726,11 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
         return false;
     }
     bool ok = true;
+    // The copy's data file is written before the rows are committed: its ".new-" marker, on the
+    // disk before the file, lets the next start take the file back should the program end before
+    // the commit, and goes once the commit has settled it. (A caller's transaction is the caller's
+    // to settle, as for any save inside it.)
+    copy->m_markNewForCaller = own;
     {
         // Inside a caller's transaction the copy's file is synced on its own, as any save's.
         std::optional<storage::SyncBatch> batch;
@@ -746,19 +752,28 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
             setLastError(tr("The document's data file could not be written to the disk."));
         }
     }
-    if (ok && own && !storage::commit()) {
-        ok = false;
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+    if (ok && own) {
+        storage::reachStep("duplicate: commit rows");
+        if (!storage::commit()) {
+            ok = false;
+            setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        }
     }
+    copy->m_markNewForCaller = false;
+    const QString marker = own && copy->id() != -1 ? StartupRecovery::newDocumentMarkerPath(id(), copy->id()) : QString();
     if (!ok) {
         if (own)
             storage::rollback();
         if (copy->id() != -1)
             QFile::remove(copy->dataFilePath());
+        if (!marker.isEmpty())
+            QFile::remove(marker);
         removeDocument(copy);
         delete copy;
         return false;
     }
+    if (!marker.isEmpty())
+        QFile::remove(marker);
     return true;
 }
 

@@ -400,9 +400,20 @@ bool StudyDocument::save(bool preserveDates)
     // A new document of a batch (an import): its file is new, written at once and synced with
     // the others before the batch's rows are committed.
     if (previousId == -1 && !own && storage::SyncBatch::current()) {
+        const QString marker = m_markNewForCaller ? StartupRecovery::newDocumentMarkerPath(m_studyId, m_id) : QString();
+        if (!marker.isEmpty() && !makeMarker(marker))
+            return fail(false);
+        auto failBatch = [&](QFile &data) {
+            data.remove();
+            if (!marker.isEmpty())
+                QFile::remove(marker);
+            return fail(true);
+        };
         QFile data(dataFilePath());
         if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             setLastError(fileReason(data));
+            if (!marker.isEmpty())
+                QFile::remove(marker);
             return fail(true);
         }
         QByteArray bytes;
@@ -412,14 +423,12 @@ bool StudyDocument::save(bool preserveDates)
             stream << *this;
             if (stream.status() != QDataStream::Ok) {
                 setLastError(tr("The document's data could not be written."));
-                data.remove();
-                return fail(true);
+                return failBatch(data);
             }
         }
         if (data.write(bytes) != bytes.size() || !data.flush()) {
             setLastError(fileReason(data));
-            data.remove();
-            return fail(true);
+            return failBatch(data);
         }
         data.close();
         storage::SyncBatch::current()->add(data.fileName());
@@ -450,7 +459,9 @@ bool StudyDocument::save(bool preserveDates)
         // A new row must never be committed before its data file exists: a crash in between
         // would leave a document without data. A rolled-back row leaves an unused file, which a
         // marker names until the commit so that the next start takes it back.
-        const QString marker = previousId == -1 && own ? StartupRecovery::newDocumentMarkerPath(m_studyId, m_id) : QString();
+        const QString marker = previousId == -1 && (own || m_markNewForCaller)
+            ? StartupRecovery::newDocumentMarkerPath(m_studyId, m_id)
+            : QString();
         if (!marker.isEmpty() && !makeMarker(marker))
             return fail(false);
         auto failNew = [&](bool logDataFile) {
@@ -473,7 +484,7 @@ bool StudyDocument::save(bool preserveDates)
             QFile::remove(data.fileName());
             return failNew(false);
         }
-        if (!marker.isEmpty())
+        if (own && !marker.isEmpty())
             QFile::remove(marker);
         return true;
     }

@@ -212,6 +212,11 @@ private:
     bool m_resultsOnly = false;
     // The tag links the running save stores with the rows (saveWithTags).
     const QVariantList *m_tagsToStore = nullptr;
+    // Set by a caller that commits a new document's row itself (a duplicate): its first save makes
+    // the ".new-" marker before the data file, as a save of its own does, and leaves it for the
+    // caller to remove once its commit is through, so that a program ended in between leaves no
+    // data file without its row.
+    bool m_markNewForCaller = false;
     // The version of the data file a DataFileReader copy was read from (-1: not such a copy).
     qint64 m_readVersion = -1;
     bool m_exportTextsSet = false;

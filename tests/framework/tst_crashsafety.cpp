@@ -88,6 +88,11 @@ int stepChildMain(const QString &work, const QByteArray &step)
         auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
         study.addDocument(doc);
         doc->save();
+    } else if (work == QLatin1String("duplicate")) {
+        StudyEntity study;
+        if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
+            return 4;
+        study.duplicateDoc(&module, study.documentList().first()->id());
     } else if (work == QLatin1String("create")) {
         StudyEntity *study = rows.newStudy();
         module.createStudy(study, QUrl::fromLocalFile(sourceVideo()).toString(), true, false, false);
@@ -145,6 +150,12 @@ int childMain(const QString &mode)
             study->addDocument(more);
             more->save();
             delete study;
+        } else if (mode == QLatin1String("duplicate")) {
+            // A copy of the first study's first document, the study read anew each round.
+            StudyEntity study;
+            if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
+                return 4;
+            study.duplicateDoc(&module, study.documentList().first()->id());
         } else {
             return 3;
         }
@@ -198,6 +209,21 @@ class TestCrashSafety : public QObject
         return lost;
     }
 
+    // Every data file (a numbered file in a study's folder) whose document row is not there.
+    static QStringList dataFilesWithoutRows()
+    {
+        QStringList orphans;
+        for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString &name : QDir(storage::storageDir().absoluteFilePath(folder)).entryList(QDir::Files | QDir::Hidden)) {
+                bool numeric = false;
+                const int id = name.toInt(&numeric);
+                if (numeric && countRows("documents", "id = ? AND study_id = ?", {id, folder.toInt()}) != 1)
+                    orphans << folder + QLatin1Char('/') + name;
+            }
+        }
+        return orphans;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -228,6 +254,7 @@ private slots:
         QTest::newRow("study creation") << "create";
         QTest::newRow("study import") << "import";
         QTest::newRow("document save") << "save";
+        QTest::newRow("document duplicate") << "duplicate";
     }
     void killedAtRandomMoments()
     {
@@ -251,7 +278,9 @@ private slots:
             QCOMPARE(report.unreadableFolders, QStringList());
             const QStringList lost = rowsWithoutFiles();
             QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(lost.join(", "))));
-            QVERIFY(storage::storageDir().entryList({".import-*", ".creating-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+            const QStringList orphans = dataFilesWithoutRows();
+            QVERIFY2(orphans.isEmpty(), qPrintable(QStringLiteral("round %1, data files without their document: %2").arg(round).arg(orphans.join(", "))));
+            QVERIFY(storage::storageDir().entryList({".import-*", ".creating-*", ".new-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
         }
     }
 
@@ -269,6 +298,9 @@ private slots:
         QTest::newRow("re-analysis, replacing the data file") << "reanalysis" << "document: replace data";
         // A new document: killed before its row is committed, its data file goes at the next start.
         QTest::newRow("new document, committing its row") << "new document" << "document: commit new rows";
+        // A copy of a document: killed with its data file written and synced, its row not
+        // committed, the file goes at the next start.
+        QTest::newRow("duplicate, committing the copy's rows") << "duplicate" << "duplicate: commit rows";
         QTest::newRow("creation, between study row and file row") << "create" << "study row stored";
         QTest::newRow("import, folder in place before the rows") << "import" << "import: commit rows";
         // Replacing the archived copy: killed after the commit, the replaced study's folder goes at
@@ -300,15 +332,8 @@ private slots:
         QVERIFY(storage::storageDir()
                     .entryList({".import-*", ".importing-*", ".creating-*", ".saving-*", ".new-*"}, QDir::AllEntries | QDir::Hidden)
                     .isEmpty());
-        // No data file without its document.
-        for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            for (const QString &name : QDir(storage::storageDir().absoluteFilePath(folder)).entryList(QDir::Files | QDir::Hidden)) {
-                bool numeric = false;
-                const int id = name.toInt(&numeric);
-                QVERIFY2(!numeric || countRows("documents", "id = ? AND study_id = ?", {id, folder.toInt()}) == 1,
-                         qPrintable("data file without its document: " + folder + "/" + name));
-            }
-        }
+        const QStringList orphans = dataFilesWithoutRows();
+        QVERIFY2(orphans.isEmpty(), qPrintable("data files without their document: " + orphans.join(", ")));
         // Every study has a folder only when it has a row, and keeps its media.
         QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies WHERE id NOT IN (SELECT study_id FROM files)").toInt(), 0);
         for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -329,7 +354,7 @@ private slots:
         } else if (work == QLatin1String("create") || work == QLatin1String("import")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);
             QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
-        } else if (work == QLatin1String("new document")) {
+        } else if (work == QLatin1String("new document") || work == QLatin1String("duplicate")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM documents").toInt(), documentsBefore);
         } else if (work == QLatin1String("overwrite")) {
             // One study for the other, and no folder left without its study.
