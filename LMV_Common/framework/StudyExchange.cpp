@@ -25,6 +25,7 @@
 #include "TagsQueryFilter.h"
 #include "User.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -203,6 +204,11 @@ struct ImportedFile
     QString sourceName; // name in the folder being imported
 };
 
+QString damagedStudyFileReason()
+{
+    return QCoreApplication::translate("LMVPluginInterface", "The folder's \"study\" file is missing, cut short or damaged.");
+}
+
 // Reads the header of a "study" file: the study record and, for version 2, the four entity
 // records and the map; for version 1 the one operator (copied into creator and last modifier).
 bool readStudyHeader(QDataStream &stream, StudyEntity &study, unsigned int &version, DocumentFileMap &map)
@@ -237,10 +243,15 @@ bool readStudyHeader(QDataStream &stream, StudyEntity &study, unsigned int &vers
         || !LMVModel::importObject(stream, study.lastModifier(), magic, v)
         || !LMVModel::importObject(stream, study.institute(), magic, v))
         return false;
+    // A file that ends after the records has no map (its documents get no files); a map that is
+    // there but cut short or damaged would import the documents without their media as if whole.
+    if (stream.atEnd())
+        return true;
     stream >> map;
     if (stream.status() != QDataStream::Ok) {
-        qWarning() << "Study import: the document-to-file map cannot be read; documents get no files";
+        qWarning() << "Study import: the document-to-file map is cut short or damaged";
         map.clear();
+        return false;
     }
     return true;
 }
@@ -611,6 +622,7 @@ bool LMVPluginInterface::prepareImportStudy(QUrl path, bool overwrite)
         readable = readStudyHeader(stream, study, version, map);
     }
     if (!readable) {
+        setExchangeError(damagedStudyFileReason());
         qWarning() << "fail1";
         return false;
     }
@@ -623,8 +635,10 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     qDebug() << "Importing study from" << folder.absolutePath();
     setImportNotice(QString());
     QFile header(folder.filePath(kStudyFile));
-    if (!storage::isRegularFile(header.fileName()) || !header.open(QIODevice::ReadOnly))
+    if (!storage::isRegularFile(header.fileName()) || !header.open(QIODevice::ReadOnly)) {
+        setExchangeError(damagedStudyFileReason());
         return -1;
+    }
 
     StudyEntity study;
     study.allocate();
@@ -633,8 +647,10 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     {
         QDataStream stream(&header);
         storage::prepareStream(stream);
-        if (!readStudyHeader(stream, study, version, map))
+        if (!readStudyHeader(stream, study, version, map)) {
+            setExchangeError(damagedStudyFileReason());
             return -1;
+        }
     }
     header.close();
     const QString folderStudyId = study.idLmv();

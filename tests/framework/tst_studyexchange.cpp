@@ -603,7 +603,9 @@ private slots:
         for (bool overwrite : {false, true}) {
             const char *mode = overwrite ? "overwrite" : "beside";
             for (const char *damage : {"missing media", "missing file record", "damaged file record",
-                                       "missing document", "study record only", "document is a pipe"})
+                                       "missing document", "study record only", "document is a pipe",
+                                       "study file cut in its map", "study file cut in a record",
+                                       "study file's map damaged"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(damage, mode))) << QString(damage) << overwrite;
         }
     }
@@ -633,6 +635,18 @@ private slots:
                     QVERIFY(QFileInfo(dir.filePath(entry)).isDir() ? QDir(dir.filePath(entry)).removeRecursively()
                                                                     : QFile::remove(dir.filePath(entry)));
             }
+        } else if (damage.startsWith("study file")) {
+            // The map (document -> file row ids) is the file's last part: a count, then the pairs.
+            const QByteArray bytes = readAll(dir.filePath("study"));
+            int mapSize = 4;
+            for (StudyDocument *doc : study->documentList())
+                mapSize += 8 * doc->fileList().size();
+            QByteArray damaged = bytes.left(bytes.size() - 3);
+            if (damage == "study file cut in a record")
+                damaged = bytes.left(bytes.size() - mapSize - 10);
+            else if (damage == "study file's map damaged")
+                damaged = bytes.left(bytes.size() - mapSize) + QByteArray::fromHex("7fffffff") + "\x01\x02";
+            QVERIFY(writeFile(dir.filePath("study"), damaged));
         } else if (damage == "document is a pipe") {
             QVERIFY(QFile::remove(dir.filePath(document)));
             QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(document)).constData(), 0600), 0);
@@ -641,7 +655,13 @@ private slots:
         const int studies = count("studies"), documents = count("documents"), files = count("files");
         const int patients = count("patients");
         const QStringList storage = tree(storage::storageDir().absolutePath());
-        QCOMPARE(importFrom(folder, overwrite), -1);
+        // A study file that cannot be read is refused before the import starts when it is to replace.
+        const bool headerRefused = overwrite && damage.startsWith("study file");
+        if (headerRefused)
+            QTest::ignoreMessage(QtWarningMsg, "fail1");
+        QCOMPARE(importFrom(folder, overwrite), headerRefused ? -2 : -1);
+        if (damage.startsWith("study file"))
+            QCOMPARE(module.exchangeError(), QString("The folder's \"study\" file is missing, cut short or damaged."));
         QCOMPARE(count("studies"), studies);
         QCOMPARE(count("documents"), documents);
         QCOMPARE(count("files"), files);
