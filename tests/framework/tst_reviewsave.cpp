@@ -127,21 +127,56 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("action");
-        for (const char *type : {"IMT", "Plaque", "StiffnessAndIMT", "FMD", "Vasodilation"})
+        QTest::addColumn<QString>("origin");
+        for (const char *type : {"IMT", "Plaque", "StiffnessAndIMT", "FMD", "Vasodilation"}) {
             for (const char *action : {"none", "save", "save with tags"})
-                QTest::addRow("%s, %s", type, action) << QString(type) << QString(action);
+                QTest::addRow("%s, %s", type, action) << QString(type) << QString(action) << QString("stored");
+            // A copy made by the other operator, and a study folder exported and imported by the
+            // other operator: each document's first save made its creator and creation date.
+            for (const char *origin : {"duplicated", "imported"})
+                QTest::addRow("%s, %s, save", type, origin) << QString(type) << QString("save") << QString(origin);
+        }
     }
     void keepsItsCreator()
     {
         QFETCH(QString, type);
         QFETCH(QString, action);
+        QFETCH(QString, origin);
         LMVPluginInterface *plugin = pluginFor(type);
         QVERIFY(plugin);
         int studyId = -1;
-        const int id = storeDocument(plugin, type, &studyId);
+        int id = storeDocument(plugin, type, &studyId);
         QVERIFY(id > 0);
 
         archive->userId = modifier;
+        if (origin == "duplicated") {
+            StudyEntity study;
+            QVERIFY(study.loadWithFactory(plugin, studyId));
+            QVERIFY2(study.duplicateDoc(plugin, id), qPrintable(study.lastError()));
+            id = study.documentList().last()->id();
+        } else if (origin == "imported") {
+            StudyEntity study;
+            QVERIFY(study.loadWithFactory(plugin, studyId));
+            const QString folder = reports.filePath(QTest::currentDataTag());
+            QSignalSpy exported(plugin, &LMVPluginInterface::studyExportComplete);
+            QVERIFY(plugin->exportStudy(QUrl::fromLocalFile(folder), &study));
+            QVERIFY(exported.wait(30000));
+            QVERIFY(exported.at(0).at(0).toBool());
+            QSignalSpy imported(plugin, &LMVPluginInterface::studyImportComplete);
+            QVERIFY(plugin->importStudy(QUrl::fromLocalFile(folder), false));
+            QVERIFY(imported.wait(30000));
+            studyId = imported.at(0).at(0).toInt();
+            QVERIFY(studyId > 0);
+            id = FakeArchive::value("SELECT id FROM documents WHERE study_id = ?", {studyId}).toInt();
+        }
+        QVERIFY(id > 0);
+        // What the document's first save stored.
+        const QDateTime created = origin == "stored"
+            ? kCreated
+            : LMVModel::utcFromColumn(FakeArchive::value("SELECT creation_date FROM documents WHERE id = ?", {id}));
+        QVERIFY(created.isValid());
+        QCOMPARE(FakeArchive::value("SELECT creator_id FROM documents WHERE id = ?", {id}).toInt(), creator);
+        const int firstModifier = origin == "stored" ? creator : modifier;
         StudyEntity study;
         QVERIFY(study.loadWithFactory(plugin, studyId));
         StudyDocument *document = study.getDocumentFromId(id);
@@ -152,7 +187,7 @@ private slots:
         QVERIFY(loaded.wait(30000));
         QVERIFY2(loaded.at(0).at(1).toBool(), qPrintable(loader.errorString()));
 
-        int lastModifier = creator;
+        int lastModifier = firstModifier;
         if (action != "none") {
             const bool saved = action == "save" ? document->save() : document->saveWithTags({tag});
             QVERIFY2(saved, qPrintable(document->lastError()));
@@ -162,10 +197,10 @@ private slots:
             FakeArchive::rows("SELECT creator_id, creation_date, last_modifier_id FROM documents WHERE id = ?", {id});
         QCOMPARE(row.size(), 1);
         QCOMPARE(row.at(0).at(0).toInt(), creator);
-        QCOMPARE(LMVModel::utcFromColumn(row.at(0).at(1)), kCreated);
+        QCOMPARE(LMVModel::utcFromColumn(row.at(0).at(1)), created);
         QCOMPARE(row.at(0).at(2).toInt(), lastModifier);
         QCOMPARE(document->creator_id(), creator);
-        QCOMPARE(document->creation_date(), kCreated);
+        QCOMPARE(document->creation_date(), created);
         QCOMPARE(document->last_modifier_id(), lastModifier);
         QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM documents_tags WHERE document_id = ?", {id}).toInt(),
                  action == "save with tags" ? 1 : 0);
