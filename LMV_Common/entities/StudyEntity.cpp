@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,6 +31,21 @@
 #include <optional>
 
 namespace {
+
+// A marker, whole and on the disk (its name too) before what it speaks of is committed.
+bool writeSyncedMarker(const QString &path, QString *why)
+{
+    QSaveFile mark(path);
+    if (!mark.open(QIODevice::WriteOnly)) {
+        *why = mark.errorString();
+        return false;
+    }
+    if (!storage::commitSynced(mark, why)) {
+        QFile::remove(path); // its name may be in place when only the folder failed
+        return false;
+    }
+    return true;
+}
 // With the creator and the last modifier: a document read from its data file alone (a review,
 // an export) names them, and its next save keeps them.
 const char *kDocumentRows = "SELECT id, id_lmv, creation_date, modification_date, document_type, creator_id, "
@@ -561,12 +577,31 @@ bool StudyEntity::save(bool preserveDates)
         if (!ok)
             setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
     }
+    // The data files of the documents taken out go once the removal of their rows is committed; a
+    // marker for each, on the disk before the commit, lets the next start remove what a program
+    // ended in between left.
+    QStringList removalMarkers;
+    if (ok && own) {
+        for (int documentId : removed) {
+            const QString marker = StartupRecovery::deletedDocumentMarkerPath(id(), documentId);
+            QString why;
+            if (!writeSyncedMarker(marker, &why)) {
+                qWarning() << "Unable to save data to filesystem" << marker << why;
+                setLastError(tr("The documents could not be deleted: %1").arg(why));
+                ok = false;
+                break;
+            }
+            removalMarkers << marker;
+        }
+    }
     if (ok && own) {
         ok = storage::commit();
         if (!ok)
             setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
     }
     if (!ok) {
+        for (const QString &marker : qAsConst(removalMarkers))
+            QFile::remove(marker);
         if (own) {
             // Nothing of this save is stored: the objects say so again.
             storage::rollback();
@@ -585,8 +620,11 @@ bool StudyEntity::save(bool preserveDates)
     }
     if (!removed.isEmpty()) {
         m_removedDocumentIds.clear();
+        storage::reachStep("study: remove documents' data files");
         removeDocumentDataFiles(removed);
     }
+    for (const QString &marker : qAsConst(removalMarkers))
+        QFile::remove(marker);
     return true;
 }
 
@@ -623,9 +661,26 @@ void StudyEntity::removeDocumentDataFiles(const QList<int> &documentIds)
 bool StudyEntity::remove()
 {
     const int studyId = id();
-    if (!removeRows())
+    // The folder goes once the removal of the rows is committed; the marker, on the disk before the
+    // commit, lets the next start remove what a program ended in between left. (Without the
+    // permission to write, removeRows refuses before anything is written.)
+    const QString marker = guards::canWriteArchives() && studyId >= 0 ? StartupRecovery::deletedStudyMarkerPath(studyId) : QString();
+    if (!marker.isEmpty()) {
+        QString why;
+        if (!writeSyncedMarker(marker, &why)) {
+            qWarning() << "Unable to save data to filesystem" << marker << why;
+            setLastError(tr("The study could not be deleted: %1").arg(why));
+            return false;
+        }
+    }
+    if (!removeRows()) {
+        if (!marker.isEmpty())
+            QFile::remove(marker);
         return false;
-    removeStorageFolder(studyId);
+    }
+    storage::reachStep("study: remove folder");
+    if (removeStorageFolder(studyId) && !marker.isEmpty())
+        QFile::remove(marker);
     emit documentsChanged();
     emit filesChanged();
     return true;

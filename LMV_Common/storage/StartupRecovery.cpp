@@ -85,6 +85,7 @@ public:
     void settleImport(const QString &name);
     void settleDocumentSave(const QString &name);
     void settleNewDocument(const QString &name);
+    void settleDeletedStudy(const QString &name);
     void settleCreation(const QString &name);
     void countMissingFiles();
 
@@ -306,16 +307,21 @@ void Recovery::settleDocumentSave(const QString &name)
 // (through a temporary "<document id>.XXXXXX") before the row is committed; the marker goes after
 // the commit. With the row in the archive the save was committed and only the marker is left;
 // without it the data file belongs to no document, and it goes.
+// ".deleted-<study id>-<document id>": a stored document taken out of its study, the marker made
+// before the removal of its rows is committed and removed after its data file. The same rule
+// settles it: with the row still there the removal was not committed and the document stays whole;
+// without it the data file is what the deletion had yet to remove.
 void Recovery::settleNewDocument(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.new-(\\d+)-(\\d+)$"));
+    static const QRegularExpression pattern(QStringLiteral("^\\.(new|deleted)-(\\d+)-(\\d+)$"));
     if (!isMarker(name))
         return;
     const QRegularExpressionMatch match = pattern.match(name);
     bool studyNumber = false;
     bool documentNumber = false;
-    const int studyId = match.captured(1).toInt(&studyNumber);
-    const int documentId = match.captured(2).toInt(&documentNumber);
+    const bool deleted = match.captured(1) == QLatin1String("deleted");
+    const int studyId = match.captured(2).toInt(&studyNumber);
+    const int documentId = match.captured(3).toInt(&documentNumber);
     if (!studyNumber || !documentNumber) {
         qWarning().noquote() << "Not the marker of a new document, removed:" << m_storage.absoluteFilePath(name);
         removeMarker(name);
@@ -344,10 +350,44 @@ void Recovery::settleNewDocument(const QString &name)
             for (const QString &left : names) {
                 if (left != QString::number(documentId) && !temporary.match(left).hasMatch())
                     continue;
-                qWarning().noquote() << "A new document's save was cut short before its row was stored: removing its data file"
+                qWarning().noquote() << (deleted ? "A document's deletion was cut short after its rows were removed: removing its data file"
+                                                 : "A new document's save was cut short before its row was stored: removing its data file")
                                      << folder.absoluteFilePath(left);
                 removeWorkingFile(studyId, left, "the data file of an interrupted new document:");
             }
+        }
+    }
+    removeMarker(name);
+}
+
+// ".deleted-<study id>": a study's deletion, the marker made before the removal of the study's
+// rows is committed and removed after its folder. Without the study's row the folder (its media
+// and its documents' data files) is what the deletion had yet to remove; with the row the deletion
+// was not committed, and the study stays whole.
+void Recovery::settleDeletedStudy(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.deleted-(\\d+)$"));
+    if (!isMarker(name))
+        return;
+    bool number = false;
+    const int studyId = pattern.match(name).captured(1).toInt(&number);
+    if (!number) {
+        qWarning().noquote() << "Not the marker of a study deletion, removed:" << m_storage.absoluteFilePath(name);
+        removeMarker(name);
+        return;
+    }
+    if (!studyRowExists(studyId)) {
+        const FolderState state = studyFolder(studyId);
+        if (state == FolderState::Unreadable) {
+            studyFolderReadable(studyId); // said; kept with its marker until it can be read
+            return;
+        }
+        if (state == FolderState::Readable) {
+            qWarning().noquote() << "A study's deletion was cut short after its rows were removed: removing its folder"
+                                 << studyPath(studyId);
+            if (!removeFolder(studyPath(studyId), "the folder of a deleted study:"))
+                return;
+            m_states.insert(studyId, FolderState::Missing);
         }
     }
     removeMarker(name);
@@ -560,8 +600,15 @@ StartupRecovery::Report StartupRecovery::run()
         recovery.settleImport(name);
     for (const QString &name : storageDir.entryList({QStringLiteral(".saving-*")}, all))
         recovery.settleDocumentSave(name);
-    for (const QString &name : storageDir.entryList({QStringLiteral(".new-*")}, all))
-        recovery.settleNewDocument(name);
+    static const QRegularExpression studyDeletion(QStringLiteral("^\\.deleted-\\d+$"));
+    for (const QString &name : storageDir.entryList({QStringLiteral(".deleted-*")}, all)) {
+        if (studyDeletion.match(name).hasMatch())
+            recovery.settleDeletedStudy(name);
+    }
+    for (const QString &name : storageDir.entryList({QStringLiteral(".new-*"), QStringLiteral(".deleted-*")}, all)) {
+        if (!studyDeletion.match(name).hasMatch())
+            recovery.settleNewDocument(name);
+    }
     for (const QString &name : storageDir.entryList({QStringLiteral(".creating-*")}, all))
         recovery.settleCreation(name);
     recovery.countMissingFiles();
@@ -571,6 +618,16 @@ StartupRecovery::Report StartupRecovery::run()
 QString StartupRecovery::newDocumentMarkerPath(int studyId, int documentId)
 {
     return storage::storageDir().absoluteFilePath(QStringLiteral(".new-%1-%2").arg(studyId).arg(documentId));
+}
+
+QString StartupRecovery::deletedDocumentMarkerPath(int studyId, int documentId)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral(".deleted-%1-%2").arg(studyId).arg(documentId));
+}
+
+QString StartupRecovery::deletedStudyMarkerPath(int studyId)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral(".deleted-%1").arg(studyId));
 }
 
 QString StartupRecovery::Report::notice() const

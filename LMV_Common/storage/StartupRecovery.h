@@ -37,6 +37,14 @@ public:
     // id and before the data file "<study id>/<document id>" is written, removed once the row is
     // committed. A start that finds it while the archive has no such row removes that data file.
     static QString newDocumentMarkerPath(int studyId, int documentId);
+    // The marker of a stored document's deletion: made before the removal of its rows is committed,
+    // removed once its data file is gone. A start that finds it while the archive has no such row
+    // removes that data file; with the row still there the document stays.
+    static QString deletedDocumentMarkerPath(int studyId, int documentId);
+    // The marker of a study's deletion: made before the removal of its rows is committed, removed
+    // once its folder is gone. A start that finds it while the archive has no such study removes
+    // the study's folder; with the study still there it stays.
+    static QString deletedStudyMarkerPath(int studyId);
 };
 
 namespace storage {

@@ -88,6 +88,23 @@ int stepChildMain(const QString &work, const QByteArray &step)
         auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
         study.addDocument(doc);
         doc->save();
+    } else if (work == QLatin1String("delete document")) {
+        // A document of its own, stored, then taken out of the study.
+        StudyEntity study;
+        if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
+            return 4;
+        auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+        study.addDocument(doc);
+        if (!doc->save())
+            return 4;
+        study.removeDocument(doc);
+        study.save();
+    } else if (work == QLatin1String("delete study")) {
+        // A study of its own, with media and documents, stored and then deleted.
+        StudyEntity *study = rows.makeStudy();
+        for (StudyFile *file : study->fileList())
+            writeRandom(study->getStorageDir().filePath(file->computePath()), 1024);
+        study->remove();
     } else if (work == QLatin1String("duplicate")) {
         StudyEntity study;
         if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
@@ -301,6 +318,10 @@ private slots:
         // A copy of a document: killed with its data file written and synced, its row not
         // committed, the file goes at the next start.
         QTest::newRow("duplicate, committing the copy's rows") << "duplicate" << "duplicate: commit rows";
+        // A document deleted: killed once its rows' removal is committed, its data file goes at the
+        // next start.
+        QTest::newRow("document deleted, before its data file goes") << "delete document" << "study: remove documents' data files";
+        QTest::newRow("study deleted, before its folder goes") << "delete study" << "study: remove folder";
         QTest::newRow("creation, between study row and file row") << "create" << "study row stored";
         QTest::newRow("import, folder in place before the rows") << "import" << "import: commit rows";
         // Replacing the archived copy: killed after the commit, the replaced study's folder goes at
@@ -351,10 +372,11 @@ private slots:
             const bool committed = step == QLatin1String("document: replace data");
             QCOMPARE(preview != previewBefore, committed);
             QVERIFY(storage::studyDir(firstStudy).entryList({"*.saving*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
-        } else if (work == QLatin1String("create") || work == QLatin1String("import")) {
+        } else if (work == QLatin1String("create") || work == QLatin1String("import") || work == QLatin1String("delete study")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);
             QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
-        } else if (work == QLatin1String("new document") || work == QLatin1String("duplicate")) {
+        } else if (work == QLatin1String("new document") || work == QLatin1String("duplicate")
+                   || work == QLatin1String("delete document")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM documents").toInt(), documentsBefore);
         } else if (work == QLatin1String("overwrite")) {
             // One study for the other, and no folder left without its study.

@@ -173,23 +173,30 @@ private slots:
     }
 
     // A new document's first save: its row has its id, its data file is written, then the row is
-    // committed; the marker lives from the id to the commit.
+    // committed; the marker lives from the id to the commit. A document's deletion: its marker
+    // lives from before the removal of its rows is committed until its data file is gone.
     void newDocumentLeftovers_data()
     {
+        QTest::addColumn<QString>("marker"); // "new", "deleted"
         QTest::addColumn<QString>("row"); // "none", "stored", "another study's"
         QTest::addColumn<QString>("left"); // what the save left in the folder: the data file, or QSaveFile's temporary
         QTest::addColumn<Place>("place");
         QTest::addColumn<bool>("fileKept");
         QTest::addColumn<bool>("markerKept");
-        QTest::newRow("not committed: its data file goes") << "none" << "data" << Place::Folder << false << false;
-        QTest::newRow("not committed, killed while writing: the temporary goes") << "none" << "temporary" << Place::Folder << false << false;
-        QTest::newRow("committed: the data file stays") << "stored" << "data" << Place::Folder << true << false;
-        QTest::newRow("its id stored since in another study: the file goes") << "another study's" << "data" << Place::Folder << false << false;
-        QTest::newRow("folder linked from elsewhere: nothing behind the link goes") << "none" << "data" << Place::LinkToFolder << true << false;
-        QTest::newRow("disk not mounted: kept with its marker") << "none" << "data" << Place::LinkToNothing << false << true;
+        QTest::newRow("not committed: its data file goes") << "new" << "none" << "data" << Place::Folder << false << false;
+        QTest::newRow("not committed, killed while writing: the temporary goes") << "new" << "none" << "temporary" << Place::Folder << false << false;
+        QTest::newRow("committed: the data file stays") << "new" << "stored" << "data" << Place::Folder << true << false;
+        QTest::newRow("its id stored since in another study: the file goes") << "new" << "another study's" << "data" << Place::Folder << false << false;
+        QTest::newRow("folder linked from elsewhere: nothing behind the link goes") << "new" << "none" << "data" << Place::LinkToFolder << true << false;
+        QTest::newRow("disk not mounted: kept with its marker") << "new" << "none" << "data" << Place::LinkToNothing << false << true;
+        QTest::newRow("deletion committed: its data file goes") << "deleted" << "none" << "data" << Place::Folder << false << false;
+        QTest::newRow("deletion not committed: the document stays") << "deleted" << "stored" << "data" << Place::Folder << true << false;
+        QTest::newRow("deletion, folder linked from elsewhere: nothing behind the link goes") << "deleted" << "none" << "data" << Place::LinkToFolder << true << false;
+        QTest::newRow("deletion, disk not mounted: kept with its marker") << "deleted" << "none" << "data" << Place::LinkToNothing << false << true;
     }
     void newDocumentLeftovers()
     {
+        QFETCH(QString, marker);
         QFETCH(QString, row);
         QFETCH(QString, left);
         QFETCH(Place, place);
@@ -217,12 +224,13 @@ private slots:
             QVERIFY(writeFile(holder + "/" + QString::number(documentId) + "-notes.txt", "kept"));
             QVERIFY(writeFile(holder + "/" + QString::number(documentId + 1), "another document's"));
         }
-        const QString marker = StartupRecovery::newDocumentMarkerPath(studyId, documentId);
-        QVERIFY(writeFile(marker, QByteArray()));
+        const QString markerPath = marker == QLatin1String("new") ? StartupRecovery::newDocumentMarkerPath(studyId, documentId)
+                                                                   : StartupRecovery::deletedDocumentMarkerPath(studyId, documentId);
+        QVERIFY(writeFile(markerPath, QByteArray()));
 
         const StartupRecovery::Report report = StartupRecovery::run();
         QVERIFY(report.ran);
-        QCOMPARE(QFileInfo::exists(marker), markerKept);
+        QCOMPARE(QFileInfo::exists(markerPath), markerKept);
         QCOMPARE(report.unreadableFolders.isEmpty(), place != Place::LinkToNothing);
         if (!holder.isEmpty()) {
             QCOMPARE(QFileInfo::exists(holder + "/" + name), fileKept);
@@ -231,10 +239,57 @@ private slots:
         }
         QCOMPARE(countRows("documents", "id = ?", {documentId}), row == QLatin1String("none") ? 0 : 1);
 
-        storage::removeTree(marker);
+        storage::removeTree(markerPath);
         storage::removeTree(storagePath(QString::number(studyId)));
         FakeArchive::exec("DELETE FROM documents WHERE id = ?", {documentId});
         FakeArchive::exec("DELETE FROM studies WHERE id IN (?, ?)", {studyId, other->id()});
+    }
+
+    // A study's deletion: the marker lives from before the removal of its rows is committed until
+    // its folder is gone.
+    void studyDeletionLeftovers_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("folderKept");
+        QTest::addColumn<bool>("markerKept");
+        QTest::newRow("committed: the folder goes") << true << Place::Folder << false << false;
+        QTest::newRow("not committed: the study stays whole") << false << Place::Folder << true << false;
+        QTest::newRow("committed, folder linked from elsewhere: only the link goes") << true << Place::LinkToFolder << true << false;
+        QTest::newRow("committed, disk not mounted: kept with its marker") << true << Place::LinkToNothing << false << true;
+        QTest::newRow("committed, the folder already gone") << true << Place::Missing << false << false;
+    }
+    void studyDeletionLeftovers()
+    {
+        QFETCH(bool, committed);
+        QFETCH(Place, place);
+        QFETCH(bool, folderKept);
+        QFETCH(bool, markerKept);
+
+        QScopedPointer<StudyEntity> study(rows.newStudy());
+        QVERIFY(study->save());
+        const int studyId = study->id();
+        const QString holder = makePlace(place, studyId, "clip211105140709123.avi");
+        const QString marker = StartupRecovery::deletedStudyMarkerPath(studyId);
+        QVERIFY(writeFile(marker, QByteArray()));
+        if (committed)
+            FakeArchive::exec("DELETE FROM studies WHERE id = ?", {studyId});
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(report.ran);
+        QCOMPARE(QFileInfo::exists(marker), markerKept);
+        QCOMPARE(report.unreadableFolders.isEmpty(), place != Place::LinkToNothing);
+        if (!holder.isEmpty())
+            QCOMPARE(QFileInfo::exists(holder + "/clip211105140709123.avi"), folderKept);
+        if (place == Place::LinkToFolder) {
+            QCOMPARE(readAll(holder + "/keep.txt"), QByteArray("not the archive's"));
+            QVERIFY(!QFileInfo(storagePath(QString::number(studyId))).isSymLink());
+        }
+        QCOMPARE(countRows("studies", "id = ?", {studyId}), committed ? 0 : 1);
+
+        storage::removeTree(marker);
+        storage::removeTree(storagePath(QString::number(studyId)));
+        FakeArchive::exec("DELETE FROM studies WHERE id = ?", {studyId});
     }
 
     // A save that ended while its marker was being written (the marker's own temporary, not yet
