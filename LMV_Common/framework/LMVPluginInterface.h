@@ -104,6 +104,9 @@ public:
     virtual void releaseScreenData() {}
     Q_INVOKABLE virtual bool exportStudyReport(StudyEntity *study, const QUrl &fileUrl);
     Q_INVOKABLE virtual bool exportStudyReportAvailable();
+    // Why the last study report failed, in words for the operator (a folder that is read-only or
+    // gone, a name taken by a folder); empty when it was written.
+    Q_INVOKABLE QString reportError() const;
 
     // --- shared operations -------------------------------------------------------------------
     // Modalities, in the order of getPluginModalities(), whose supported files hold the
@@ -165,6 +168,9 @@ protected:
     }
 
     void manageReportComplete(bool result);
+    // A study report that fails before it reaches the generator: why (exportStudyReportComplete
+    // follows as usual).
+    void setReportError(const QString &why) { m_reportError = why; }
 
     // A module's settings are changed (saved or reset) only by an operator who may edit settings,
     // whatever a screen asks; a refusal is logged naming the action ("saved", "reset").
@@ -214,6 +220,7 @@ private:
     void setImportNotice(const QString &notice);
     void setExchangeError(const QString &why);
     QString m_exchangeError;
+    QString m_reportError;
     mutable QMutex m_noticeMutex;
     QString m_importNotice;
     // The wizard's file may go with a failed creation's study: never a dangling pointer.

@@ -6,6 +6,7 @@
 void LMVPluginInterface::generateReport(QString outputFile, QString templateFile, QString styleFile,
                                         QString imagesDir, QDir &workDir, const QVariantMap &values)
 {
+    m_reportError.clear();
     ReportGenerator *generator = ReportGenerator::instance();
     connect(generator, &ReportGenerator::completed, this, &LMVPluginInterface::manageReportComplete,
             Qt::UniqueConnection);
@@ -18,7 +19,13 @@ void LMVPluginInterface::manageReportComplete(bool result)
         return;
     disconnect(ReportGenerator::instance(), &ReportGenerator::completed, this,
                &LMVPluginInterface::manageReportComplete);
+    m_reportError = result ? QString() : ReportGenerator::instance()->lastError();
     emit exportStudyReportComplete(result);
+}
+
+QString LMVPluginInterface::reportError() const
+{
+    return m_reportError;
 }
 
 QDir LMVPluginInterface::getTempReportDir() const

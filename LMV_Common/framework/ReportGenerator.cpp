@@ -11,11 +11,13 @@
 #include <QLibrary>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
 
+#include <cerrno>
 #include <dlfcn.h>
 
 namespace {
@@ -106,7 +108,7 @@ ReportPageWriter *ReportGenerator::writer()
     }
     m_writer = make();
     m_writer->setParent(this);
-    connect(m_writer, &ReportPageWriter::finished, this, &ReportGenerator::finish);
+    connect(m_writer, &ReportPageWriter::finished, this, &ReportGenerator::printed);
     if (!m_unavailableReason.isEmpty()) {
         m_unavailableReason.clear();
         emit unavailableReasonChanged();
@@ -183,9 +185,8 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
 
     QDomDocument document;
     if (!loadXmlTemplate(templateFile, document) || !fillTemplate(document, values)) {
-        // The caller learns the end after this call has returned, as with a printed report.
         removeWorkDir();
-        QMetaObject::invokeMethod(this, [this] { emit completed(false); }, Qt::QueuedConnection);
+        failLater(tr("The report template could not be read."));
         return;
     }
 
@@ -214,16 +215,55 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
     ReportPageWriter *w = writer();
     if (!w) {
         removeWorkDir();
-        QMetaObject::invokeMethod(this, [this] { emit completed(false); }, Qt::QueuedConnection);
+        failLater(m_unavailableReason);
         return;
     }
     m_busy = true;
-    w->write(page, base, m_outputFile, SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool());
+    w->write(page, base, SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool());
 }
 
-void ReportGenerator::finish(bool result)
+void ReportGenerator::failLater(const QString &reason)
+{
+    // Nothing else to end: the report never reached the writer (and the work folder is gone).
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            m_lastError = reason;
+            emit completed(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void ReportGenerator::printed(const QByteArray &pdf, const QString &reason)
+{
+    if (pdf.isEmpty()) {
+        finish(false, reason.isEmpty() ? tr("The report could not be drawn.") : reason);
+        return;
+    }
+    // Written beside the target and put in its place once whole: a failed write (a folder that is
+    // read-only or gone, a folder of that name, a full disk) leaves no part of a file, and a report
+    // already there stays as it was.
+    QSaveFile file(m_outputFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        // What was written goes with the object unless committed.
+        QString why = file.errorString();
+        // A report file that may not be written is refused before anything else, in words that
+        // name its path: the system's words instead, as any other file the disk refuses.
+        const QFileInfo target(m_outputFile);
+        if (target.exists() && !target.isDir() && !target.isWritable())
+            why = qt_error_string(EACCES);
+        qWarning().noquote() << "ReportGenerator: unable to write" << m_outputFile << why;
+        // Short, without the path: a report of many documents says it on each failed one's line.
+        finish(false, tr("The file could not be written: %1").arg(why));
+        return;
+    }
+    finish(true, QString());
+}
+
+void ReportGenerator::finish(bool result, const QString &reason)
 {
     m_busy = false;
+    m_lastError = result ? QString() : reason;
     removeWorkDir();
     emit completed(result);
 }

@@ -16,8 +16,10 @@ class ReportPageWriter;
 // loaded with the first report) lays the page out and prints it to an A4 PDF. With the build flag
 // "ENABLE_PDF_REPORT_PREVIEW" the page is shown first and printed when the user presses "Save".
 //
-// One report at a time, on the GUI thread; `completed` ends each one. The work folder holds patient
-// data: it is removed whichever way the report ends.
+// One report at a time, on the GUI thread; `completed` ends each one, and lastError() says why one
+// failed. The PDF is written whole or not at all: a failed write leaves no part of a file and
+// keeps a report already in its place. The work folder holds patient data: it is removed whichever
+// way the report ends.
 class LMV_COMMON_EXPORT ReportGenerator : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     static ReportGenerator *instance();
 
     QString unavailableReason() const { return m_unavailableReason; }
+    // Why the last report that completed was not written, in words for the operator (a folder
+    // that is read-only or gone, a template that cannot be read); empty when it was written.
+    Q_INVOKABLE QString lastError() const { return m_lastError; }
     // The writer's library to load instead of the one beside this library.
     static void setWriterLibraryForTesting(const QString &file);
 
@@ -53,12 +58,16 @@ private:
 
     // Null when the writer's library cannot be loaded (the reason is kept).
     ReportPageWriter *writer();
-    void finish(bool result);
+    void printed(const QByteArray &pdf, const QString &reason);
+    // Ends the report after generate() has returned, as a printed one ends.
+    void failLater(const QString &reason);
+    void finish(bool result, const QString &reason);
     void removeWorkDir();
 
     QString m_outputFile;
     QDir m_workDir;
     ReportPageWriter *m_writer = nullptr;
     QString m_unavailableReason;
+    QString m_lastError;
     bool m_busy = false;
 };

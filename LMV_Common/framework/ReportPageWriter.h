@@ -18,11 +18,13 @@ public:
     using QObject::QObject;
 
     // `page` is XHTML; its relative links are read from `base`'s folder. With `preview` the page
-    // is shown first and printed when the user presses "Save". `finished` ends each page.
-    virtual void write(const QByteArray &page, const QUrl &base, const QString &outputFile, bool preview) = 0;
+    // is shown first and printed when the user presses "Save". `finished` ends each page with the
+    // printed PDF, or with no bytes and why none was made (words for the operator). The caller
+    // writes the file, so a report that fails never leaves half a file.
+    virtual void write(const QByteArray &page, const QUrl &base, bool preview) = 0;
 
 signals:
-    void finished(bool result);
+    void finished(const QByteArray &pdf, const QString &reason);
 };
 
 // The function the writer's library exports; it makes a writer owned by the caller.

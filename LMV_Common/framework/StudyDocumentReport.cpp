@@ -40,23 +40,27 @@ void addInstituteValues(QVariantMap &values, int id)
 
 bool StudyDocument::exportReport(QUrl fileUrl)
 {
-    if (!fileUrl.isLocalFile()) {
-        qWarning() << "Error: URL doesn't point to a local file path" << fileUrl;
+    // Why this report fails, said with its completion; a reason left by an earlier action is gone.
+    clearLastError();
+    auto refuse = [this](const QString &why) {
+        setLastError(why);
         emit exportReportComplete(false);
         return false;
+    };
+    if (!fileUrl.isLocalFile()) {
+        qWarning() << "Error: URL doesn't point to a local file path" << fileUrl;
+        return refuse(tr("The export's target is not a file on this computer."));
     }
     const QString outputFile = QFileInfo(fileUrl.toLocalFile()).absoluteFilePath();
     StudyEntity *s = study();
     if (!s) {
         qWarning() << "Error creating study";
-        emit exportReportComplete(false);
-        return false;
+        return refuse(tr("The document belongs to no study."));
     }
     Patient *patient = s->patient();
     if (!patient) {
         qWarning() << "Error creating patient";
-        emit exportReportComplete(false);
-        return false;
+        return refuse(tr("The study's patient could not be read."));
     }
 
     const QLocale system = QLocale::system();
@@ -90,25 +94,22 @@ bool StudyDocument::exportReport(QUrl fileUrl)
     values.insert(QStringLiteral("report_footer"), exportGetFooter());
 
     QDir workDir = ReportGenerator::makeWorkDir();
-    if (workDir.path().isEmpty() || workDir.path() == QLatin1String(".")) {
-        emit exportReportComplete(false);
-        return false;
-    }
+    if (workDir.path().isEmpty() || workDir.path() == QLatin1String("."))
+        return refuse(tr("No work folder for the report could be made in the temporary folder."));
     // The work folder holds patient data: every way out below removes it.
-    auto failWith = [this, &workDir](const char *message) {
+    auto failWith = [&refuse, &workDir](const char *message, const QString &why) {
         qWarning() << message;
         workDir.removeRecursively();
-        emit exportReportComplete(false);
-        return false;
+        return refuse(why);
     };
 
     QSize size;
     const QImage logo = PictureProvider::pictureProvider()->requestImage(
         QStringLiteral("institutes/%1").arg(s->institute_id()), &size, QSize(512, 512));
     if (!logo.save(workDir.filePath(QStringLiteral("institute_logo.png")), "PNG"))
-        return failWith("Error saving institute image");
+        return failWith("Error saving institute image", tr("The institute's picture could not be put in the report."));
     if (!fillReport(values, workDir))
-        return failWith("Error filling in report");
+        return failWith("Error filling in report", tr("The document's values could not be put in the report."));
 
     ReportGenerator *generator = ReportGenerator::instance();
     connect(generator, &ReportGenerator::completed, this, &StudyDocument::manageReportComplete, Qt::UniqueConnection);
@@ -122,5 +123,9 @@ void StudyDocument::manageReportComplete(bool result)
     if (sender() != ReportGenerator::instance())
         return;
     disconnect(ReportGenerator::instance(), &ReportGenerator::completed, this, &StudyDocument::manageReportComplete);
+    if (result)
+        clearLastError();
+    else
+        setLastError(ReportGenerator::instance()->lastError());
     emit exportReportComplete(result);
 }

@@ -251,7 +251,11 @@ Rectangle {
             exportDoneDialog.icon = 3
             // A report writer that cannot be loaded fails every report: that is said instead.
             var reason = what === "pdf" && typeof reportGenerator !== "undefined" ? reportGenerator.unavailableReason : ""
-            exportDoneDialog.text = reason !== "" ? reason : qsTr("An error occurred during export!")
+            // Else why the document could tell (a file the disk refused), under the plain failure.
+            var why = what === "pdf" && currentDocument && typeof currentDocument.lastError === "function"
+                    ? currentDocument.lastError() : ""
+            exportDoneDialog.text = reason !== "" ? reason
+                                                  : qsTr("An error occurred during export!") + (why ? "\n" + why : "")
             exportDoneDialog.open()
         }
     }

@@ -28,27 +28,36 @@ extern "C" Q_DECL_EXPORT ReportPageWriter *lmvMakeReportPageWriter()
     return new WebReportPageWriter;
 }
 
-WebReportPageWriter::WebReportPageWriter() = default;
+WebReportPageWriter::WebReportPageWriter()
+{
+    // The view must go while the application object is whole: a view left to the end of the
+    // process crashes the web engine's clean-up. A print still under way then ends unheard.
+    if (qApp) {
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            ++m_report;
+            if (m_view)
+                m_view->deleteLater();
+        });
+    }
+}
 
 WebReportPageWriter::~WebReportPageWriter()
 {
+    // The engine calls a pending print's callback while the page goes: it must find no report.
+    ++m_report;
     delete m_view;
 }
 
 QWebEngineView *WebReportPageWriter::view()
 {
-    if (!m_view) {
+    if (!m_view)
         m_view = new QWebEngineView;
-        // The view must go while the application object is whole: a view left to the end of the
-        // process crashes the web engine's clean-up.
-        connect(qApp, &QCoreApplication::aboutToQuit, m_view, &QObject::deleteLater, Qt::UniqueConnection);
-    }
     return m_view;
 }
 
-void WebReportPageWriter::write(const QByteArray &page, const QUrl &base, const QString &outputFile, bool preview)
+void WebReportPageWriter::write(const QByteArray &page, const QUrl &base, bool preview)
 {
-    m_outputFile = outputFile;
+    ++m_report;
     QWebEngineView *v = view();
     if (preview) {
         v->setContent(page, QStringLiteral("application/xhtml+xml"), base);
@@ -58,8 +67,10 @@ void WebReportPageWriter::write(const QByteArray &page, const QUrl &base, const 
             save = new QPushButton(text("Save"), v);
             save->setObjectName(QStringLiteral("reportSaveButton"));
             save->move(0, 0);
-            connect(save, &QPushButton::clicked, this, [this] {
-                // The view closes once the PDF is written; that close is not a cancel.
+            connect(save, &QPushButton::clicked, this, [this, save] {
+                // The view closes once the PDF is made; that close is not a cancel. A second
+                // press while it is made would print (and end) the report twice.
+                save->setEnabled(false);
                 m_previewOpen = false;
                 printIfReadable();
             });
@@ -78,7 +89,7 @@ void WebReportPageWriter::write(const QByteArray &page, const QUrl &base, const 
     *connection = connect(v, &QWebEngineView::loadFinished, this, [this, connection](bool ok) {
         disconnect(*connection);
         if (!ok) {
-            finish(false);
+            finish(QByteArray(), text("The report page could not be laid out."));
             return;
         }
         printIfReadable();
@@ -88,13 +99,18 @@ void WebReportPageWriter::write(const QByteArray &page, const QUrl &base, const 
 
 void WebReportPageWriter::printIfReadable()
 {
-    view()->page()->runJavaScript(kParserErrorCheck, [this](const QVariant &errors) {
+    // As the print's answer below, this one may come while the page is destroyed.
+    QPointer<WebReportPageWriter> self(this);
+    const quint64 report = m_report;
+    view()->page()->runJavaScript(kParserErrorCheck, [self, report](const QVariant &errors) {
+        if (!self || self->m_report != report)
+            return;
         if (!errors.isValid() || errors.toInt() != 0) {
             qWarning() << "ReportGenerator: the report page could not be read; no report is made";
-            finish(false);
+            self->finish(QByteArray(), text("The report page could not be read."));
             return;
         }
-        printPage();
+        self->printPage();
     });
 }
 
@@ -102,14 +118,18 @@ void WebReportPageWriter::printPage()
 {
     const QPageLayout layout(QPageSize(QSizeF(210, 297), QPageSize::Millimeter), QPageLayout::Portrait,
                              QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter, QMarginsF(10, 10, 10, 10));
-    QWebEnginePage *page = view()->page();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(page, &QWebEnginePage::pdfPrintingFinished, this,
-                          [this, connection](const QString &, bool success) {
-                              disconnect(*connection);
-                              finish(success);
-                          });
-    page->printToPdf(m_outputFile, layout);
+    // The bytes come back, not a file: the file is written by the generator, which can say why
+    // it could not be. The callback also comes when the page is destroyed first (with no bytes):
+    // then the report it belonged to has already ended.
+    QPointer<WebReportPageWriter> self(this);
+    const quint64 report = m_report;
+    view()->page()->printToPdf(
+        [self, report](const QByteArray &pdf) {
+            if (!self || self->m_report != report)
+                return;
+            self->finish(pdf, pdf.isEmpty() ? text("The report could not be drawn.") : QString());
+        },
+        layout);
 }
 
 bool WebReportPageWriter::eventFilter(QObject *watched, QEvent *event)
@@ -117,13 +137,14 @@ bool WebReportPageWriter::eventFilter(QObject *watched, QEvent *event)
     // The preview closed without "Save": the report ends here, so no caller waits for ever.
     if (watched == m_view && event->type() == QEvent::Close && m_previewOpen) {
         m_previewOpen = false;
-        finish(false);
+        finish(QByteArray(), text("The report preview was closed without saving."));
     }
     return ReportPageWriter::eventFilter(watched, event);
 }
 
-void WebReportPageWriter::finish(bool result)
+void WebReportPageWriter::finish(const QByteArray &pdf, const QString &reason)
 {
+    ++m_report;
     // Each report lays its page out in a new view: the web engine's resources go with the view.
     if (m_view) {
         if (m_view->isVisible())
@@ -131,5 +152,5 @@ void WebReportPageWriter::finish(bool result)
         m_view->deleteLater();
         m_view = nullptr;
     }
-    emit finished(result);
+    emit finished(pdf, reason);
 }

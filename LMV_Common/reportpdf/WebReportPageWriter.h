@@ -7,7 +7,8 @@
 class QWebEngineView;
 
 // The report page laid out and printed by the web engine: a view per page, an A4 PDF with 10 mm
-// margins. A page the engine can only show as its error page is a failed report.
+// margins, handed back as bytes. A page the engine can only show as its error page is a failed
+// report.
 class WebReportPageWriter : public ReportPageWriter
 {
     Q_OBJECT
@@ -16,7 +17,7 @@ public:
     WebReportPageWriter();
     ~WebReportPageWriter() override;
 
-    void write(const QByteArray &page, const QUrl &base, const QString &outputFile, bool preview) override;
+    void write(const QByteArray &page, const QUrl &base, bool preview) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -26,9 +27,11 @@ private:
     void printPage();
     // Prints unless the page came out as the web engine's error page, which is a failed report.
     void printIfReadable();
-    void finish(bool result);
+    void finish(const QByteArray &pdf, const QString &reason);
 
-    QString m_outputFile;
     QPointer<QWebEngineView> m_view;
+    // Counts the reports begun and ended: a print's late answer for a report that has ended (or
+    // whose view went at the program's end) is not taken for the current one.
+    quint64 m_report = 0;
     bool m_previewOpen = false;
 };

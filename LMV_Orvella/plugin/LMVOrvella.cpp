@@ -623,23 +623,24 @@ CarotidDistension LMVOrvella::distensionState() const
 
 bool LMVOrvella::exportStudyReport(StudyEntity* study, const QUrl& fileUrl)
 {
-    auto fail = [this]() {
+    auto fail = [this](const QString& why) {
+        setReportError(why);
         emit exportStudyReportComplete(false);
         return false;
     };
     if (!fileUrl.isLocalFile()) {
         qWarning() << "Error: URL doesn't point to a local file path";
-        return fail();
+        return fail(tr("The export's target is not a file on this computer."));
     }
     const QString outputFile = QFileInfo(fileUrl.toLocalFile()).absoluteFilePath();
     QDir workDir = getTempReportDir();
     if (workDir.path().isEmpty() || workDir == QDir())
-        return fail();
+        return fail(tr("No work folder for the report could be made in the temporary folder."));
     QVariantMap values;
     if (!orvella::CarotidStudyReport::prepare(study, workDir, values)) {
         // The work folder holds patient data.
         workDir.removeRecursively();
-        return fail();
+        return fail(tr("The study's values could not be gathered for the report."));
     }
     generateReport(outputFile, orvella::CarotidStudyReport::templateFile(), orvella::CarotidStudyReport::styleFile(),
                    QString(), workDir, values);

@@ -255,7 +255,8 @@ Rectangle {
             if (started && singleReportEarly === undefined)
                 return
             document.exportReportComplete.disconnect(singlePdfFinished)
-            showExportResult(started && singleReportEarly === true)
+            var ok = started && singleReportEarly === true
+            showExportResult(ok, ok ? "" : reportFailureText(document))
         })
     }
 
@@ -265,7 +266,14 @@ Rectangle {
             return
         }
         pendingExport.exportReportComplete.disconnect(singlePdfFinished)
-        showExportResult(ok, reportGenerator.unavailableReason)
+        showExportResult(ok, ok ? "" : reportFailureText(pendingExport))
+    }
+
+    // A failed report: that no report can be written on this computer, said alone; else the plain
+    // failure and why where the document could tell (a file the disk refused).
+    function reportFailureText(document) {
+        var unavailable = reportGenerator.unavailableReason
+        return unavailable ? unavailable : exportFailureText(Logic.writeFailure(document))
     }
 
     // The selected documents as export entries: each is read on a worker first unless it is the

@@ -424,7 +424,7 @@ Item {
         if (started && !reportEndedEarly)
             return true
         stopWaiting()
-        errors += Logic.documentFailure(entry.name)
+        errors += Logic.documentFailure(entry.name, Logic.reportFailure(entry.document, reportsUnavailable))
         return false
     }
 
@@ -435,7 +435,7 @@ Item {
         }
         stopWaiting()
         if (!result)
-            errors += Logic.documentFailure(current.name)
+            errors += Logic.documentFailure(current.name, Logic.reportFailure(current.document, reportsUnavailable))
         pdfNext()
     }
 

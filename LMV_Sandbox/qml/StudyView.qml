@@ -175,8 +175,18 @@ Item {
         currentPlugin.exportStudyReportComplete.connect(reportFinished)
         if (!currentPlugin.exportStudyReport(study, url)) {
             currentPlugin.exportStudyReportComplete.disconnect(reportFinished)
-            showFileExport(false)
+            showFileExport(false, reportFailureText())
         }
+    }
+
+    // A failed study report: that no report can be written on this computer, said alone; else the
+    // plain failure and why where the module could tell (a file the disk refused).
+    function reportFailureText() {
+        var unavailable = reportGenerator.unavailableReason
+        if (unavailable)
+            return unavailable
+        var why = typeof currentPlugin.reportError === "function" ? currentPlugin.reportError() : ""
+        return qsTr("An error occurred during export!") + (why ? "\n" + why : "")
     }
 
     function reportFinished(ok) {
@@ -188,7 +198,7 @@ Item {
             else
                 console.info("successful_export_dialog is disabled")
         } else {
-            showFileExport(false, reportGenerator.unavailableReason)
+            showFileExport(false, reportFailureText())
         }
     }
 

@@ -278,6 +278,12 @@ function studyFailure(name, reason) { return "study ID: " + name + (reason ? " (
 function withReason(text, reason) { return reason ? text + "\n\n" + reason : text }
 // Why a document's export file could not be written, where the document can tell.
 function writeFailure(document) { return document && typeof document.lastError === "function" ? document.lastError() : "" }
+// Why a document's PDF report was not written, where it can tell; nothing when the reason is that
+// no report can be written on this computer (`unavailable`), which the outcome says once.
+function reportFailure(document, unavailable) {
+    var why = writeFailure(document)
+    return why === unavailable ? "" : why
+}
 // A failed document's line, with why where the export could tell (a data file that could not be
 // read, a file that could not be written).
 function documentFailure(name, reason) { return "doc ID: " + name + (reason ? " (" + reason + ")" : "") + "\n" }

@@ -1,21 +1,17 @@
-// A report page writer without the web engine: the filled page is written to the output file as
-// it is, so a test reads what the report would print.
+// A report page writer without the web engine: the filled page is handed back as the "printed"
+// report, so the output file holds it as it is and a test reads what the report would print.
 #include "ReportPageWriter.h"
 
-#include <QFile>
 #include <QMetaObject>
 
 namespace {
 class PageCopyWriter : public ReportPageWriter
 {
 public:
-    void write(const QByteArray &page, const QUrl &, const QString &outputFile, bool) override
+    void write(const QByteArray &page, const QUrl &, bool) override
     {
-        QFile file(outputFile);
-        const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(page) == page.size();
-        file.close();
-        // Ends after the call returned, as a printed page does.
-        QMetaObject::invokeMethod(this, [this, ok] { emit finished(ok); }, Qt::QueuedConnection);
+        // Ends after the call returned, as a printed page does; the generator writes the file.
+        QMetaObject::invokeMethod(this, [this, page] { emit finished(page, QString()); }, Qt::QueuedConnection);
     }
 };
 } // namespace

@@ -1,8 +1,10 @@
 // Reports printed by the web engine: a real A4 PDF whose text can be extracted, the preview with
-// its "Save" button, and the preview closed without saving. The work folder never outlives a report.
+// its "Save" button, the preview closed without saving, and files that cannot be written, each
+// with why. The work folder never outlives a report.
 #include "LMVPluginInterface.h"
 #include "FakeModule.h"
 #include "ReportGenerator.h"
+#include "ReadOnlyPath.h"
 #include "ReportPdfTools.h"
 #include "SettingsManager.h"
 
@@ -157,6 +159,7 @@ private slots:
         shown->close();
         QTRY_COMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(module.reportError(), QString("The report preview was closed without saving."));
         QVERIFY(!work.exists());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(output));
@@ -199,18 +202,88 @@ private slots:
         module.generateReport(output, badTemplate, stylePath, imagesPath, work, values);
         QVERIFY(done.wait(60000));
         QCOMPARE(done.at(0).at(0).toBool(), false);
+        QCOMPARE(module.reportError(), QString("The report page could not be read."));
         QVERIFY(!QFile::exists(output));
         QVERIFY(!work.exists());
     }
 
-    // An output path that cannot be written: the printer's failure is the report's result.
+    // A file that cannot be written fails the report with why, leaves no part of a file and keeps
+    // a report already in its place; the next report is written as usual.
+    void unwritableOutput_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only folder") << "read-only" << false << "The file could not be written: ";
+        // Root is held back by the file's immutable attribute, whose words are the same.
+        QTest::newRow("read-only report in its place") << "read-only file" << false
+                                                       << "The file could not be written: Permission denied";
+        QTest::newRow("missing folder") << "missing" << false << "The file could not be written: No such file or directory";
+        QTest::newRow("name taken by a folder") << "folder" << false
+                                                << "The file could not be written: Filename refers to a directory";
+        QTest::newRow("missing folder, saved from the preview") << "missing" << true
+                                                                << "The file could not be written: No such file or directory";
+    }
     void unwritableOutput()
     {
+        QFETCH(QString, setup);
+        QFETCH(bool, preview);
+        QFETCH(QString, reason);
+        QTemporaryDir place(dir.filePath("place-XXXXXX"));
+        QString output = place.filePath("report.pdf");
+        QScopedPointer<ReadOnlyPath> readOnly;
+        const bool keepsEarlier = setup.startsWith(QLatin1String("read-only"));
+        if (keepsEarlier) {
+            QFile earlier(output);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier report");
+            earlier.close();
+            readOnly.reset(new ReadOnlyPath(setup == QLatin1String("read-only") ? place.path() : output));
+            if (!readOnly->holds())
+                QSKIP("nothing here that this user cannot write");
+        } else if (setup == QLatin1String("missing")) {
+            output = place.filePath("missing/folder/report.pdf");
+        } else {
+            QVERIFY(QDir(place.path()).mkpath("report.pdf"));
+        }
+        const QStringList before = QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (preview)
+            SettingsManager::overrideConfigSettingForTesting("ENABLE_PDF_REPORT_PREVIEW", true);
         QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
-        const QDir work = start(dir.filePath("missing/folder/report.pdf"));
+        const QDir work = start(output);
+        if (preview) {
+            QWebEngineView *shown = reportpdf::shownPreview();
+            QVERIFY(shown);
+            QTRY_VERIFY(shown->isVisible());
+            auto *save = shown->findChild<QPushButton *>("reportSaveButton");
+            QVERIFY(save);
+            save->click();
+        }
         QVERIFY(done.wait(60000));
         QCOMPARE(done.at(0).at(0).toBool(), false);
+        QVERIFY2(module.reportError().startsWith(reason), qPrintable(module.reportError()));
         QVERIFY(!work.exists());
+        QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        if (keepsEarlier) {
+            QFile earlier(output);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("an earlier report"));
+        } else if (setup == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(output).isDir());
+            QVERIFY(QDir(output).isEmpty());
+        }
+        readOnly.reset();
+        SettingsManager::clearConfigSettingOverridesForTesting();
+
+        done.clear();
+        const QString next = place.filePath("next.pdf");
+        start(next);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QCOMPARE(module.reportError(), QString());
+        QFile pdf(next);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QCOMPARE(pdf.read(5), QByteArray("%PDF-"));
     }
 };
 

@@ -254,6 +254,29 @@ TestCase {
         compare(stepSpy.signalArguments[1][1], "Saving document 2/2")
     }
 
+    // A report whose file cannot be written: its document's line says why, after the report or
+    // inside the call, and the documents around it are exported.
+    function test_pdfRefused_data() {
+        return [
+            { tag: "read-only folder", reason: "The file could not be written: Permission denied", atOnce: false },
+            { tag: "missing folder", reason: "The file could not be written: No such file or directory", atOnce: false },
+            { tag: "name taken by a folder", reason: "The file could not be written: Filename refers to a directory", atOnce: false },
+            { tag: "not a file, inside the call", reason: "The export's target is not a file on this computer.", atOnce: true }
+        ]
+    }
+    function test_pdfRefused(data) {
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1" })
+        var d2 = fakeDocumentComponent.createObject(test, { "name": "D2", "fails": !data.atOnce, "failsAtOnce": data.atOnce,
+                                                            "refused": data.reason })
+        var d3 = fakeDocumentComponent.createObject(test, { "name": "D3" })
+        ops.startPdf([{ "document": d1, "name": "D1", "target": "file:///o/S_D1.pdf" },
+                      { "document": d2, "name": "D2", "target": "file:///o/S_D2.pdf" },
+                      { "document": d3, "name": "D3", "target": "file:///o/S_D3.pdf" }])
+        compare(finalText().text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
+                + "doc ID: D2 (" + data.reason + ")\n")
+        compare(stepSpy.signalArguments[2][1], "Saving document 3/3")
+    }
+
     // A report that fails inside the call is one failure, and the next report is waited for.
     function test_pdfFailingAtOnce() {
         var d1 = fakeDocumentComponent.createObject(test, { "name": "D1", "failsAtOnce": true })
@@ -282,7 +305,8 @@ TestCase {
     function test_pdfExportWithoutWriter() {
         compare(ops.reportsUnavailable, "")
         ops.reportsUnavailable = "PDF reports cannot be written on this computer: the reason."
-        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1", "fails": true })
+        // The document says the same; it is said once, not on each line.
+        var d1 = fakeDocumentComponent.createObject(test, { "name": "D1", "fails": true, "refused": ops.reportsUnavailable })
         ops.startPdf([{ "document": d1, "name": "D1", "target": "file:///o/S_D1.pdf" }])
         compare(finalText().text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
                 + "doc ID: D1\n\nPDF reports cannot be written on this computer: the reason.\n")
