@@ -628,6 +628,7 @@ bool LMVOrvella::exportStudyReport(StudyEntity* study, const QUrl& fileUrl)
         emit exportStudyReportComplete(false);
         return false;
     };
+    m_studyReportNotice.clear();
     if (!fileUrl.isLocalFile()) {
         qWarning() << "Error: URL doesn't point to a local file path";
         return fail(tr("The export's target is not a file on this computer."));
@@ -636,13 +637,25 @@ bool LMVOrvella::exportStudyReport(StudyEntity* study, const QUrl& fileUrl)
     QDir workDir = getTempReportDir();
     if (workDir.path().isEmpty() || workDir == QDir())
         return fail(tr("No work folder for the report could be made in the temporary folder."));
-    QVariantMap values;
-    if (!orvella::CarotidStudyReport::prepare(study, workDir, values)) {
+    // The documents are read on a worker; the page is made once they are.
+    const bool started = orvella::CarotidStudyReport::start(
+        study, workDir, this, [this, outputFile, workDir](const QVariantMap& values, const QStringList& unread) mutable {
+            if (!unread.isEmpty())
+                m_studyReportNotice = tr("These documents could not be read; the report lists them without "
+                                         "values:")
+                    + QLatin1Char('\n') + unread.join(QString());
+            generateReport(outputFile, orvella::CarotidStudyReport::templateFile(),
+                           orvella::CarotidStudyReport::styleFile(), QString(), workDir, values);
+        });
+    if (!started) {
         // The work folder holds patient data.
         workDir.removeRecursively();
         return fail(tr("The study's values could not be gathered for the report."));
     }
-    generateReport(outputFile, orvella::CarotidStudyReport::templateFile(), orvella::CarotidStudyReport::styleFile(),
-                   QString(), workDir, values);
     return true;
+}
+
+QString LMVOrvella::studyReportNotice() const
+{
+    return m_studyReportNotice;
 }

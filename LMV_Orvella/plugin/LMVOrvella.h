@@ -87,6 +87,9 @@ public:
                      const QString& modality = QString()) override;
     bool exportStudyReportAvailable() override { return true; }
     bool exportStudyReport(StudyEntity* study, const QUrl& fileUrl) override;
+    // What the operator should know of the last study report (documents listed without values, as
+    // their data could not be read, and why); empty if nothing.
+    Q_INVOKABLE QString studyReportNotice() const;
 
     // Names the screens pass on as document types.
     Q_INVOKABLE QString modalityCarotidCineloop() const;
@@ -180,6 +183,7 @@ private:
     void applyRoiLocked();
 
     QString m_name;
+    QString m_studyReportNotice; // GUI thread
     QStringList m_documentFriendlyTypes;
     QStringList m_modalityFriendlyNames;
 

@@ -57,6 +57,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("LMV_BENCH_KEEP_DATA_HOME"))
         qputenv("XDG_DATA_HOME", QDir(data.path()).absolutePath().toUtf8());
 
+    // The report groups load the web engine, which lays out only the program's own pages here: as
+    // the tests run it (the machines run the benchmark as root, where its sandbox cannot start).
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     std::stable_sort(groups().begin(), groups().end(), [](const Group &a, const Group &b) {
         return a.order != b.order ? a.order < b.order : a.name < b.name;

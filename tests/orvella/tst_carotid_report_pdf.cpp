@@ -156,6 +156,53 @@ private slots:
         QVERIFY(page.contains("Left Max Linear Stenosis"));
     }
 
+    // A document whose data file cannot be read: the report of the others is written, listing it
+    // without values, and the plug-in says which document and why.
+    void studyReportWithAnUnreadableDocument()
+    {
+        if (tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        StudyEntity *other = rows.newStudy(LMVOrvella::kUuid.toString(), "Orvella", study->patient_id());
+        QScopedPointer<StudyEntity> owner(other);
+        QVERIFY(other->save());
+        auto *valid = new LMVCarotidDocumentIMT;
+        valid->setMeanIMT(0.65);
+        valid->setMaxIMT(0.8);
+        valid->setPicture(still());
+        other->addDocument(valid);
+        QVERIFY(valid->save());
+        auto *broken = new LMVCarotidDocumentIMT;
+        broken->setMeanIMT(0.95);
+        broken->setMaxIMT(1.1);
+        other->addDocument(broken);
+        QVERIFY(broken->save());
+        for (StudyDocument *document : {static_cast<StudyDocument *>(valid), static_cast<StudyDocument *>(broken)})
+            QVERIFY(TagsQueryFilter().associateTagToDocument("-1", QString::number(document->id())));
+        QFile file(broken->dataFilePath());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(file.size() / 2));
+        file.close();
+
+        const QString pdf = out.filePath("unreadable.pdf");
+        QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+        QVERIFY(plugin.exportStudyReport(other, QUrl::fromLocalFile(pdf)));
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QCOMPARE(plugin.studyReportNotice(),
+                 QString("These documents could not be read; the report lists them without values:\ndoc ID: %1 "
+                         "(The document's data file is damaged or incomplete.)\n")
+                     .arg(broken->getIdDate()));
+        const QString page = text(pdf, "unreadable");
+        QVERIFY2(page.contains("0.650"), qPrintable(page));
+        QVERIFY2(!page.contains("0.950"), qPrintable(page));
+        QCOMPARE(QDir::temp().entryList({"lumevia-report-*"}, QDir::Dirs).size(), 0);
+
+        // The next report that reads every document says nothing.
+        QVERIFY(plugin.exportStudyReport(study, QUrl::fromLocalFile(out.filePath("again.pdf"))));
+        QVERIFY(done.wait(120000));
+        QCOMPARE(plugin.studyReportNotice(), QString());
+    }
+
     // The study report in the preview window, saved from there; LMV_REPORT_PREVIEW_PNG=<file>
     // pictures the window (run under a virtual display by scripts/render_carotid_report.sh).
     void studyReportPreview()
@@ -164,9 +211,9 @@ private slots:
         const QString pdf = out.filePath("preview.pdf");
         QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
         QVERIFY(plugin.exportStudyReport(study, QUrl::fromLocalFile(pdf)));
-        QWebEngineView *shown = reportpdf::shownPreview();
-        QVERIFY(shown);
-        QTRY_VERIFY(shown->isVisible());
+        // Shown once the documents are read.
+        QWebEngineView *shown = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((shown = reportpdf::shownPreview()) && shown->isVisible(), 60000);
         QTest::qWait(1500);
         if (qEnvironmentVariableIsSet("LMV_REPORT_PREVIEW_PNG"))
             shown->grab().save(qEnvironmentVariable("LMV_REPORT_PREVIEW_PNG"));

@@ -1,7 +1,10 @@
 // The carotid study report: reference values and percentiles, arterial age, where the markers
 // land on the drawn graphs and stripes, and the value map and pictures prepared from a study's
-// tagged documents (without the web engine; the PDF is made in tst_carotid_report_pdf).
+// tagged documents (without the web engine; the PDF is made in tst_carotid_report_pdf): the
+// documents read on a worker while the caller's event loop runs, unreadable ones named with why,
+// and the program quitting while they are read (a child process of the test is the program).
 #include "../study/StudyFixture.h"
+#include "ChildProcess.h"
 
 #include "CarotidReportImages.h"
 #include "CarotidReportMath.h"
@@ -13,8 +16,21 @@
 #include "LMVRegistration.h"
 #include "TagsQueryFilter.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvella;
 using namespace orvella::report;
@@ -31,6 +47,113 @@ QImage picture(QColor colour)
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+// A document's data file turned into a pipe: a read of it waits until release() (or ten seconds)
+// writes the file's bytes.
+class PipedDataFile
+{
+public:
+    explicit PipedDataFile(const QString &path) : m_path(path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        m_bytes = file.readAll();
+        file.close();
+        m_ok = QFile::remove(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (m_ok)
+            m_writer = std::thread([this] { write(); });
+    }
+    ~PipedDataFile()
+    {
+        m_go = true;
+        if (m_writer.joinable())
+            m_writer.join();
+    }
+    bool ok() const { return m_ok; }
+    // Whether the writer has started writing (released, or tired of waiting).
+    bool writing() const { return m_writing; }
+    void release() { m_go = true; }
+
+private:
+    void write()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_go && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        m_writing = true;
+        // Not blocking while nobody reads: a read that never comes gives up after a while.
+        int fd = -1;
+        while ((fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK)) < 0
+               && waited.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        for (qint64 done = 0; done < m_bytes.size();) {
+            const ssize_t n = ::write(fd, m_bytes.constData() + done, size_t(m_bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::close(fd);
+    }
+
+    QString m_path;
+    QByteArray m_bytes;
+    bool m_ok = false;
+    std::atomic<bool> m_go{false};
+    std::atomic<bool> m_writing{false};
+    std::thread m_writer;
+};
+
+// Child side: a study of long cine-loops whose report is started, then the program quits at once
+// ("quit <documents>"), the documents still being read. The report's work folder is made in the
+// temporary folder the parent looks into.
+int quitChildMain(int documents)
+{
+    StudyRows rows;
+    QScopedPointer<FakeArchive> archive(openArchiveWithRows(rows));
+    if (!archive->ok() || !FakeArchive::registerPlugin(LMVOrvella::kUuid.toString(), "Orvella"))
+        return 2;
+    const int patient = FakeArchive::addPatient("P210101000000009", "Anna", "Rossi", QDate(1970, 1, 1));
+    QScopedPointer<StudyEntity> study(rows.newStudy(LMVOrvella::kUuid.toString(), "Orvella", patient));
+    if (!study->save())
+        return 3;
+    TimedList points;
+    LMVGraphValues series;
+    for (int f = 0; f < 10000; ++f) {
+        QVariantList wall;
+        for (int x = 0; x < 40; ++x)
+            wall << QPointF(x, f % 50);
+        points.append(wall);
+        series.append(6 + (f % 25) * 0.01);
+    }
+    for (int i = 0; i < documents; ++i) {
+        auto *loop = new LMVCarotidDocumentStiffnessAndIMT;
+        loop->setInstantDiameterValue(series);
+        loop->setImtValue(series);
+        loop->setPointsDiameterLIValue(points);
+        loop->setPointsDiameterMAValue(points);
+        loop->setMeanImt(0.7);
+        study->addDocument(loop);
+        if (!loop->save() || !TagsQueryFilter().associateTagToDocument("-6", QString::number(loop->id())))
+            return 4;
+    }
+    points = TimedList();
+    LMVOrvella plugin;
+    if (!plugin.exportStudyReport(study.data(), QUrl::fromLocalFile(QDir::temp().filePath("report.pdf"))))
+        return 5;
+    // As the window's close or Qt.quit: the event loop returns, the screen and the archive go.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    const int code = QCoreApplication::exec();
+    study.reset();
+    archive.reset();
+    std::printf("quit\n");
+    std::fflush(stdout);
+    return code;
 }
 
 } // namespace
@@ -375,6 +498,160 @@ private slots:
         QCOMPARE(QImage(dir.filePath("distStripe_.png")), QImage(dir.filePath("img/stripe2.png")));
     }
 
+    // The documents are read away from the calling thread: its event loop runs while a document
+    // cannot be read yet, and the values arrive once it is.
+    void readsAwayFromTheCallingThread()
+    {
+        QScopedPointer<StudyEntity> study(makeStudy(man));
+        auto *imt = new LMVCarotidDocumentIMT;
+        imt->setMeanIMT(0.7);
+        imt->setMaxIMT(0.8);
+        add(study.data(), imt, -1);
+        PipedDataFile pipe(imt->dataFilePath());
+        QVERIFY(pipe.ok());
+        QTemporaryDir work;
+        QObject receiver;
+        bool arrived = false;
+        QVariantMap values;
+        QStringList unread;
+        QVERIFY(CarotidStudyReport::start(study.data(), QDir(work.path()), &receiver,
+                                          [&](const QVariantMap &v, const QStringList &u) {
+                                              arrived = true;
+                                              values = v;
+                                              unread = u;
+                                          }));
+        QVERIFY(!pipe.writing()); // the call did not wait for the document
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(5);
+        QTest::qWait(200);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(!arrived);
+        pipe.release();
+        QTRY_VERIFY_WITH_TIMEOUT(arrived, 20000);
+        QCOMPARE(unread, QStringList());
+        QCOMPARE(values.value("imt_values").toString(), QString("Anterior Left;0.700;0.800;"));
+        QCOMPARE(values.value("cImt").toString(), QString("0.700"));
+        QVERIFY(QFile::exists(work.filePath("imt_image_0.png")));
+        QVERIFY(QFile::exists(work.filePath("imtGraph.png")));
+    }
+
+    // The caller gone before the documents are read (its screen closed): nothing is delivered, and
+    // the work folder, which holds patient data, is removed.
+    void callerGoneWhileReading()
+    {
+        QScopedPointer<StudyEntity> study(makeStudy(man));
+        auto *imt = new LMVCarotidDocumentIMT;
+        imt->setMeanIMT(0.7);
+        add(study.data(), imt, -1);
+        PipedDataFile pipe(imt->dataFilePath());
+        QVERIFY(pipe.ok());
+        QTemporaryDir parent;
+        const QString work = parent.filePath("work");
+        QVERIFY(QDir().mkpath(work));
+        auto *receiver = new QObject;
+        bool arrived = false;
+        QVERIFY(CarotidStudyReport::start(study.data(), QDir(work), receiver,
+                                          [&arrived](const QVariantMap &, const QStringList &) { arrived = true; }));
+        QVERIFY(QFile::exists(QDir(work).filePath("institute_logo.png")));
+        delete receiver;
+        pipe.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(work), 20000);
+        QVERIFY(!arrived);
+    }
+
+    // A document whose data file cannot be read is named with why; the report lists it without
+    // values (placeholders, and the template's placeholder picture), and the others are reported
+    // as they are.
+    void unreadableDocuments_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut short") << "cut" << "The document's data file is damaged or incomplete.";
+        QTest::newRow("another kind of file")
+            << "garbage"
+            << "The document's data file was written by another kind of document or by a newer version of the program.";
+        QTest::newRow("missing") << "missing" << "The document's data file could not be opened: No such file or directory";
+    }
+    void unreadableDocuments()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        QScopedPointer<StudyEntity> study(makeStudy(man));
+        auto *valid = new LMVCarotidDocumentIMT;
+        valid->setMeanIMT(0.7);
+        valid->setMaxIMT(0.8);
+        add(study.data(), valid, -1);
+        auto *broken = new LMVCarotidDocumentIMT;
+        broken->setMeanIMT(1.5);
+        broken->setMaxIMT(1.6);
+        add(study.data(), broken, -2);
+        auto *plaque = new LMVCarotidDocumentPlaque;
+        plaque->setStenosi(30);
+        add(study.data(), plaque, -3);
+        QFile file(broken->dataFilePath());
+        if (damage == "missing") {
+            QVERIFY(file.remove());
+        } else {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (damage == "cut")
+                QVERIFY(file.resize(file.size() / 2));
+            else
+                QVERIFY(file.write(QByteArray(64, 'x')) == 64);
+            file.close();
+        }
+        QTemporaryDir work;
+        QObject receiver;
+        bool arrived = false;
+        QVariantMap values;
+        QStringList unread;
+        QVERIFY(CarotidStudyReport::start(study.data(), QDir(work.path()), &receiver,
+                                          [&](const QVariantMap &v, const QStringList &u) {
+                                              arrived = true;
+                                              values = v;
+                                              unread = u;
+                                          }));
+        QTRY_VERIFY_WITH_TIMEOUT(arrived, 20000);
+        QCOMPARE(unread, QStringList{QString("doc ID: %1 (%2)\n").arg(broken->getIdDate(), reason)});
+        QCOMPARE(values.value("imt_docs").toInt(), 2);
+        QCOMPARE(values.value("imt_values").toString(), QString("Anterior Left;0.700;0.800;Anterior Right;-.---;-.---;"));
+        QCOMPARE(values.value("cImt").toString(), QString("0.700"));
+        QCOMPARE(values.value("arterial_age").toString(), QString("72"));
+        QCOMPARE(values.value("plaque_values").toString(), QString("Posterior Left;30.0;0;"));
+        QCOMPARE(values.value("left_max_linear_stenosis").toString(), QString("30.0"));
+        QVERIFY(QFile::exists(work.filePath("imt_image_0.png")));
+        QVERIFY(!QFile::exists(work.filePath("imt_image_1.png")));
+        QVERIFY(QFile::exists(work.filePath("plaque_image_0.png")));
+    }
+
+    // The program ends while the report's documents are read: it ends normally, with nothing said,
+    // and leaves no work folder (patient data) behind.
+    void quitWhileReading_data()
+    {
+        QTest::addColumn<int>("documents");
+        QTest::newRow("one document") << 1;
+        QTest::newRow("three documents") << 3;
+    }
+    void quitWhileReading()
+    {
+        QFETCH(int, documents);
+        for (int round = 0; round < 3; ++round) {
+            QTemporaryDir data;
+            QVERIFY(data.isValid());
+            const QString tmp = data.filePath("tmp");
+            QVERIFY(QDir().mkpath(tmp));
+            const ChildResult child =
+                runChild(QStringLiteral("quit %1").arg(documents),
+                         {QStringLiteral("XDG_DATA_HOME=") + data.path(), QStringLiteral("TMPDIR=") + tmp}, 120000);
+            QVERIFY2(child.finished, qPrintable(child.err));
+            QVERIFY2(child.status == QProcess::NormalExit, qPrintable(child.err));
+            QVERIFY2(child.exitCode == 0, qPrintable(QStringLiteral("exit code %1: %2").arg(child.exitCode).arg(child.err)));
+            QVERIFY(child.out.contains(QLatin1String("quit")));
+            QCOMPARE(QDir(tmp).entryList({"lumevia-report-*"}, QDir::Dirs), QStringList());
+        }
+    }
+
     void refused()
     {
         LMVOrvella plugin;
@@ -394,5 +671,17 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOrvellaReport)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (isChildInvocation(argc, argv)) {
+        const QStringList mode = QString::fromLocal8Bit(argv[2]).split(QLatin1Char(' '));
+        if (mode.size() == 2 && mode.first() == QLatin1String("quit"))
+            return quitChildMain(mode.at(1).toInt());
+        return 3;
+    }
+    TestOrvellaReport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_orvella_report.moc"
