@@ -189,9 +189,21 @@ Item {
         return qsTr("An error occurred during export!") + (why ? "\n" + why : "")
     }
 
+    // Documents of the last study report whose data could not be read (listed without values),
+    // and why; empty when every document was read.
+    function reportNotice() {
+        return typeof currentPlugin.studyReportNotice === "function" ? currentPlugin.studyReportNotice() : ""
+    }
+
     function reportFinished(ok) {
         currentPlugin.exportStudyReportComplete.disconnect(reportFinished)
-        if (ok) {
+        var notice = reportNotice()
+        if (ok && notice) {
+            // Said whatever the success dialog's setting: the report lacks some documents' values.
+            fileExportCompleted.icon = 2
+            fileExportCompleted.text = Logic.withReason(qsTr("Export successfully completed!"), notice)
+            fileExportCompleted.open()
+        } else if (ok) {
             console.info("study report exported")
             if (successDialog)
                 showFileExport(true)

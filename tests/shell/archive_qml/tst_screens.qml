@@ -218,6 +218,38 @@ TestCase {
         grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_row_after_review.png")
     }
 
+    // Picture of the study window for scripts/show_study_report_notice.sh: a study report written
+    // while one of the study's documents could not be read.
+    function test_zz_studyReportNoticePicture() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures only for scripts/show_study_report_notice.sh")
+        var p = archiveFixture.addPatient("PQ", "Paola", "Quinto", "F", "1958-03-02")
+        var s = archiveFixture.addStudy("S20241104091500", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2024-11-04T09:15:00.000Z", "FakeType")
+        archiveFixture.addReadableDocument(s, "left", 0.7, 40)
+        archiveFixture.addReadableDocument(s, "right", 0.8, 40)
+        studyFilter.refresh()
+        var row = -1
+        for (var i = 0; i < studyFilter.count; ++i)
+            if (studyFilter.get(i).study_id === s)
+                row = i
+        var w = openWindow("SingleStudy.qml", { "studies_model": studyFilter, "study_idx": row,
+                                               "currentPlugin": archiveFixture.fakeModule,
+                                               "currentStudyId": s, "currentStudy": studyFilter.get(row) })
+        w.show()
+        tryVerify(function() { return w.studyView.study !== null && w.studyView.study.id === s })
+        var plugin = reportPluginComponent.createObject(test, {
+            "notice": "These documents could not be read; the report lists them without values:\n"
+                      + "doc ID: " + w.studyView.study.documents[1].id_lmv
+                      + " (The document's data file is damaged or incomplete.)\n" })
+        w.studyView.currentPlugin = plugin
+        w.studyView.runReport("file:///nowhere/report.pdf")
+        plugin.exportStudyReportComplete(true)
+        tryCompare(findChild(w.studyView, "fileExportCompleted"), "opened", true)
+        wait(600)
+        grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_report_notice.png")
+    }
+
     // Previous stops at the first row, next at the last.
     function test_previousNextBounds() {
         var w = singleStudy(0)
@@ -452,6 +484,51 @@ TestCase {
         tryVerify(function() { return findChild(sheet, data.dialog).opened })
         if (data.text !== "")
             compare(findChild(sheet, data.dialog).text, data.text)
+    }
+
+    // A study report written without the values of documents that could not be read says which
+    // and why (a warning, whatever the success dialog's setting); a failed one says why it failed.
+    function test_reportNotice_data() {
+        var notice = "These documents could not be read; the report lists them without values:\n"
+                + "doc ID: D20210101000003 (The document's data file is damaged or incomplete.)\n"
+        return [
+            { tag: "written, one document not read", ok: true, notice: notice, icon: 2,
+              text: "Export successfully completed!\n\n" + notice },
+            { tag: "failed", ok: false, notice: "", icon: 3, text: "An error occurred during export!\nThe disk is full." }
+        ]
+    }
+    function test_reportNotice(data) {
+        var p = archiveFixture.addPatient("PN", "Nina", "Neri", "F", "1950-01-01")
+        var s = archiveFixture.addStudy("S20210101000011", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2021-01-01T10:00:00.000Z", "FakeType")
+        var loader = createTemporaryObject(sheetComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        var sheet = loader.item
+        sheet.currentPlugin = archiveFixture.fakeModule
+        sheet.fillEntity({ "study_id": s, "plugin_uuid": archiveFixture.fakeModuleUuid })
+        var plugin = reportPluginComponent.createObject(test, { "notice": data.notice })
+        sheet.currentPlugin = plugin
+        sheet.runReport("file:///nowhere/report.pdf")
+        compare(plugin.started, 1)
+        plugin.exportStudyReportComplete(data.ok)
+        var dialog = findChild(sheet, "fileExportCompleted")
+        tryCompare(dialog, "opened", true)
+        compare(dialog.icon, data.icon)
+        compare(dialog.text, data.text)
+        dialog.close()
+    }
+    Component {
+        id: reportPluginComponent
+        QtObject {
+            property string notice: ""
+            property int started: 0
+            signal exportStudyReportComplete(bool result)
+            function exportStudyReport(study, url) { started += 1; return true }
+            function exportStudyReportAvailable() { return true }
+            function getPluginStudyExtension() { return "lmvs" }
+            function studyReportNotice() { return notice }
+            function reportError() { return "The disk is full." }
+        }
     }
 
     function test_mediaWindowsLoad() {
