@@ -504,134 +504,139 @@ AlgoDiameterError FMDDiameterTracker::measureFrame(const ImageARGB& image, FMDDi
         initBordersPending = false;
     }
 
-    // Twice at most: the search's lines fitted to every column's pair follow when the first are
-    // refused as no walls.
-    for (;;) {
-        // Lines carried over from the last frame (the near line is predicted beside the far one;
-        // the last frame may have been wider) are cut to the columns they can be refined in.
-        FMDLine nearStart = nearLine, farStart = farLine;
-        if (!cutToColumns(nearStart, float(firstFit), float(lastFit))
-            || !cutToColumns(farStart, float(firstFit), float(lastFit))) {
-            // Lines this image cannot refine anywhere: lost whatever the gap.
-            missedFrames = -1;
-            initBordersPending = true;
-            lastChecks.refusal = Refusal::LinesLost;
-            return DiameterNoWalls;
+    // The search's lines fitted to every column's pair follow when the first are refused by the
+    // wall check.
+    AlgoDiameterError code = measureFromLines(image, visible, guard, carriedOver, measuredLately, results);
+    if (allPairsLeft && (lastChecks.refusal == Refusal::TooFewColumns || lastChecks.refusal == Refusal::SlopesApart)) {
+        nearLine = allPairsNear;
+        farLine = allPairsFar;
+        lastChecks.allPairs = true;
+        code = measureFromLines(image, visible, guard, carriedOver, measuredLately, results);
+    }
+    return code;
+}
+
+AlgoDiameterError FMDDiameterTracker::measureFromLines(const ImageARGB& image, const ROI_int& visible, int guard,
+                                                       bool carriedOver, bool measuredLately, FMDDiameterResults& results)
+{
+    const int firstFit = guard, lastFit = image.width - 1 - guard;
+    // Lines carried over from the last frame (the near line is predicted beside the far one;
+    // the last frame may have been wider) are cut to the columns they can be refined in.
+    FMDLine nearStart = nearLine, farStart = farLine;
+    if (!cutToColumns(nearStart, float(firstFit), float(lastFit))
+        || !cutToColumns(farStart, float(firstFit), float(lastFit))) {
+        // Lines this image cannot refine anywhere: lost whatever the gap.
+        missedFrames = -1;
+        initBordersPending = true;
+        lastChecks.refusal = Refusal::LinesLost;
+        return DiameterNoWalls;
+    }
+    // Walls show as echo around their lines: with none around either line (a black frame, the
+    // probe lifted) there is nothing to measure, whatever the last frame found.
+    if (!echoAround(image, nearStart, guard) || !echoAround(image, farStart, guard)) {
+        lastChecks.refusal = Refusal::NoEchoAtLines;
+        return DiameterNoContrast;
+    }
+    const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
+    const float X1f = farStart.p1.x, X2f = farStart.p2.x;
+    WallFit nearFit, farFit;
+    prefetchWindows(image, nearStart, guard);
+    prefetchWindows(image, farStart, guard);
+    refineWall(image, nearStart, guard, BrightAbove, nearFit);
+    refineWall(image, farStart, guard, DarkAbove, farFit);
+
+    // Foot of the perpendicular from the near-wall midpoint on the far-wall line.
+    const cv::Point2f M(X1n + (X2n - X1n) * 0.5f, nearFit.y1 + (nearFit.y2 - nearFit.y1) * 0.5f);
+    const float mF = farFit.m, bF = farFit.b;
+    cv::Point2f F;
+    if (mF == 0.f) {
+        F = {M.x, bF};
+    } else {
+        F.x = (M.y + M.x / mF - bF) / (mF + 1.f / mF);
+        F.y = mF * F.x + bF;
+    }
+    const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
+    lastChecks.diameterMm = D / diameterCalibration;
+
+    // Walls outside the rows or columns the image shows, or no lumen between them, are no
+    // measurement.
+    const float firstRow = float(visible.y), lastRow = float(visible.y + visible.height - 1);
+    const float firstColumn = float(visible.x), lastColumn = float(visible.x + visible.width - 1);
+    auto inside = [&](const cv::Point2f& p) {
+        return p.y >= firstRow && p.y <= lastRow && p.x >= firstColumn - 0.5f && p.x <= lastColumn + 0.5f;
+    };
+    bool found = std::isfinite(D) && D > 0.f && inside(M) && inside(F);
+    for (const std::vector<cv::Point2f>* points : {&nearFit.points, &farFit.points})
+        for (const cv::Point2f& p : *points)
+            found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f && p.x > -0.5f
+                && p.x < float(image.width) - 0.5f;
+    if (!found) {
+        lastChecks.refusal = Refusal::WallsOutside;
+        return DiameterNoWalls;
+    }
+    // Lines in a region without any contrast about them (a uniform image: the refinement leaves
+    // every point in place) are what is measured, as the default lines of a region without wall
+    // pairs are.
+    const WallsSeen seen = wallsAroundLines(image, X1n, X2n, nearFit.m, nearFit.b, farFit.m, farFit.b, diameterCalibration);
+    lastChecks.wallColumns = seen.columns;
+    lastChecks.slopeDifference = std::fabs(nearFit.m - farFit.m);
+    if (!seen.flat) {
+        // One check for every pair of lines, searched on this frame or carried over, with a margin:
+        // walls measured on the frame before stay measured unless their columns fall clearly
+        // short, walls not measured on it need a clear majority of columns.
+        // The walls of an artery run side by side: a line far off the other's direction follows
+        // something else (a streak across the lumen).
+        lastChecks.columnsNeeded = carriedOver && measuredLately ? kWallColumnsToKeep : kWallColumnsToStart;
+        const bool shown = seen.columns >= lastChecks.columnsNeeded && lastChecks.slopeDifference <= kWallSlopeDifferenceMax
+            && (!lastChecks.allPairs || lastChecks.slopeDifference <= kAllPairsSlopeDifferenceMax);
+        // A region whose top or bottom edge runs through a wall: its walls are not measured (what
+        // lies beyond the edge is not looked at), whichever lines found them. The far wall's
+        // profile runs beside the near wall from the far centre: a far line on a streak across the
+        // lumen still looks at the wall beyond it.
+        if (!carriedOver || shown || seen.columns >= kWallColumnsMin) {
+            lastChecks.cutTop = edgeCutsWall(image, X1n, X2n, nearFit.m, nearFit.b, int(firstRow), -1, diameterCalibration, guard);
+            lastChecks.cutBottom = !lastChecks.cutTop
+                && edgeCutsWall(image, X1n, X2n, nearFit.m, F.y - nearFit.m * F.x, int(lastRow), 1, diameterCalibration, guard);
+            if (lastChecks.cutTop || lastChecks.cutBottom) {
+                lastChecks.refusal = Refusal::CutsWall;
+                return DiameterRoiCutsWall;
+            }
         }
-        // Walls show as echo around their lines: with none around either line (a black frame, the
-        // probe lifted) there is nothing to measure, whatever the last frame found.
-        if (!echoAround(image, nearStart, guard) || !echoAround(image, farStart, guard)) {
-            lastChecks.refusal = Refusal::NoEchoAtLines;
+        if (!shown) {
+            lastChecks.refusal = seen.columns < lastChecks.columnsNeeded ? Refusal::TooFewColumns : Refusal::SlopesApart;
             return DiameterNoContrast;
         }
-        const float X1n = nearStart.p1.x, X2n = nearStart.p2.x;
-        const float X1f = farStart.p1.x, X2f = farStart.p2.x;
-        WallFit nearFit, farFit;
-        prefetchWindows(image, nearStart, guard);
-        prefetchWindows(image, farStart, guard);
-        refineWall(image, nearStart, guard, BrightAbove, nearFit);
-        refineWall(image, farStart, guard, DarkAbove, farFit);
-
-        // Foot of the perpendicular from the near-wall midpoint on the far-wall line.
-        const cv::Point2f M(X1n + (X2n - X1n) * 0.5f, nearFit.y1 + (nearFit.y2 - nearFit.y1) * 0.5f);
-        const float mF = farFit.m, bF = farFit.b;
-        cv::Point2f F;
-        if (mF == 0.f) {
-            F = {M.x, bF};
-        } else {
-            F.x = (M.y + M.x / mF - bF) / (mF + 1.f / mF);
-            F.y = mF * F.x + bF;
-        }
-        const float D = std::sqrt((F.x - M.x) * (F.x - M.x) + (F.y - M.y) * (F.y - M.y));
-        lastChecks.diameterMm = D / diameterCalibration;
-
-        // Walls outside the rows or columns the image shows, or no lumen between them, are no
-        // measurement.
-        const float firstRow = float(visible.y), lastRow = float(visible.y + visible.height - 1);
-        const float firstColumn = float(visible.x), lastColumn = float(visible.x + visible.width - 1);
-        auto inside = [&](const cv::Point2f& p) {
-            return p.y >= firstRow && p.y <= lastRow && p.x >= firstColumn - 0.5f && p.x <= lastColumn + 0.5f;
-        };
-        bool found = std::isfinite(D) && D > 0.f && inside(M) && inside(F);
-        for (const std::vector<cv::Point2f>* points : {&nearFit.points, &farFit.points})
-            for (const cv::Point2f& p : *points)
-                found = found && p.y > -0.5f && p.y < float(image.height) - 0.5f && p.x > -0.5f
-                    && p.x < float(image.width) - 0.5f;
-        if (!found) {
-            lastChecks.refusal = Refusal::WallsOutside;
-            return DiameterNoWalls;
-        }
-        // Lines in a region without any contrast about them (a uniform image: the refinement leaves
-        // every point in place) are what is measured, as the default lines of a region without wall
-        // pairs are.
-        const WallsSeen seen = wallsAroundLines(image, X1n, X2n, nearFit.m, nearFit.b, farFit.m, farFit.b, diameterCalibration);
-        lastChecks.wallColumns = seen.columns;
-        lastChecks.slopeDifference = std::fabs(nearFit.m - farFit.m);
-        if (!seen.flat) {
-            // One check for every pair of lines, searched on this frame or carried over, with a margin:
-            // walls measured on the frame before stay measured unless their columns fall clearly
-            // short, walls not measured on it need a clear majority of columns.
-            // The walls of an artery run side by side: a line far off the other's direction follows
-            // something else (a streak across the lumen).
-            lastChecks.columnsNeeded = carriedOver && measuredLately ? kWallColumnsToKeep : kWallColumnsToStart;
-            const bool shown = seen.columns >= lastChecks.columnsNeeded && lastChecks.slopeDifference <= kWallSlopeDifferenceMax
-                && (!lastChecks.allPairs || lastChecks.slopeDifference <= kAllPairsSlopeDifferenceMax);
-            // A region whose top or bottom edge runs through a wall: its walls are not measured (what
-            // lies beyond the edge is not looked at), whichever lines found them. The far wall's
-            // profile runs beside the near wall from the far centre: a far line on a streak across the
-            // lumen still looks at the wall beyond it.
-            if (!carriedOver || shown || seen.columns >= kWallColumnsMin) {
-                lastChecks.cutTop = edgeCutsWall(image, X1n, X2n, nearFit.m, nearFit.b, int(firstRow), -1, diameterCalibration, guard);
-                lastChecks.cutBottom = !lastChecks.cutTop
-                    && edgeCutsWall(image, X1n, X2n, nearFit.m, F.y - nearFit.m * F.x, int(lastRow), 1, diameterCalibration, guard);
-                if (lastChecks.cutTop || lastChecks.cutBottom) {
-                    lastChecks.refusal = Refusal::CutsWall;
-                    return DiameterRoiCutsWall;
-                }
-            }
-            if (!shown) {
-                lastChecks.refusal = seen.columns < lastChecks.columnsNeeded ? Refusal::TooFewColumns : Refusal::SlopesApart;
-                if (allPairsLeft) {
-                    allPairsLeft = false;
-                    nearLine = allPairsNear;
-                    farLine = allPairsFar;
-                    lastChecks.allPairs = true;
-                    continue;
-                }
-                return DiameterNoContrast;
-            }
-        }
-        lastChecks.refusal = Refusal::None;
-        pushLimited(diameterBuffer, D);
-        pushLimited(farY1Buffer, farFit.y1);
-        pushLimited(farY2Buffer, farFit.y2);
-        const float Dm = meanOf(diameterBuffer);
-        const float A1 = meanOf(farY1Buffer);
-        const float A2 = meanOf(farY2Buffer);
-
-        // Next frame: the averaged far line, and that line moved up by the mean diameter.
-        farLine = {{X1f, A1}, {X2f, A2}};
-        const float dx = X2f - X1f;
-        const float dy = farFit.y2 - farFit.y1;
-        const float L = std::sqrt(dx * dx + dy * dy);
-        const float nx = L > 0.f ? Dm * dy / L : 0.f;
-        const float ny = L > 0.f ? Dm * dx / L : Dm;
-        nearLine = {{X1f + nx, A1 - ny}, {X2f + nx, A2 - ny}};
-
-        FMDDiameterResults out;
-        out.nearContour.reserve(nearFit.points.size());
-        for (const cv::Point2f& p : nearFit.points)
-            out.nearContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
-        out.farContour.reserve(farFit.points.size());
-        for (const cv::Point2f& p : farFit.points)
-            out.farContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
-        out.diameterMm = D / diameterCalibration;
-        out.meanDiameterMm = Dm / diameterCalibration;
-        out.nearCentre = M;
-        out.farCentre = F;
-        results = out;
-        return DiameterSuccess;
     }
+    lastChecks.refusal = Refusal::None;
+    pushLimited(diameterBuffer, D);
+    pushLimited(farY1Buffer, farFit.y1);
+    pushLimited(farY2Buffer, farFit.y2);
+    const float Dm = meanOf(diameterBuffer);
+    const float A1 = meanOf(farY1Buffer);
+    const float A2 = meanOf(farY2Buffer);
+
+    // Next frame: the averaged far line, and that line moved up by the mean diameter.
+    farLine = {{X1f, A1}, {X2f, A2}};
+    const float dx = X2f - X1f;
+    const float dy = farFit.y2 - farFit.y1;
+    const float L = std::sqrt(dx * dx + dy * dy);
+    const float nx = L > 0.f ? Dm * dy / L : 0.f;
+    const float ny = L > 0.f ? Dm * dx / L : Dm;
+    nearLine = {{X1f + nx, A1 - ny}, {X2f + nx, A2 - ny}};
+
+    FMDDiameterResults out;
+    out.nearContour.reserve(nearFit.points.size());
+    for (const cv::Point2f& p : nearFit.points)
+        out.nearContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
+    out.farContour.reserve(farFit.points.size());
+    for (const cv::Point2f& p : farFit.points)
+        out.farContour.emplace_back(int(std::roundf(p.x)), int(std::roundf(p.y)));
+    out.diameterMm = D / diameterCalibration;
+    out.meanDiameterMm = Dm / diameterCalibration;
+    out.nearCentre = M;
+    out.farCentre = F;
+    results = out;
+    return DiameterSuccess;
 }
 
 void FMDDiameterTracker::refineWall(const ImageARGB& image, const FMDLine& line, int guard, EdgePolarity polarity,

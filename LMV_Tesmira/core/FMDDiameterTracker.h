@@ -105,6 +105,10 @@ public:
 private:
     // One frame; `measuredLately` when the carried lines measured walls within the short gap.
     AlgoDiameterError measureFrame(const ImageARGB& image, FMDDiameterResults& results, bool measuredLately);
+    // Refines, checks and measures the walls about the start lines `nearLine` and `farLine` in the
+    // visible part of the region; moves the lines on for the next frame when it measures them.
+    AlgoDiameterError measureFromLines(const ImageARGB& image, const ROI_int& visible, int guard, bool carriedOver,
+                                       bool measuredLately, FMDDiameterResults& results);
     struct WallFit
     {
         std::vector<cv::Point2f> points; // refined points of the last pass
