@@ -34,6 +34,9 @@ inline double dbOfGrey(double grey)
     return (grey - p.adventitiaGrey) * p.dynamicRangeDb / 255.0;
 }
 
+// The degradations of the table's cases, each at the one strength the table uses.
+enum Degraded { Clean, Blur, Noise, Speckle };
+
 struct Case {
     const char* media = "";  // "grey 30", ..., "-40 dB"
     double mediaDb = -40.0;
@@ -64,6 +67,29 @@ struct Case {
         if (!look.plain())
             out += ", " + look.name();
         return out;
+    }
+
+    // The degradation and its name in the case's name.
+    void degrade(Degraded d)
+    {
+        degradation = phantom::Degradation();
+        switch (d) {
+        case Clean:
+            degraded = "clean";
+            break;
+        case Blur:
+            degraded = "blur 1.5 px";
+            degradation.blurSigma = 1.5;
+            break;
+        case Noise:
+            degraded = "noise 8";
+            degradation.noise = 8.0;
+            break;
+        case Speckle:
+            degraded = "speckle 0.3";
+            degradation.speckle = 0.3;
+            break;
+        }
     }
 
     phantom::Params params() const
@@ -117,23 +143,7 @@ inline std::vector<Case> cases(int frames)
                 c.marginMm = margins[(k / 2) % 4];
                 c.seed = uint32_t(3 + k);
                 c.frames = frames;
-                switch (d) {
-                case 0:
-                    c.degraded = "clean";
-                    break;
-                case 1:
-                    c.degraded = "blur 1.5 px";
-                    c.degradation.blurSigma = 1.5;
-                    break;
-                case 2:
-                    c.degraded = "noise 8";
-                    c.degradation.noise = 8.0;
-                    break;
-                default:
-                    c.degraded = "speckle 0.3";
-                    c.degradation.speckle = 0.3;
-                    break;
-                }
+                c.degrade(Degraded(d));
                 out.push_back(c);
             }
     return out;
@@ -149,17 +159,17 @@ inline std::vector<Case> realCases(int frames)
     struct Base {
         const char* media;
         double db, pxPerMm, lumen, nearImt, farImt, tilt, margin;
-        int degradation; // 0 clean, 1 blur, 2 noise, 3 speckle
+        Degraded degradation;
     };
     const Base bases[] = {
         // Walls of one bright layer (a media as bright as the intima's edge, -12 dB).
-        {"-12 dB", -12.0, 10.0, 2.4, 0.5, 0.5, 0.0, 1.2, 0},
-        {"-12 dB", -12.0, 8.0, 2.2, 0.4, 0.5, 5.0, 0.9, 3},
-        {"grey 30", dbOfGrey(30), 13.0, 2.6, 0.6, 0.5, 3.0, 1.55, 2},
-        {"grey 70", dbOfGrey(70), 13.5, 2.4, 0.5, 0.5, 2.0, 2.0, 0},
-        {"-40 dB", -40.0, 12.0, 2.4, 0.5, 0.7, 8.0, 1.2, 1},
-        {"-12 dB", -12.0, 10.0, 2.2, 0.5, 0.5, 0.0, 1.55, 3},
-        {"-12 dB", -12.0, 13.5, 2.4, 0.4, 0.4, 2.0, 1.2, 2},
+        {"-12 dB", -12.0, 10.0, 2.4, 0.5, 0.5, 0.0, 1.2, Clean},
+        {"-12 dB", -12.0, 8.0, 2.2, 0.4, 0.5, 5.0, 0.9, Speckle},
+        {"grey 30", dbOfGrey(30), 13.0, 2.6, 0.6, 0.5, 3.0, 1.55, Noise},
+        {"grey 70", dbOfGrey(70), 13.5, 2.4, 0.5, 0.5, 2.0, 2.0, Clean},
+        {"-40 dB", -40.0, 12.0, 2.4, 0.5, 0.7, 8.0, 1.2, Blur},
+        {"-12 dB", -12.0, 10.0, 2.2, 0.5, 0.5, 0.0, 1.55, Speckle},
+        {"-12 dB", -12.0, 13.5, 2.4, 0.4, 0.4, 2.0, 1.2, Noise},
     };
     std::vector<reallook::Look> looks;
     looks.emplace_back();
@@ -254,22 +264,7 @@ inline std::vector<Case> realCases(int frames)
             c.gapMm = 1.55;
             c.seed = uint32_t(101 + (k++ / int(looks.size())));
             c.frames = frames;
-            switch (b.degradation) {
-            case 1:
-                c.degraded = "blur 1.5 px";
-                c.degradation.blurSigma = 1.5;
-                break;
-            case 2:
-                c.degraded = "noise 8";
-                c.degradation.noise = 8.0;
-                break;
-            case 3:
-                c.degraded = "speckle 0.3";
-                c.degradation.speckle = 0.3;
-                break;
-            default:
-                break;
-            }
+            c.degrade(b.degradation);
             c.look = l;
             out.push_back(c);
         }
