@@ -247,10 +247,13 @@ void ReportGenerator::printed(const QByteArray &pdf, const QString &reason)
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
         // What was written goes with the object unless committed.
         QString why = file.errorString();
-        // A report file that may not be written is refused before anything else, in words that
-        // name its path: the system's words instead, as any other file the disk refuses.
+        // A name taken by a folder, and a report file that may not be written, are refused before
+        // anything else, in words of their own (the latter naming the path): the system's words
+        // instead, as the other exports give them.
         const QFileInfo target(m_outputFile);
-        if (target.exists() && !target.isDir() && !target.isWritable())
+        if (target.isDir())
+            why = qt_error_string(EISDIR);
+        else if (target.exists() && !target.isWritable())
             why = qt_error_string(EACCES);
         qWarning().noquote() << "ReportGenerator: unable to write" << m_outputFile << why;
         // Short, without the path: a report of many documents says it on each failed one's line.

@@ -220,7 +220,7 @@ private slots:
                                                        << "The file could not be written: Permission denied";
         QTest::newRow("missing folder") << "missing" << false << "The file could not be written: No such file or directory";
         QTest::newRow("name taken by a folder") << "folder" << false
-                                                << "The file could not be written: Filename refers to a directory";
+                                                << "The file could not be written: Is a directory";
         QTest::newRow("missing folder, saved from the preview") << "missing" << true
                                                                 << "The file could not be written: No such file or directory";
     }

@@ -1,6 +1,6 @@
 // Carotid reports printed by the web engine from the plug-in's templates: the study report of a
 // fixture study (sections, percentiles, the detail blocks its script builds, a tag name shown as
-// text) and the report of each document kind. LMV_REPORT_PNG=<prefix> renders the pages to PNG
+// text), the report of each document kind, and reports whose file cannot be written. LMV_REPORT_PNG=<prefix> renders the pages to PNG
 // files (scripts/render_carotid_report.sh).
 #include "../study/StudyFixture.h"
 
@@ -9,6 +9,7 @@
 #include "LMVCarotidDocumentStiffnessAndIMT.h"
 #include "LMVOrvella.h"
 #include "LMVRegistration.h"
+#include "ReadOnlyPath.h"
 #include "ReportPdfTools.h"
 #include "SettingsManager.h"
 #include "TagsQueryFilter.h"
@@ -268,6 +269,76 @@ private slots:
             const QRegularExpression section("Patient|Study|Graphs|Analysis|PLAQUES");
             QVERIFY2(pages.at(i).contains(section), qPrintable(QString("page %1:\n%2").arg(i + 1).arg(pages.at(i))));
         }
+    }
+
+    // A study report or a document's report whose file cannot be written: false with why, nothing
+    // left in the folder (a report already there kept), and the next report is written.
+    void unwritableReports_data()
+    {
+        QTest::addColumn<bool>("studyReport");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        for (const bool study : {true, false}) {
+            const char *kind = study ? "study report, " : "document report, ";
+            QTest::addRow("%sread-only folder", kind) << study << "read-only" << "The file could not be written: ";
+            QTest::addRow("%smissing folder", kind) << study << "missing" << "The file could not be written: No such file or directory";
+            QTest::addRow("%sname taken by a folder", kind) << study << "folder" << "The file could not be written: Is a directory";
+        }
+    }
+    void unwritableReports()
+    {
+        QFETCH(bool, studyReport);
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        QTemporaryDir place(out.filePath("place-XXXXXX"));
+        QString pdf = place.filePath("report.pdf");
+        QScopedPointer<ReadOnlyPath> readOnly;
+        if (setup == QLatin1String("read-only")) {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier report");
+            earlier.close();
+            readOnly.reset(new ReadOnlyPath(place.path()));
+            if (!readOnly->holds())
+                QSKIP("no folder here that this user cannot write");
+        } else if (setup == QLatin1String("missing")) {
+            pdf = place.filePath("gone/report.pdf");
+        } else {
+            QVERIFY(QDir(place.path()).mkpath("report.pdf"));
+        }
+        const QStringList before = QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        StudyDocument *document = study->documentList().at(0);
+        // Runs one report into `file`; its outcome and why.
+        const auto report = [&](const QString &file) -> QPair<bool, QString> {
+            if (studyReport) {
+                QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+                if (!plugin.exportStudyReport(study, QUrl::fromLocalFile(file)) || !done.wait(120000))
+                    return {false, QStringLiteral("not completed")};
+                return {done.at(0).at(0).toBool(), plugin.reportError()};
+            }
+            QSignalSpy done(document, &StudyDocument::exportReportComplete);
+            if (!document->exportReport(QUrl::fromLocalFile(file)) || !done.wait(120000))
+                return {false, QStringLiteral("not completed")};
+            return {done.at(0).at(0).toBool(), document->lastError()};
+        };
+        const auto failed = report(pdf);
+        QCOMPARE(failed.first, false);
+        QVERIFY2(failed.second.startsWith(reason), qPrintable(failed.second));
+        QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        if (readOnly) {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("an earlier report"));
+        }
+        QCOMPARE(QDir::temp().entryList({"lumevia-report-*"}, QDir::Dirs).size(), 0);
+        readOnly.reset();
+
+        const auto written = report(place.filePath("next.pdf"));
+        QCOMPARE(written.first, true);
+        QCOMPARE(written.second, QString());
+        QFile next(place.filePath("next.pdf"));
+        QVERIFY(next.open(QIODevice::ReadOnly));
+        QCOMPARE(next.read(5), QByteArray("%PDF-"));
     }
 };
 

@@ -110,7 +110,10 @@ int main(int argc, char** argv)
     ReportGenerator* generator = ReportGenerator::instance();
     QObject::connect(generator, &ReportGenerator::completed, &app, [&](bool ok) {
         rc = ok ? 0 : 1;
-        std::printf("%s %s\n", ok ? "wrote" : "failed to write", argv[1]);
+        if (ok)
+            std::printf("wrote %s\n", argv[1]);
+        else
+            std::printf("failed to write %s: %s\n", argv[1], qPrintable(generator->lastError()));
         app.quit();
     });
     generator->generate(QString::fromLocal8Bit(argv[1]), files.templateFile, files.styleFile, files.imagesDir, work,

@@ -1,7 +1,9 @@
 // The FMD and GTN reports as printed by the web engine (the report shot program prints them): each
 // graph's title stands on the page of its graph, the study's section is never split from its
-// title, and no page holds only the last rows of a section.
+// title, and no page holds only the last rows of a section. A report whose file cannot be written
+// says why.
 
+#include "ReadOnlyPath.h"
 #include "ReportPdfTools.h"
 
 #include <QCoreApplication>
@@ -51,6 +53,63 @@ private slots:
         QCOMPARE(study.size(), 1);
         QVERIFY(pagesWith(pages, "Protocols").contains(study.first()));
         QVERIFY(pagesWith(pages, "Study ID").contains(study.first()));
+    }
+
+    // An FMD report whose file cannot be written: it says why, nothing is left in the folder (a
+    // report already there is kept), and the next report is written.
+    void unwritable_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("read-only folder") << "read-only" << "The file could not be written: ";
+        QTest::newRow("missing folder") << "missing" << "The file could not be written: No such file or directory";
+        QTest::newRow("name taken by a folder") << "folder" << "The file could not be written: Is a directory";
+    }
+    void unwritable()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        QTemporaryDir place(out.filePath("place-XXXXXX"));
+        QString pdf = place.filePath("fmd.pdf");
+        QScopedPointer<ReadOnlyPath> readOnly;
+        if (setup == QLatin1String("read-only")) {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier report");
+            earlier.close();
+            readOnly.reset(new ReadOnlyPath(place.path()));
+            if (!readOnly->holds())
+                QSKIP("no folder here that this user cannot write");
+        } else if (setup == QLatin1String("missing")) {
+            pdf = place.filePath("gone/fmd.pdf");
+        } else {
+            QVERIFY(QDir(place.path()).mkpath("fmd.pdf"));
+        }
+        const QStringList before = QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const auto print = [](const QString &file, QString *said) {
+            QProcess shot;
+            shot.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            shot.start(QCoreApplication::applicationDirPath() + "/tesmira_report_shot", {file});
+            shot.waitForFinished(180000);
+            *said = QString::fromLocal8Bit(shot.readAllStandardOutput()).trimmed();
+            return shot.exitCode();
+        };
+        QString said;
+        QCOMPARE(print(pdf, &said), 1);
+        QCOMPARE(said.left(said.indexOf(": ")), "failed to write " + pdf);
+        QVERIFY2(said.mid(said.indexOf(": ") + 2).startsWith(reason), qPrintable(said));
+        QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        if (readOnly) {
+            QFile earlier(pdf);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), QByteArray("an earlier report"));
+        }
+        readOnly.reset();
+        const QString next = place.filePath("next.pdf");
+        QCOMPARE(print(next, &said), 0);
+        QFile written(next);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.read(5), QByteArray("%PDF-"));
     }
 };
 

@@ -260,7 +260,7 @@ TestCase {
         return [
             { tag: "read-only folder", reason: "The file could not be written: Permission denied", atOnce: false },
             { tag: "missing folder", reason: "The file could not be written: No such file or directory", atOnce: false },
-            { tag: "name taken by a folder", reason: "The file could not be written: Filename refers to a directory", atOnce: false },
+            { tag: "name taken by a folder", reason: "The file could not be written: Is a directory", atOnce: false },
             { tag: "not a file, inside the call", reason: "The export's target is not a file on this computer.", atOnce: true }
         ]
     }

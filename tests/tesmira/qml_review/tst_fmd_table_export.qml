@@ -233,6 +233,24 @@ Item {
             compare(showSpy.count, 1)
         }
 
+        // A report whose file cannot be written (the report made, the disk refusing it): the failure
+        // and why, and no file where the report would have been.
+        function test_singlePdfRefused_data() {
+            return [
+                { tag: "missing folder", taken: false, reason: "The file could not be written: No such file or directory" },
+                { tag: "name taken by a folder", taken: true, reason: "The file could not be written: Is a directory" }
+            ]
+        }
+        function test_singlePdfRefused(data) {
+            var file = data.taken ? folder("taken_single.pdf") : reviewFixture.tempFile("gone/single.pdf")
+            reviewFixture.answerFileDialog(file)
+            bar.exportSingle("PDF")
+            var result = outcome()
+            compare(result.icon, 3)
+            compare(result.text, "An error occurred during export!\n" + data.reason)
+            compare(reviewFixture.readFile(file), "")
+        }
+
         // --- several documents ---
 
         property var others: null
@@ -394,6 +412,20 @@ Item {
             compare(reviewFixture.readFile(target + "/" + documents[1].id_lmv + ".pdf"), "")
         }
 
+        // A report whose file name is taken by a folder: its line says why; the others are written.
+        function test_multiplePdfRefused() {
+            var more = makeOthers()
+            var documents = select([more.second, ids])
+            var target = folder("multiple_pdf_taken")
+            verify(reviewFixture.makeFolder(target + "/" + documents[0].id_lmv + ".pdf"))
+            bar.exportMultiplePdf(target)
+            var result = outcome()
+            compare(result.icon, 3)
+            compare(result.text, "Multiple export completed with error!\n\nErrors occurred when exporting following documents:\n"
+                    + failureLine(String(documents[0].id), "The file could not be written: Is a directory"))
+            verify(reviewFixture.readFile(target + "/" + documents[1].id_lmv + ".pdf").length > 1000)
+        }
+
         // The report page without what differs from one export to the next: the export time and
         // the work folder the pictures were written to.
         function withoutReportTime(text) {
@@ -457,6 +489,32 @@ Item {
             outcome()
             wait(800)
             grabImage(test).save(shots + "/documents_export_failures.png")
+        }
+
+        // The outcome of PDF reports whose files cannot be written: three documents, the folder of
+        // one's name taken by a folder and one whose data file is gone (documents_pdf_failures.png);
+        // one document's report into a folder that is gone (document_pdf_failure.png).
+        function test_zz_pdf_pictures() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_pdf_report_failure.sh")
+            var shots = reviewFixture.shotFolder
+            var more = makeOthers()
+            var documents = select([ids, more.second, more.lost])
+            var target = folder("pictures_pdf")
+            verify(reviewFixture.makeFolder(target + "/" + documents[1].id_lmv + ".pdf"))
+            bar.exportMultiplePdf(target)
+            outcome()
+            wait(800)
+            grabImage(test).save(shots + "/documents_pdf_failures.png")
+            findChild(bar, "exportCompletedDialog").close()
+            wait(300)
+            cleanup()
+            init()
+            reviewFixture.answerFileDialog(reviewFixture.tempFile("gone/report.pdf"))
+            bar.exportSingle("PDF")
+            outcome()
+            wait(800)
+            grabImage(test).save(shots + "/document_pdf_failure.png")
         }
     }
 }
