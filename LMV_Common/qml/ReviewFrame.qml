@@ -252,7 +252,7 @@ Rectangle {
             // A report writer that cannot be loaded fails every report: that is said instead.
             var reason = what === "pdf" && typeof reportGenerator !== "undefined" ? reportGenerator.unavailableReason : ""
             // Else why the document could tell (a file the disk refused), under the plain failure.
-            var why = what === "pdf" && currentDocument && typeof currentDocument.lastError === "function"
+            var why = currentDocument && typeof currentDocument.lastError === "function"
                     ? currentDocument.lastError() : ""
             exportDoneDialog.text = reason !== "" ? reason
                                                   : qsTr("An error occurred during export!") + (why ? "\n" + why : "")

@@ -259,7 +259,9 @@ Item {
             return [
                 { tag: "csv with dialog", kind: "csv", answer: "imt.csv", dialog: true, header: "Mean IMT [mm]" },
                 { tag: "tsv without dialog", kind: "tsv", answer: "imt.tsv", dialog: false, header: "Mean IMT [mm]" },
-                { tag: "cancelled", kind: "csv", answer: "", dialog: true, header: "" }
+                { tag: "cancelled", kind: "csv", answer: "", dialog: true, header: "" },
+                { tag: "folder gone", kind: "dataTsv", answer: "gone/imt.tsv", dialog: false, header: "",
+                  failure: "No such file or directory" }
             ]
         }
         function test_exports(data) {
@@ -271,6 +273,15 @@ Item {
             if (data.answer === "") {
                 wait(50)
                 compare(screen.exportDoneDialog.opened, false)
+                return
+            }
+            if (data.failure) {
+                // A file the disk refuses says why, whatever the success dialog's setting.
+                tryCompare(screen.exportDoneDialog, "opened", true)
+                var said = screen.exportDoneDialog.text
+                verify(said.indexOf("An error occurred during export!") === 0, said)
+                verify(said.indexOf(data.failure) > 0, said)
+                screen.exportDoneDialog.close()
                 return
             }
             tryVerify(function() { return reviewFixture.readFile(url) !== "" })
