@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedPointer>
 #include <QString>
 
 #include <fcntl.h>
@@ -70,4 +71,46 @@ private:
     QString m_path;
     QFile::Permissions m_permissions;
     bool m_immutable = false;
+};
+
+// A report's output in `folder` that cannot be written, as a table of failures names it:
+// "read-only" (the folder cannot be written, and holds an earlier report of that name that must
+// stay), "missing" (its folder is not there) or anything else (the name is taken by a folder).
+// held() is false where this user is not held back by a read-only folder.
+class UnwritableOutput
+{
+public:
+    UnwritableOutput(const QString &setup, const QString &folder, const QString &name)
+        : m_path(QDir(folder).filePath(name))
+    {
+        if (setup == QLatin1String("read-only")) {
+            QFile earlier(m_path);
+            m_ready = earlier.open(QIODevice::WriteOnly) && earlier.write(earlierReport()) == earlierReport().size();
+            earlier.close();
+            m_readOnly.reset(new ReadOnlyPath(folder));
+        } else if (setup == QLatin1String("missing")) {
+            m_path = QDir(folder).filePath(QStringLiteral("gone/") + name);
+            m_ready = true;
+        } else {
+            m_ready = QDir(folder).mkpath(name);
+        }
+    }
+
+    static QByteArray earlierReport() { return QByteArrayLiteral("an earlier report"); }
+    QString path() const { return m_path; }
+    bool ready() const { return m_ready; }
+    bool held() const { return !m_readOnly || m_readOnly->holds(); }
+    // True when an earlier report was there to keep, and it is still whole.
+    bool keptEarlier() const
+    {
+        QFile earlier(m_path);
+        return !m_readOnly || (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == earlierReport());
+    }
+    // Gives the folder its write permissions back.
+    void release() { m_readOnly.reset(); }
+
+private:
+    QString m_path;
+    bool m_ready = false;
+    QScopedPointer<ReadOnlyPath> m_readOnly;
 };

@@ -291,21 +291,11 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, reason);
         QTemporaryDir place(out.filePath("place-XXXXXX"));
-        QString pdf = place.filePath("report.pdf");
-        QScopedPointer<ReadOnlyPath> readOnly;
-        if (setup == QLatin1String("read-only")) {
-            QFile earlier(pdf);
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            earlier.write("an earlier report");
-            earlier.close();
-            readOnly.reset(new ReadOnlyPath(place.path()));
-            if (!readOnly->holds())
-                QSKIP("no folder here that this user cannot write");
-        } else if (setup == QLatin1String("missing")) {
-            pdf = place.filePath("gone/report.pdf");
-        } else {
-            QVERIFY(QDir(place.path()).mkpath("report.pdf"));
-        }
+        UnwritableOutput output(setup, place.path(), "report.pdf");
+        QVERIFY(output.ready());
+        if (!output.held())
+            QSKIP("no folder here that this user cannot write");
+        const QString pdf = output.path();
         const QStringList before = QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         StudyDocument *document = study->documentList().at(0);
         // Runs one report into `file`; its outcome and why.
@@ -325,13 +315,9 @@ private slots:
         QCOMPARE(failed.first, false);
         QVERIFY2(failed.second.startsWith(reason), qPrintable(failed.second));
         QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-        if (readOnly) {
-            QFile earlier(pdf);
-            QVERIFY(earlier.open(QIODevice::ReadOnly));
-            QCOMPARE(earlier.readAll(), QByteArray("an earlier report"));
-        }
+        QVERIFY(output.keptEarlier());
         QCOMPARE(QDir::temp().entryList({"lumevia-report-*"}, QDir::Dirs).size(), 0);
-        readOnly.reset();
+        output.release();
 
         const auto written = report(place.filePath("next.pdf"));
         QCOMPARE(written.first, true);

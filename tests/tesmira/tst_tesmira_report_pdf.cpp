@@ -70,21 +70,11 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, reason);
         QTemporaryDir place(out.filePath("place-XXXXXX"));
-        QString pdf = place.filePath("fmd.pdf");
-        QScopedPointer<ReadOnlyPath> readOnly;
-        if (setup == QLatin1String("read-only")) {
-            QFile earlier(pdf);
-            QVERIFY(earlier.open(QIODevice::WriteOnly));
-            earlier.write("an earlier report");
-            earlier.close();
-            readOnly.reset(new ReadOnlyPath(place.path()));
-            if (!readOnly->holds())
-                QSKIP("no folder here that this user cannot write");
-        } else if (setup == QLatin1String("missing")) {
-            pdf = place.filePath("gone/fmd.pdf");
-        } else {
-            QVERIFY(QDir(place.path()).mkpath("fmd.pdf"));
-        }
+        UnwritableOutput output(setup, place.path(), "fmd.pdf");
+        QVERIFY(output.ready());
+        if (!output.held())
+            QSKIP("no folder here that this user cannot write");
+        const QString pdf = output.path();
         const QStringList before = QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         const auto print = [](const QString &file, QString *said) {
             QProcess shot;
@@ -99,12 +89,8 @@ private slots:
         QCOMPARE(said.left(said.indexOf(": ")), "failed to write " + pdf);
         QVERIFY2(said.mid(said.indexOf(": ") + 2).startsWith(reason), qPrintable(said));
         QCOMPARE(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-        if (readOnly) {
-            QFile earlier(pdf);
-            QVERIFY(earlier.open(QIODevice::ReadOnly));
-            QCOMPARE(earlier.readAll(), QByteArray("an earlier report"));
-        }
-        readOnly.reset();
+        QVERIFY(output.keptEarlier());
+        output.release();
         const QString next = place.filePath("next.pdf");
         QCOMPARE(print(next, &said), 0);
         QFile written(next);
