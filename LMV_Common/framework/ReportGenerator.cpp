@@ -8,11 +8,13 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLibrary>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
@@ -48,9 +50,103 @@ QString writerLibraryFile()
         : QCoreApplication::applicationDirPath();
     return here + QLatin1Char('/') + QStringLiteral(LMV_REPORT_WRITER_LIBRARY);
 }
+
+QThreadPool *imagePool = nullptr;
+
+// Its own threads: the global pool runs the long study operations, which must not hold up the
+// report the operator is waiting for.
+QThreadPool &imageWriters()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(10000);
+        imagePool = p;
+        qAddPostRoutine(&ReportGenerator::stopImageWriters);
+        return p;
+    }();
+    return *pool;
+}
 } // namespace
 
-ReportGenerator::ReportGenerator() = default;
+ReportGenerator::ReportGenerator()
+{
+    // A picture written after the program's loop has ended must not lay a page out: the web
+    // engine's view is gone by then.
+    if (qApp)
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ++m_imagesReport; });
+}
+
+void ReportGenerator::stopImageWriters()
+{
+    // The pictures under way are waited for (they write into the work folder); a report that
+    // never ended then takes its work folder, which holds patient data, with it.
+    imagePool->waitForDone();
+    ReportGenerator *generator = instance();
+    if (generator->m_busy || generator->m_deferring)
+        generator->removeWorkDir();
+}
+
+void ReportGenerator::deferImages()
+{
+    discardImages();
+    m_deferring = true;
+}
+
+void ReportGenerator::discardImages()
+{
+    if (m_imagesPending > 0)
+        imageWriters().waitForDone();
+    // Written or not, what they say when they come belongs to no report.
+    ++m_imagesReport;
+    m_imagesPending = 0;
+    m_imageFailure.clear();
+    m_deferring = false;
+}
+
+bool ReportGenerator::saveImage(const QImage &image, const QString &file, const QString &failure)
+{
+    if (image.isNull())
+        return false;
+    ReportGenerator *generator = instance();
+    if (!generator->m_deferring)
+        return image.save(file, "PNG");
+    ++generator->m_imagesPending;
+    const quint64 report = generator->m_imagesReport;
+    imageWriters().start([generator, image, file, failure, report] {
+        const bool ok = image.save(file, "PNG");
+        QMetaObject::invokeMethod(
+            generator, [generator, report, ok, failure] { generator->imageWritten(report, ok, failure); },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void ReportGenerator::imageWritten(quint64 report, bool ok, const QString &failure)
+{
+    if (report != m_imagesReport)
+        return;
+    if (!ok) {
+        qWarning() << "ReportGenerator: a picture of the report could not be written";
+        if (m_imageFailure.isEmpty())
+            m_imageFailure = failure;
+    }
+    if (--m_imagesPending > 0 || m_page.isEmpty())
+        return;
+    if (!m_imageFailure.isEmpty()) {
+        m_page.clear();
+        finish(false, m_imageFailure);
+        return;
+    }
+    writePage();
+}
+
+void ReportGenerator::writePage()
+{
+    const QByteArray page = m_page;
+    m_page.clear();
+    m_writer->write(page, m_base, SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool());
+}
 
 ReportGenerator::~ReportGenerator() = default;
 
@@ -182,9 +278,12 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
         qWarning() << "ReportGenerator: a report was started before the previous one completed";
     m_outputFile = outputFile;
     m_workDir = workDir;
+    // The pictures still being written belong to this report; those given from now are written at once.
+    m_deferring = false;
 
     QDomDocument document;
     if (!loadXmlTemplate(templateFile, document) || !fillTemplate(document, values)) {
+        discardImages();
         removeWorkDir();
         failLater(tr("The report template could not be read."));
         return;
@@ -212,14 +311,27 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
     const QUrl base = QUrl::fromLocalFile(QFileInfo(m_workDir.absolutePath()).canonicalFilePath()
                                           + QDir::separator() + QStringLiteral("dummy.html"));
 
-    ReportPageWriter *w = writer();
-    if (!w) {
+    if (!writer()) {
+        discardImages();
         removeWorkDir();
         failLater(m_unavailableReason);
         return;
     }
     m_busy = true;
-    w->write(page, base, SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool());
+    m_page = page;
+    m_base = base;
+    // The page shows the pictures: it is laid out once they are all written.
+    if (m_imagesPending > 0)
+        return;
+    if (!m_imageFailure.isEmpty()) {
+        const QString failure = m_imageFailure;
+        m_page.clear();
+        discardImages();
+        // As a printed report ends: after generate() has returned.
+        QMetaObject::invokeMethod(this, [this, failure] { finish(false, failure); }, Qt::QueuedConnection);
+        return;
+    }
+    writePage();
 }
 
 void ReportGenerator::failLater(const QString &reason)

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 class QDomDocument;
+class QImage;
 class ReportPageWriter;
 
 // Makes PDF reports from XHTML templates: "value" elements with a "keyForValue" attribute are
@@ -20,6 +22,10 @@ class ReportPageWriter;
 // failed. The PDF is written whole or not at all: a failed write leaves no part of a file and
 // keeps a report already in its place. The work folder holds patient data: it is removed whichever
 // way the report ends.
+//
+// The pictures of a report may be written as PNG on a worker (encoding a large graph holds the
+// GUI thread for tens of milliseconds): deferImages() before the report is filled, saveImage() for
+// each picture, and generate() lays the page out once every picture is on disk.
 class LMV_COMMON_EXPORT ReportGenerator : public QObject
 {
     Q_OBJECT
@@ -39,6 +45,19 @@ public:
 
     void generate(QString outputFile, QString templateFile, QString styleFile, QString imagesDir, QDir &workDir,
                   const QVariantMap &values);
+
+    // From now to the next generate() (or discardImages()), pictures given to saveImage() are
+    // written on a worker; generate() waits for them before the page is laid out.
+    void deferImages();
+    // Waits for the pictures being written and stops deferring: the report failed before
+    // generate() and its work folder is about to be removed.
+    void discardImages();
+    // Writes `image` as a PNG file: on a worker while deferring, else at once. False when the
+    // picture is null or, written at once, could not be written. A deferred picture that cannot
+    // be written fails the report with `failure`; with no `failure` the report goes on without it.
+    static bool saveImage(const QImage &image, const QString &file, const QString &failure = QString());
+    // The program ends: the pictures still being written are waited for.
+    static void stopImageWriters();
 
     static bool loadXmlTemplate(QString templateFile, QDomDocument &document);
     // Replaces the placeholders whose key is in `values`; false on an empty document or a failed
@@ -63,6 +82,10 @@ private:
     void failLater(const QString &reason);
     void finish(bool result, const QString &reason);
     void removeWorkDir();
+    // A deferred picture has been written (ok) or not, in the report `report`.
+    void imageWritten(quint64 report, bool ok, const QString &failure);
+    // Lays out the page once the pictures are written.
+    void writePage();
 
     QString m_outputFile;
     QDir m_workDir;
@@ -70,4 +93,13 @@ private:
     QString m_unavailableReason;
     QString m_lastError;
     bool m_busy = false;
+    // The deferred pictures: counted per report so that a late one of an ended report is not
+    // taken for one of the next.
+    bool m_deferring = false;
+    quint64 m_imagesReport = 0;
+    int m_imagesPending = 0;
+    QString m_imageFailure;
+    // The page waiting for the pictures (empty when none waits).
+    QByteArray m_page;
+    QUrl m_base;
 };

@@ -96,9 +96,14 @@ bool StudyDocument::exportReport(QUrl fileUrl)
     QDir workDir = ReportGenerator::makeWorkDir();
     if (workDir.path().isEmpty() || workDir.path() == QLatin1String("."))
         return refuse(tr("No work folder for the report could be made in the temporary folder."));
+    // The pictures are written as PNG on a worker while the report is filled; the page is laid
+    // out once they are all written.
+    ReportGenerator *generator = ReportGenerator::instance();
+    generator->deferImages();
     // The work folder holds patient data: every way out below removes it.
-    auto failWith = [&refuse, &workDir](const char *message, const QString &why) {
+    auto failWith = [&refuse, &workDir, generator](const char *message, const QString &why) {
         qWarning() << message;
+        generator->discardImages();
         workDir.removeRecursively();
         return refuse(why);
     };
@@ -106,12 +111,12 @@ bool StudyDocument::exportReport(QUrl fileUrl)
     QSize size;
     const QImage logo = PictureProvider::pictureProvider()->requestImage(
         QStringLiteral("institutes/%1").arg(s->institute_id()), &size, QSize(512, 512));
-    if (!logo.save(workDir.filePath(QStringLiteral("institute_logo.png")), "PNG"))
-        return failWith("Error saving institute image", tr("The institute's picture could not be put in the report."));
+    const QString logoFailure = tr("The institute's picture could not be put in the report.");
+    if (!ReportGenerator::saveImage(logo, workDir.filePath(QStringLiteral("institute_logo.png")), logoFailure))
+        return failWith("Error saving institute image", logoFailure);
     if (!fillReport(values, workDir))
         return failWith("Error filling in report", tr("The document's values could not be put in the report."));
 
-    ReportGenerator *generator = ReportGenerator::instance();
     connect(generator, &ReportGenerator::completed, this, &StudyDocument::manageReportComplete, Qt::UniqueConnection);
     generator->generate(outputFile, getReportTemplateLocation(), getReportStyleLocation(), getReportImgLocation(),
                         workDir, values);

@@ -2,6 +2,7 @@
 
 #include "DocumentExchange.h"
 #include "LMVGraphItem.h"
+#include "ReportGenerator.h"
 #include "SettingsManager.h"
 #include "StudyDocument.h"
 
@@ -594,9 +595,12 @@ void writeReportGraphs(const FMDDocumentData& d, Protocol protocol, const QDir& 
 {
     const PhaseTimes t = phaseTimes(d, protocol);
     const QList<double> phases = protocol == Protocol::FMD ? QList<double>{t.B, t.I, t.V} : QList<double>{t.B, t.V};
-    drawReportGraph(editedMeanDiameter(d), phases, t.T, true).save(workDir.filePath(QStringLiteral("graph0.png")));
+    // Written on the report's worker while a report is made (encoding one takes longer than drawing it).
+    ReportGenerator::saveImage(drawReportGraph(editedMeanDiameter(d), phases, t.T, true),
+                               workDir.filePath(QStringLiteral("graph0.png")));
     if (d.dopplerEnabled)
-        drawReportGraph(d.shearPositive, phases, t.T, false).save(workDir.filePath(QStringLiteral("graph1.png")));
+        ReportGenerator::saveImage(drawReportGraph(d.shearPositive, phases, t.T, false),
+                                   workDir.filePath(QStringLiteral("graph1.png")));
 }
 
 bool fmdChartMark(double fmd, const QVariant& age, QPoint& corner)
@@ -631,7 +635,7 @@ void markChart(const QString& resource, const QString& output, bool mark, const 
         painter.setBrush(QBrush(Qt::red, Qt::SolidPattern));
         painter.drawEllipse(QRect(corner, QSize(20, 20)));
     }
-    chart.save(output);
+    ReportGenerator::saveImage(chart, output);
 }
 
 } // namespace

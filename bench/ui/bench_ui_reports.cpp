@@ -5,7 +5,7 @@
 //
 // The group "report_fmd": the documents table's PDF reports of three unread 10-minute FMD
 // examinations (read on a worker, then laid out), and the GUI thread's time to fill one such
-// document's report (values and plots).
+// document's report (values and plots drawn; the plots are encoded on the report's worker).
 //
 // The group "report_carotid": the carotid study report of a study holding three 10-minute
 // stiffness-and-IMT cine-loops, an IMT and a plaque document, as the study sheet starts it (its
@@ -22,6 +22,7 @@
 #include "LMVOrvella.h"
 #include "LMVPluginInterface.h"
 #include "PermissionHook.h"
+#include "ReportGenerator.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "TagsQueryFilter.h"
@@ -155,10 +156,13 @@ LMV_UI_BENCH(78, "report_fmd")
         for (int i = 0; i < 3; ++i) {
             QTemporaryDir work;
             QVariantMap values;
+            // As a report fills it: its pictures written on the report's worker.
+            ReportGenerator::instance()->deferImages();
             QElapsedTimer fill;
             fill.start();
             document->fillReport(values, QDir(work.path()));
             fills << fill.nsecsElapsed() / 1e6;
+            ReportGenerator::instance()->discardImages();
         }
         figures << UiFigure{QStringLiteral("report_fmd_10min_fill_gui_ms"), uiBenchMedian(fills), QStringLiteral("ms")};
     }

@@ -209,6 +209,63 @@ private slots:
 
     // A file that cannot be written fails the report with why, leaves no part of a file and keeps
     // a report already in its place; the next report is written as usual.
+    // Pictures written on the report's worker while it is filled: the page is laid out once they
+    // are on disk (the graph is in the PDF); one that cannot be written fails the report with its
+    // reason when it has one, and is left out otherwise.
+    void deferredPictures_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("written") << true << "The institute's picture could not be put in the report." << true;
+        QTest::newRow("unwritable, with a reason") << false << "The institute's picture could not be put in the report."
+                                                   << false;
+        QTest::newRow("unwritable, left out") << false << "" << true;
+    }
+    void deferredPictures()
+    {
+        QFETCH(bool, writable);
+        QFETCH(QString, failure);
+        QFETCH(bool, written);
+        const QString page = dir.filePath("graph.xhtml");
+        QFile t(page);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><body>"
+                "<p>Patient: <value keyForValue=\"patient_last_name\"/></p>"
+                "<img src=\"graph.png\" width=\"900\" height=\"200\"/></body></html>\n");
+        t.close();
+        // Large enough that encoding it outlasts laying out a page that would not wait for it.
+        QImage graph(3600, 800, QImage::Format_ARGB32);
+        for (int y = 0; y < graph.height(); ++y)
+            for (int x = 0; x < graph.width(); ++x)
+                graph.setPixel(x, y, qRgba((x * 7) & 255, (y * 13) & 255, (x ^ y) & 255, 255));
+        const QString output = dir.filePath(QStringLiteral("deferred-%1.pdf").arg(QTest::currentDataTag()));
+        QFile::remove(output);
+        QDir work = module.getTempReportDir();
+        ReportGenerator *generator = ReportGenerator::instance();
+        generator->deferImages();
+        const QString file = writable ? work.filePath("graph.png") : work.filePath("missing/graph.png");
+        QVERIFY(ReportGenerator::saveImage(graph, file, failure));
+        // Nothing is written at once while deferring.
+        QSignalSpy done(&module, &LMVPluginInterface::exportStudyReportComplete);
+        module.generateReport(output, page, QString(), QString(), work, values);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.at(0).at(0).toBool(), written);
+        QCOMPARE(module.reportError(), written ? QString() : failure);
+        QVERIFY(!work.exists());
+        QCOMPARE(QFileInfo::exists(output), written);
+        // Not deferring: written at once; a null picture is refused.
+        QVERIFY(!ReportGenerator::saveImage(QImage(), dir.filePath("null.png")));
+        QVERIFY(ReportGenerator::saveImage(graph, dir.filePath("direct.png")));
+        QCOMPARE(QImage(dir.filePath("direct.png")).convertToFormat(QImage::Format_ARGB32), graph);
+        if (!writable || tool("pdfimages").isEmpty())
+            return;
+        const QStringList images = run(tool("pdfimages"), {"-list", output}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // A header of two lines, then one line per image: the graph alone (a picture missing when
+        // the page was laid out shows as the web engine's broken-image sign, two more images).
+        QCOMPARE(images.size() - 2, 1);
+    }
+
     void unwritableOutput_data()
     {
         QTest::addColumn<QString>("setup");
