@@ -10,6 +10,8 @@
 #include "TimedList.h"
 
 #include <QImage>
+
+#include <memory>
 #include <QPointF>
 #include <QSqlQuery>
 #include <QVariantMap>
@@ -163,4 +165,24 @@ StudyEntity *makeLongFmdStudy(QObject *fmdModule, double minutes, QString *error
 StudyDocument *longFmdDocument(StudyEntity *study)
 {
     return study && !study->documentList().isEmpty() ? study->documentList().first() : nullptr;
+}
+
+bool storeLongFmdDocuments(QObject *fmdModule, double minutes, int documents, int *studyId, QVariantList *documentIds,
+                           QString *error)
+{
+    std::unique_ptr<StudyEntity> made(makeLongFmdStudy(fmdModule, minutes, error));
+    StudyDocument *doc = longFmdDocument(made.get());
+    if (!doc)
+        return false;
+    for (int i = 1; i < documents; ++i) {
+        if (!made->duplicateDoc(fmdModule, doc->id())) {
+            *error = QStringLiteral("the document could not be copied");
+            return false;
+        }
+    }
+    *studyId = made->id();
+    documentIds->clear();
+    for (StudyDocument *each : made->documentList())
+        *documentIds << each->id();
+    return true;
 }

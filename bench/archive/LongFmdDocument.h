@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 class QObject;
 class StudyDocument;
@@ -15,3 +16,8 @@ class StudyEntity;
 StudyEntity *makeLongFmdStudy(QObject *fmdModule, double minutes, QString *error);
 // The study's one document.
 StudyDocument *longFmdDocument(StudyEntity *study);
+// A study of a long FMD examination and copies of it (`documents` in all), stored and let go, so
+// that each document is read again when used; the study's id and its documents' ids. False on
+// failure, with the reason in `error`.
+bool storeLongFmdDocuments(QObject *fmdModule, double minutes, int documents, int *studyId, QVariantList *documentIds,
+                           QString *error);

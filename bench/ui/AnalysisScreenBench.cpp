@@ -4,6 +4,7 @@
 #include "FrameGrabber.h"
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
+#include "LMVPluginInterface.h"
 #include "LMVRegistration.h"
 #include "PresetManager.h"
 #include "ProfilingManager.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPluginLoader>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickImageProvider>
@@ -242,4 +244,16 @@ UiFigure AnalysisScreenBench::figure(const QString &name, const QList<double> &v
     const double median = values.isEmpty() || values.contains(-1) ? -1 : uiBenchMedian(values);
     return UiFigure{name, median, QStringLiteral("ms"), true, median >= 0 && median < targetMs,
                     QStringLiteral("< %1 ms").arg(targetMs)};
+}
+
+QObject *loadModule(AnalysisScreenBench &bench, QPluginLoader &library, LMVPluginInterface **module)
+{
+    QObject *object = library.instance();
+    *module = object ? static_cast<LMVPluginInterface *>(object->qt_metacast(LMVPluginInterface_iid)) : nullptr;
+    if (!*module) {
+        std::fprintf(stderr, "the module does not load: %s\n", qPrintable(library.errorString()));
+        return nullptr;
+    }
+    (*module)->registerProperties(bench.engine().rootContext());
+    return object;
 }

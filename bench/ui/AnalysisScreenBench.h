@@ -17,6 +17,8 @@
 
 #include <functional>
 
+class LMVPluginInterface;
+class QPluginLoader;
 class QQuickItem;
 
 // The object a screen holds in `property` (an id the screen exposes), or null.
@@ -87,3 +89,7 @@ private:
     QMetaObject::Connection m_markConnection;
     QMetaObject::Connection m_swapConnection;
 };
+
+// A module loaded from its library (as the program does) and registered on the bench's engine; null
+// on failure, said on the standard error.
+QObject *loadModule(AnalysisScreenBench &bench, QPluginLoader &library, LMVPluginInterface **module);

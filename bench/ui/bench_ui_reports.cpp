@@ -114,32 +114,16 @@ LMV_UI_BENCH(78, "report_fmd")
     if (!bench.ok())
         return {failed};
     QPluginLoader library(QStringLiteral(LMV_BENCH_TESMIRA_PLUGIN));
-    QObject *fmd = library.instance();
-    auto *module = fmd ? static_cast<LMVPluginInterface *>(fmd->qt_metacast(LMVPluginInterface_iid)) : nullptr;
-    if (!module) {
-        std::fprintf(stderr, "report_fmd: the module does not load: %s\n", qPrintable(library.errorString()));
+    LMVPluginInterface *module = nullptr;
+    QObject *fmd = loadModule(bench, library, &module);
+    if (!fmd)
         return {failed};
-    }
-    module->registerProperties(bench.engine().rootContext());
     int studyId = -1;
     QVariantList documentIds;
-    {
-        QString error;
-        std::unique_ptr<StudyEntity> made(makeLongFmdStudy(fmd, kMinutes, &error));
-        StudyDocument *doc = longFmdDocument(made.get());
-        if (!doc) {
-            std::fprintf(stderr, "report_fmd: %s\n", qPrintable(error));
-            return {failed};
-        }
-        studyId = made->id();
-        for (int i = 1; i < kLongDocuments; ++i) {
-            if (!made->duplicateDoc(fmd, doc->id())) {
-                std::fprintf(stderr, "report_fmd: the document could not be copied\n");
-                return {failed};
-            }
-        }
-        for (StudyDocument *each : made->documentList())
-            documentIds << each->id();
+    QString error;
+    if (!storeLongFmdDocuments(fmd, kMinutes, kLongDocuments, &studyId, &documentIds, &error)) {
+        std::fprintf(stderr, "report_fmd: %s\n", qPrintable(error));
+        return {failed};
     }
     malloc_trim(0);
     QList<UiFigure> figures;

@@ -59,20 +59,6 @@ double residentMegabytes()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
-// The FMD module loaded from its library (as the program does) and registered on the bench's
-// engine; null on failure.
-QObject *loadFmdModule(AnalysisScreenBench &bench, QPluginLoader &library, LMVPluginInterface **module)
-{
-    QObject *fmd = library.instance();
-    *module = fmd ? static_cast<LMVPluginInterface *>(fmd->qt_metacast(LMVPluginInterface_iid)) : nullptr;
-    if (!*module) {
-        std::fprintf(stderr, "the module does not load: %s\n", qPrintable(library.errorString()));
-        return nullptr;
-    }
-    (*module)->registerProperties(bench.engine().rootContext());
-    return fmd;
-}
-
 // A stored 10-minute examination; false on failure.
 bool storeLongDocument(QObject *fmd, int *studyId, int *documentId)
 {
@@ -159,29 +145,16 @@ LMV_UI_BENCH(77, "export_multiple")
         return {failed};
     QPluginLoader library(QStringLiteral(LMV_BENCH_TESMIRA_PLUGIN));
     LMVPluginInterface *module = nullptr;
-    QObject *fmd = loadFmdModule(bench, library, &module);
+    QObject *fmd = loadModule(bench, library, &module);
     if (!fmd)
         return {failed};
     // One study holding the stored examination and copies of it.
     int studyId = -1;
     QVariantList documentIds;
-    {
-        QString error;
-        std::unique_ptr<StudyEntity> made(makeLongFmdStudy(fmd, kMinutes, &error));
-        StudyDocument *doc = longFmdDocument(made.get());
-        if (!doc) {
-            std::fprintf(stderr, "export_multiple: %s\n", qPrintable(error));
-            return {failed};
-        }
-        studyId = made->id();
-        for (int i = 1; i < kMultipleDocuments; ++i) {
-            if (!made->duplicateDoc(fmd, doc->id())) {
-                std::fprintf(stderr, "export_multiple: the document could not be copied\n");
-                return {failed};
-            }
-        }
-        for (StudyDocument *each : made->documentList())
-            documentIds << each->id();
+    QString error;
+    if (!storeLongFmdDocuments(fmd, kMinutes, kMultipleDocuments, &studyId, &documentIds, &error)) {
+        std::fprintf(stderr, "export_multiple: %s\n", qPrintable(error));
+        return {failed};
     }
     malloc_trim(0);
     QQmlComponent component(&bench.engine());
@@ -268,7 +241,7 @@ LMV_UI_BENCH(76, "export")
         return {failed};
     QPluginLoader library(QStringLiteral(LMV_BENCH_TESMIRA_PLUGIN));
     LMVPluginInterface *module = nullptr;
-    QObject *fmd = loadFmdModule(bench, library, &module);
+    QObject *fmd = loadModule(bench, library, &module);
     int studyId = -1, documentId = -1;
     if (!fmd || !storeLongDocument(fmd, &studyId, &documentId))
         return {failed};
@@ -337,7 +310,7 @@ LMV_UI_BENCH(75, "review")
         return {failed};
     QPluginLoader library(QStringLiteral(LMV_BENCH_TESMIRA_PLUGIN));
     LMVPluginInterface *module = nullptr;
-    QObject *fmd = loadFmdModule(bench, library, &module);
+    QObject *fmd = loadModule(bench, library, &module);
     int studyId = -1, documentId = -1;
     if (!fmd || !storeLongDocument(fmd, &studyId, &documentId))
         return {failed};
