@@ -87,9 +87,14 @@ int main(int argc, char **argv)
                 missed << f.name;
         }
     }
+    // Ends as the program does: through the event loop, so that what waits for the end (a report's
+    // web view, deferred deletions) goes while the application object is whole.
+    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    app.exec();
     if (missed.isEmpty())
         std::printf("targets: met\n");
     else
         std::printf("targets: missed: %s\n", qPrintable(missed.join(QStringLiteral(", "))));
+    std::fflush(stdout);
     return 0;
 }
