@@ -357,6 +357,13 @@ Item {
             wait(300)
             grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_export_menu.png")
             child(plaque, "exportMenu").close()
+            // A results file the disk refuses: the failure with its reason.
+            reviewFixture.answerFileDialog(reviewFixture.tempFile("gone/plaque.csv"))
+            plaque.startExport("csv")
+            tryCompare(plaque.exportDoneDialog, "opened", true)
+            wait(300)
+            grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_export_failed.png")
+            plaque.exportDoneDialog.close()
         }
     }
 }
