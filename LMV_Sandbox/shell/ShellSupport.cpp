@@ -60,7 +60,9 @@ QString ShellSupport::firstLoginText() const
         : tr("The default administrator's user name is \"%1\" and the password is \"%2\".")
               .arg(defaultAdministratorName(), password);
     return credentials + QLatin1Char(' ')
-        + tr("Both can be changed in the User Management window.") + QStringLiteral("\n\n")
+        + tr("Both can be changed in the archive: on the Operators tab, select the operator and press Edit; "
+             "the password is changed there with \"Change Password...\".")
+        + QStringLiteral("\n\n")
         + tr("Personal sensitive data must be processed according to the General Data Protection Regulation "
              "2016/679, with appropriate security against unauthorised or unlawful processing and against "
              "accidental loss, destruction or damage.")

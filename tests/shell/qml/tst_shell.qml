@@ -87,6 +87,9 @@ TestCase {
         tryVerify(function() { return first.visible })
         verify(first.text.indexOf("doziv") >= 0)
         verify(first.text.indexOf("This message appears only at first login.") >= 0)
+        // It names where the name and password are changed, as the screens call it.
+        verify(first.text.indexOf("Operators tab") >= 0)
+        verify(first.text.indexOf("\"Change Password...\"") >= 0)
         // The default password is neither shown nor pre-filled in this build.
         compare(s.password, "")
         verify(first.text.indexOf("lumevia\"") < 0)
