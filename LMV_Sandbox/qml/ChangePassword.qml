@@ -34,6 +34,15 @@ Window {
         errorLine.text = ""
     }
 
+    // The window takes the keyboard when it opens: the first keys typed go to the first field.
+    onVisibleChanged: {
+        if (!visible)
+            return
+        requestActivate()
+        var first = loggedIsAdmin ? newField : oldField
+        first.forceActiveFocus()
+    }
+
     // Returns whether the password was changed.
     function save() {
         var error = Logic.passwordError(loggedIsAdmin, oldField.text, newField.text, repeatField.text)

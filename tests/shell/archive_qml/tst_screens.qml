@@ -691,6 +691,8 @@ TestCase {
         var w = openWindow("ChangePassword.qml", { "user": authenticationManager.getLoggedUser() })
         w.show()
         verify(!findChild(w.contentItem, "oldPassword").visible)
+        // Opened with the keyboard on its first field.
+        tryVerify(function() { return findChild(w.contentItem, "newPassword").activeFocus })
         w.newPassword = "1234567"
         w.repeatedPassword = "1234567"
         verify(!w.save())
@@ -716,6 +718,7 @@ TestCase {
         var w = openWindow("ChangePassword.qml", { "user": authenticationManager.getLoggedUser() })
         w.show()
         verify(findChild(w.contentItem, "oldPassword").visible)
+        tryVerify(function() { return findChild(w.contentItem, "oldPassword").activeFocus })
         w.newPassword = "12345678"
         w.repeatedPassword = "12345678"
         verify(!w.save())
