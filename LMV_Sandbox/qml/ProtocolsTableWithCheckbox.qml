@@ -112,6 +112,8 @@ RegistryTable {
     Component.onCompleted: {
         protocolsFilter.sortColumn = "name"
         protocolsFilter.sortOrder = Qt.AscendingOrder
+        // The protocols as stored now (the same sort set again reads nothing).
+        protocolsFilter.refresh()
         updateProtocolsTableSelection()
     }
 }

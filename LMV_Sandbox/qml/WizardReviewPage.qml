@@ -61,8 +61,20 @@ WizardPage {
             tooltip: qsTr("Change protocols")
             buttonEnabled: wizard.newStudy
             onClicked: wizard.pushPage("protocols")
+            // The box beside the button opens the choice too, empty or not.
+            MouseArea {
+                objectName: "protocolsBox"
+                x: 70
+                width: parent.width - 80
+                height: parent.height
+                enabled: wizard.newStudy
+                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                onClicked: wizard.pushPage("protocols")
+            }
             ListView {
                 objectName: "protocolsList"
+                // Flicked only when the names do not fit; otherwise a click goes to the box.
+                interactive: contentWidth > width
                 x: 70
                 width: parent.width - 80
                 height: 40

@@ -198,6 +198,27 @@ TestCase {
         compare(protocolsFilter.getAssociatedProtocols(String(wizard.study.id)).length, 1)
     }
 
+    // The empty protocols box of the review page opens the choice, as its button does.
+    function test_protocolsBoxOpensTheChoice() {
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"] })
+        settingsManager.saveLastInstitute(String(ids.institute))
+        open(module, {})
+        wizard.show()
+        verify(wizard.chooseFile("file:///data/clip.mp4"))
+        wizard.selectPatient({ "id": ids.patient })
+        compare(page(), "review")
+        compare(wizard.protocolsList.length, 0)
+        var box = findChild(wizard.stack.currentItem, "protocolsBox")
+        verify(box && box.enabled)
+        tryVerify(function() { return !wizard.stack.busy })
+        waitForRendering(box)
+        mouseClick(box, box.width / 2, box.height / 2)
+        tryVerify(function() { return page() === "protocols" })
+        wizard.stack.pop()
+        tryVerify(function() { return !wizard.stack.busy && page() === "review" })
+        wizard.hide()
+    }
+
     // Names typed with markup show as typed on every page that shows them.
     function test_markupShownAsTyped() {
         var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"] })
