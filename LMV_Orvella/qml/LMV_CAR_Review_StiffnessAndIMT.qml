@@ -33,6 +33,8 @@ LMV_CAR_ReviewFrame {
     property bool fewValidHeartCycles: false
     property bool noValidImtValues: false
     property bool fewValidImtValues: false
+    // Why the IMT warning is shown (empty without a warning).
+    property string imtWarningText: ""
 
     property bool modified_pressure: dataPanel.pressurePanel.modified_pressure
     property bool modified_meanDiameterGraph: false
@@ -125,6 +127,12 @@ LMV_CAR_ReviewFrame {
         fewValidHeartCycles = w.fewValidHeartCycles
         noValidImtValues = w.noValidImtValues
         fewValidImtValues = w.fewValidImtValues
+        var start = currentDocument.startTime, end = currentDocument.endTime
+        var recorded = currentDocument.imt ? currentDocument.imt.countValidData(start, end) / fps : 0
+        var recordedDiameters = currentDocument.instantDiameter
+        var diameters = recordedDiameters
+                ? recordedDiameters.countValidData(start, end) / (recordedDiameters.fps > 0 ? recordedDiameters.fps : fps) : 0
+        imtWarningText = Logic.imtWarningText(recorded, seconds, diameters)
     }
 
     onPulsesChanged: {
@@ -565,6 +573,7 @@ LMV_CAR_ReviewFrame {
                 fewValidHeartCycles: carotidReview.fewValidHeartCycles
                 noValidImtValues: carotidReview.noValidImtValues
                 fewValidImtValues: carotidReview.fewValidImtValues
+                imtWarningText: carotidReview.imtWarningText
                 popupParent: carotidReview
             }
         }

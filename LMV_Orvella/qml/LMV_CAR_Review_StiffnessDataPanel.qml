@@ -14,6 +14,7 @@ Rectangle {
     property bool fewValidHeartCycles: false
     property bool noValidImtValues: false
     property bool fewValidImtValues: false
+    property string imtWarningText: ""
     property Item popupParent: null
     property alias pressurePanel: pressurePanel
     readonly property real nullValue: document ? document.nullValue() : 0
@@ -93,8 +94,7 @@ Rectangle {
                     visible: panel.noValidImtValues || panel.fewValidImtValues
                     tint: panel.noValidImtValues ? "red" : "yellow"
                     message: panel.noValidImtValues ? qsTr("ATTENTION: no valid IMT values.") : qsTr("ATTENTION: few valid IMT values.")
-                    content: panel.noValidImtValues ? qsTr("Mean, minimum, maximum and std dev IMT are not computed.")
-                                                    : qsTr("The quality of the IMT analysis may be poor.")
+                    content: panel.imtWarningText
                 }
             }
             ResultLine { objectName: "minImt"; labelWidth: 64; label: qsTr("Minimum"); unit: "[mm]"; value: panel.text(panel.document ? panel.document.minImt : panel.nullValue, 3) }

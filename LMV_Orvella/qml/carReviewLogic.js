@@ -147,6 +147,27 @@ function enabledCycles(pulses) {
     return n
 }
 
+// The IMT warning's explanation, from what the recording holds in the analysed interval: the
+// seconds with an IMT as recorded and as kept after the review's cuts, and the seconds with a
+// diameter. Empty when there is nothing to warn of.
+function imtWarningText(recordedSeconds, keptSeconds, diameterSeconds) {
+    var notComputed = qsTr("Mean, minimum, maximum and std dev IMT are not computed.")
+    var poor = qsTr("The quality of the IMT analysis may be poor.")
+    if (!(keptSeconds > 0)) {
+        if (recordedSeconds > 0)
+            return qsTr("Every IMT value of the analysed interval was cut.") + " " + notComputed
+        if (!(diameterSeconds > 0))
+            return qsTr("No frame of the analysed interval was measured: no vessel wall was found in the ROI.") + " " + notComputed
+        return qsTr("On every frame of the analysed interval, the far wall's intima was not found or did not match the wall's media-adventitia line.") + " " + notComputed
+    }
+    if (keptSeconds < 3) {
+        if (recordedSeconds >= 3)
+            return qsTr("Less than 3 s of IMT values are left after the cuts.") + " " + poor
+        return qsTr("The far wall's intima was found on less than 3 s of the analysed interval.") + " " + poor
+    }
+    return ""
+}
+
 // The warnings: no cycle / one or two; no valid IMT second / less than three.
 function warnings(cycles, imtSeconds) {
     return {

@@ -143,6 +143,27 @@ TestCase {
             { tag: "three cycles", cycles: 3, seconds: 4, w: [false, false, false, false] }
         ]
     }
+    // The IMT warning says why, from the recorded, kept and diameter seconds of the interval.
+    function test_imtWarningText_data() {
+        return [
+            { tag: "enough IMT", recorded: 5, kept: 4, diameters: 5, text: "" },
+            { tag: "intima never found", recorded: 0, kept: 0, diameters: 5, text: "intima was not found" },
+            { tag: "nothing measured", recorded: 0, kept: 0, diameters: 0, text: "no vessel wall was found" },
+            { tag: "all cut", recorded: 5, kept: 0, diameters: 5, text: "was cut" },
+            { tag: "few found", recorded: 2, kept: 2, diameters: 5, text: "found on less than 3 s" },
+            { tag: "few left after cuts", recorded: 5, kept: 2, diameters: 5, text: "left after the cuts" }
+        ]
+    }
+    function test_imtWarningText(data) {
+        var text = Logic.imtWarningText(data.recorded, data.kept, data.diameters)
+        if (data.text === "")
+            compare(text, "")
+        else
+            verify(text.indexOf(data.text) >= 0, text)
+        if (data.kept === 0)
+            verify(text.indexOf("are not computed") >= 0, text)
+    }
+
     function test_warnings(data) {
         var w = Logic.warnings(data.cycles, data.seconds)
         compare([w.noValidHeartCycles, w.fewValidHeartCycles, w.noValidImtValues, w.fewValidImtValues], data.w)

@@ -191,6 +191,8 @@ Item {
             verify(icon.visible)
             verify(Qt.colorEqual(icon.tint, "yellow"))
             compare(icon.message, "ATTENTION: few valid IMT values.")
+            // With the reason: the recording had more, the cuts left less than 3 s.
+            verify(icon.content.indexOf("left after the cuts") >= 0, icon.content)
             checkResults(screen, screen.pulses, screen.imtGraph.getAppliedHistory(), 120, 80, "few IMT")
         }
 
