@@ -41,6 +41,10 @@ Item {
     onFieldTextChanged: if (editing && Setup.calibrationAcceptable(fieldText, field.fieldMin, field.fieldMax))
                             line.setValue(Number(fieldText))
 
+    // Return (or Enter) in the field confirms as Save does, when Save may act.
+    Keys.onReturnPressed: if (editing && fieldValid) saveEditing()
+    Keys.onEnterPressed: if (editing && fieldValid) saveEditing()
+
     // Save keeps the value shown in the field.
     function saveEditing() {
         if (fieldValid && line.value !== Number(fieldText))

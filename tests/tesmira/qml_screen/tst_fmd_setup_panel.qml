@@ -240,6 +240,21 @@ Item {
             compare(f.screen.diastolicPressure, 80)
         }
     
+        // Return in the calibration's field confirms as Save does, and only a value Save would take.
+        function test_calibrationConfirmedByReturn() {
+            var f = make()
+            var e = openEditor(f, "calibration")
+            tryVerify(function() { return e.field.activeFocus })
+            keyClick("5")
+            keyClick(Qt.Key_Return)
+            verify(e.area.editing, "a refused value is not confirmed")
+            e.field.selectAll()
+            keyClick("1"); keyClick("2"); keyClick("."); keyClick("5"); keyClick("0")
+            keyClick(Qt.Key_Return)
+            verify(!e.area.editing)
+            compare(e.area.line.value, 12.5)
+        }
+
         // Opens an editor of the panel as its button does (the pages may still be sliding in);
         // gives the area and the field that must take the keys.
         function openEditor(f, editor) {
