@@ -112,6 +112,17 @@ function diameterRange(pivot, N) {
     return { min: pivot, max: pivot * 1.15 }
 }
 
+// The range widened to hold a new lowest or highest value (lo, hi: the series' extremes), with a
+// twentieth of the new height beyond it; unchanged while they lie within.
+function rangeHolding(min, max, lo, hi) {
+    if (!(lo <= hi) || (lo >= min && hi <= max))
+        return { min: min, max: max }
+    var newMin = Math.min(min, lo)
+    var newMax = Math.max(max, hi)
+    var margin = (newMax - newMin) / 20
+    return { min: lo < min ? newMin - margin : min, max: hi > max ? newMax + margin : max }
+}
+
 // Range after a zoom about its middle by the step 0.8 (zoom in) or its inverse.
 function zoomRange(min, max, zoomIn) {
     var z = zoomIn ? 0.8 : 1 / 0.8

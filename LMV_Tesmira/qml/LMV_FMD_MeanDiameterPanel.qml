@@ -20,6 +20,23 @@ LMV_FMD_GraphPanel {
 
     scaleGraph: graph
 
+    // The series' extremes the range last made room for: a new lowest or highest value outside
+    // the range widens it (the curve never runs under the scale), a zoom or move is kept until then.
+    property real heldMin: Infinity
+    property real heldMax: -Infinity
+
+    function holdExtremes() {
+        var v = graph.values
+        if (!v || !(v.min <= v.max) || (v.min >= heldMin && v.max <= heldMax))
+            return
+        var r = Logic.rangeHolding(graph.min, graph.max, v.min < heldMin ? v.min : graph.min,
+                                   v.max > heldMax ? v.max : graph.max)
+        heldMin = Math.min(heldMin, v.min)
+        heldMax = Math.max(heldMax, v.max)
+        graph.min = r.min
+        graph.max = r.max
+    }
+
     // Back to the initial range about `pivot`, or about the series' first valid value.
     function restore(pivot) {
         graph.translation = 0
@@ -29,6 +46,9 @@ LMV_FMD_GraphPanel {
         var r = Logic.diameterRange(p, graph.values ? graph.values.nullValue() : undefined)
         graph.min = r.min
         graph.max = r.max
+        heldMin = Infinity
+        heldMax = -Infinity
+        holdExtremes()
     }
 
     function shift(down) {
@@ -99,5 +119,6 @@ LMV_FMD_GraphPanel {
         target: graph.values
         ignoreUnknownSignals: true
         function onFirstValueInserted(val) { panel.restore(val) }
+        function onUpdated() { panel.holdExtremes() }
     }
 }

@@ -105,6 +105,27 @@ TestCase {
         compare(Logic.shiftRange(1, 2, true), { min: 1.25, max: 2.25 })
     }
 
+    // The live graph's range makes room for a value below or above it (2.27 under a range from
+    // 2.69), and is left as it is while the values lie within.
+    function test_rangeHolding_data() {
+        return [
+            { tag: "within", lo: 2.8, hi: 3.0, min: 2.69, max: 3.09 },
+            { tag: "below", lo: 2.27, hi: 3.0, min: 2.27 - (3.09 - 2.27) / 20, max: 3.09 },
+            { tag: "above", lo: 2.8, hi: 3.5, min: 2.69, max: 3.5 + (3.5 - 2.69) / 20 },
+            { tag: "both", lo: 2.0, hi: 4.0, min: 2.0 - 0.1, max: 4.0 + 0.1 },
+            { tag: "no values", lo: Infinity, hi: -Infinity, min: 2.69, max: 3.09 }
+        ]
+    }
+    function test_rangeHolding(data) {
+        var r = Logic.rangeHolding(2.69, 3.09, data.lo, data.hi)
+        fuzzyCompare(r.min, data.min, 1e-9)
+        fuzzyCompare(r.max, data.max, 1e-9)
+        if (data.lo <= data.hi) {
+            verify(r.min < data.lo || r.min === 2.69)
+            verify(r.max > data.hi || r.max === 3.09)
+        }
+    }
+
     function test_roi_text() {
         compare(Logic.roiSizeText(100, 80, 0, false, 0), "(--- x ---)")
         compare(Logic.roiSizeText(100, 80, 10, false, 0), "(10.00x8.00)")

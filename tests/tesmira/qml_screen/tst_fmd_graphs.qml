@@ -66,6 +66,32 @@ Item {
         compare(panel.graph.min, 4)
     }
 
+    // A later value below or above the range widens it (the curve never runs under the scale); a
+    // zoom is kept until a new lowest or highest value falls outside it.
+    function test_range_holds_the_curve() {
+        var series = createTemporaryObject(seriesComponent, page)
+        var panel = createTemporaryObject(meanComponent, page, { values: series, duration: 600 })
+        series.insert(2.69, 10)
+        compare(panel.graph.min, 2.69)
+        series.insert(2.8, 11)
+        compare(panel.graph.min, 2.69)
+        series.insert(2.27, 12)
+        verify(panel.graph.min < 2.27, "min " + panel.graph.min)
+        series.insert(3.3, 13)
+        verify(panel.graph.max > 3.3, "max " + panel.graph.max)
+        panel.zoom(true)
+        var zoomed = { min: panel.graph.min, max: panel.graph.max }
+        series.insert(2.9, 14)
+        compare(panel.graph.min, zoomed.min)
+        compare(panel.graph.max, zoomed.max)
+        series.insert(2.1, 15)
+        verify(panel.graph.min < 2.1)
+        compare(panel.graph.max, zoomed.max)
+        // Restore shows the whole curve from the first value's range.
+        panel.restore()
+        verify(panel.graph.min < 2.1 && panel.graph.max > 3.3)
+    }
+
     // Each graph's scale stands in a gutter left of the curve (the curve never crosses a label)
     // and below the header's title and value (a collapsed panel's top label touched "335.20").
     function test_value_scale_beside_the_curve_data() {
