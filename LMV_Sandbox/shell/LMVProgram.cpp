@@ -3,6 +3,7 @@
 #include "ArchiveLock.h"
 #include "AuthenticationManager.h"
 #include "FileDialogFit.h"
+#include "WindowFit.h"
 #include "LMVFolders.h"
 #include "LMVInit.h"
 #include "LMVLog.h"
@@ -87,6 +88,8 @@ int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const Sc
     QApplication::setFont(font);
     // The file dialogs of the screens (Qt's widget dialog here) fit the screen and leave no list behind.
     FileDialogFit::installOn(&app);
+    // So do its own windows, on a screen with panels too.
+    WindowFit::installOn(&app);
     app.setStyleSheet(QStringLiteral("QToolTip { color: #000000; background-color: #57A6DD; border: 1px solid white; }"));
     app.setStyleSheet(app.styleSheet() + QStringLiteral("QMessageBox { messagebox-text-interaction-flags: 5; }"));
 
