@@ -763,6 +763,14 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
         delete copy;
         return false;
     }
+    const bool own = !storage::inTransaction();
+    // Documents taken out of the study earlier go first, by a save of their own: the save below
+    // joins the copy's transaction, and a copy refused after it would bring their rows back with
+    // their data files already gone.
+    if (own && !m_removedDocumentIds.isEmpty() && !save(false)) {
+        delete copy;
+        return false;
+    }
     copy->setId(-1);
     copy->setIdLmv(IdentifierPool(QStringLiteral("documents"), QLatin1Char('D'), {source->idLmv()}).take(source->idLmv()));
     addDocument(copy);
@@ -773,12 +781,17 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
     // The study's row, the copy's rows and data file and its tags are stored together: one
     // commit, the data file synced just before it (a copy used to cost two commits and a sync
     // of its own, which a busy disk made last a second for a 20-document study).
-    const bool own = !storage::inTransaction();
     if (own && !storage::transaction()) {
         setLastError(archiveWriteReason(storage::transactionError()));
         removeDocument(copy);
         delete copy;
         return false;
+    }
+    const int previousModifier = m_lastModifierId;
+    QList<StudyFile *> newFiles;
+    for (StudyFile *file : fileList()) {
+        if (file->id() == -1)
+            newFiles << file;
     }
     bool ok = true;
     // The copy's data file is written before the rows are committed: its ".new-" marker, on the
@@ -817,10 +830,21 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
     copy->m_markNewForCaller = false;
     const QString marker = own && copy->id() != -1 ? StartupRecovery::newDocumentMarkerPath(id(), copy->id()) : QString();
     if (!ok) {
-        if (own)
+        if (own) {
+            // Nothing of this duplication is stored: the objects say so again.
             storage::rollback();
-        if (copy->id() != -1)
+            m_lastModifierId = previousModifier;
+            for (StudyFile *file : qAsConst(newFiles)) {
+                if (file)
+                    file->setId(-1);
+            }
+        }
+        if (copy->id() != -1) {
             QFile::remove(copy->dataFilePath());
+            // Its row went with the rollback, and the archive hands its id to the next document
+            // stored in the study: taking the copy out must not mark that id for deletion.
+            copy->setId(-1);
+        }
         if (!marker.isEmpty())
             QFile::remove(marker);
         removeDocument(copy);

@@ -1,14 +1,20 @@
 #include "StudyFixture.h"
 
+#include "LMVDatabase.h"
+#include "LMVFileCopy.h"
 #include "LMVStream.h"
 #include "ProtocolsQueryFilter.h"
 #include "TagsQueryFilter.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -18,6 +24,48 @@ class NoDocumentsModule : public FakeModule
 public:
     StudyDocument *createPluginStudyDocument(const QString &) const override { return nullptr; }
 };
+
+bool isNumber(const QString &text)
+{
+    bool ok = false;
+    text.toInt(&ok);
+    return ok;
+}
+
+// The sync of a document's data file (<storage>/<study>/<document>) fails; markers and folders sync.
+int failDataFileSync(const QString &path)
+{
+    const QFileInfo info(path);
+    return isNumber(info.fileName()) && isNumber(info.dir().dirName()) ? EIO : 0;
+}
+
+// Another program starts reading the archive just before a copy's rows are committed: the commit
+// cannot take the archive and fails.
+void readerAtDuplicateCommit(const char *step)
+{
+    if (qstrcmp(step, "duplicate: commit rows") != 0)
+        return;
+    QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+    reader.setDatabaseName(storage::databasePath());
+    if (!reader.open())
+        return;
+    QSqlQuery query(reader);
+    query.exec(QStringLiteral("BEGIN"));
+    query.exec(QStringLiteral("SELECT COUNT(*) FROM documents"));
+    query.next();
+}
+
+void endReader()
+{
+    if (QSqlDatabase::contains(QStringLiteral("reader"))) {
+        {
+            QSqlDatabase reader = QSqlDatabase::database(QStringLiteral("reader"));
+            QSqlQuery(reader).exec(QStringLiteral("ROLLBACK"));
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+}
 
 const char *kStudyTables[][2] = {
     {"documents", "study_id = ?"},
@@ -491,6 +539,87 @@ private slots:
         QVERIFY(!study->duplicateDoc(&module, source->id()));
         QCOMPARE(countRows("documents", "1", {}), before + 1);
         QCOMPARE(study->documentList().size(), 3);
+        QVERIFY(study->remove());
+    }
+
+    // A copy refused after its rows were written (the data file's sync or the commit fails) is
+    // rolled back, and the archive hands its row id to the next document stored in the study,
+    // through the same study object or another one (a module's, a review's). That document stays,
+    // with its row, its file links and its data file, through the next save or duplicate.
+    void refusedDuplicateLeavesNoIdBehind_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("sameObject");
+        QTest::addColumn<bool>("thenDuplicate");
+        for (const char *fault : {"sync", "commit"})
+            for (const bool same : {true, false})
+                for (const bool duplicate : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 fails, next document through %2, then %3")
+                                                 .arg(fault, same ? "the same object" : "another object",
+                                                      duplicate ? "duplicate" : "save")))
+                        << fault << same << duplicate;
+    }
+    void refusedDuplicateLeavesNoIdBehind()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, sameObject);
+        QFETCH(bool, thenDuplicate);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const int id = study->id();
+        const int sourceId = study->documentList().first()->id();
+        // The id the archive hands out next (the table counts its ids on).
+        const int nextId = FakeArchive::value("SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE name = 'documents'), 0), "
+                                              "ifnull((SELECT max(id) FROM documents), 0)) + 1").toInt();
+
+        auto undo = [] {
+            storage::setSyncFaultForTesting(nullptr);
+            storage::setStepHookForTesting(nullptr);
+            storage::setBusyTimeoutForTesting(0);
+            endReader();
+        };
+        auto undoAtExit = qScopeGuard(undo);
+        if (fault == "sync") {
+            storage::setSyncFaultForTesting(failDataFileSync);
+        } else {
+            storage::setBusyTimeoutForTesting(200);
+            storage::setStepHookForTesting(readerAtDuplicateCommit);
+        }
+        const bool duplicated = study->duplicateDoc(&module, sourceId);
+        undo();
+        QVERIFY(!duplicated);
+        QVERIFY(!study->lastError().isEmpty());
+        QCOMPARE(study->documentList().size(), 2);
+        QCOMPARE(documentIds(id).size(), 2);
+        QVERIFY(!QFile::exists(StudyEntity::documentDataFilePath(id, nextId)));
+
+        StudyEntity other;
+        StudyEntity *through = study.data();
+        if (!sameObject) {
+            QVERIFY(other.loadWithFactory(&module, id));
+            through = &other;
+        }
+        auto *next = new FakeDocument(nullptr, -1, -1, rows.creator);
+        next->setLabel(QStringLiteral("stored next"));
+        next->addFile(through->fileList().first());
+        through->addDocument(next);
+        QVERIFY2(next->save(), qPrintable(next->lastError()));
+        QCOMPARE(next->id(), nextId); // the id the refused copy had
+
+        if (thenDuplicate)
+            QVERIFY2(study->duplicateDoc(&module, sourceId), qPrintable(study->lastError()));
+        else
+            QVERIFY2(study->save(), qPrintable(study->lastError()));
+
+        const QList<int> stored = documentIds(id);
+        QCOMPARE(stored.size(), thenDuplicate ? 4 : 3);
+        QVERIFY(stored.contains(nextId));
+        for (int documentId : stored) {
+            QVERIFY2(QFile::exists(StudyEntity::documentDataFilePath(id, documentId)), qPrintable(QString::number(documentId)));
+            QVERIFY(countRows("documents_files", "document_id = ?", {documentId}) > 0);
+        }
+        FakeDocument back;
+        QVERIFY(back.load(nextId));
+        QCOMPARE(back.label(), QStringLiteral("stored next"));
         QVERIFY(study->remove());
     }
 
