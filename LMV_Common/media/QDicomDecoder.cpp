@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -247,37 +248,166 @@ bool isDictionarySequence(quint16 group, quint16 element)
     return DcmTag(group, element).getEVR() == EVR_SQ;
 }
 
+// The deflated data set of a file, inflated forward in pieces as it is walked: nothing of it is
+// held but the piece under way. It never inflates past its limit, so that a few kilobytes that
+// inflate to gigabytes cost no more than the limit's worth of work.
+class InflatedStream
+{
+public:
+    enum class State { Fine, Damaged, Cut, OverLimit };
+
+    explicit InflatedStream(QFile &file)
+        : m_file(file)
+        , m_input(64 * 1024, '\0')
+        , m_buffer(256 * 1024, '\0')
+    {
+        m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+    }
+    ~InflatedStream()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    InflatedStream(const InflatedStream &) = delete;
+    InflatedStream &operator=(const InflatedStream &) = delete;
+
+    bool ready() const { return m_ready; }
+    State state() const { return m_state; }
+    bool failed() const { return m_state != State::Fine; }
+
+    // Inflated bytes walked so far.
+    quint64 position() const { return m_produced - available(); }
+    // The most the rest of the data set can inflate to: a deflated stream expands at most about
+    // 1032 to 1.
+    quint64 mostLeft() const
+    {
+        const quint64 compressed = quint64(m_stream.avail_in) + quint64(qMax<qint64>(m_file.size() - m_file.pos(), 0));
+        return available() + compressed * 1032 + 65536;
+    }
+    quint64 limit() const { return m_limit; }
+    void setLimit(quint64 limit) { m_limit = limit; }
+
+    // True when at least `n` (a few bytes) can be read at data().
+    bool need(size_t n)
+    {
+        while (available() < n) {
+            if (!fill())
+                return false;
+        }
+        return true;
+    }
+    // True when a byte is left; false at the data set's end or when it cannot be inflated further.
+    bool more() { return available() > 0 || fill(); }
+    const uchar *data() const { return reinterpret_cast<const uchar *>(m_buffer.constData()) + m_at; }
+    void consume(size_t n) { m_at += n; }
+    // Walks over `n` bytes; false when the data set ends first or cannot be inflated further.
+    bool skip(quint64 n)
+    {
+        while (n > 0) {
+            if (available() == 0 && !fill())
+                return false;
+            const size_t step = size_t(std::min<quint64>(n, available()));
+            m_at += step;
+            n -= step;
+        }
+        return true;
+    }
+
+private:
+    size_t available() const { return m_length - m_at; }
+
+    // Inflates at least one more byte into the buffer.
+    bool fill()
+    {
+        if (!m_ready || m_ended || failed())
+            return false;
+        if (m_at > 0) {
+            std::memmove(m_buffer.data(), m_buffer.constData() + m_at, available());
+            m_length -= m_at;
+            m_at = 0;
+        }
+        for (;;) {
+            // One byte past the limit tells that the data set goes beyond it.
+            const quint64 allowed = m_limit + 1 > m_produced ? m_limit + 1 - m_produced : 0;
+            const size_t room = size_t(std::min<quint64>(quint64(m_buffer.size()) - m_length, allowed));
+            if (room == 0) {
+                m_state = State::OverLimit;
+                return false;
+            }
+            if (m_stream.avail_in == 0 && !m_fileDone) {
+                const qint64 got = m_file.read(m_input.data(), m_input.size());
+                if (got <= 0)
+                    m_fileDone = true;
+                m_stream.next_in = reinterpret_cast<Bytef *>(m_input.data());
+                m_stream.avail_in = uInt(qMax<qint64>(got, 0));
+            }
+            m_stream.next_out = reinterpret_cast<Bytef *>(m_buffer.data() + m_length);
+            m_stream.avail_out = uInt(room);
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            const size_t produced = room - m_stream.avail_out;
+            m_length += produced;
+            m_produced += produced;
+            if (status == Z_STREAM_END) {
+                m_ended = true;
+                return available() > 0;
+            }
+            if (status != Z_OK && status != Z_BUF_ERROR) {
+                m_state = State::Damaged;
+                return false;
+            }
+            if (produced > 0)
+                return true;
+            if (m_stream.avail_in == 0 && m_fileDone) {
+                m_state = State::Cut;
+                return false;
+            }
+        }
+    }
+
+    QFile &m_file;
+    QByteArray m_input;
+    QByteArray m_buffer;
+    z_stream m_stream{};
+    bool m_ready = false;
+    bool m_ended = false;
+    bool m_fileDone = false;
+    State m_state = State::Fine;
+    size_t m_at = 0;
+    size_t m_length = 0;
+    quint64 m_produced = 0;
+    quint64 m_limit = QDicomDecoder::kMaxDeflatedOtherBytes;
+};
+
 // A deflated data set cannot be checked against the file's size before it is inflated, and the
 // toolkit reserves every length an element claims as it reads it (a 16 kB file claiming gigabytes
-// of pixel data gets them). The data set is inflated here first, and every length checked against
-// what the inflated data really holds, read as the toolkit reads it: elements of names it does not
-// know with a 32-bit length, and what an element stored as UN holds (items of an undefined
-// length, or of a tag the dictionary makes a sequence) in the implicit form. An empty answer lets
-// the toolkit read the file.
+// of pixel data gets them); it also holds every element of it in memory, for it cannot leave the
+// large ones in the file as it does for a file that is not deflated. The data set is walked here
+// first as it is inflated, and every length checked against what the inflated data really hold,
+// read as the toolkit reads it: elements of names it does not know with a 32-bit length, and what
+// an element stored as UN holds (items of an undefined length, or of a tag the dictionary makes a
+// sequence) in the implicit form. The data set must also stay within what an image needs: its
+// pixel data within what the frames it declares need, everything else within a fixed allowance.
+// An empty answer lets the toolkit read the file.
 class DeflatedLengths
 {
 public:
-    explicit DeflatedLengths(const QByteArray &data)
-        : m_data(reinterpret_cast<const uchar *>(data.constData()))
-        , m_size(size_t(data.size()))
-    {
-    }
+    explicit DeflatedLengths(InflatedStream &in) : m_in(in) {}
 
     // "" when every length fits, else what does not.
     QString problem()
     {
-        size_t pos = 0;
-        if (!elements(pos, m_size, false, false, 0))
+        if (!elements(kOpen, false, false, 0))
             return m_problem;
         return QString();
     }
 
 private:
     static constexpr quint32 kUndefined = 0xFFFFFFFFu;
+    static constexpr quint64 kOpen = ~quint64(0); // up to the end of the data set
     static constexpr int kMaxDepth = 64;
 
-    quint16 u16(size_t at) const { return quint16(m_data[at] | m_data[at + 1] << 8); }
-    quint32 u32(size_t at) const { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; }
+    static quint16 u16(const uchar *at) { return quint16(at[0] | at[1] << 8); }
+    static quint32 u32(const uchar *at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; }
 
     bool refuse(const QString &why)
     {
@@ -285,19 +415,82 @@ private:
         return false;
     }
 
-    // Elements from pos up to end, or up to an item delimiter when the item has no length; in the
-    // implicit form (no value representation, 32-bit lengths) inside what was stored as UN.
-    bool elements(size_t &pos, size_t end, bool untilDelimiter, bool implicit, int depth)
+    // True when `n` more bytes are there before `end`.
+    bool fits(size_t n, quint64 end)
+    {
+        if (end != kOpen && end - m_in.position() < n)
+            return false;
+        return m_in.need(n);
+    }
+
+    // True while something is left before `end` (false also when the data cannot be inflated
+    // further: the stream's state says why).
+    bool before(quint64 end) { return end != kOpen ? m_in.position() < end : m_in.more(); }
+
+    // A value of `length` bytes must fit what holds it, the data the file can hold, and what an
+    // image needs.
+    bool claimFits(quint64 length, quint64 end, const QString &longer)
+    {
+        const quint64 pos = m_in.position();
+        if ((end != kOpen && length > end - pos) || length > m_in.mostLeft())
+            return refuse(longer);
+        if (pos + length > m_in.limit())
+            return refuse(beyondNeed());
+        return true;
+    }
+
+    QString beyondNeed() const
+    {
+        return QStringLiteral("its deflated data expand to more than an image needs (over %1 MB)")
+            .arg(m_in.limit() >> 20);
+    }
+
+    // What the frames declared so far need, in bytes.
+    quint64 pixelNeed() const
+    {
+        const double bits = double(m_rows) * m_columns * std::clamp<quint64>(m_samples, 1, 4)
+            * std::clamp<quint64>(m_bitsAllocated, 1, 32) * std::clamp<double>(m_frames, 1, 1e9);
+        return quint64(std::min(bits / 8 + 1, double(QDicomDecoder::kMaxDeflatedDataSet)));
+    }
+
+    // Reads the attributes of the data set (not of an item) that tell what the pixel data need.
+    bool imageAttribute(quint16 group, quint16 element, quint32 length)
+    {
+        if (group != 0x0028 || length > 64 || !m_in.need(length))
+            return false;
+        const uchar *value = m_in.data();
+        const quint16 word = length >= 2 ? u16(value) : 0;
+        switch (element) {
+        case 0x0002: m_samples = word; break;
+        case 0x0010: m_rows = word; break;
+        case 0x0011: m_columns = word; break;
+        case 0x0100: m_bitsAllocated = word; break;
+        case 0x0008: {
+            bool ok = false;
+            const qlonglong frames = QByteArray(reinterpret_cast<const char *>(value), int(length)).trimmed().toLongLong(&ok);
+            m_frames = ok && frames > 0 ? quint64(frames) : 1;
+            break;
+        }
+        default: return false;
+        }
+        m_in.consume(length);
+        return true;
+    }
+
+    // Elements up to end, or up to an item delimiter when the item has no length; in the implicit
+    // form (no value representation, 32-bit lengths) inside what was stored as UN.
+    bool elements(quint64 end, bool untilDelimiter, bool implicit, int depth)
     {
         if (depth > kMaxDepth)
             return refuse(QStringLiteral("its data sets are nested too deep"));
-        while (pos < end) {
-            if (end - pos < 8)
+        while (before(end)) {
+            if (!fits(8, end))
                 return refuse(QStringLiteral("an element is cut short"));
-            const quint16 group = u16(pos), element = u16(pos + 2);
+            const uchar *head = m_in.data();
+            const quint16 group = u16(head), element = u16(head + 2);
             if (group == 0xFFFE) {
                 if (element == 0xE00D && untilDelimiter) {
-                    pos += 8;
+                    m_in.consume(8);
                     return true;
                 }
                 return refuse(QStringLiteral("an item delimiter is misplaced"));
@@ -305,64 +498,73 @@ private:
             char vr[3] = {'U', 'N', 0};
             quint32 length = 0;
             if (implicit) {
-                length = u32(pos + 4);
-                pos += 8;
+                length = u32(head + 4);
+                m_in.consume(8);
             } else {
-                vr[0] = char(m_data[pos + 4]);
-                vr[1] = char(m_data[pos + 5]);
+                vr[0] = char(head[4]);
+                vr[1] = char(head[5]);
                 if (!isShortFormVr(vr) && !isLongFormVr(vr))
                     return refuse(QStringLiteral("an element has an unknown value representation"));
                 if (isLongFormVr(vr)) {
-                    if (end - pos < 12)
+                    if (!fits(12, end))
                         return refuse(QStringLiteral("an element is cut short"));
-                    length = u32(pos + 8);
-                    pos += 12;
+                    length = u32(m_in.data() + 8);
+                    m_in.consume(12);
                 } else {
-                    length = u16(pos + 6);
-                    pos += 8;
+                    length = u16(head + 6);
+                    m_in.consume(8);
                 }
             }
             const bool pixelData = group == 0x7FE0 && element == 0x0010;
+            if (pixelData && depth == 0) {
+                // The data set's own pixel data may take what its frames need.
+                m_in.setLimit(std::min(QDicomDecoder::kMaxDeflatedOtherBytes + pixelNeed(),
+                                       QDicomDecoder::kMaxDeflatedDataSet));
+            }
             const bool sequence = qstrcmp(vr, "SQ") == 0;
             // Stored as UN (or implicit): the toolkit reads the value in the implicit form.
             const bool unknown = qstrcmp(vr, "UN") == 0;
             if (length == kUndefined) {
                 if (pixelData && !unknown) {
-                    if (!items(pos, end, true, true, false, depth + 1))
+                    if (!items(end, true, true, false, depth + 1))
                         return false;
                 } else if (sequence || unknown) {
-                    if (!items(pos, end, true, false, implicit || unknown, depth + 1))
+                    if (!items(end, true, false, implicit || unknown, depth + 1))
                         return false;
                 } else {
                     return refuse(QStringLiteral("an element has no length"));
                 }
                 continue;
             }
-            if (length > end - pos)
-                return refuse(pixelData ? QStringLiteral("pixel data is longer than the file")
-                                        : QStringLiteral("an element is longer than the file"));
+            const QString longer = pixelData ? QStringLiteral("pixel data is longer than the file")
+                                             : QStringLiteral("an element is longer than the file");
+            if (!claimFits(length, end, longer))
+                return false;
             if (sequence || (unknown && isDictionarySequence(group, element))) {
-                size_t inner = pos;
-                if (!items(inner, pos + length, false, false, implicit || unknown, depth + 1))
+                if (!items(m_in.position() + length, false, false, implicit || unknown, depth + 1))
                     return false;
+            } else if (!(depth == 0 && !implicit && imageAttribute(group, element, length)) && !m_in.skip(length)) {
+                return refuse(longer);
             }
-            pos += length;
         }
+        if (m_in.failed())
+            return false;
         if (untilDelimiter)
             return refuse(QStringLiteral("an item has no end"));
         return true;
     }
 
-    // Items of a sequence (or the fragments of encapsulated pixel data) from pos up to end, or up to
-    // the sequence delimiter when the sequence has no length.
-    bool items(size_t &pos, size_t end, bool untilDelimiter, bool fragments, bool implicit, int depth)
+    // Items of a sequence (or the fragments of encapsulated pixel data) up to end, or up to the
+    // sequence delimiter when the sequence has no length.
+    bool items(quint64 end, bool untilDelimiter, bool fragments, bool implicit, int depth)
     {
-        while (pos < end) {
-            if (end - pos < 8)
+        while (before(end)) {
+            if (!fits(8, end))
                 return refuse(QStringLiteral("an item is cut short"));
-            const quint16 group = u16(pos), element = u16(pos + 2);
-            const quint32 length = u32(pos + 4);
-            pos += 8;
+            const uchar *head = m_in.data();
+            const quint16 group = u16(head), element = u16(head + 2);
+            const quint32 length = u32(head + 4);
+            m_in.consume(8);
             if (group == 0xFFFE && element == 0xE0DD && untilDelimiter)
                 return true;
             if (group != 0xFFFE || element != 0xE000)
@@ -370,28 +572,35 @@ private:
             if (length == kUndefined) {
                 if (fragments)
                     return refuse(QStringLiteral("a pixel data fragment has no length"));
-                if (!elements(pos, end, true, implicit, depth + 1))
+                if (!elements(end, true, implicit, depth + 1))
                     return false;
                 continue;
             }
-            if (length > end - pos)
-                return refuse(fragments ? QStringLiteral("pixel data is longer than the file")
-                                        : QStringLiteral("an item is longer than the file"));
+            const QString longer = fragments ? QStringLiteral("pixel data is longer than the file")
+                                             : QStringLiteral("an item is longer than the file");
+            if (!claimFits(length, end, longer))
+                return false;
             if (!fragments) {
-                size_t inner = pos;
-                if (!elements(inner, pos + length, false, implicit, depth + 1))
+                if (!elements(m_in.position() + length, false, implicit, depth + 1))
                     return false;
+            } else if (!m_in.skip(length)) {
+                return refuse(longer);
             }
-            pos += length;
         }
+        if (m_in.failed())
+            return false;
         if (untilDelimiter)
             return refuse(QStringLiteral("a sequence has no end"));
         return true;
     }
 
-    const uchar *m_data;
-    size_t m_size;
+    InflatedStream &m_in;
     QString m_problem;
+    quint64 m_rows = 0;
+    quint64 m_columns = 0;
+    quint64 m_samples = 1;
+    quint64 m_bitsAllocated = 8;
+    quint64 m_frames = 1;
 };
 
 // What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
@@ -448,41 +657,23 @@ QString deflatedFileProblem(const QString &fileName)
             : QString();
     }
 
-    // Inflated at most as far as a deflated stream can expand (about 1032 to 1) and as a byte array
-    // can hold.
-    const QByteArray deflated = file.readAll();
-    const quint64 limit = std::min<quint64>(quint64(deflated.size()) * 1032 + 1024, quint64(INT_MAX) - 4096);
-    QByteArray inflated;
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    // Walked as it is inflated, in pieces: only what an image needs is inflated at all.
+    InflatedStream stream(file);
+    if (!stream.ready())
         return QString();
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(deflated.constData()));
-    stream.avail_in = uInt(deflated.size());
-    int status = Z_OK;
-    while (status == Z_OK) {
-        if (quint64(inflated.size()) >= limit) {
-            inflateEnd(&stream);
-            return QStringLiteral("%1: the deflated data expands beyond what can be read").arg(fileName);
-        }
-        const int chunk = int(std::min<quint64>(1 << 20, limit - quint64(inflated.size())));
-        const int before = inflated.size();
-        inflated.resize(before + chunk);
-        stream.next_out = reinterpret_cast<Bytef *>(inflated.data() + before);
-        stream.avail_out = uInt(chunk);
-        status = inflate(&stream, Z_NO_FLUSH);
-        inflated.resize(before + chunk - int(stream.avail_out));
-        if (status == Z_BUF_ERROR && stream.avail_in == 0)
-            break;
-        if (status == Z_BUF_ERROR)
-            status = Z_OK;
-    }
-    inflateEnd(&stream);
-    if (status == Z_DATA_ERROR)
+    const QString problem = DeflatedLengths(stream).problem();
+    switch (stream.state()) {
+    case InflatedStream::State::Damaged:
         return QStringLiteral("%1 is a damaged DICOM file (its deflated data cannot be read)").arg(fileName);
-    if (status != Z_STREAM_END)
+    case InflatedStream::State::Cut:
         return QStringLiteral("%1 ends early: the file is incomplete (the deflated data stops before its end)")
             .arg(fileName);
-    const QString problem = DeflatedLengths(inflated).problem();
+    case InflatedStream::State::OverLimit:
+        return QStringLiteral("%1: its deflated data expand to more than an image needs (over %2 MB)")
+            .arg(fileName)
+            .arg(stream.limit() >> 20);
+    case InflatedStream::State::Fine: break;
+    }
     return problem.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(fileName, problem);
 }
 

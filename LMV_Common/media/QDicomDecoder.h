@@ -36,6 +36,11 @@ public:
     static constexpr double kMaxOutputRate = 35.0;
     static constexpr unsigned kMaxStep = 1000;
     static constexpr unsigned kMaxRepeat = 35;
+    // A deflated data set is inflated whole by the toolkit, every element held in memory: its
+    // elements other than the pixel data may take this much once inflated, its pixel data what the
+    // frames it declares need, and the whole data set no more than the second bound.
+    static constexpr quint64 kMaxDeflatedOtherBytes = quint64(64) << 20;
+    static constexpr quint64 kMaxDeflatedDataSet = quint64(512) << 20;
 
     explicit QDicomDecoder(QObject *parent = nullptr);
     ~QDicomDecoder() override;

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -110,14 +111,34 @@ QByteArray numberedGreyFrames(int width, int height, int frames)
 
 int frameNumberOf(const QImage &image) { return qRound(qGreen(image.pixel(1, 1)) / 10.0); }
 
-// Rewrites a deflated file with its inflated data set changed by `edit` (false: leave it).
-bool editDeflated(const QString &fileName, const std::function<bool(QByteArray &)> &edit)
+// The peak of this process's resident memory starts again from what it holds now; false where the
+// system does not allow it.
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when missing.
+qint64 memoryKb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The file meta header of a deflated file (preamble included) and its data set, inflated.
+bool readDeflated(const QString &fileName, QByteArray *meta, QByteArray *body)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray all = file.readAll();
-    file.close();
     // The meta header ends where group 2 ends.
     int pos = all.mid(128, 4) == "DICM" ? 132 : 0;
     while (pos + 8 <= all.size() && all[pos] == 0x02 && all[pos + 1] == 0x00) {
@@ -127,32 +148,50 @@ bool editDeflated(const QString &fileName, const std::function<bool(QByteArray &
         else
             pos += 8 + qFromLittleEndian<quint16>(all.constData() + pos + 6);
     }
-    QByteArray body(all.size() * 1100 + 65536, '\0');
+    body->fill('\0', all.size() * 1100 + 65536);
     z_stream in{};
     inflateInit2(&in, -MAX_WBITS);
     in.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(all.constData() + pos));
     in.avail_in = uInt(all.size() - pos);
-    in.next_out = reinterpret_cast<Bytef *>(body.data());
-    in.avail_out = uInt(body.size());
+    in.next_out = reinterpret_cast<Bytef *>(body->data());
+    in.avail_out = uInt(body->size());
     const bool inflated = inflate(&in, Z_FINISH) == Z_STREAM_END;
-    body.resize(int(in.total_out));
+    body->resize(int(in.total_out));
     inflateEnd(&in);
-    if (!inflated || !edit(body))
-        return false;
-    QByteArray deflated(int(compressBound(uLong(body.size()))) + 64, '\0');
+    *meta = all.left(pos);
+    return inflated;
+}
+
+// Raw deflate of `bytes`; flushed whole (`last` false), the stream can go on with other pieces.
+QByteArray deflatePiece(const QByteArray &bytes, bool last)
+{
+    QByteArray deflated(int(compressBound(uLong(bytes.size()))) + 64, '\0');
     z_stream out{};
     deflateInit2(&out, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    out.next_in = reinterpret_cast<Bytef *>(body.data());
-    out.avail_in = uInt(body.size());
+    out.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    out.avail_in = uInt(bytes.size());
     out.next_out = reinterpret_cast<Bytef *>(deflated.data());
     out.avail_out = uInt(deflated.size());
-    const bool done = deflate(&out, Z_FINISH) == Z_STREAM_END;
-    deflated.resize(int(out.total_out));
+    const int status = deflate(&out, last ? Z_FINISH : Z_FULL_FLUSH);
+    deflated.resize(status == (last ? Z_STREAM_END : Z_OK) ? int(out.total_out) : 0);
     deflateEnd(&out);
-    if (!done || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    return deflated;
+}
+
+bool writeDeflated(const QString &fileName, const QByteArray &meta, const QByteArray &deflated)
+{
+    QFile file(fileName);
+    return !deflated.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(meta + deflated) == meta.size() + deflated.size();
+}
+
+// Rewrites a deflated file with its inflated data set changed by `edit` (false: leave it).
+bool editDeflated(const QString &fileName, const std::function<bool(QByteArray &)> &edit)
+{
+    QByteArray meta, body;
+    if (!readDeflated(fileName, &meta, &body) || !edit(body))
         return false;
-    file.write(all.left(pos) + deflated);
-    return true;
+    return writeDeflated(fileName, meta, deflatePiece(body, true));
 }
 
 // Rewrites a deflated file with the 32-bit length of the first element `tag` (4 bytes, little
@@ -861,6 +900,85 @@ private slots:
 #ifndef __SANITIZE_ADDRESS__
         QVERIFY2(g_largestAllocation < 64u * 1024 * 1024, qPrintable(QString::number(g_largestAllocation)));
 #endif
+    }
+
+    // A few bytes on the disk that inflate to a gigabyte: the data set is bounded by what an image
+    // needs (its frames, and an allowance for the rest), not by what a deflated file can expand
+    // to, and it is walked as it is inflated: refused at once, with little memory.
+    void deflateBombsAreRefusedQuickly_data()
+    {
+        QTest::addColumn<QString>("bomb");
+        QTest::newRow("a private element of 1 GB of zeros after the pixel data") << "element";
+        QTest::newRow("1 GB of pixel data for one frame of 16x8") << "pixels";
+        QTest::newRow("1024 private elements of 1 MB") << "many";
+    }
+    void deflateBombsAreRefusedQuickly()
+    {
+        QFETCH(QString, bomb);
+        DicomFixture fixture;
+        fixture.width = 16;
+        fixture.height = 8;
+        fixture.pixels = rgbPattern(16, 8, 1);
+        const QString whole = path(uniqueName(QStringLiteral("bomb_inflated")));
+        const QString file = path(uniqueName(QStringLiteral("bomb")));
+        QVERIFY(writeDicom(whole, fixture));
+        const QString error = convertDicom({"dcmconv", "+td"}, whole, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        QByteArray meta, body;
+        QVERIFY(readDeflated(file, &meta, &body));
+
+        constexpr int kMiB = 1 << 20;
+        auto longElement = [](quint16 group, quint16 element, const char *vr, quint32 length) {
+            QByteArray header(12, '\0');
+            qToLittleEndian<quint16>(group, header.data());
+            qToLittleEndian<quint16>(element, header.data() + 2);
+            header[4] = vr[0];
+            header[5] = vr[1];
+            qToLittleEndian<quint32>(length, header.data() + 8);
+            return header;
+        };
+        const QByteArray creator = QByteArray("\xE1\x7F\x10\x00LO\x0C\x00LUMEVIA TEST", 20);
+        QByteArray head = body, piece(kMiB, '\0');
+        if (bomb == "element") {
+            head += creator + longElement(0x7FE1, 0x1010, "OB", 1024u * kMiB);
+        } else if (bomb == "pixels") {
+            const int at = head.lastIndexOf(QByteArray("\xE0\x7F\x10\x00", 4));
+            QVERIFY(at > 0);
+            head = head.left(at) + longElement(0x7FE0, 0x0010, head.mid(at + 4, 2).constData(), 1024u * kMiB);
+        } else {
+            head += creator;
+            piece.prepend(longElement(0x7FE1, 0x1010, "OB", kMiB));
+        }
+        // Each piece deflated once, the stream going on: a gigabyte costs a megabyte of work.
+        const QByteArray deflatedPiece = deflatePiece(piece, false);
+        QByteArray deflated = deflatePiece(head, false);
+        for (int i = 0; i < 1024; ++i)
+            deflated += deflatedPiece;
+        deflated += deflatePiece(QByteArray(), true);
+        QVERIFY(writeDeflated(file, meta, deflated));
+        QVERIFY2(QFileInfo(file).size() < 2 * kMiB, qPrintable(QString::number(QFileInfo(file).size())));
+
+        const bool peakKnown = resetPeakMemory();
+        const qint64 residentBefore = memoryKb("VmRSS:");
+        g_largestAllocation = 0;
+        QElapsedTimer timer;
+        timer.start();
+        QDicomDecoder decoder;
+        const bool opened = decoder.open(file);
+        const QMap<QString, QVariant> infos = decoder.retrieveDicomInfos(file);
+        const qint64 ms = timer.elapsed();
+        QVERIFY(!opened);
+        QVERIFY2(decoder.errorString().contains(QStringLiteral("more than an image needs")), qPrintable(decoder.errorString()));
+        QVERIFY(!infos.contains(QStringLiteral("single_image")));
+        QVERIFY2(ms < 2000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+#ifndef __SANITIZE_ADDRESS__
+        QVERIFY2(g_largestAllocation < 64u * kMiB, qPrintable(QString::number(g_largestAllocation)));
+#endif
+        if (peakKnown) {
+            const qint64 peakKb = memoryKb("VmHWM:") - residentBefore;
+            QVERIFY2(peakKb < 100 * 1024, qPrintable(QStringLiteral("%1 kB more at the peak").arg(peakKb)));
+        }
     }
 
     // What the toolkit reads in the implicit form (the value of an element stored as UN) and an
