@@ -123,7 +123,7 @@ Attempt Acquirer::refuse(const QString &why, const QString &todo)
 // its contents only name the holder. So an empty, cut-short or foreign file, or one naming a
 // program on another host, is taken over when nobody holds it. A name that is not a regular file
 // is never opened through: a link goes (not what it points to), an empty folder goes, and
-// anything else there is left to the user.
+// anything else there is left to the user; a file with other names (hard links) is never written.
 Attempt Acquirer::attempt()
 {
     const QString shown = QDir::toNativeSeparators(m_file);
@@ -217,7 +217,12 @@ Attempt Acquirer::openAndLock(int flags)
         qWarning().noquote() << "The lock file" << shown << "was left by a program that is no longer running ("
                                  + (left.isEmpty() ? QStringLiteral("its holder cannot be read") : left) + "): taken over";
     }
-    if (!writable)
+    // A file that has other names too (a hard link to a file of the user's) would be written
+    // through all of them: a file of this program's own takes the name, as for a file it may not
+    // write, and the other names keep what they hold.
+    if (st.st_nlink > 1)
+        qWarning().noquote() << "The lock file" << shown << "has other names (hard links): replaced by a file of its own";
+    if (!writable || st.st_nlink > 1)
         return replaceStale(fd);
     if (!writeDescription(fd)) {
         const int error = errno;
@@ -229,8 +234,8 @@ Attempt Acquirer::openAndLock(int flags)
     return Attempt::Held;
 }
 
-// A stale lock file this program may not write (another user's): a new one of its own takes its
-// place, made whole and locked before the rename, while the stale one is still held so that no
+// A stale lock file this program may not write (another user's), or one with other names: a new one
+// of its own takes its place, made whole and locked before the rename, while the stale one is still held so that no
 // other start can take it meanwhile.
 Attempt Acquirer::replaceStale(int staleFd)
 {

@@ -13,7 +13,8 @@ namespace storage {
 // an advisory lock (flock) on the file for as long as it runs, which the system drops however the
 // process ends; that alone proves a live holder. The file's contents only name the holder (process
 // id, program, host) for the message of a refused start: a lock file nobody holds is taken over
-// whatever it says (empty, cut short, another host's). The name is never followed as a link.
+// whatever it says (empty, cut short, another host's). The name is never followed as a link, nor
+// written through when the file has other names (hard links).
 class LMV_COMMON_EXPORT ArchiveLock
 {
 public:

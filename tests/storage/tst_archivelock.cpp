@@ -192,6 +192,7 @@ private slots:
         QTest::newRow("dead holder of another user") << "other user" << "";
         QTest::newRow("empty folder") << "folder" << "";
         QTest::newRow("link to a file") << "link" << "";
+        QTest::newRow("hard link to a file") << "hard link" << "";
         QTest::newRow("dangling link") << "dangling link" << "";
         QTest::newRow("folder with files") << "full folder" << "a folder with files in it is in the place of its lock file";
         QTest::newRow("FIFO") << "fifo" << "a pipe is in the place of its lock file";
@@ -248,6 +249,10 @@ private slots:
             if (state == QLatin1String("link"))
                 QVERIFY(writeFile(target, "someone's file"));
             QVERIFY(QFile::link(target, lock));
+        } else if (state == QLatin1String("hard link")) {
+            // The user's file and the lock's name are one file: writing the lock would write it.
+            QVERIFY(writeFile(target, "someone's file"));
+            QCOMPARE(::link(QFile::encodeName(target).constData(), name.constData()), 0);
         } else if (state == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(name.constData(), 0600), 0);
         else if (state == QLatin1String("live emptied")) {
@@ -266,8 +271,9 @@ private slots:
             QVERIFY(S_ISREG(st.st_mode));
             const QString named = storage::ArchiveLock::holder();
             QVERIFY2(named.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())), qPrintable(named));
-            if (state == QLatin1String("link"))
+            if (state == QLatin1String("link") || state == QLatin1String("hard link"))
                 QCOMPARE(readAll(target), QByteArray("someone's file"));
+            QCOMPARE(st.st_nlink, nlink_t(1));
         } else {
             QVERIFY(!taken);
             QVERIFY2(why.contains(refusal) && why.contains(QDir::toNativeSeparators(lock)) && why.contains("then start again"),
