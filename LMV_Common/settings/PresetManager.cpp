@@ -146,8 +146,9 @@ bool PresetManager::savePreset(QVariantMap preset, QString presetName, QString p
         return fail(tr("The preset file cannot be written."));
     }
     // On the disk before it takes the preset's name: QSaveFile::commit() alone would report a
-    // failed last write or sync as saved, and a power cut could leave an empty preset file.
-    if (!storage::commitSynced(file, &error))
+    // failed last write or sync as saved, and a power cut could leave an empty preset file. A
+    // name the disk does not take gives the earlier preset back: a failed save changes nothing.
+    if (!storage::replaceSynced(file, &error))
         return fail(tr("The preset file cannot be written: %1").arg(error));
     return true;
 }

@@ -63,9 +63,10 @@ bool writeSettingsFile(const QString &path, const QVariantMap &settings, QString
         return fail(QString());
     }
     // On the disk before it takes the settings' name: QSaveFile::commit() alone would report a
-    // failed last write or sync as saved, and a power cut could leave an empty settings file.
+    // failed last write or sync as saved, and a power cut could leave an empty settings file. A
+    // name the disk does not take gives the earlier settings back: a failed save changes nothing.
     QString error;
-    if (!commitSynced(file, &error))
+    if (!replaceSynced(file, &error))
         return fail(error);
     return true;
 }

@@ -341,6 +341,57 @@ bool commitSynced(QSaveFile &file, QString *error)
     return true;
 }
 
+bool replaceSynced(QSaveFile &file, QString *error)
+{
+    const QString target = file.fileName();
+    const QByteArray name = QFile::encodeName(target);
+    if (!file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(error, why);
+    }
+#ifdef Q_OS_UNIX
+    int failure = injectedFault(target);
+    if (!failure)
+        failure = syncDescriptor(file.handle(), false);
+    if (failure) {
+        file.cancelWriting();
+        return fail(error, QString::fromLocal8Bit(std::strerror(failure)));
+    }
+    // The earlier file keeps a second name until the new one is known to be on the disk.
+    const QByteArray earlier = name + ".earlier-" + QByteArray::number(qint64(::getpid()));
+    ::unlink(earlier.constData());
+    struct stat st;
+    const bool hadEarlier = ::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    // (A file system without hard links keeps no second name: the new file then stays.)
+    const bool kept = hadEarlier && ::link(name.constData(), earlier.constData()) == 0;
+#endif
+    if (!file.commit()) {
+#ifdef Q_OS_UNIX
+        if (kept)
+            ::unlink(earlier.constData());
+#endif
+        return fail(error, file.errorString());
+    }
+#ifdef Q_OS_UNIX
+    if (const int folderFailure = syncError(parentFolder(target), true)) {
+        // The new file is in place but the disk did not take its name: the earlier file takes the
+        // name back (or the name goes, when there was none), so that what is used is what was.
+        if (kept)
+            ::rename(earlier.constData(), name.constData());
+        else if (!hadEarlier)
+            ::unlink(name.constData());
+        return fail(error, QString::fromLocal8Bit(std::strerror(folderFailure)));
+    }
+    if (kept)
+        ::unlink(earlier.constData());
+#else
+    if (const int folderFailure = syncError(parentFolder(target), true))
+        return fail(error, QString::fromLocal8Bit(std::strerror(folderFailure)));
+#endif
+    return true;
+}
+
 void setStepHookForTesting(StepHook hook)
 {
     stepHook.store(hook);

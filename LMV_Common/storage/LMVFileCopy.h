@@ -83,6 +83,11 @@ private:
 // ignores a failed sync and reports a file the disk may not hold as saved.
 LMV_COMMON_EXPORT bool commitSynced(QSaveFile &file, QString *error = nullptr);
 
+// commitSynced for a file that replaces another one whose loss matters (settings, presets): when
+// the folder cannot be synced after the rename, the earlier file (or no file, when there was none)
+// takes the name back, so that a failure always leaves in use what was there before.
+LMV_COMMON_EXPORT bool replaceSynced(QSaveFile &file, QString *error = nullptr);
+
 // Test support: asked before every sync of a file or folder (commitSynced with the file's final
 // name, syncFile, syncFolder, SyncBatch) with its path; a non-zero errno (e.g. EIO) makes that
 // sync fail as the disk would. Null restores the real syncs.

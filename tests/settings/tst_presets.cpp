@@ -283,6 +283,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("full disk") << "full" << "The preset file cannot be written";
         QTest::newRow("disk does not sync") << "sync" << "The preset file cannot be written: Input/output error";
+        // The new file is in place when its folder fails to sync: the earlier one takes the name back.
+        QTest::newRow("folder does not sync after the rename") << "folder sync" << "The preset file cannot be written: Input/output error";
     }
     void failedWriteKeepsThePreset()
     {
@@ -298,8 +300,10 @@ private slots:
         full.rlim_cur = 1;
         if (fault == "full")
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
-        else
+        else if (fault == "sync")
             storage::setSyncFaultForTesting([](const QString &file) { return file.endsWith("kept.CINE") ? EIO : 0; });
+        else
+            storage::setSyncFaultForTesting([](const QString &file) { return QFileInfo(file).isDir() ? EIO : 0; });
         QVariantMap changed = preset("CINE", "kept");
         changed.insert("threshold", 12);
         const bool saved = manager.savePreset(changed, "kept", "CAR");

@@ -107,6 +107,8 @@ private slots:
         QTest::newRow("no right") << "right" << "Your account may not change the settings.";
         QTest::newRow("file not writable") << "folder" << "The settings file cannot be written: ";
         QTest::newRow("disk does not sync") << "sync" << "The settings file cannot be written: Input/output error";
+        // The new file is in place when its folder fails to sync: the earlier one takes the name back.
+        QTest::newRow("folder does not sync after the rename") << "folder sync" << "The settings file cannot be written: Input/output error";
     }
     void failedSaveSaysWhy()
     {
@@ -124,6 +126,8 @@ private slots:
         }
         if (fault == "sync")
             storage::setSyncFaultForTesting([](const QString &file) { return file.endsWith("general.cfg") ? EIO : 0; });
+        if (fault == "folder sync")
+            storage::setSyncFaultForTesting([](const QString &file) { return QFileInfo(file).isDir() ? EIO : 0; });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("General settings not saved|Cannot write the settings file"));
         const bool saved = settings->setGeneralSettings({{"video_transcode_checked", true}});
         const QString error = settings->lastError();
