@@ -660,11 +660,15 @@ void StudyEntity::removeDocumentDataFiles(const QList<int> &documentIds)
 
 bool StudyEntity::remove()
 {
+    clearLastError();
+    if (!guards::canWriteArchives()) {
+        setLastError(notAllowedReason());
+        return false;
+    }
     const int studyId = id();
     // The folder goes once the removal of the rows is committed; the marker, on the disk before the
-    // commit, lets the next start remove what a program ended in between left. (Without the
-    // permission to write, removeRows refuses before anything is written.)
-    const QString marker = guards::canWriteArchives() && studyId >= 0 ? StartupRecovery::deletedStudyMarkerPath(studyId) : QString();
+    // commit, lets the next start remove what a program ended in between left.
+    const QString marker = studyId >= 0 ? StartupRecovery::deletedStudyMarkerPath(studyId) : QString();
     if (!marker.isEmpty()) {
         QString why;
         if (!writeSyncedMarker(marker, &why)) {
@@ -688,18 +692,27 @@ bool StudyEntity::remove()
 
 bool StudyEntity::removeRows()
 {
-    if (!guards::canWriteArchives() || id() < 0)
+    if (!guards::canWriteArchives()) {
+        setLastError(notAllowedReason());
         return false;
+    }
+    if (id() < 0) {
+        setLastError(goneReason());
+        return false;
+    }
     const int studyId = id();
     const bool own = !storage::inTransaction();
-    if (own && !storage::transaction())
+    if (own && !storage::transaction()) {
+        setLastError(archiveWriteReason(storage::transactionError()));
         return false; // the archive stayed busy: nothing was written
+    }
     for (const char *statement : kRemoveStatements) {
         QSqlQuery query(storage::db());
         query.prepare(QString::fromLatin1(statement));
         query.bindValue(QStringLiteral(":study_id"), studyId);
         if (!query.exec()) {
             storage::queryFailed(QStringLiteral("StudyEntity::remove"), query);
+            setLastError(archiveWriteReason(query));
             if (own)
                 storage::rollback();
             return false;
@@ -712,6 +725,7 @@ bool StudyEntity::removeRows()
         return false;
     }
     if (own && !storage::commit()) {
+        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
         storage::rollback();
         setId(studyId);
         return false;

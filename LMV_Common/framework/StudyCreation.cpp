@@ -100,8 +100,11 @@ bool LMVPluginInterface::prepareStudyCreation(NewStudyData &data, StudyEntity *s
                                               const QRect &cropRect, const QString &modality)
 {
     setStudyCreationError(0);
-    if (!guards::canWriteArchives())
+    if (!guards::canWriteArchives()) {
+        // The study would have to be stored: the account's permission is the reason.
+        setStudyCreationError(22, LMVModel::notAllowedReason());
         return false;
+    }
     if (!study) {
         setStudyCreationError(20);
         return false;

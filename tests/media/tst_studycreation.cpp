@@ -568,7 +568,8 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<int>("error");
-        QTest::newRow("no permission") << "permission" << 0;
+        // The study cannot be stored: said with the account's permission as the reason.
+        QTest::newRow("no permission") << "permission" << 22;
         QTest::newRow("no study") << "study" << 20;
         QTest::newRow("missing file") << "missing" << 21;
         QTest::newRow("study save fails") << "save" << 22;
@@ -606,6 +607,8 @@ private slots:
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studies);
             QVERIFY(storage::storageDir().entryList({".creating-*"}, QDir::Files | QDir::Hidden).isEmpty());
         }
+        if (what == "permission")
+            QCOMPARE(module.studyCreationErrorString(), QString("Study save error: You are not allowed to perform this operation!"));
         if (what == "missing")
             QCOMPARE(study->fileList().size(), 0);
     }

@@ -277,6 +277,7 @@ private slots:
         QVERIFY(FakeArchive::exec("CREATE TRIGGER keep_studies BEFORE DELETE ON studies BEGIN SELECT RAISE(ABORT, 'kept'); END"));
         QVERIFY(!study->remove());
         QVERIFY(FakeArchive::exec("DROP TRIGGER keep_studies"));
+        QVERIFY2(study->lastError().contains("kept"), qPrintable(study->lastError()));
         QCOMPARE(study->id(), id);
         QCOMPARE(countRows("studies", "id = ?", {id}), 1);
         QCOMPARE(countRows("documents", "study_id = ?", {id}), 2);
@@ -284,9 +285,11 @@ private slots:
         QCOMPARE(study->documentList().size(), 2);
         QVERIFY(QDir(storage::storageDir().absoluteFilePath(QString::number(id))).exists());
 
+        // A reader's deletion says why.
         archive->writeArchives = false;
         QVERIFY(!study->remove());
         archive->writeArchives = true;
+        QCOMPARE(study->lastError(), QString("You are not allowed to perform this operation!"));
         QCOMPARE(countRows("studies", "id = ?", {id}), 1);
         QVERIFY(study->remove());
     }
