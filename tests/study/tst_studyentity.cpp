@@ -626,6 +626,40 @@ private slots:
         QVERIFY(study->remove());
     }
 
+    // A document taken out of the study before a duplicate that is refused at its commit: its
+    // removal is stored whole (rows and data file) or not at all, never rows without a data file.
+    void refusedDuplicateKeepsEarlierRemovalWhole()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const int id = study->id();
+        StudyDocument *source = study->documentList().first();
+        StudyDocument *gone = study->documentList().last();
+        const int goneId = gone->id();
+        QVERIFY(study->removeDocument(gone));
+        delete gone;
+
+        auto undoAtExit = qScopeGuard([] {
+            storage::setStepHookForTesting(nullptr);
+            storage::setBusyTimeoutForTesting(0);
+            endReader();
+        });
+        storage::setBusyTimeoutForTesting(200);
+        storage::setStepHookForTesting(readerAtDuplicateCommit);
+        QVERIFY(!study->duplicateDoc(&module, source->id()));
+        storage::setStepHookForTesting(nullptr);
+        storage::setBusyTimeoutForTesting(0);
+        endReader();
+
+        for (int documentId : documentIds(id))
+            QVERIFY2(QFile::exists(StudyEntity::documentDataFilePath(id, documentId)), qPrintable(QString::number(documentId)));
+        QVERIFY2(study->save(), qPrintable(study->lastError()));
+        QCOMPARE(documentIds(id), QList<int>{source->id()});
+        QVERIFY(!QFile::exists(StudyEntity::documentDataFilePath(id, goneId)));
+        QVERIFY(study->duplicateDoc(&module, source->id()));
+        QCOMPARE(documentIds(id).size(), 2);
+        QVERIFY(study->remove());
+    }
+
     // --- version-1 streams, collisions ---------------------------------------------------------
 
     void versionOneImport_data()
