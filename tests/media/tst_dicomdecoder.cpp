@@ -981,6 +981,65 @@ private slots:
         }
     }
 
+    // A deflated cine loop whose pixel data outgrow the allowance for the other elements still
+    // opens when its frames need them; the same pixel data for fewer declared frames are refused.
+    void deflatedPixelDataBoundedByTheDeclaredFrames_data()
+    {
+        QTest::addColumn<QByteArray>("declared");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("300 frames of 512x512 declared (75 MB)") << QByteArray("300 ") << true;
+        QTest::newRow("2 frames declared") << QByteArray("2 ") << false;
+    }
+    void deflatedPixelDataBoundedByTheDeclaredFrames()
+    {
+        QFETCH(QByteArray, declared);
+        QFETCH(bool, opens);
+        constexpr int kSide = 512, kFrames = 300, kFrame = kSide * kSide;
+        DicomFixture fixture;
+        fixture.width = kSide;
+        fixture.height = kSide;
+        fixture.frames = 2;
+        fixture.photometric = QStringLiteral("MONOCHROME2");
+        fixture.pixels = numberedGreyFrames(kSide, kSide, 2);
+        const QString whole = path(uniqueName(QStringLiteral("loop_inflated")));
+        const QString file = path(uniqueName(QStringLiteral("loop")));
+        QVERIFY(writeDicom(whole, fixture));
+        const QString error = convertDicom({"dcmconv", "+td"}, whole, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        QByteArray meta, body;
+        QVERIFY(readDeflated(file, &meta, &body));
+        // Number of Frames as declared; the pixel data hold 300 frames, 298 of them of one grey.
+        const int frames = body.indexOf(QByteArray("\x28\x00\x08\x00IS", 6));
+        QVERIFY(frames > 0);
+        const int oldLength = qFromLittleEndian<quint16>(body.constData() + frames + 6);
+        QByteArray header = body.mid(frames, 6);
+        header.append(char(declared.size())).append('\0');
+        body.replace(frames, 8 + oldLength, header + declared);
+        const int pixels = body.lastIndexOf(QByteArray("\xE0\x7F\x10\x00", 4));
+        QVERIFY(pixels > 0);
+        qToLittleEndian<quint32>(quint32(kFrames) * kFrame, body.data() + pixels + 8);
+        QCOMPARE(body.size(), pixels + 12 + 2 * kFrame);
+        const QByteArray deflatedFrame = deflatePiece(QByteArray(kFrame, char(77)), false);
+        QByteArray deflated = deflatePiece(body, false);
+        for (int i = 2; i < kFrames; ++i)
+            deflated += deflatedFrame;
+        deflated += deflatePiece(QByteArray(), true);
+        QVERIFY(writeDeflated(file, meta, deflated));
+
+        QDicomDecoder decoder;
+        const bool opened = decoder.open(file);
+        QCOMPARE(opened, opens);
+        if (!opens) {
+            QVERIFY2(decoder.errorString().contains(QStringLiteral("more than an image needs")), qPrintable(decoder.errorString()));
+            return;
+        }
+        QCOMPARE(decoder.decodedFrameCount(), unsigned(kFrames));
+        const QVector<QImage> images = decodeAll(decoder, 3);
+        QCOMPARE(images.size(), 3);
+        QVERIFY(images.at(0).pixel(1, 1) != images.at(1).pixel(1, 1)); // each stored frame its own grey
+    }
+
     // What the toolkit reads in the implicit form (the value of an element stored as UN) and an
     // element whose value representation it does not know (read with a 32-bit length) are checked
     // as the toolkit reads them: a claim in either is refused before anything is reserved for it,
