@@ -165,9 +165,6 @@ void CarotidWallDetection::setDefaultParameters()
     f.checkMinimumImt = true;
     f.fitDistanceType = cv::DIST_L1;
 
-    farImt = 0.f;
-    diameterMm = OrvellaNull;
-    diameterBuffer.clear();
     algoSetCal(10.f);
 }
 
@@ -179,6 +176,7 @@ void CarotidWallDetection::orvellaInit()
 
 AlgoImtError CarotidWallDetection::algoSetCal(float cal)
 {
+    algoForgetMeasured();
     if (!(cal >= 1.f && cal <= 100.f)) {
         calibration = 0.f;
         if (cal > 100.f)
@@ -188,10 +186,16 @@ AlgoImtError CarotidWallDetection::algoSetCal(float cal)
     calibration = cal;
     algoSetWallPar(nearWallParams, cal);
     algoSetWallPar(farWallParams, cal);
-    farImt = 0.f;
-    diameterMm = OrvellaNull;
-    diameterBuffer.clear();
     return AlgoImtSuccess;
+}
+
+void CarotidWallDetection::algoForgetMeasured()
+{
+    farImt = 0.f;
+    farImtValid = false;
+    diameterMm = OrvellaNull;
+    diameterValid = false;
+    diameterBuffer.clear();
 }
 
 void CarotidWallDetection::algoSetWallPar(IMTWallParams& params, float cal)

@@ -28,7 +28,12 @@ public:
     // Default parameters of both walls, calibration 10 px/mm, nothing measured yet.
     void orvellaInit();
 
+    // Any calibration, in range or not, forgets what was measured at the last one.
     AlgoImtError algoSetCal(float calibration);
+    // Forgets what frames measured before: the far IMT the near-wall checks compare with, the held
+    // diameter and the smoothing buffer. A value measured in another region, at another calibration
+    // or threshold, or before a recording started is not one of this measurement's.
+    void algoForgetMeasured();
     static void algoSetWallPar(IMTWallParams& params, float calibration);
     static void algoInitGauss(std::vector<float>& kernel, unsigned size, float sigma);
     static float algoComputeFOAM(const ImageARGB& image, int x, int y,

@@ -276,6 +276,9 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
             m.move = autoPlaceRoiLocked(image);
             autoRoiPending = false;
         } else {
+            // A still is measured on its own: nothing of another frame steers its near wall.
+            if (singleImageMode)
+                algoForgetMeasured();
             const AlgoImtError code = algoImtProcess(image, processedResults);
             if (code != AlgoImtSuccess) {
                 m_carotidResults.clear();
@@ -415,7 +418,15 @@ std::optional<CarotidRoiState> LMVOrvella::readRoiState(AbstractROI* item) const
 
 void LMVOrvella::applyRoiLocked()
 {
+    const ROI_int before = roiRect;
+    const double angleBefore = roiAngle;
     algoSetROI(roiState ? std::optional<RoiValues>(roiState->values()) : std::nullopt);
+    // A region over other pixels: what the last one measured is not this one's. The same region
+    // handed over again (a label refresh, a move of less than half a pixel) keeps a recording's
+    // smoothing.
+    if (roiRect.x != before.x || roiRect.y != before.y || roiRect.width != before.width
+        || roiRect.height != before.height || !(roiAngle == angleBefore))
+        algoForgetMeasured();
 }
 
 void LMVOrvella::setDiameterRoi(AbstractROI* pROI)
@@ -497,6 +508,9 @@ void LMVOrvella::restartDiameter()
 {
     std::unique_lock<std::mutex> lock(frameMutex);
     distension.algoDistensioInit(m_fps);
+    // A recording starts with nothing of the setup's frames: the same frames give the same series
+    // whatever was measured on the paused frame before.
+    algoForgetMeasured();
     applyRoiLocked();
 }
 
@@ -533,6 +547,7 @@ void LMVOrvella::setImtThreshold(int threshold)
         return;
     m_imtThreshold = threshold;
     algoSetEdgeRatios(threshold);
+    algoForgetMeasured();
     applyRoiLocked();
     Measurement m = processDiameterLocked();
     lock.unlock();

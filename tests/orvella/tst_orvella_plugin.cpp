@@ -3,6 +3,7 @@
 
 #include "CarotidDistension.h"
 #include "CarotidDocumentTypes.h"
+#include "CarotidRoi.h"
 #include "LMVFolders.h"
 #include "LMVOrvella.h"
 #include "LoggedOperator.h"
@@ -32,6 +33,71 @@ void aimAtWalls(LMVOrvella& plugin, ROI_Rectangle& roi, const BModeWalls& walls,
     plugin.resetProcessing(type);
     plugin.setDiameterCalibration(10.f);
     plugin.setDiameterRoi(&roi);
+}
+
+// A frame whose far wall has its intima only left of column 160: a region there finds a far IMT
+// (0.8 mm, as thick as the near wall), a region right of it only the far MA line. The near wall
+// runs across and moves with the frame.
+constexpr int SplitWidth = 320, SplitHeight = 260, SplitFrames = 30;
+std::vector<uint32_t> farIntimaOnTheLeft(int frame)
+{
+    BModeWalls w;
+    w.width = SplitWidth;
+    w.height = SplitHeight;
+    w.nearMA = 70 - 3 * std::sin(frame * 0.4);
+    w.nearLI = w.nearMA + 8;
+    w.farLI = 170;
+    w.farMA = 178;
+    w.noise = 3;
+    w.seed = uint32_t(frame + 1);
+    std::vector<uint32_t> pixels = makeBMode(w);
+    w.farLIEdge = false;
+    const std::vector<uint32_t> right = makeBMode(w);
+    for (int y = 0; y < SplitHeight; ++y)
+        std::copy(right.begin() + y * SplitWidth + SplitWidth / 2, right.begin() + (y + 1) * SplitWidth,
+                  pixels.begin() + y * SplitWidth + SplitWidth / 2);
+    return pixels;
+}
+
+// Frame `frame`; -1: frame 0 with the far intima right across.
+void feed(LMVOrvella& plugin, int frame)
+{
+    std::vector<uint32_t> pixels = farIntimaOnTheLeft(std::max(frame, 0));
+    if (frame < 0) {
+        BModeWalls w;
+        w.width = SplitWidth;
+        w.height = SplitHeight;
+        w.nearMA = 70;
+        w.nearLI = 78;
+        w.farLI = 170;
+        w.farMA = 178;
+        w.noise = 3;
+        pixels = makeBMode(w);
+    }
+    // The plug-in keeps the frame to measure it again: a copy that owns its pixels.
+    const cv::Mat mat = cv::Mat(SplitHeight, SplitWidth, CV_8UC4, pixels.data()).clone();
+    plugin.onFrameReceived(mat, std::max(frame, 0) / 25.0, true);
+}
+
+bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Two published maps equal to the bit (centres that are not numbers count as equal).
+QString mapDifference(const QVariantMap& a, const QVariantMap& b)
+{
+    for (const char* key : {"diameter", "imt", "imtMax", "imtMin", "imtStd", "angle", "localMin", "localMax",
+                            "timeLocalMin", "timeLocalMax", "timestamp"})
+        if (!sameNumber(a.value(key).toDouble(), b.value(key).toDouble()))
+            return QStringLiteral("%1: %2 against %3").arg(key).arg(a.value(key).toDouble(), 0, 'g', 9)
+                .arg(b.value(key).toDouble(), 0, 'g', 9);
+    for (const char* key : {"fwCentral", "nwCentral"}) {
+        const QPointF p = a.value(key).toPointF(), q = b.value(key).toPointF();
+        if (!sameNumber(p.x(), q.x()) || !sameNumber(p.y(), q.y()))
+            return QString::fromLatin1(key);
+    }
+    for (const char* key : {"contourLI", "contourMA", "isValidFrame", "diameterValid", "distensibilityAvailable"})
+        if (a.value(key) != b.value(key))
+            return QString::fromLatin1(key);
+    return QString();
 }
 
 } // namespace
@@ -66,6 +132,8 @@ private slots:
     void invalidFrames_data();
     void invalidFrames();
     void noFrameRateNoPairs();
+    void sameSetupSameResults_data();
+    void sameSetupSameResults();
 };
 
 // The program makes the data folder at start; the settings file lives there.
@@ -519,6 +587,125 @@ void TestOrvellaPlugin::noFrameRateNoPairs()
     QCOMPARE(spy.count(), 60);
     for (const QList<QVariant>& args : spy)
         QVERIFY(!args.at(0).toMap().value("distensibilityAvailable").toBool());
+}
+
+void TestOrvellaPlugin::sameSetupSameResults_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<double>("priorCentreX"); // the region measured first (the final one: 240)
+    QTest::addColumn<float>("priorCalibration"); // the final one: 10
+    QTest::addColumn<int>("priorThreshold");   // the final one: 60
+    QTest::addColumn<int>("priorFrames");      // frames recorded in the first setup; -1: one
+                                               // frame with the far intima right across
+    const QString video = QStringLiteral("StiffnessAndIMT"), still = QStringLiteral("IMT");
+    for (const QString& type : {video, still}) {
+        const char* mode = type == video ? "cine-loop" : "single image";
+        QTest::addRow("%s: a region finding a far IMT on the paused frame", mode) << type << 80.0 << 10.f << 60 << 0;
+        QTest::addRow("%s: that region at another threshold", mode) << type << 80.0 << 10.f << 75 << 0;
+        QTest::addRow("%s: that region at another calibration", mode) << type << 80.0 << 12.5f << 60 << 0;
+        QTest::addRow("%s: the final region at another threshold", mode) << type << 240.0 << 10.f << 75 << 0;
+        QTest::addRow("%s: a recording in that region", mode) << type << 80.0 << 10.f << 60 << 12;
+        QTest::addRow("%s: the final region on a frame with a far IMT", mode) << type << 240.0 << 10.f << 60 << -1;
+    }
+}
+
+// The same frames measured with the same final region, calibration and threshold give the same
+// numbers to the bit, whatever regions were measured before on the paused frame; the recording's
+// series is the wall detection's own run started afresh on those frames. The region measured first
+// finds a far IMT on the paused frame, where the final one finds only the far MA line: a far IMT
+// kept from it would steer the final region's near-wall checks.
+void TestOrvellaPlugin::sameSetupSameResults()
+{
+    QFETCH(QString, type);
+    QFETCH(double, priorCentreX);
+    QFETCH(float, priorCalibration);
+    QFETCH(int, priorThreshold);
+    QFETCH(int, priorFrames);
+    const QSizeF size(140, 180);
+    const double centreX = 240, centreY = 124;
+    const float calibration = 10.f;
+    const int threshold = 60;
+
+    // Set up with the first region, calibration and threshold (or straight with the final ones),
+    // then the final ones; the paused frame (frame 0) measured with each; then a recording.
+    float priorImt = 0.f;
+    auto run = [&](bool withPrior) {
+        LMVOrvella plugin;
+        ROI_Rectangle roi;
+        roi.setSize(QSizeF(SplitWidth, SplitHeight));
+        plugin.resetProcessing(type);
+        plugin.setFps(25.0);
+        feed(plugin, 0);
+        QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
+        plugin.setDiameterCalibration(withPrior ? priorCalibration : calibration);
+        plugin.setImtThreshold(withPrior ? priorThreshold : threshold);
+        roi.setData(QPointF(withPrior ? priorCentreX : centreX, centreY), QPointF(size.width(), size.height()), 0.0);
+        plugin.setDiameterRoi(&roi);
+        if (withPrior) {
+            priorImt = spy.last().at(0).toMap().value("imt").toFloat();
+            if (priorFrames > 0) {
+                plugin.restartDiameter();
+                for (int f = 0; f < priorFrames; ++f)
+                    feed(plugin, f);
+            } else if (priorFrames < 0) {
+                feed(plugin, -1);
+                priorImt = spy.last().at(0).toMap().value("imt").toFloat();
+            }
+            if (priorFrames != 0)
+                feed(plugin, 0);
+            // What changes is handed over, as the screens do.
+            if (priorCalibration != calibration)
+                plugin.setDiameterCalibration(calibration);
+            plugin.setImtThreshold(threshold);
+            roi.setData(QPointF(centreX, centreY), QPointF(size.width(), size.height()), 0.0);
+            plugin.setDiameterRoi(&roi);
+        }
+        spy.clear();
+        plugin.setDiameterRoi(); // the same region handed over again
+        plugin.restartDiameter();
+        for (int f = 0; f < SplitFrames; ++f)
+            feed(plugin, f);
+        QVector<QVariantMap> maps;
+        for (const QList<QVariant>& args : spy)
+            maps.append(args.at(0).toMap());
+        return std::make_pair(maps, CarotidRoiState::of(roi).values());
+    };
+
+    const auto fresh = run(false);
+    const auto reused = run(true);
+    if (priorCentreX != centreX || priorFrames < 0)
+        QVERIFY2(std::fabs(priorImt - 0.8f * calibration / priorCalibration) < 0.05f,
+                 qPrintable(QStringLiteral("the first region's far IMT: %1 mm").arg(priorImt)));
+    QCOMPARE(reused.first.size(), SplitFrames + 1);
+    QCOMPARE(fresh.first.size(), reused.first.size());
+    // The final region finds no far intima on the paused frame.
+    QCOMPARE(fresh.first.at(0).value("imt").toFloat(), OrvellaNull);
+    // A video keeps the far IMT of the frames before, in the same setup: a still is measured on
+    // its own.
+    const bool video = type != QLatin1String("IMT");
+    for (int i = video && priorFrames < 0 ? 1 : 0; i < fresh.first.size(); ++i)
+        QVERIFY2(mapDifference(reused.first.at(i), fresh.first.at(i)).isEmpty(),
+                 qPrintable(QStringLiteral("map %1: %2").arg(i).arg(mapDifference(reused.first.at(i), fresh.first.at(i)))));
+
+    // The wall detection alone, started afresh on the recording's frames.
+    CarotidWallDetection core;
+    core.singleImageMode = type == QLatin1String("IMT");
+    core.algoSetEdgeRatios(threshold);
+    core.algoSetCal(calibration);
+    QCOMPARE(core.algoSetROI(fresh.second), AlgoImtSuccess);
+    int measured = 0;
+    for (int f = 0; f < SplitFrames; ++f) {
+        std::vector<uint32_t> pixels = farIntimaOnTheLeft(f);
+        if (core.singleImageMode)
+            core.algoForgetMeasured();
+        CAR_ProcessedResults results;
+        QCOMPARE(core.algoImtProcess(viewOf(pixels, SplitWidth, SplitHeight), results), AlgoImtSuccess);
+        const QVariantMap& map = fresh.first.at(f + 1);
+        QCOMPARE(map.value("diameter").toFloat(), results.diameter);
+        QCOMPARE(map.value("imt").toFloat(), results.imt);
+        measured += results.diameter != OrvellaNull;
+    }
+    QCOMPARE(measured, SplitFrames);
 }
 
 QTEST_MAIN(TestOrvellaPlugin)
