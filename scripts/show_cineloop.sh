@@ -10,7 +10,10 @@
 # reason), the "SAVED" flash, the warning about the saved cycles, the unsaved-data question, and a
 # clip without its near wall for two seconds: no diameter shown and the notice saying why
 # (cineloop_no_near_wall.png), and one whose near wall is raised into the ROI's top edge: no diameter,
-# the IMT shown, the notice saying the ROI cuts the near wall (cineloop_near_wall_cut.png). Needs build/tests/bin/orvella_cineloop_shots
+# the IMT shown, the notice saying the ROI cuts the near wall (cineloop_near_wall_cut.png), and one whose far
+# intima the ROI finds on some frames only: "-.--" for the IMT with the notice saying why
+# (cineloop_no_imt.png), the IMT of the last frame (cineloop_imt_at_end.png) and at once that of a new
+# calibration (cineloop_imt_new_calibration.png). Needs build/tests/bin/orvella_cineloop_shots
 # (cmake --build build --target orvella_cineloop_shots). Not run by CI.
 # Usage: scripts/show_cineloop.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 no_login=1

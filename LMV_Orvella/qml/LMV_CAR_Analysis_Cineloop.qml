@@ -164,7 +164,12 @@ Rectangle {
     }
 
     color: "#0d0d0d"
-    onImtThresholdChanged: if (CAR.imtThreshold !== imtThreshold) CAR.imtThreshold = imtThreshold
+    onImtThresholdChanged: {
+        if (CAR.imtThreshold !== imtThreshold) {
+            recorder.clearShownResults()
+            CAR.imtThreshold = imtThreshold
+        }
+    }
     onVideoFpsChanged: CAR.fps = videoFps
     onBMode_LineCreationChanged: if (!bMode_LineCreation && activeSelector === diameterCalibrationLineSelector) activeSelector = null
 

@@ -238,13 +238,21 @@ function fixedIntervals(validPulses, endTime) {
 // The text of a value that is missing: never a number.
 var missingText = "-.--"
 
-// A result as the graph panels show it: two decimals; the IMT keeps its last text while 0 (no
-// IMT on this frame); a value that was never measured (0 in place of the null value) shows as
-// missing, not as 0.00.
-function displayText(value, lastText, keepOnZero) {
+// A result as the graph panels show it: two decimals; a value this frame does not have (0 in
+// place of the null value) shows as missing, never as 0.00 nor as an earlier number.
+function displayText(value) {
     if (!(value > 0))
-        return keepOnZero ? lastText : missingText
+        return missingText
     return Number(value).toFixed(2)
+}
+
+// The text shown once a frame's result `value` arrives: a number comes and goes with the frame (as
+// the notice saying why it is missing does); from one number to the next the display's timer
+// refreshes it, so that it stays readable.
+function frameText(value, shownText) {
+    if (!(value > 0))
+        return missingText
+    return shownText === missingText ? displayText(value) : shownText
 }
 
 // The diameter a frame adds to the recorded series: the null value when nothing was measured on

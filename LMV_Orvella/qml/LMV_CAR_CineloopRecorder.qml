@@ -59,6 +59,17 @@ Item {
         // A held diameter is not this frame's: the display says it is missing.
         instantDiameter = Logic.orZero(Logic.frameDiameter(r, nullValue), nullValue)
         imt = Logic.orZero(r.imt, nullValue)
+        diameterDisplay = Logic.frameText(instantDiameter, diameterDisplay)
+        imtDisplay = Logic.frameText(imt, imtDisplay)
+    }
+
+    // The ROI, the calibration or the threshold changed: nothing shown was measured with the new
+    // ones until a frame is.
+    function clearShownResults() {
+        instantDiameter = 0
+        imt = 0
+        diameterDisplay = Logic.missingText
+        imtDisplay = Logic.missingText
     }
 
     function record(r) {
@@ -367,7 +378,10 @@ Item {
     }
 
     // --- the ROI and the calibration to the plug-in -------------------------------------------
-    LMV_CAR_RoiHandOff { id: roiHandOff }
+    LMV_CAR_RoiHandOff {
+        id: roiHandOff
+        onHandingOver: recorder.clearShownResults()
+    }
 
     Timer {
         id: displayTimer
@@ -375,8 +389,8 @@ Item {
         repeat: true
         running: true
         onTriggered: {
-            diameterDisplay = Logic.displayText(instantDiameter, diameterDisplay, false)
-            imtDisplay = Logic.displayText(imt, imtDisplay, true)
+            diameterDisplay = Logic.displayText(instantDiameter)
+            imtDisplay = Logic.displayText(imt)
         }
     }
 

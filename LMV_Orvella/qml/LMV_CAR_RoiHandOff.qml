@@ -10,6 +10,10 @@ import "LMV_CAR_Areas.js" as Areas
 Item {
     id: handOff
 
+    // A new ROI or calibration is about to be measured: what the screen shows was measured with
+    // the last one.
+    signal handingOver()
+
     function updateRoiLabel() {
         if (!roi_text || !diameterRoi)
             return
@@ -30,6 +34,7 @@ Item {
         id: roiTimer
         interval: 50
         onTriggered: {
+            handOff.handingOver()
             CAR.setDiameterRoi(diameterRoi)
             handOff.updateRoiLabel()
             diameterRoi.testValidity()
@@ -41,6 +46,7 @@ Item {
         interval: 50
         onTriggered: {
             handOff.updateRoiLabel()
+            handOff.handingOver()
             CAR.setDiameterCalibration(diameterCalibrationLine.value)
         }
     }

@@ -140,6 +140,27 @@ public:
         }) ? file : QString();
     }
 
+    // The synthetic clip whose far wall has its intima only left of column 160, and right of it
+    // also on frames 40 to 84 and from 110 on (lumen straight to adventitia elsewhere): a ROI over
+    // the right half finds the far intima on those frames only, one over the left half on every
+    // frame. Its path, or "".
+    Q_INVOKABLE QString makeClipWithFarIntimaOnTheLeft()
+    {
+        const QString file = m_temp.filePath(QStringLiteral("carotid_far_intima_left.mp4"));
+        return clip::writeMp4Pixels(file, [](int frame) {
+            BModeWalls w = clip::wallsAt(frame);
+            std::vector<uint32_t> pixels = makeBMode(w);
+            if ((frame >= 40 && frame < 85) || frame >= 110)
+                return pixels;
+            w.farLIEdge = false;
+            const std::vector<uint32_t> right = makeBMode(w);
+            for (int y = 0; y < clip::Height; ++y)
+                std::copy(right.begin() + y * clip::Width + clip::Width / 2, right.begin() + (y + 1) * clip::Width,
+                          pixels.begin() + y * clip::Width + clip::Width / 2);
+            return pixels;
+        }) ? file : QString();
+    }
+
     // A new carotid cine-loop study of `file` (OrvellaStudyFixture::makeStudy).
     Q_INVOKABLE QObject *createStudy(const QString &file) { return makeStudy(file, false, QStringLiteral("Cineloop")); }
 

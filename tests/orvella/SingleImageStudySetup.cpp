@@ -40,6 +40,31 @@ public:
         return image.copy().save(file) ? file : QString();
     }
 
+    // A 320 x 260 still whose far wall has its intima only left of column 160 (lumen straight to
+    // adventitia right of it); the near wall and the far MA line run across: at 10 px/mm a ROI over
+    // the left half measures a far-wall IMT of 0.800 mm, one over the right half none. Its path.
+    Q_INVOKABLE QString makeStillWithFarIntimaOnTheLeft()
+    {
+        const QString file = m_temp.filePath(QStringLiteral("carotid_still_far_intima_left.png"));
+        BModeWalls walls;
+        walls.width = 320;
+        walls.height = 260;
+        walls.nearMA = 70;
+        walls.nearLI = 78;
+        walls.farLI = 170;
+        walls.farMA = 178;
+        walls.noise = 3;
+        std::vector<uint32_t> pixels = makeBMode(walls);
+        walls.farLIEdge = false;
+        const std::vector<uint32_t> right = makeBMode(walls);
+        for (int y = 0; y < walls.height; ++y)
+            std::copy(right.begin() + y * walls.width + walls.width / 2, right.begin() + (y + 1) * walls.width,
+                      pixels.begin() + y * walls.width + walls.width / 2);
+        QImage image(reinterpret_cast<const uchar *>(pixels.data()), walls.width, walls.height,
+                     walls.width * 4, QImage::Format_ARGB32);
+        return image.copy().save(file) ? file : QString();
+    }
+
     // Cameras opened from now on show the still; restoreCameras() goes back to the system's.
     Q_INVOKABLE void useStillCamera(const QString &still)
     {

@@ -11,8 +11,10 @@ import "../shared/carDrawing.js" as Draw
 // measured on the offline screen and saved; the document is compared with what the plug-in
 // published for the same frames and read back from the archive. Then the document is re-analysed
 // and saved again in place. Also: the picture stays still while a tool draws on it (at three window
-// sizes), the recording dot blinks (offline and live), the shell's quit pauses a recording, and a
-// frame without the near wall shows no diameter and says why.
+// sizes), the recording dot blinks (offline and live), the shell's quit pauses a recording, a
+// frame without the near wall shows no diameter and says why, the same frames and final setup give
+// the same document whatever ROIs were measured before, and the IMT field shows a number only on
+// frames that have one, measured at the calibration in use.
 Item {
     id: main
     width: 1024
@@ -105,24 +107,31 @@ Item {
         // 10 px/mm typed into the calibration editor; the ROI drawn on the video and then placed
         // across both walls with the position and size editors (`offset`: where the clip's
         // picture lies in the video's frame).
-        // `geometry` (calibration, size, centre) in place of the synthetic clip's.
+        // `geometry` (calibration, size, centre, and optionally the corners `drawFrom`, `drawTo` the
+        // ROI is first drawn between) in place of the synthetic clip's.
+        function typeCalibration(screen, value) {
+            var area = screen.setupPanel.calibrationArea
+            mouseClick(findChild(area, "valueButton"))
+            typeInto(area.valueField, value.toFixed(2))
+            mouseClick(area.editor.saveButton)
+            verify(screen.calibrationValid)
+        }
+
         function setUp(screen, offset, geometry) {
             var o = offset || Qt.point(0, 0)
             var g = geometry || { calibration: 10, size: cineloopFixture.roiSize, centre: cineloopFixture.roiCentre }
-            var area = screen.setupPanel.calibrationArea
-            mouseClick(findChild(area, "valueButton"))
-            typeInto(area.valueField, g.calibration.toFixed(2))
-            mouseClick(area.editor.saveButton)
-            verify(screen.calibrationValid)
+            typeCalibration(screen, g.calibration)
 
             var roiArea = screen.setupPanel.roiArea
             mouseClick(findChild(roiArea, "drawButton"))
             verify(screen.bMode_RoiCreation)
             var roi = screen.diameterRoi
-            mousePress(roi, 60, 50)
-            mouseMove(roi, 150, 120, 10, Qt.LeftButton)
-            mouseMove(roi, 250, 200, 10, Qt.LeftButton)
-            mouseRelease(roi, 250, 200, Qt.LeftButton)
+            var from = g.drawFrom || Qt.point(60, 50), to = g.drawTo || Qt.point(250, 200)
+            var via = g.drawFrom ? Qt.point((from.x + to.x) / 2, (from.y + to.y) / 2) : Qt.point(150, 120)
+            mousePress(roi, from.x, from.y)
+            mouseMove(roi, via.x, via.y, 10, Qt.LeftButton)
+            mouseMove(roi, to.x, to.y, 10, Qt.LeftButton)
+            mouseRelease(roi, to.x, to.y, Qt.LeftButton)
             tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
             // The setup frame fades back in once the drawing ends; a click before lands on the video.
             tryCompare(child(screen, "setupFrame"), "opacity", 1)
@@ -826,6 +835,180 @@ Item {
                 }
             }
             verify(!child(screen, "saveButton").disarmed, "the IMT was measured all along")
+            useClipStudy()
+        }
+
+        // The clip whose far intima the right half of the picture lacks on frames 0 to 39 and 85 to
+        // 109 (the left half has it on every frame), and the ROIs over either half.
+        property var farIntimaStudy: null
+        function useFarIntimaStudy() {
+            if (!farIntimaStudy) {
+                var file = cineloopFixture.makeClipWithFarIntimaOnTheLeft()
+                verify(file !== "", "the clip")
+                farIntimaStudy = cineloopFixture.createStudy(file)
+                verify(farIntimaStudy !== null, "study creation")
+            }
+            CAR.currentStudy = farIntimaStudy
+            CAR.currentStudyFile = farIntimaStudy.files[0]
+        }
+        readonly property var rightRegion: ({ calibration: 10, size: Qt.point(140, 180), centre: Qt.point(240, 124),
+                                              drawFrom: Qt.point(175, 40), drawTo: Qt.point(305, 210) })
+        function leftRegion(calibration) {
+            return { calibration: calibration, size: Qt.point(140, 180), centre: Qt.point(80, 124),
+                     drawFrom: Qt.point(15, 40), drawTo: Qt.point(145, 210) }
+        }
+
+        // The right half's ROI set up (after `prior` ROIs measured on the paused first frame), the
+        // clip recorded from its start and saved: the document.
+        function recordRightHalf(prior) {
+            useFarIntimaStudy()
+            var screen = openScreen()
+            pauseAtStart(screen)
+            for (var i = 0; i < prior.length; ++i) {
+                setUp(screen, Qt.point(0, 0), prior[i])
+                tryVerify(function() { return screen.imt > 0 }, 3000, "ROI " + i + " finds a far IMT on the paused frame")
+            }
+            setUp(screen, Qt.point(0, 0), rightRegion)
+            wait(300) // the last change handed over
+            compare(screen.imtDisplay, "-.--", "the right half has no far intima on the paused frame")
+            playToTheEnd(screen)
+            mouseClick(child(screen, "saveButton"))
+            var doc = screen.lastdocsaved
+            verify(doc !== null && doc.id > 0, "saved")
+            var series = doc.instantDiameter
+            var got = { first: screen.processingStartFrame, frames: Math.round(series.length * series.fps),
+                        diameters: [], imts: [], pulses: doc.pulses, meanDiameter: doc.meanDiameter,
+                        meanImt: doc.meanImt, distension: doc.distension,
+                        meanDiastolicDiameter: doc.meanDiastolicDiameter, calibrationValue: doc.calibrationValue }
+            for (var f = 0; f < got.frames; ++f) {
+                var t = series.timeFromFrame(f)
+                got.diameters.push(series.isValid(series.valueAt(t)) ? series.valueAt(t) : null)
+                got.imts.push(doc.imt.isValid(doc.imt.valueAt(t)) ? doc.imt.valueAt(t) : null)
+            }
+            // Its player would hand the plug-in frames of its own.
+            screen.destroy()
+            wait(200)
+            return got
+        }
+
+        property var freshRecording: null
+        function test_9e_sameSetupSameDocument_data() {
+            return [
+                { tag: "a ROI finding a far IMT on the paused frame", prior: [leftRegion(10)] },
+                { tag: "that ROI at another calibration, then the final ROI at another",
+                  prior: [leftRegion(12.5), leftRegion(10)] }
+            ]
+        }
+        // The same frames with the same final ROI and calibration give the same document to the bit,
+        // whatever ROIs were measured before: a far IMT found by an earlier ROI on the paused frame,
+        // where the final one finds none, does not steer the recording.
+        function test_9e_sameSetupSameDocument(data) {
+            if (!freshRecording)
+                freshRecording = recordRightHalf([])
+            var b = freshRecording
+            var a = recordRightHalf(data.prior)
+            compare(a.first, b.first, "the recording's first frame")
+            compare(a.frames, b.frames)
+            var diameters = 0, imts = 0, differ = []
+            for (var f = b.first; f < b.frames; ++f) {
+                if (a.diameters[f] !== b.diameters[f] || a.imts[f] !== b.imts[f])
+                    differ.push(f + ": " + a.diameters[f] + " " + a.imts[f] + " against " + b.diameters[f] + " " + b.imts[f])
+                diameters += b.diameters[f] !== null
+                imts += b.imts[f] !== null
+            }
+            compare(differ, [], "frames whose diameter or IMT differ")
+            verify(diameters >= b.frames - b.first - 3, "diameters on " + diameters + " frames")
+            verify(imts > 40 && imts < b.frames - 40, "an IMT on " + imts + " frames")
+            compare(a.pulses, b.pulses)
+            compare(a.meanDiameter, b.meanDiameter)
+            compare(a.meanImt, b.meanImt)
+            compare(a.distension, b.distension)
+            compare(a.meanDiastolicDiameter, b.meanDiastolicDiameter)
+            compare(a.calibrationValue, b.calibrationValue)
+        }
+
+        // Each frame the plug-in publishes while the screen shows it: the IMT and diameter fields
+        // against what that frame measured, and the notice against the fields.
+        Component {
+            id: fieldWatch
+            Connections {
+                target: CAR
+                property var screen: null
+                property var notice: null
+                // The texts of the values measured since the last change of calibration.
+                property var imtTexts: ({})
+                property var diameterTexts: ({})
+                property var faults: []
+                property int withImt: 0
+                property int withoutImt: 0
+                function fault(text) { if (faults.length < 10) faults.push(text) }
+                function calibrationChanged() { imtTexts = {}; diameterTexts = {} }
+                function onDiameterReady(r) {
+                    if (!r.isValidFrame)
+                        return
+                    var nullValue = screen.instantDiameterData.nullValue()
+                    var imt = Logic.orZero(r.imt, nullValue)
+                    var d = Logic.orZero(Logic.frameDiameter(r, nullValue), nullValue)
+                    var at = " at " + r.timestamp.toFixed(2) + " s"
+                    if (imt > 0) {
+                        ++withImt
+                        imtTexts[imt.toFixed(2)] = true
+                        if (!imtTexts[screen.imtDisplay])
+                            fault("IMT " + screen.imtDisplay + " shown, not measured at this calibration" + at)
+                    } else {
+                        ++withoutImt
+                        if (screen.imtDisplay !== "-.--")
+                            fault("IMT " + screen.imtDisplay + " shown on a frame without one" + at)
+                    }
+                    if (d > 0) {
+                        diameterTexts[d.toFixed(2)] = true
+                        if (!diameterTexts[screen.diameterDisplay])
+                            fault("diameter " + screen.diameterDisplay + " shown, not measured at this calibration" + at)
+                    } else if (screen.diameterDisplay !== "-.--") {
+                        fault("diameter " + screen.diameterDisplay + " shown on a frame without one" + at)
+                    }
+                }
+                function onMissingReasonChanged(reason) {
+                    var noImt = /no IMT|No IMT|No measurement/.test(reason)
+                    if (noImt !== (screen.imtDisplay === "-.--"))
+                        fault("notice \"" + reason + "\" with IMT " + screen.imtDisplay)
+                    if (notice.visible && notice.text !== reason)
+                        fault("the notice shows \"" + notice.text + "\", not \"" + reason + "\"")
+                }
+            }
+        }
+
+        // A clip whose far intima is found on some frames and not on others, recorded, then measured
+        // at another calibration and recorded again: no IMT number on a frame without an IMT, none
+        // left from the other calibration, and the number and its notice change on the same frame.
+        function test_9f_imtShownWithItsFrame() {
+            useFarIntimaStudy()
+            var screen = openScreen()
+            pauseAtStart(screen)
+            setUp(screen, Qt.point(0, 0), rightRegion)
+            var watch = createTemporaryObject(fieldWatch, testCase, { screen: screen,
+                                                                      notice: child(screen, "missingReasonNotice") })
+            verify(watch)
+            playToTheEnd(screen)
+            verify(watch.withImt > 40 && watch.withoutImt > 40,
+                   "frames with an IMT " + watch.withImt + ", without " + watch.withoutImt)
+            // The clip ends on a frame with an IMT of 8 pixels: 0.80 mm at 10 px/mm.
+            var before = screen.imtDisplay
+            verify(Math.abs(Number(before) - 0.8) <= 0.015, "the last frame's IMT: " + before)
+            watch.calibrationChanged()
+            typeCalibration(screen, 12.5)
+            // 8 pixels: 0.64 mm at 12.5 px/mm.
+            tryVerify(function() { return Math.abs(Number(screen.imtDisplay) - 0.64) <= 0.015 }, 3000,
+                      "the IMT at the new calibration: " + screen.imtDisplay)
+            verify(Number(screen.diameterDisplay) > 7 && Number(screen.diameterDisplay) < 9, screen.diameterDisplay)
+            watch.withImt = 0
+            watch.withoutImt = 0
+            mouseClick(child(screen.statusBar, "startButton"))
+            verify(screen.dataRecHasStarted)
+            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "the clip ends")
+            verify(watch.withImt > 40 && watch.withoutImt > 40,
+                   "at 12.5 px/mm, frames with an IMT " + watch.withImt + ", without " + watch.withoutImt)
+            compare(watch.faults, [])
             useClipStudy()
         }
     }

@@ -177,15 +177,29 @@ TestCase {
     }
 
     function test_displays() {
-        compare(Logic.displayText(6.1234, "0.00", false), "6.12")
-        compare(Logic.displayText(0, "0.71", true), "0.71")
-        compare(Logic.displayText(0.684, "0.71", true), "0.68")
-        // Nothing measured yet, or a diameter missing: never a number.
-        compare(Logic.displayText(0, Logic.missingText, true), "-.--")
-        compare(Logic.displayText(Logic.orZero(nullValue, nullValue), "6.12", false), "-.--")
-        compare(Logic.displayText(NaN, "6.12", false), "-.--")
+        compare(Logic.displayText(6.1234), "6.12")
+        compare(Logic.displayText(0.684), "0.68")
+        // Nothing measured yet, or a diameter or an IMT missing on this frame: never a number.
+        compare(Logic.displayText(0), "-.--")
+        compare(Logic.displayText(Logic.orZero(nullValue, nullValue)), "-.--")
+        compare(Logic.displayText(NaN), "-.--")
         compare(Logic.orZero(nullValue, nullValue), 0)
         compare(Logic.orZero(5.5, nullValue), 5.5)
+    }
+
+    // A frame's result against the text shown: a missing value shows at once, and so does the first
+    // number after one; a number after a number waits for the display's timer.
+    function test_frameText_data() {
+        return [
+            { tag: "missing on a frame after a number", value: 0, shown: "0.58", expected: "-.--" },
+            { tag: "missing again", value: 0, shown: "-.--", expected: "-.--" },
+            { tag: "a number after a missing one", value: 0.234, shown: "-.--", expected: "0.23" },
+            { tag: "a number after a number", value: 0.61, shown: "0.58", expected: "0.58" },
+            { tag: "not a number", value: NaN, shown: "0.58", expected: "-.--" }
+        ]
+    }
+    function test_frameText(data) {
+        compare(Logic.frameText(data.value, data.shown), data.expected)
     }
 
     function test_recordedDiameter_data() {

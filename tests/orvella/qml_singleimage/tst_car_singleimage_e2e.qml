@@ -107,17 +107,20 @@ Item {
             compare(screen.diameterCalibrationLine.value, Number(pxPerMm.toFixed(2)))
         }
 
-        // The ROI drawn with the mouse and placed across both walls by the editors.
-        function drawRoi(screen, centre, size) {
+        // The ROI drawn with the mouse (from (40, 40) to (150, 160), or from `drawn` [from, to]) and
+        // placed across both walls by the editors.
+        function drawRoi(screen, centre, size, drawn) {
             var roiArea = screen.setupPanel.roiArea
             tryCompare(child(screen, "page1"), "opacity", 1)
             mouseClick(findChild(roiArea, "drawButton"))
             verify(screen.bMode_RoiCreation)
             var roi = screen.diameterRoi
-            mousePress(roi, 40, 40)
-            mouseMove(roi, 80, 90, 10, Qt.LeftButton)
-            mouseMove(roi, 150, 160, 10, Qt.LeftButton)
-            mouseRelease(roi, 150, 160, Qt.LeftButton)
+            var from = drawn ? drawn[0] : Qt.point(40, 40), to = drawn ? drawn[1] : Qt.point(150, 160)
+            var via = drawn ? Qt.point((from.x + to.x) / 2, (from.y + to.y) / 2) : Qt.point(80, 90)
+            mousePress(roi, from.x, from.y)
+            mouseMove(roi, via.x, via.y, 10, Qt.LeftButton)
+            mouseMove(roi, to.x, to.y, 10, Qt.LeftButton)
+            mouseRelease(roi, to.x, to.y, Qt.LeftButton)
             tryVerify(function() { return !screen.bMode_RoiCreation && roi.roiWidth > 0 }, 2000, "the ROI is drawn")
             // The setup frame fades back in once the drawing ends; a click before lands on the image.
             tryCompare(child(screen, "setupFrame"), "opacity", 1)
@@ -192,6 +195,65 @@ Item {
             fuzzyCompare(reloaded.meanIMT, 0.8, 1e-6)
             compare(reloaded.roiDiameter, doc.roiDiameter)
             compare(reloaded.pointsDiameterLI.length, map.contourLI.length)
+        }
+
+        // The same still with the same final ROI and calibration gives the same numbers and the same
+        // document, whatever ROIs were measured on it before: a far IMT found by an earlier ROI,
+        // where the final one finds none, does not steer the final ROI's near wall.
+        function test_1e_sameSetupSameDocument() {
+            var file = singleFixture.makeStillWithFarIntimaOnTheLeft()
+            verify(file !== "")
+            var splitStudy = singleFixture.createStudy(file, true)
+            verify(splitStudy !== null, "study creation")
+            var right = { centre: Qt.point(240, 124), size: Qt.point(140, 180),
+                          drawn: [Qt.point(175, 40), Qt.point(305, 210)] }
+            function measure(priorCalibrations) {
+                CAR.currentStudy = splitStudy
+                CAR.currentStudyFile = splitStudy.files[0]
+                var screen = openScreen()
+                function calibrateThenRoi(pxPerMm, centre, size, drawn) {
+                    if (screen.setupPanel.currentPage === 1) {
+                        mouseClick(child(screen, "previousButton"))
+                        // Once the page has slid in: a click before lands on the page leaving.
+                        tryCompare(child(screen, "page0"), "opacity", 1)
+                    }
+                    calibrate(screen, pxPerMm)
+                    mouseClick(child(screen, "nextButton"))
+                    tryCompare(screen.setupPanel, "currentPage", 1)
+                    drawRoi(screen, centre, size, drawn)
+                }
+                for (var i = 0; i < priorCalibrations.length; ++i) {
+                    calibrateThenRoi(priorCalibrations[i], Qt.point(80, 124), Qt.point(140, 180),
+                                     [Qt.point(15, 40), Qt.point(145, 210)])
+                    tryVerify(function() { return screen.imtDisplay !== "-.---" }, 3000, "the left half's far IMT")
+                }
+                calibrateThenRoi(10, right.centre, right.size, right.drawn)
+                compare(screen.imtDisplay, "-.---", "no far intima in the right half")
+                var shown = [screen.diameterDisplay, screen.imtDisplay]
+                var map = main.published
+                var doc = save(screen)
+                var got = { shown: shown, map: map, meanDiameter: doc.meanDiameter, meanIMT: doc.meanIMT,
+                            ma: doc.pointsDiameterMA, li: doc.pointsDiameterLI, centre: doc.centerPoint1 }
+                screen.destroy()
+                wait(200)
+                return got
+            }
+            var fresh = measure([])
+            var got = measure([12.5, 10])
+            compare(got.shown, fresh.shown)
+            verify(fresh.shown[0] !== "-.--", "a diameter: " + fresh.shown[0])
+            for (var key in fresh.map)
+                if (key !== "fwCentral" && key !== "nwCentral" && key !== "timestamp")
+                    compare(got.map[key], fresh.map[key], key)
+            compare(got.map.fwCentral, fresh.map.fwCentral)
+            compare(got.map.nwCentral, fresh.map.nwCentral)
+            compare(got.meanDiameter, fresh.meanDiameter)
+            compare(got.meanIMT, fresh.meanIMT)
+            compare(got.ma, fresh.ma)
+            compare(got.li, fresh.li)
+            compare(got.centre, fresh.centre)
+            CAR.currentStudy = study
+            CAR.currentStudyFile = study.files[0]
         }
 
         // A save the archive refuses stores nothing: the IMT stays unsaved with Save armed, the

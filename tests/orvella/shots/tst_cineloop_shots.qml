@@ -58,6 +58,17 @@ Item {
         // Records the clip `file` with the ROI across both walls until the gap from 1 s to 3 s is
         // shown (no diameter, the notice); the screen.
         function recordGap(file) {
+            var screen = startRecording(file, { from: Qt.point(40, 34), to: Qt.point(280, 214), width: "24.00",
+                                                height: "18.00", x: "160", y: "124" })
+            var notice = findChild(screen, "missingReasonNotice")
+            tryVerify(function() { return screen.player.realPosition > 2.4 && notice.visible && screen.diameterDisplay === "-.--" },
+                      10000, "the gap is shown")
+            return screen
+        }
+
+        // The clip `file` made into a study, calibrated at 10 px/mm, the ROI drawn between `r.from`
+        // and `r.to` and set to `r` (size in mm, centre in pixels), recorded from its start; the screen.
+        function startRecording(file, r) {
             verify(cineloopFixture.createStudy(file) !== null)
             var screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
             tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 320 }, 10000)
@@ -69,18 +80,18 @@ Item {
             var roiArea = screen.setupPanel.roiArea
             mouseClick(findChild(roiArea, "drawButton"))
             var roi = screen.diameterRoi
-            mousePress(roi, 40, 34)
+            mousePress(roi, r.from.x, r.from.y)
             mouseMove(roi, 150, 120, 10, Qt.LeftButton)
-            mouseMove(roi, 280, 214, 10, Qt.LeftButton)
-            mouseRelease(roi, 280, 214, Qt.LeftButton)
+            mouseMove(roi, r.to.x, r.to.y, 10, Qt.LeftButton)
+            mouseRelease(roi, r.to.x, r.to.y, Qt.LeftButton)
             tryCompare(findChild(screen, "setupFrame"), "opacity", 1)
             mouseClick(findChild(roiArea, "sizeButton"))
-            typeInto(roiArea.widthField, "24.00")
-            typeInto(roiArea.heightField, "18.00")
+            typeInto(roiArea.widthField, r.width)
+            typeInto(roiArea.heightField, r.height)
             mouseClick(roiArea.sizeEditor.saveButton)
             mouseClick(findChild(roiArea, "positionButton"))
-            typeInto(roiArea.xField, "160")
-            typeInto(roiArea.yField, "124")
+            typeInto(roiArea.xField, r.x)
+            typeInto(roiArea.yField, r.y)
             mouseClick(roiArea.positionEditor.saveButton)
             tryVerify(function() { return screen.recReady }, 3000)
             mouseClick(findChild(screen.mediaPlayer, "stopButton"))
@@ -90,9 +101,6 @@ Item {
             tryVerify(function() { return !screen.player.isPlaying() }, 5000)
             mouseClick(findChild(screen.statusBar, "startButton"))
             mouseMove(screen, 500, 300, 10)
-            var notice = findChild(screen, "missingReasonNotice")
-            tryVerify(function() { return screen.player.realPosition > 2.4 && notice.visible && screen.diameterDisplay === "-.--" },
-                      10000, "the gap is shown")
             return screen
         }
 
@@ -285,6 +293,28 @@ Item {
             // diameter, the IMT measured, and the notice says the ROI cuts the near wall.
             screen = recordGap(cineloopFixture.makeClipWithNearWallRaised(25, 75, 40))
             shotNow("cineloop_near_wall_cut")
+            screen.destroy()
+            wait(500)
+
+            // A clip whose far intima the ROI (over the picture's right half) finds on some frames
+            // only: on a frame without it the IMT field shows no number and the notice says why;
+            // the clip's last frame has it, and a new calibration shows its own value at once.
+            screen = startRecording(cineloopFixture.makeClipWithFarIntimaOnTheLeft(),
+                                    { from: Qt.point(175, 40), to: Qt.point(305, 210), width: "14.00", height: "18.00",
+                                      x: "240", y: "124" })
+            var notice = findChild(screen, "missingReasonNotice")
+            tryVerify(function() { return screen.player.realPosition > 1.2 && notice.visible && screen.imtDisplay === "-.--" },
+                      10000, "no IMT shown")
+            shotNow("cineloop_no_imt")
+            tryVerify(function() { return !screen.dataRecHasStarted }, 10000, "the clip ends")
+            viewSetupPanelShown(screen)
+            shot("cineloop_imt_at_end")
+            var area = screen.setupPanel.calibrationArea
+            mouseClick(findChild(area, "valueButton"))
+            typeInto(area.valueField, "12.50")
+            mouseClick(area.editor.saveButton)
+            tryCompare(screen, "imtDisplay", "0.64")
+            shot("cineloop_imt_new_calibration")
         }
     }
 }
