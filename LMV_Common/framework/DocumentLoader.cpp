@@ -1,12 +1,17 @@
 #include "DocumentLoader.h"
 
 #include "StudyDocument.h"
+#include "StudyEntity.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QThreadPool>
 #include <QVector>
+
+#include <algorithm>
+#include <iterator>
 
 #include <memory>
 
@@ -73,6 +78,66 @@ void DocumentLoader::release(QObject *object)
     }
     document->unload();
     readers().start([values = std::move(values)]() mutable { values.clear(); });
+}
+
+bool DocumentLoader::exportFile(QObject *object, const QString &operation, const QUrl &file)
+{
+    ++m_request;
+    setLoading(false);
+    auto *document = qobject_cast<StudyDocument *>(object);
+    if (!document || document->id() == -1) {
+        setErrorString(document ? tr("The document has not been stored yet.") : tr("There is no document to read."));
+        return false;
+    }
+    static const struct {
+        const char *operation;
+        bool data;
+        bool tabs;
+    } kKinds[] = {{"exportResultsCsv", false, false},
+                  {"exportResultsTsv", false, true},
+                  {"exportDataCsv", true, false},
+                  {"exportDataTsv", true, true}};
+    const auto *kind = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                    [&operation](const auto &k) { return operation == QLatin1String(k.operation); });
+    if (kind == std::end(kKinds)) {
+        qWarning() << "DocumentLoader: unknown export" << operation;
+        setErrorString(tr("This kind of export is not known."));
+        return false;
+    }
+    setErrorString(QString());
+    setLoading(true);
+    const char separator = kind->tabs ? '\t' : StudyEntity::csvSeparator().toLatin1();
+    // The archive's part now, on this thread; the document's own part from the copy.
+    const StudyDocument::ExportFrame frame = document->exportFrame(file, separator, kind->data);
+    StudyDocument::DataFileReader reader = document->dataFileReader(StudyDocument::DataPart::Whole);
+    reader.keepOnReadingThread();
+    const quint64 request = m_request;
+    QPointer<DocumentLoader> self(this);
+    QPointer<StudyDocument> target(document);
+    readers().start([reader, frame, self, target, request]() {
+        QString reason;
+        bool ok = false;
+        {
+            // Made, printed and freed here: freeing a long examination's data alone holds a thread
+            // for a tenth of a second.
+            const std::unique_ptr<StudyDocument> copy = reader.read(&reason);
+            ok = copy && StudyDocument::writeExport(frame, *copy, &reason);
+        }
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, target, request, ok, reason]() {
+                if (!self || request != self->m_request)
+                    return; // superseded or cancelled; the file is written all the same
+                self->setLoading(false);
+                self->setErrorString(ok ? QString() : reason);
+                emit self->exported(target.data(), ok);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 bool DocumentLoader::start(QObject *object, bool row)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class StudyDocument;
@@ -34,6 +35,13 @@ public:
     Q_INVOKABLE bool load(QObject *document);
     // Reads what the documents table shows of the document's row; rowLoaded or rowFailed follows.
     Q_INVOKABLE bool loadRow(QObject *document);
+    // Writes the document's results or per-frame data as a CSV or TSV file (`operation`: its export
+    // operation, as "exportDataCsv") on a worker: the data file is read into a copy there, printed
+    // and written from it, and the copy freed, so neither the window nor the document holds a long
+    // examination's data for it. The document itself stays as it is (unread or not; what it
+    // holds unsaved is not written). exported(document, ok) follows; errorString says why one
+    // failed. False, with the reason, when nothing could be started.
+    Q_INVOKABLE bool exportFile(QObject *document, const QString &operation, const QUrl &file);
     Q_INVOKABLE void cancel();
     // Gives back the data of a document read for a while only (an export), as unload() does, the
     // data freed on a worker: a long examination's takes a tenth of a second or more to free.
@@ -43,6 +51,7 @@ signals:
     void loadingChanged();
     void errorStringChanged();
     void loaded(QObject *document, bool ok);
+    void exported(QObject *document, bool ok);
     void rowLoaded(int documentId, const QString &preview, const QVariant &picture);
     void rowFailed(int documentId, const QString &reason);
 

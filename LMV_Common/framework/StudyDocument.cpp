@@ -245,7 +245,8 @@ std::unique_ptr<StudyDocument> StudyDocument::DataFileReader::read(QString *reas
     if (badContent)
         *badContent = false;
     copy->m_readVersion = version;
-    copy->moveToThread(m_thread);
+    if (m_thread)
+        copy->moveToThread(m_thread);
     return copy;
 }
 

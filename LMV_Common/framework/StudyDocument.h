@@ -129,6 +129,24 @@ public:
     // The data file: the row id as name in the folder of the study.
     QString dataFilePath() const;
 
+    // A results or per-frame data export (CSV or TSV) in two halves, so that a long examination's
+    // data can be printed and written away from the window: what the archive gives (the general
+    // columns, the footer) is taken on the document's thread by exportFrame(); writeExport() adds
+    // what `values` holds (the document itself, or a copy read from its data file on any thread)
+    // and writes the file.
+    struct ExportFrame
+    {
+        QUrl file;
+        char separator = ',';
+        bool data = false;
+        QString headerGeneral;
+        QString resultsGeneral;
+        QString footer;
+    };
+    ExportFrame exportFrame(const QUrl &file, char separator, bool data);
+    // False with why, in words for the operator, when the file could not be written.
+    static bool writeExport(const ExportFrame &frame, StudyDocument &values, QString *why);
+
     // How much of its data file a read takes: all of it, or what the documents table shows of the
     // row (the values its results and preview read, and the picture): everything but the
     // per-frame series and timed lists, which are passed over unread.
@@ -145,6 +163,9 @@ public:
         // three set `badContent`).
         std::unique_ptr<StudyDocument> read(QString *reason, bool *badContent = nullptr) const;
         DataPart part() const { return m_part; }
+        // The copy stays on the thread that reads it, which uses and deletes it there (an export
+        // written on a worker), instead of being handed to the document's thread.
+        void keepOnReadingThread() { m_thread = nullptr; }
 
     private:
         friend class StudyDocument;

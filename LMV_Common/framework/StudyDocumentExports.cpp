@@ -193,17 +193,37 @@ QString StudyDocument::exportGetResultsGeneral(char separator)
     return line;
 }
 
+StudyDocument::ExportFrame StudyDocument::exportFrame(const QUrl &file, char separator, bool data)
+{
+    ExportFrame frame;
+    frame.file = file;
+    frame.separator = separator;
+    frame.data = data;
+    if (!file.isLocalFile())
+        return frame; // nothing is written
+    frame.headerGeneral = exportGetHeaderGeneral(separator);
+    frame.resultsGeneral = exportGetResultsGeneral(separator);
+    frame.footer = exportGetFooter();
+    return frame;
+}
+
+bool StudyDocument::writeExport(const ExportFrame &frame, StudyDocument &values, QString *why)
+{
+    if (!frame.file.isLocalFile())
+        return writeText(frame.file, QString(), why);
+    const char separator = frame.separator;
+    QString text = frame.headerGeneral + values.exportGetHeaderDocument(separator) + frame.resultsGeneral
+        + values.exportGetResultsDocument(separator);
+    if (frame.data)
+        text += QStringLiteral("\n\n\n") + values.exportGetDataDocument(separator);
+    text += frame.footer;
+    return writeText(frame.file, text, why);
+}
+
 bool StudyDocument::exportResults(const QUrl &fileUrl, char separator)
 {
     QString why;
-    if (!fileUrl.isLocalFile()) {
-        writeText(fileUrl, QString(), &why);
-        setLastError(why);
-        return false;
-    }
-    const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator)
-        + exportGetResultsGeneral(separator) + exportGetResultsDocument(separator) + exportGetFooter();
-    const bool written = writeText(fileUrl, text, &why);
+    const bool written = writeExport(exportFrame(fileUrl, separator, false), *this, &why);
     setLastError(why);
     return written;
 }
@@ -211,15 +231,7 @@ bool StudyDocument::exportResults(const QUrl &fileUrl, char separator)
 bool StudyDocument::exportData(const QUrl &fileUrl, char separator)
 {
     QString why;
-    if (!fileUrl.isLocalFile()) {
-        writeText(fileUrl, QString(), &why);
-        setLastError(why);
-        return false;
-    }
-    const QString text = exportGetHeaderGeneral(separator) + exportGetHeaderDocument(separator)
-        + exportGetResultsGeneral(separator) + exportGetResultsDocument(separator) + QStringLiteral("\n\n\n")
-        + exportGetDataDocument(separator) + exportGetFooter();
-    const bool written = writeText(fileUrl, text, &why);
+    const bool written = writeExport(exportFrame(fileUrl, separator, true), *this, &why);
     setLastError(why);
     return written;
 }

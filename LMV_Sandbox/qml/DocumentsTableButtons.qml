@@ -130,17 +130,24 @@ Rectangle {
         exportCompletedDialog.open()
     }
 
-    // The document of an export: the table's loaded one, else its row's document, read on a
-    // worker (a long examination's data file holds the window for a third of a second or more)
-    // while the operator chooses the file. Null when the table has no current document.
+    // The document of an export: the table's loaded one, else its row's document. For a report
+    // (`read`) that one is read on a worker (a long examination's data file holds the window for a
+    // third of a second or more) while the operator chooses the file, and given back when the
+    // report ends: the table does not keep it. Null when the table has no current document.
     property bool exportReading: false
     property string exportReadFailure: ""
     property var exportWaiting: null
+    // The document this export read, to give back when it ends (null: none).
+    property var exportRead: null
+    // A CSV/TSV file being written on a worker.
+    property bool exportWriting: false
 
-    function documentForExport() {
+    function documentForExport(read) {
         var table = documentsTable
         exportReader.cancel()
+        releaseExportRead()
         exportReading = false
+        exportWriting = false
         exportReadFailure = ""
         exportWaiting = null
         if (!table)
@@ -149,21 +156,30 @@ Rectangle {
             return table.currentDocument
         var study = table.currentStudy
         var document = study && table.currentDocumentID >= 0 ? study.getDocumentFromId(table.currentDocumentID) : null
-        if (!document)
-            return null
-        if (exportReader.load(document))
+        if (!document || !read)
+            return document
+        if (exportReader.load(document)) {
             exportReading = true
-        else
+            exportRead = document
+        } else {
             exportReadFailure = exportReader.errorString
+        }
         return document
+    }
+
+    // What the export read goes back, as a closed review's does (a long examination's data stayed
+    // in memory for as long as its row was selected).
+    function releaseExportRead() {
+        var document = exportRead
+        exportRead = null
+        if (document && !(documentsTable && documentsTable.currentDocument === document))
+            exportReader.release(document)
     }
 
     function exportDocumentRead(document, ok) {
         exportReading = false
         if (!ok)
             exportReadFailure = exportReader.errorString
-        else if (documentsTable && documentsTable.currentDocumentID === document.id && !documentsTable.currentDocumentLoaded())
-            documentsTable.currentDocument = document
         var next = exportWaiting
         exportWaiting = null
         if (next) {
@@ -186,6 +202,7 @@ Rectangle {
         id: exportReader
         objectName: "exportReader"
         onLoaded: bar.exportDocumentRead(document, ok)
+        onExported: bar.exportFileWritten(ok)
     }
 
     // A document that could not be read for its export: the plain failure and why.
@@ -198,9 +215,9 @@ Rectangle {
     }
 
     // One document: results or data as CSV/TSV, or its PDF report. The document is chosen (and
-    // its reading started) before the file is asked for.
+    // a report's reading started) before the file is asked for.
     function startSingleExport(type) {
-        var document = documentForExport()
+        var document = documentForExport(type === "PDF")
         pendingType = type
         pendingExport = document
         if (!document)
@@ -222,17 +239,32 @@ Rectangle {
         dialog.open()
     }
 
+    // The table's loaded document is written as it holds it; any other is read, printed and
+    // written on a worker (a 10-minute examination's data file took a quarter of a second or more
+    // of the window), the document left unread.
     function runSingleExport(url) {
         var document = pendingExport
-        var type = pendingType
-        whenExportRead(function() {
-            if (exportReadFailure !== "")
-                showExportResult(false, exportReadFailureText())
-            else if (document[Logic.exportKind(type).operation](url))
+        var operation = Logic.exportKind(pendingType).operation
+        var table = documentsTable
+        if (table && table.currentDocumentLoaded() && table.currentDocument === document) {
+            if (document[operation](url))
                 showExportResult(true)
             else
                 showExportResult(false, exportFailureText(Logic.writeFailure(document)))
-        })
+            return
+        }
+        if (!exportReader.exportFile(document, operation, url)) {
+            showExportResult(false, exportFailureText(exportReader.errorString))
+            return
+        }
+        exportWriting = true
+        progressExporting.open()
+    }
+
+    function exportFileWritten(ok) {
+        exportWriting = false
+        progressExporting.closeProgressDialog()
+        showExportResult(ok, ok ? "" : exportFailureText(exportReader.errorString))
     }
 
     // A report that fails at once completes inside exportReport: that completion is taken as the
@@ -244,6 +276,7 @@ Rectangle {
         var document = pendingExport
         whenExportRead(function() {
             if (exportReadFailure !== "") {
+                releaseExportRead()
                 showExportResult(false, exportReadFailureText())
                 return
             }
@@ -256,7 +289,9 @@ Rectangle {
                 return
             document.exportReportComplete.disconnect(singlePdfFinished)
             var ok = started && singleReportEarly === true
-            showExportResult(ok, ok ? "" : reportFailureText(document))
+            var failure = ok ? "" : reportFailureText(document)
+            releaseExportRead()
+            showExportResult(ok, failure)
         })
     }
 
@@ -266,7 +301,9 @@ Rectangle {
             return
         }
         pendingExport.exportReportComplete.disconnect(singlePdfFinished)
-        showExportResult(ok, ok ? "" : reportFailureText(pendingExport))
+        var failure = ok ? "" : reportFailureText(pendingExport)
+        releaseExportRead()
+        showExportResult(ok, failure)
     }
 
     // A failed report: that no report can be written on this computer, said alone; else the plain
@@ -521,6 +558,12 @@ Rectangle {
         title: qsTr("Export as PDF file")
         nameFilters: ["(*.pdf)"]
         onAccepted: bar.runSinglePdf(fileUrl)
+        // No report: what was read for it goes back.
+        onRejected: {
+            exportReader.cancel()
+            bar.exportReading = false
+            bar.releaseExportRead()
+        }
     }
     FileSaveDialog {
         id: aggregatedDialog
@@ -569,6 +612,12 @@ Rectangle {
         id: progressReading
         objectName: "progressReading"
         displayedText: qsTr("Reading the document...")
+        indeterminateProgressBar: true
+    }
+    LMVDialogWithProgressBar {
+        id: progressExporting
+        objectName: "progressExporting"
+        displayedText: qsTr("Exporting the document...")
         indeterminateProgressBar: true
     }
     LMVDialogWithProgressBar {

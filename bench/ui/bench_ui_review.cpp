@@ -10,7 +10,7 @@
 // The group "export": the documents table's single-document exports (results and per-frame data
 // as CSV) of the same unread document, as the button bar runs them when the operator accepts the
 // file: the longest the GUI thread was held from choosing the export to the file written and the
-// outcome shown.
+// outcome shown (both written on a worker), and the document's data the export leaves in memory.
 //
 // The group "export_multiple": the exports of several selected documents (three unread 10-minute
 // examinations of one study) as the button bar runs them when the operator accepts the
@@ -270,6 +270,8 @@ LMV_UI_BENCH(76, "export")
         const QString file = bench.filePath(QString::fromLatin1(kind.type) + QStringLiteral(".csv"));
         QFile::remove(file);
         QObject *outcome = bar->findChild<QObject *>(QStringLiteral("exportCompletedDialog"));
+        malloc_trim(0);
+        const double before = residentMegabytes();
         QElapsedTimer turn, whole;
         whole.start();
         turn.start();
@@ -291,9 +293,14 @@ LMV_UI_BENCH(76, "export")
             results = ok ? longest : -1;
         else
             figures << UiFigure{QString::fromLatin1(kind.name) + QStringLiteral("_gui_block_ms"), ok ? longest : -1,
-                                QStringLiteral("ms")};
+                                QStringLiteral("ms"), true, ok && longest < kExportBlockTargetMs, target};
         figures << UiFigure{QString::fromLatin1(kind.name) + QStringLiteral("_done_ms"), ok ? doneMs : -1,
                             QStringLiteral("ms")};
+        // What the export keeps a moment after it has ended, its row still selected.
+        bench.waitFor([] { return false; }, 1500);
+        malloc_trim(0);
+        figures << UiFigure{QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
+                            ok ? residentMegabytes() - before : -1, QStringLiteral("MB")};
         root.reset();
     }
     figures << UiFigure{figureName, results, QStringLiteral("ms"), true, results >= 0 && results < kExportBlockTargetMs,

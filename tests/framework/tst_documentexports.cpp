@@ -3,13 +3,16 @@
 // so that local dates and times differ from the stored UTC values.
 #include "../study/StudyFixture.h"
 
+#include "DocumentLoader.h"
 #include "Patient.h"
 #include "ProtocolsQueryFilter.h"
 #include "SettingsManager.h"
 #include "TagsQueryFilter.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTemporaryDir>
 
 namespace {
@@ -28,6 +31,31 @@ public:
         return QStringLiteral("t%1v\n0%1%2\n").arg(sep).arg(QLocale().toString(0.25, 'f', 2));
     }
 };
+
+// A document whose export prints its stored samples, noting the thread that printed them.
+class SeriesDocument : public FakeDocument
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit SeriesDocument(QObject *parent = nullptr) : FakeDocument(parent) {}
+
+    QString exportGetHeaderDocument(char sep) override { return QStringLiteral("Measure%1Count\n").arg(sep); }
+    QString exportGetResultsDocument(char sep) override
+    {
+        return QLocale().toString(measure(), 'f', 2) + QLatin1Char(sep) + QString::number(samples().size()) + '\n';
+    }
+    QString exportGetDataDocument(char sep) override
+    {
+        printedOn = QThread::currentThread();
+        QString text = QStringLiteral("i%1v\n").arg(sep);
+        for (int i = 0; i < samples().size(); ++i)
+            text += QString::number(i) + QLatin1Char(sep) + QLocale().toString(samples().at(i).toDouble(), 'f', 3) + '\n';
+        return text;
+    }
+    static QThread *printedOn;
+};
+QThread *SeriesDocument::printedOn = nullptr;
 
 // Counts the warnings of objects made on one thread for a parent living on another.
 QtMessageHandler previousHandler = nullptr;
@@ -128,6 +156,8 @@ private slots:
         delete archive;
     }
 
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
     void resultsFile_data()
     {
         QTest::addColumn<QLocale>("locale");
@@ -218,6 +248,110 @@ private slots:
         // the next export that works says nothing
         QVERIFY(docs[0]->exportResultsCsv(QUrl::fromLocalFile(out.filePath("fine.csv"))));
         QCOMPARE(docs[0]->lastError(), QString());
+    }
+
+    // The documents table's export of a document it has not read: the data file is read, printed
+    // and written on a worker, into the same file as the document loaded writes; the document
+    // stays unread, and the outcome comes on the window's thread.
+    void exportFileOnWorker_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("data CSV") << "exportDataCsv" << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("data TSV") << "exportDataTsv" << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("results CSV") << "exportResultsCsv" << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("results TSV") << "exportResultsTsv" << QLocale(QLocale::German, QLocale::Germany);
+    }
+    void exportFileOnWorker()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        // A study of its own: the fixture's study keeps its two documents.
+        QScopedPointer<StudyEntity> own(rows.newStudy());
+        QVERIFY(own->save());
+        auto *doc = new SeriesDocument;
+        doc->setMeasure(2.25);
+        QVariantList samples;
+        for (int i = 0; i < 2000; ++i)
+            samples << i * 0.125;
+        doc->setSamples(samples);
+        own->addDocument(doc);
+        QVERIFY(doc->save());
+        const QString want = out.filePath(QStringLiteral("loaded_%1").arg(operation));
+        bool written = false;
+        QVERIFY(QMetaObject::invokeMethod(doc, operation.toLatin1().constData(), Q_RETURN_ARG(bool, written),
+                                          Q_ARG(QUrl, QUrl::fromLocalFile(want))));
+        QVERIFY(written);
+        // As the table lists it: not read.
+        doc->setSamples({});
+
+        DocumentLoader loader;
+        QSignalSpy exported(&loader, &DocumentLoader::exported);
+        SeriesDocument::printedOn = nullptr;
+        const QString path = out.filePath(QStringLiteral("worker_%1").arg(operation));
+        QVERIFY(loader.exportFile(doc, operation, QUrl::fromLocalFile(path)));
+        QVERIFY(loader.loading());
+        QVERIFY(exported.wait(10000));
+        QCOMPARE(exported.first().at(0).value<QObject *>(), doc);
+        QVERIFY2(exported.first().at(1).toBool(), qPrintable(loader.errorString()));
+        QCOMPARE(loader.errorString(), QString());
+        QVERIFY(!loader.loading());
+        const QString text = readText(path);
+        QVERIFY(text.size() > 100);
+        QCOMPARE(withoutExportTime(text), withoutExportTime(readText(want)));
+        if (operation.startsWith(QLatin1String("exportData"))) {
+            QVERIFY(text.contains(QLatin1String("1999")));
+            QVERIFY(SeriesDocument::printedOn && SeriesDocument::printedOn != QThread::currentThread());
+        }
+        QVERIFY(doc->samples().isEmpty());
+    }
+
+    // An export that cannot be made says why; an unknown kind is refused at once.
+    void exportFileFailures_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("dataFileGone");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown kind") << "exportPictures" << "x.csv" << false << false << "not known";
+        QTest::newRow("not a local file") << "exportDataCsv" << "http://example.org/x.csv" << false << true
+                                          << "not a file on this computer";
+        QTest::newRow("folder gone") << "exportDataTsv" << "missing/x.tsv" << false << true << "No such file or directory";
+        QTest::newRow("data file gone") << "exportDataCsv" << "gone.csv" << true << true
+                                        << "The document's data file could not be opened";
+    }
+    void exportFileFailures()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, target);
+        QFETCH(bool, dataFileGone);
+        QFETCH(bool, started);
+        QFETCH(QString, reason);
+        QScopedPointer<StudyEntity> own(rows.newStudy());
+        QVERIFY(own->save());
+        auto *doc = new SeriesDocument;
+        doc->setSamples({1.0, 2.0});
+        own->addDocument(doc);
+        QVERIFY(doc->save());
+        if (dataFileGone)
+            QVERIFY(QFile::remove(doc->dataFilePath()));
+        const QUrl url = target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(out.filePath(target));
+        DocumentLoader loader;
+        QSignalSpy exported(&loader, &DocumentLoader::exported);
+        if (!started)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown export"));
+        if (dataFileGone)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot open the data file"));
+        QCOMPARE(loader.exportFile(doc, operation, url), started);
+        if (started) {
+            QVERIFY(exported.wait(10000));
+            QVERIFY(!exported.first().at(1).toBool());
+        }
+        QVERIFY2(loader.errorString().contains(reason), qPrintable(loader.errorString()));
+        if (url.isLocalFile())
+            QVERIFY(!QFileInfo::exists(url.toLocalFile()));
     }
 
     // A document whose study has no patient: the general values are left out, the file is written.

@@ -3,9 +3,10 @@ import QtTest 1.15
 import "qrc:/qml"
 
 // Exports from the documents table's button bar of documents the table has not read: a single
-// document is read on a worker while the file is chosen, several are read on a worker one after
-// the other, and the files are those of the same documents read on the GUI thread, byte for byte
-// but for the export time of the footer. A document that cannot be read is named with the reason
+// document's CSV/TSV file is read, printed and written on a worker, its report read on a worker
+// while the file is chosen, several are read on a worker one after the other, and the files are
+// those of the same documents read on the GUI thread, byte for byte but for the export time of the
+// footer; the table keeps none of the documents read. A document that cannot be read is named with the reason
 // and the others are exported. A review
 // opened from the bar gives the data it read back when it closes.
 Item {
@@ -123,6 +124,11 @@ Item {
             return text.substring(0, text.lastIndexOf("\n", text.length - 2))
         }
 
+        // Whether the document holds its per-frame data (read, and not given back).
+        function holdsData(document) {
+            return document.instantDiameter.length > 0
+        }
+
         function outcome() {
             var dialog = findChild(bar, "exportCompletedDialog")
             tryCompare(dialog, "opened", true, 20000)
@@ -151,17 +157,39 @@ Item {
             var want = reviewFixture.readFile(referenceFile)
             verify(want.length > 200)
             compare(withoutExportTime(reviewFixture.readFile(file)), withoutExportTime(want))
-            // The table holds the document read for the export, as after a review.
-            verify(table.currentDocumentLoaded())
+            // Neither the table nor the document keeps the data read for the export.
+            compare(table.currentDocument, null)
+            verify(!holdsData(table.currentStudy.getDocumentFromId(ids.documentId)))
         }
 
-        // The file is accepted while the document is still being read: the bar says so and
-        // writes the file once it has arrived.
-        function test_acceptedWhileReading() {
-            var file = reviewFixture.tempFile("while_reading.csv")
+        // The per-frame data is printed and written on a worker: the call returns at once, the bar
+        // says so while the event loop runs, and the outcome follows.
+        function test_dataWrittenOnWorker() {
+            var file = reviewFixture.tempFile("on_worker.csv")
             verify(bar.startSingleExport("CSVinstant"))
-            verify(bar.exportReading, bar.exportReadFailure)
+            verify(!bar.exportReading)
             bar.runSingleExport(file)
+            var dialog = findChild(bar, "exportCompletedDialog")
+            verify(!dialog.visible)
+            verify(bar.exportWriting)
+            var progress = findChild(bar, "progressExporting")
+            verify(progress.visible)
+            compare(progress.displayedText, "Exporting the document...")
+            var result = outcome()
+            compare(result.icon, 1, result.text)
+            verify(!bar.exportWriting)
+            tryCompare(progress, "visible", false)
+            verify(reviewFixture.readFile(file).length > 200)
+        }
+
+        // A report's file is accepted while the document is still being read: the bar says so and
+        // makes the report once it has arrived, then gives the document's data back.
+        function test_acceptedWhileReading() {
+            var file = reviewFixture.tempFile("while_reading.pdf")
+            var document = bar.startSingleExport("PDF")
+            verify(document)
+            verify(bar.exportReading, bar.exportReadFailure)
+            bar.runSinglePdf(file)
             var progress = findChild(bar, "progressReading")
             compare(progress.visible, bar.exportReading)
             compare(progress.displayedText, "Reading the document...")
@@ -169,6 +197,21 @@ Item {
             compare(result.icon, 1, result.text)
             tryCompare(progress, "visible", false)
             verify(reviewFixture.readFile(file).length > 200)
+            // What the report read goes back when it ends; the table holds nothing.
+            compare(table.currentDocument, null)
+            verify(!holdsData(document))
+        }
+
+        // A report's file not chosen: what was read for it goes back, or is never taken.
+        function test_pdfCancelledGivesTheDataBack() {
+            var document = table.currentStudy.getDocumentFromId(ids.documentId)
+            reviewFixture.answerFileDialog("")
+            bar.exportSingle("PDF")
+            tryCompare(findChild(bar, "exportReader"), "loading", false, 20000)
+            wait(200)
+            verify(!holdsData(document))
+            compare(table.currentDocument, null)
+            verify(!findChild(bar, "exportCompletedDialog").visible)
         }
 
         // A data file that cannot be read: nothing is written and the outcome says why.
@@ -470,8 +513,8 @@ Item {
             compare(withoutExportTime(reviewFixture.readFile(file)), withoutExportTime(want))
         }
 
-        // The progress while a document is read (as the bar shows it) and the outcome of an export
-        // with two unreadable documents.
+        // The progress while a document is read (as the bar shows it), the outcome of an export
+        // with two unreadable documents, and the progress while one document's file is written.
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
                 skip("pictures only for scripts/show_documents_export.sh")
@@ -489,6 +532,14 @@ Item {
             outcome()
             wait(800)
             grabImage(test).save(shots + "/documents_export_failures.png")
+            findChild(bar, "exportCompletedDialog").close()
+            wait(300)
+            // One document's file being written on a worker.
+            var writing = findChild(bar, "progressExporting")
+            writing.open()
+            wait(800)
+            grabImage(test).save(shots + "/documents_export_single_writing.png")
+            writing.closeProgressDialog()
         }
 
         // The outcome of PDF reports whose files cannot be written: three documents, the folder of
