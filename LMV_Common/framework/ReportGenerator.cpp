@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
@@ -24,6 +25,8 @@
 
 namespace {
 const QString kXhtmlNamespace = QStringLiteral("http://www.w3.org/1999/xhtml");
+// How long the operator gives no input before the web engine is started ahead of a report.
+constexpr qint64 kIdleMs = 1000;
 
 // Characters XML does not allow: one of them in a value turns the whole page into the web
 // engine's error page. They are dropped; the rest of the text stays as it is.
@@ -73,8 +76,99 @@ ReportGenerator::ReportGenerator()
 {
     // A picture written after the program's loop has ended must not lay a page out: the web
     // engine's view is gone by then.
+    if (qApp) {
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            ++m_imagesReport;
+            m_ended = true;
+        });
+    }
+}
+
+void ReportGenerator::prepareWhenIdle()
+{
+    if (m_preparing || m_writerReady || m_ended || !qApp)
+        return;
+    m_preparing = true;
+    m_sinceInput.start();
+    qApp->installEventFilter(this);
+    whenIdle([this] { loadWriterInBackground(); });
+}
+
+bool ReportGenerator::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+        m_sinceInput.restart();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ReportGenerator::whenIdle(const std::function<void()> &step)
+{
+    const qint64 quiet = m_sinceInput.elapsed();
+    QTimer::singleShot(int(quiet >= kIdleMs ? 0 : kIdleMs - quiet), this, [this, step] {
+        if (m_ended)
+            return;
+        if (m_sinceInput.elapsed() < kIdleMs)
+            whenIdle(step);
+        else
+            step();
+    });
+}
+
+void ReportGenerator::loadWriterInBackground()
+{
+    // A report may have loaded it meanwhile.
+    if (m_writer) {
+        startEngine();
+        return;
+    }
+    // Loading the web engine's libraries takes a tenth of a second or more: a worker does it, and
+    // the writer's own load then finds them loaded.
+    const QString file = writerLibraryFile();
+    imageWriters().start([this, file] {
+        QLibrary library(file);
+        const bool loaded = library.load();
+        QMetaObject::invokeMethod(
+            this,
+            [this, loaded] {
+                if (m_ended)
+                    return;
+                if (!loaded) {
+                    endPreparing(false);
+                    return;
+                }
+                whenIdle([this] { startEngine(); });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReportGenerator::startEngine()
+{
+    if (m_writerReady || !writer()) {
+        endPreparing(m_writerReady);
+        return;
+    }
+    connect(m_writer, &ReportPageWriter::prepared, this, [this] { endPreparing(true); });
+    m_writer->prepare();
+}
+
+void ReportGenerator::endPreparing(bool ready)
+{
     if (qApp)
-        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { ++m_imagesReport; });
+        qApp->removeEventFilter(this);
+    if (ready && !m_writerReady) {
+        m_writerReady = true;
+        emit writerReadyChanged();
+    }
 }
 
 void ReportGenerator::stopImageWriters()
@@ -176,9 +270,10 @@ QDir ReportGenerator::makeWorkDir()
     return QDir(dir.path());
 }
 
-// The web engine is loaded with the writer when the first page is laid out: starting the
-// program, and reports that fail earlier, need neither. The library stays loaded (the web engine
-// cannot be unloaded); a library that failed to load is tried again at the next report.
+// The web engine is loaded with the writer when the first page is laid out, or ahead of it while
+// the program is idle after login (prepareWhenIdle): starting the program, and reports that fail
+// earlier, need neither. The library stays loaded (the web engine cannot be unloaded); a library
+// that failed to load is tried again at the next report.
 ReportPageWriter *ReportGenerator::writer()
 {
     if (m_writer)
@@ -378,6 +473,11 @@ void ReportGenerator::printed(const QByteArray &pdf, const QString &reason)
 void ReportGenerator::finish(bool result, const QString &reason)
 {
     m_busy = false;
+    // A page was laid out: the engine has started.
+    if (result && !m_writerReady) {
+        m_writerReady = true;
+        emit writerReadyChanged();
+    }
     m_lastError = result ? QString() : reason;
     removeWorkDir();
     emit completed(result);

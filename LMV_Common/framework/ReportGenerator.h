@@ -3,10 +3,13 @@
 #include "lmvglobal.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <functional>
 
 class QDomDocument;
 class QImage;
@@ -32,11 +35,20 @@ class LMV_COMMON_EXPORT ReportGenerator : public QObject
     // Why no PDF report can be written on this computer (the writer's library could not be
     // loaded); empty while no report has failed for that reason.
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY unavailableReasonChanged)
+    // True once the web engine that lays the pages out has started (prepareWhenIdle, or a report).
+    Q_PROPERTY(bool writerReady READ writerReady NOTIFY writerReadyChanged)
 
 public:
     static ReportGenerator *instance();
 
     QString unavailableReason() const { return m_unavailableReason; }
+    bool writerReady() const { return m_writerReady; }
+    // Loads the report writer and starts its web engine ahead of the first report, each step once
+    // the operator has given no input for a second: the library is loaded on a worker, the engine
+    // started on this thread afterwards (0.3-2 s, which the first report would otherwise hold the
+    // window for). Called when the operator has logged in; later calls do nothing. A writer that
+    // cannot be loaded is left for the first report to say why.
+    Q_INVOKABLE void prepareWhenIdle();
     // Why the last report that completed was not written, in words for the operator (a folder
     // that is read-only or gone, a template that cannot be read); empty when it was written.
     Q_INVOKABLE QString lastError() const { return m_lastError; }
@@ -70,10 +82,20 @@ public:
 signals:
     void completed(bool result);
     void unavailableReasonChanged();
+    void writerReadyChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ReportGenerator();
     ~ReportGenerator() override;
+
+    // Runs `step` once no input has come for a second (at once when none has).
+    void whenIdle(const std::function<void()> &step);
+    void loadWriterInBackground();
+    void startEngine();
+    void endPreparing(bool ready);
 
     // Null when the writer's library cannot be loaded (the reason is kept).
     ReportPageWriter *writer();
@@ -91,6 +113,11 @@ private:
     QDir m_workDir;
     ReportPageWriter *m_writer = nullptr;
     QString m_unavailableReason;
+    bool m_writerReady = false;
+    // prepareWhenIdle: under way (or done), the operator's last input, and the program's end.
+    bool m_preparing = false;
+    QElapsedTimer m_sinceInput;
+    bool m_ended = false;
     QString m_lastError;
     bool m_busy = false;
     // The deferred pictures: counted per report so that a late one of an ended report is not

@@ -22,9 +22,14 @@ public:
     // printed PDF, or with no bytes and why none was made (words for the operator). The caller
     // writes the file, so a report that fails never leaves half a file.
     virtual void write(const QByteArray &page, const QUrl &base, bool preview) = 0;
+    // Starts what laying out a page needs (the web engine and its processes) ahead of the first
+    // page, in turns of the event loop of their own; prepared() follows. Pages may be written
+    // meanwhile.
+    virtual void prepare() { emit prepared(); }
 
 signals:
     void finished(const QByteArray &pdf, const QString &reason);
+    void prepared();
 };
 
 // The function the writer's library exports; it makes a writer owned by the caller.

@@ -7,7 +7,9 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPushButton>
+#include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <memory>
@@ -35,8 +37,11 @@ WebReportPageWriter::WebReportPageWriter()
     if (qApp) {
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             ++m_report;
+            m_ended = true;
             if (m_view)
                 m_view->deleteLater();
+            if (m_warmPage)
+                m_warmPage->deleteLater();
         });
     }
 }
@@ -46,6 +51,30 @@ WebReportPageWriter::~WebReportPageWriter()
     // The engine calls a pending print's callback while the page goes: it must find no report.
     ++m_report;
     delete m_view;
+    delete m_warmPage;
+}
+
+void WebReportPageWriter::prepare()
+{
+    if (m_preparing || m_ended)
+        return;
+    m_preparing = true;
+    // The engine's context first (its processes started: the longest step), then, in a turn of
+    // its own, an empty page laid out, which the engine then drops: the first report's page then
+    // starts as the next ones do.
+    QWebEngineProfile::defaultProfile();
+    QTimer::singleShot(0, this, [this] {
+        if (m_ended)
+            return;
+        m_warmPage = new QWebEnginePage(this);
+        connect(m_warmPage, &QWebEnginePage::loadFinished, this, [this] {
+            if (m_warmPage)
+                m_warmPage->deleteLater();
+            m_warmPage = nullptr;
+            emit prepared();
+        });
+        m_warmPage->setHtml(QString());
+    });
 }
 
 QWebEngineView *WebReportPageWriter::view()

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QWebEnginePage;
 class QWebEngineView;
 
 // The report page laid out and printed by the web engine: a view per page, an A4 PDF with 10 mm
@@ -18,6 +19,7 @@ public:
     ~WebReportPageWriter() override;
 
     void write(const QByteArray &page, const QUrl &base, bool preview) override;
+    void prepare() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -34,4 +36,8 @@ private:
     // whose view went at the program's end) is not taken for the current one.
     quint64 m_report = 0;
     bool m_previewOpen = false;
+    // The empty page that starts the engine (prepare), until it has been laid out.
+    QPointer<QWebEnginePage> m_warmPage;
+    bool m_preparing = false;
+    bool m_ended = false;
 };

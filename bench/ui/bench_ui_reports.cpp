@@ -5,7 +5,10 @@
 //
 // The group "report_fmd": the documents table's PDF reports of three unread 10-minute FMD
 // examinations (read on a worker, then laid out), and the GUI thread's time to fill one such
-// document's report (values and plots drawn; the plots are encoded on the report's worker).
+// document's report (values and plots drawn; the plots are encoded on the report's worker). The
+// web engine is first started as the program starts it while idle after login (its longest turn
+// and time printed); then the session's first report, of one document, and the report of all
+// three.
 //
 // The group "report_carotid": the carotid study report of a study holding three 10-minute
 // stiffness-and-IMT cine-loops, an IMT and a plaque document, as the study sheet starts it (its
@@ -40,6 +43,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -52,6 +56,17 @@ constexpr double kMinutes = 10;
 constexpr double kFps = 30;
 constexpr int kLongDocuments = 3;
 constexpr double kBlockTargetMs = 100;
+// The first report of a session, its web engine started while the program was idle after login.
+constexpr double kFirstBlockTargetMs = 150;
+
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
 
 // Runs the event loop until `done` holds or `timeoutMs` pass, noting the GUI thread's longest turn
 // in `longest`; false on the timeout.
@@ -151,9 +166,32 @@ LMV_UI_BENCH(78, "report_fmd")
         figures << UiFigure{QStringLiteral("report_fmd_10min_fill_gui_ms"), uiBenchMedian(fills), QStringLiteral("ms")};
     }
 
+    // As the program after login: the web engine started while nothing else happens (its longest
+    // turn is the freeze the operator may meet then, at the dashboard), and the memory it takes in
+    // the program's own process.
+    {
+        malloc_trim(0);
+        const double before = residentMb();
+        QElapsedTimer turn;
+        turn.start();
+        ReportGenerator::instance()->prepareWhenIdle();
+        double longest = turn.nsecsElapsed() / 1e6;
+        QElapsedTimer whole;
+        whole.start();
+        const bool ready = runNoting([] { return ReportGenerator::instance()->writerReady(); }, 60000, turn, &longest);
+        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_gui_block_ms"), ready ? longest : -1,
+                            QStringLiteral("ms")};
+        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_done_ms"), ready ? whole.nsecsElapsed() / 1e6 : -1,
+                            QStringLiteral("ms")};
+        bench.waitFor([] { return false; }, 1000);
+        malloc_trim(0);
+        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_rss_mb"), ready ? residentMb() - before : -1,
+                            QStringLiteral("MB")};
+    }
+
     QQmlComponent component(&bench.engine());
     component.setData(kPdfBar, QUrl(QStringLiteral("bench_report_bar.qml")));
-    // First one document (the web engine is loaded then), then all of them.
+    // First one document (the first report of the session), then all of them.
     const struct {
         const char *name;
         int documents;
@@ -192,8 +230,9 @@ LMV_UI_BENCH(78, "report_fmd")
                          outcome ? qPrintable(outcome->property("text").toString()) : "no outcome");
         const bool measured = round.documents == kLongDocuments;
         const QString name = measured ? prefix + QStringLiteral("pdf") : QStringLiteral("report_fmd_10min_first_pdf");
-        figures << UiFigure{name + QStringLiteral("_gui_block_ms"), ok ? longest : -1, QStringLiteral("ms"), measured,
-                            ok && longest < kBlockTargetMs, measured ? target : QString()};
+        const double limit = measured ? kBlockTargetMs : kFirstBlockTargetMs;
+        figures << UiFigure{name + QStringLiteral("_gui_block_ms"), ok ? longest : -1, QStringLiteral("ms"), true,
+                            ok && longest < limit, QStringLiteral("< %1 ms").arg(limit)};
         figures << UiFigure{name + QStringLiteral("_done_ms"), ok ? doneMs : -1, QStringLiteral("ms")};
         root.reset();
         bench.waitFor([] { return false; }, 500);
