@@ -274,11 +274,13 @@ Item {
     // An entry of a documents export: { document, name, target, read }. With `read` its data file
     // is read on a worker first (a long examination's file held the window for a third of a second
     // or more, once per document) and given back when the export ends: the data of every document
-    // exported stayed in memory. One document is read at a time.
+    // exported stayed in memory; a CSV/TSV file is written there too, the document left unread.
+    // One document is read at a time.
     DocumentLoader {
         id: reader
         objectName: "operationsReader"
         onLoaded: ops.documentArrived(ok)
+        onExported: ops.fileWritten(ok)
     }
     // The progress label of the document being exported (i, n).
     property var stepLabel: Logic.pdfLabel
@@ -312,10 +314,7 @@ Item {
 
     function documentArrived(ok) {
         readFailure = ok ? "" : (reader.errorString || "The document could not be read.")
-        if (kind === "files") {
-            writeFile(current)
-            filesNext()
-        } else if (kind === "pdf") {
+        if (kind === "pdf") {
             if (!startReport(current))
                 pdfNext()
         } else if (kind === "aggregated") {
@@ -352,12 +351,33 @@ Item {
                 return
             }
             current = items[index]
-            if (startRead(current)) {
+            if (startFileOnWorker(current)) {
                 progressStep(index, Logic.readLabel(index, items.length))
                 return
             }
             writeFile(current)
         }
+    }
+
+    // An unread document's file is read, printed and written on a worker (a 10-minute
+    // examination's per-frame data took the window for a tenth of a second or more, once per
+    // document), the document left unread; fileWritten follows. False when the entry needs no read
+    // or nothing could be started (readFailure says why).
+    function startFileOnWorker(entry) {
+        readFailure = ""
+        if (!entry.read)
+            return false
+        if (reader.exportFile(entry.document, Logic.exportKind(exportType).operation, entry.target))
+            return true
+        readFailure = reader.errorString || "The document could not be read."
+        return false
+    }
+
+    function fileWritten(ok) {
+        if (!ok)
+            errors += Logic.documentFailure(current.name, reader.errorString || "The document could not be read.")
+        progressStep(index + 1, stepLabel(index, items.length))
+        filesNext()
     }
 
     function writeFile(entry) {

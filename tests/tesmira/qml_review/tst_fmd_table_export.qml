@@ -61,6 +61,7 @@ Item {
         }
     }
     SignalSpy { id: readSpy; signalName: "loaded" }
+    SignalSpy { id: exportSpy; signalName: "exported" }
 
     // Counts the turns of the event loop that come while the bar's multiple export reads a document.
     Timer {
@@ -383,11 +384,13 @@ Item {
                 verify(want.length > 200)
                 var name = pairs[i][1].id_lmv + (data.type.indexOf("instant") > 0 ? "_data" : "_results") + data.ext
                 compare(withoutExportTime(reviewFixture.readFile(target + "/" + name)), withoutExportTime(want), name)
+                // Written on a worker: the document holds nothing of it.
+                verify(!holdsData(pairs[i][1]))
             }
         }
 
-        // The table's loaded document is exported as it is and kept; the one read for the export is
-        // given back when the export ends.
+        // The table's loaded document is exported as it is and kept; the other one is written on a
+        // worker and left unread.
         function test_multipleKeepsTheTablesDocument() {
             var more = makeOthers()
             var documents = select([ids, more.second])
@@ -396,15 +399,15 @@ Item {
             table.currentDocument = reviewFixture.loadDocument(table.currentStudy, ids.documentId)
             verify(table.currentDocument === documents[0])
             var reads = findChild(bar, "operationsReader")
-            readSpy.target = reads
-            readSpy.clear()
+            exportSpy.target = reads
+            exportSpy.clear()
             var target = folder("multiple_held")
             bar.exportMultiple(target, "CSV")
             compare(outcome().icon, 1)
-            compare(readSpy.count, 1)
-            compare(readSpy.signalArguments[0][0], documents[1])
-            verify(documents[0].picture !== undefined)
-            compare(documents[1].picture, undefined)
+            compare(exportSpy.count, 1)
+            compare(exportSpy.signalArguments[0][0], documents[1])
+            verify(holdsData(documents[0]))
+            verify(!holdsData(documents[1]))
             compare(withoutExportTime(reviewFixture.readFile(target + "/" + documents[1].id_lmv + "_results.csv")),
                     withoutExportTime(reference(more.second, "exportResultsCsv", ".csv")))
         }
