@@ -165,7 +165,7 @@ LMV_UI_BENCH(77, "export_multiple")
         bool aggregated;
         bool hasTarget;
     } kinds[] = {{"CSV", "results_csv", false, true},
-                 {"CSVinstant", "data_csv", false, false},
+                 {"CSVinstant", "data_csv", false, true},
                  {"CSV", "aggregated_csv", true, true}};
     QList<UiFigure> figures;
     for (const auto &kind : kinds) {
