@@ -61,7 +61,7 @@ start_program() {
   sleep 1
 }
 # The first-login notice over the login screen, closed.
-close_notice() { click 679 272; }
+close_notice() { click 679 302; }
 # The default administrator logged in by keys, from the user-name field.
 log_in() {
   xdotool type --delay 40 "doziv"
