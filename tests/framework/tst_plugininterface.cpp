@@ -100,7 +100,8 @@ private slots:
 
         // Study creation exists; with nobody allowed to write the archive it is refused at once.
         QVERIFY(!module.createStudy(nullptr, QString(), true, false));
-        QCOMPARE(module.studyCreationErrorNumber(), 0);
+        QCOMPARE(module.studyCreationErrorNumber(), 22);
+        QVERIFY(module.studyCreationErrorString().contains(QStringLiteral("not allowed")));
 
         QVERIFY(module.exportStudy(dir, nullptr));
         QTRY_COMPARE(exportDone.count(), 1);
