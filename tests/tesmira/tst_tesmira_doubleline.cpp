@@ -41,26 +41,26 @@ private slots:
     void runStartedInAnEcho_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<int>("wrongAtMost");
         // Runs that start during a spell of a faint oblique echo across the lumen: the columns
         // whose pairs stand out are those the echo ends, and the lines through them run apart.
         // The lines fitted to every column's pair are the walls' (the old tracker measured them
-        // from the first frame on); no frame more is measured wrong.
+        // from the first frame on); no frame more is measured wrong than by the old tracker.
+        // The bound is the old tracker's count (95 of 150 and none), and today's code gives just
+        // that: both rows pin today's count, so a single frame more measured wrong fails.
         const std::vector<Case> all = cases(150);
-        for (const auto& [i, most] : {std::pair{14, 95}, std::pair{63, 0}})
-            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i << most;
+        for (const int i : {14, 63})
+            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i;
     }
     void runStartedInAnEcho()
     {
         QFETCH(int, index);
-        QFETCH(int, wrongAtMost);
         const Counts n = run(cases(150)[size_t(index)]);
         QVERIFY(n.streaks.front());
         QString missed;
         for (const int f : n.falseNullFrames)
             missed += QString(" %1 (%2)").arg(f).arg(QString::fromStdString(describe(n.checks[size_t(f)])));
         QVERIFY2(n.falseNulls == 0, qPrintable(QString("%1 frames without a diameter:").arg(n.falseNulls) + missed));
-        QVERIFY2(n.newWrong <= wrongAtMost, qPrintable(QString("%1 frames measured wrong").arg(n.newWrong)));
+        QVERIFY2(n.newWrong <= n.oldWrong, qPrintable(QString("%1 frames measured wrong, %2 before").arg(n.newWrong).arg(n.oldWrong)));
     }
 
     void realLookingClips_data()
@@ -91,21 +91,29 @@ private slots:
     void outerLinesNotMeasuredMore_data()
     {
         QTest::addColumn<int>("index");
-        QTest::addColumn<int>("wrongAtMost");
+        QTest::addColumn<int>("wrongPercent");
         // Cases whose lines keep to the outer edge of a double-line wall (the old tracker is wrong
         // on every frame): an echo crossing the lumen is not set aside between such lines, whose
-        // lumen holds the intima, and no more of their frames are measured wrong than before.
+        // lumen holds the intima, and far fewer of their frames are measured wrong than before.
+        // Each row allows a stated share of the old tracker's wrong frames, a few frames above
+        // what the code gives today, so that a frame or two moved by a change elsewhere in the
+        // tracker does not fail while a slide back towards the outer lines does:
+        //   13: 60 % of 150 (90; today 87), 24: 45 % of 149 (67; today 61),
+        //   29: 10 % of 150 (15; today 11, where 69 were allowed before).
         const std::vector<Case> all = cases(150);
-        for (const auto& [i, most] : {std::pair{13, 87}, std::pair{24, 61}, std::pair{29, 69}})
-            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i << most;
+        for (const auto& [i, percent] : {std::pair{13, 60}, std::pair{24, 45}, std::pair{29, 10}})
+            QTest::addRow("%s", all[size_t(i)].name().c_str()) << i << percent;
     }
     void outerLinesNotMeasuredMore()
     {
         QFETCH(int, index);
-        QFETCH(int, wrongAtMost);
+        QFETCH(int, wrongPercent);
         const Counts n = run(cases(150)[size_t(index)]);
         QVERIFY2(n.oldWrong >= n.frames - 1, qPrintable(QString("the old tracker measured %1 of %2 wrong").arg(n.oldWrong).arg(n.frames)));
-        QVERIFY2(n.newWrong <= wrongAtMost, qPrintable(QString("%1 frames measured wrong").arg(n.newWrong)));
+        const int wrongAtMost = n.oldWrong * wrongPercent / 100;
+        QVERIFY2(n.newWrong <= wrongAtMost,
+                 qPrintable(QString("%1 frames measured wrong, at most %2 (%3 % of the old tracker's %4)")
+                                .arg(n.newWrong).arg(wrongAtMost).arg(wrongPercent).arg(n.oldWrong)));
     }
 };
 
