@@ -53,12 +53,27 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-if [ "$sanitizer" = thread ]; then
-  # Qt is not built for the race detector: a signal queued from a decoding thread to the GUI
-  # thread is handed over under Qt's own lock, which the detector cannot see, so now and then it
-  # reports the event's memory as raced (about one run in three of the processor's tests on a busy
-  # machine). A test passes if one of three runs is clean; a race that shows in every run fails.
-  ctest_args+=(--repeat until-pass:3)
-fi
+root="$PWD"
 cd "$builddir"
-ctest --output-on-failure -j"$(lmv_jobs)" "${ctest_args[@]}"
+if [ "$sanitizer" != thread ]; then
+  ctest --output-on-failure -j"$(lmv_jobs)" "${ctest_args[@]}"
+  exit 0
+fi
+# Qt is not built for the race detector: a signal queued from a decoding thread to the GUI thread
+# is handed over under Qt's own lock, which the detector cannot see, so now and then it reports the
+# event's memory as raced (about one run in three of the processor's tests on a busy machine). A
+# test passes if one of three runs is clean. ctest prints the report of every failed run; a run
+# whose report has the project's own code in one of the accesses fails the line even when a later
+# run is clean (scripts/tsan_project_races.awk).
+log="$(mktemp)"
+rc=0
+ctest --output-on-failure -j"$(lmv_jobs)" "${ctest_args[@]}" --repeat until-pass:3 2>&1 | tee "$log" || rc=$?
+modules="$(find . -type f \( -name '*.so' -o -perm -u+x \) -not -path '*/CMakeFiles/*' -not -path './test-data/*' \
+  -printf '%f\n' | sort -u | tr '\n' ' ')"
+if awk -v root="$root/" -v build="$PWD" -v modules="$modules" -f "$root/scripts/tsan_project_races.awk" "$log" >"$log.ours"; then
+  echo "thread sanitizer reports with the project's own code in an access (a retry passed, the race stays):" >&2
+  cat "$log.ours" >&2
+  rc=1
+fi
+rm -f "$log" "$log.ours"
+exit "$rc"

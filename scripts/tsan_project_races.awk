@@ -1,0 +1,85 @@
+# Reads the output of a thread-sanitizer test run (ctest prints the output of every failed try) and
+# prints the reports in which the project's own code makes one of the accesses: the first frame of
+# an access stack (or of a lock taken in a lock-order report) that is not in an inlined system header
+# or in the sanitizer's run-time is in one of the project's programs or libraries (named in modules,
+# separated by spaces), or, in a build with debugging information, in a file of the source folder
+# given as root (with its slash). Reports whose accesses lie in Qt, FFmpeg or the web engine
+# themselves (their hand-overs the detector cannot see) are not printed; where the threads were made
+# or the memory allocated does not count. The build names its files relative to the build folder
+# (ccache's base folder), so a relative place is taken from there: "../LMV_Common/x.cpp" is the
+# project's, "../sysdeps/..." (the C library's) is no file.
+#   awk -v root=/path/to/source/ -v build=/path/to/source/build-tsan -v modules="libX.so tst_y" \
+#       -f tsan_project_races.awk log
+# The path of a place (file:line[:column]) made absolute and without "." and ".." parts.
+function fileOf(place,    path, n, parts, out, i, k) {
+    path = place
+    sub(/(:[0-9]+)+$/, "", path)
+    if (path !~ /^\//)
+        path = build "/" path
+    n = split(path, parts, "/")
+    k = 0
+    for (i = 1; i <= n; ++i) {
+        if (parts[i] == "" || parts[i] == ".")
+            continue
+        if (parts[i] == "..") {
+            if (k > 0)
+                --k
+            continue
+        }
+        out[++k] = parts[i]
+    }
+    path = ""
+    for (i = 1; i <= k; ++i)
+        path = path "/" out[i]
+    return path
+}
+function isFile(path,    line, r) {
+    r = (getline line < path)
+    close(path)
+    return r >= 0
+}
+BEGIN {
+    n = split(modules, names, " ")
+    for (i = 1; i <= n; ++i)
+        projectModule[names[i]] = 1
+}
+/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; counted = 0 }
+!inReport { next }
+{ report = report $0 "\n" }
+/^  [^ ]/ {
+    # The heading of a stack: an access, a previous access, a lock, or where something was made.
+    counted = $0 !~ /Location is|created at:|created by|As if synchronized|allocated by/
+    decided = 0
+    next
+}
+/^    #[0-9]+ / {
+    if (!counted || decided)
+        next
+    # "#N function(args) file:line (module+0xoffset)": the place is the field before the module.
+    place = $(NF - 1)
+    module = $NF
+    if (place ~ /^\/usr\/include\// || place ~ /libsanitizer/ || module ~ /^\(libtsan/)
+        next
+    decided = 1
+    # "(libLMV_Common.so+0x1675e4)": the program or library, without its version.
+    name = module
+    sub(/^\(/, "", name)
+    sub(/\+0x[0-9a-f]+\)$/, "", name)
+    sub(/\.so(\.[0-9]+)+$/, ".so", name)
+    if (name in projectModule)
+        ours = 1
+    if (place == "<null>")
+        next
+    file = fileOf(place)
+    if (index(file, root) == 1 && isFile(file))
+        ours = 1
+    next
+}
+/^SUMMARY: ThreadSanitizer/ {
+    inReport = 0
+    if (ours) {
+        printf "%s", report
+        found = 1
+    }
+}
+END { exit found ? 0 : 1 }
