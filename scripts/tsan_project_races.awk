@@ -48,7 +48,10 @@ BEGIN {
 { report = report $0 "\n" }
 /^  [^ ]/ {
     # The heading of a stack: an access, a previous access, a lock, or where something was made.
-    counted = $0 !~ /Location is|created at:|created by|As if synchronized|allocated by/
+    # An atomic access is synchronised on its own side: when the project's code makes it, the report
+    # is Qt's implicit sharing (a QString's or QPointer's reference count dropped on a worker, the
+    # last one and the free inside Qt, whose atomics the detector cannot see).
+    counted = $0 !~ /Location is|created at:|created by|As if synchronized|allocated by/ && $0 !~ / [Aa]tomic /
     decided = 0
     next
 }
