@@ -46,7 +46,8 @@ struct ColumnWall {
     float wall = 0.f;     // the wall's echo: mean grey from the first edge to the outer one (a
                           // single edge: the samples just beyond it)
     float border = 0.f;   // mean grey of the samples within `reach` of the region's outer border
-    bool onBorder = false; // the outer edge lies on the border (see searchWall)
+    int fromBorder = 0;   // samples from the outer edge to the border
+    bool pair = false;    // two edges found (else the single one is the outer edge)
 };
 
 // The column's greys: the lumen is the samples from the region's lumen side up to two before the
@@ -365,19 +366,25 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     std::vector<cv::Point> pointsLI, pointsMA;
     pointsLI.reserve(ListReserve);
     pointsMA.reserve(ListReserve);
-    // Each MA point's column: its greys and whether its wall lies on the region's outer border:
-    // the edge operator's window about an outer edge (MA) leaving the region, or a single edge
-    // within an intima-media band (1 mm) of the border: the lumen-intima interface of a wall whose
-    // media-adventitia interface the region cuts off. Whatever lies beyond the wall, up to the
-    // border, is not the wall's (fascia, muscle, another vessel).
+    // Each MA point's column: its greys and how far its outer edge lies from the region's outer
+    // border. The wall lies on the border where the edge operator's window about the outer edge of
+    // a pair on the wall's two lines leaves the region, or where an outer edge without such a pair
+    // lies near the border: the LI of a wall whose MA the region cuts off, found alone (within an
+    // intima-media band, 1 mm) or behind an echo crossing the lumen (a first edge while the pairs'
+    // first edges make no line along the outer one; within three quarters of that band). Whatever
+    // lies beyond the wall, up to the border, is not the wall's (fascia, muscle, another vessel).
     std::vector<ColumnWall> columnsMA;
     columnsMA.reserve(ListReserve);
     const int reach = std::max(h, 2);
     const int band = std::max(reach, int(std::lround(calibration)));
+    // An outer edge behind an echo: the cut wall's LI lies within its intima-media complex of the
+    // border, a whole wall's MA (taken so on a frame whose echo spoils the LI line) at least its
+    // adventitia, about as thick, beyond; the border is judged between, at three quarters.
+    const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
-        const int fromBorder = farWall ? length - 1 - outer : outer;
-        c.onBorder = fromBorder < (first == outer ? band : reach);
+        c.fromBorder = farWall ? length - 1 - outer : outer;
+        c.pair = first != outer;
         columnsMA.push_back(c);
     };
     std::vector<int> rise(size_t(std::max(length, 0)));
@@ -450,6 +457,17 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         orvella::readmitPoints(pointsMA, allMA, p.readdBandMA, p.fitDistanceType, &fitter);
     }
 
+    // The wall's lines: its intima lies along its outer line (within maxLineAngle) when its pairs
+    // are the wall's two interfaces.
+    const bool hasLines = pointsLI.size() >= size_t(MinPoints) && pointsMA.size() >= size_t(MinPoints);
+    orvella::WallLine lineMA, lineLI;
+    bool linesAlong = false;
+    if (hasLines) {
+        lineMA = fitter.fit(pointsMA, p.fitDistanceType);
+        lineLI = fitter.fit(pointsLI, p.fitDistanceType);
+        linesAlong = std::fabs(std::atan(lineLI.slope()) - std::atan(lineMA.slope())) * RadToDeg <= p.maxLineAngle;
+    }
+
     if (pointsMA.size() >= size_t(MinPoints)) {
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
         std::vector<float> contrasts, lumens, walls;
@@ -459,7 +477,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->onBorder) {
+            if (c->fromBorder < (!c->pair ? band : linesAlong ? reach : behindEcho)) {
                 borderSum += c->border;
                 ++onBorder;
             }
@@ -469,11 +487,14 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         if (medianOf(contrasts) < WallContrastFloor)
             return AlgoWallNotFound;
         // The wall that was found (the columns its outer line is made of) lying on the region's
-        // outer border on most of them is cut by the region, where the border runs through the
-        // wall's echo: its grey there stands above the lumen's by a share of the wall's own. A
-        // border in a dark layer beyond the wall (as dark as the lumen, between the adventitia
+        // outer border on a third of them or more is cut by the region, where the border runs
+        // through the wall's echo: its grey there stands above the lumen's by a share of the
+        // wall's own. A whole wall's outer line keeps its adventitia's room from the border on
+        // every column; an echo crossing the lumen of a cut wall draws the outer edge of the
+        // columns it crosses away from the border, the cut wall's LI holds it there on the others.
+        // A border in a dark layer beyond the wall (as dark as the lumen, between the adventitia
         // and a fascia) leaves the wall whole, however near its outer edge.
-        if (2 * onBorder >= pointsMA.size()) {
+        if (3 * onBorder >= pointsMA.size()) {
             const float lumen = medianOf(lumens);
             const float echo = medianOf(walls);
             if (float(borderSum / double(onBorder)) >= lumen + BorderInWallShare * (echo - lumen))
@@ -485,9 +506,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     out.pointsMA.insert(out.pointsMA.end(), pointsMA.begin(), pointsMA.end());
 
     AlgoWallError result;
-    if (pointsLI.size() >= size_t(MinPoints) && pointsMA.size() >= size_t(MinPoints)) {
-        const orvella::WallLine lineMA = fitter.fit(pointsMA, p.fitDistanceType);
-        const orvella::WallLine lineLI = fitter.fit(pointsLI, p.fitDistanceType);
+    if (hasLines) {
         const float mMA = lineMA.slope(), bMA = lineMA.intercept();
         const float mLI = lineLI.slope(), bLI = lineLI.intercept();
         const float xc = float(r.x + r.width / 2);
@@ -499,7 +518,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         out.lineLISlope = mLI;
         out.lineMAIntercept = bMA;
         out.lineMASlope = mMA;
-        bool plausible = std::fabs(std::atan(mLI) - std::atan(mMA)) * RadToDeg <= p.maxLineAngle;
+        bool plausible = linesAlong;
         if (farWall && p.checkMinimumImt && out.imt < 0.15f)
             plausible = false;
         if (!farWall && p.checkAgainstFarWall

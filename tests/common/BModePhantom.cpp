@@ -290,8 +290,18 @@ cv::Mat BModePhantom::clean(int frame) const
     const double streakSigma = 0.1 * ppm;
     const double streakPower = std::pow(10.0, p.streakDb / 10.0);
     const double streakReach = g.radius - 0.3 * ppm;
-    const double streakY = g.axisIntercept + g.slope * g.streakX + g.streakOffset / g.cosTilt;
-    const double sinA = std::sin(g.streakAngle), cosA = std::cos(g.streakAngle);
+    // The spell's streak and the echoes of every frame: a point each lies on and its direction.
+    struct Streak { double x, y, sinA, cosA, power; };
+    std::vector<Streak> streaks;
+    if (g.streak)
+        streaks.push_back({g.streakX, g.axisIntercept + g.slope * g.streakX + g.streakOffset / g.cosTilt,
+                           std::sin(g.streakAngle), std::cos(g.streakAngle), streakPower});
+    for (const ObliqueEcho &e : p.obliqueEchoes) {
+        const double x = p.width * e.xShare;
+        const double a = (e.angleDeg + p.tiltDeg) * Pi / 180.0;
+        streaks.push_back({x, g.axisIntercept + g.slope * x + e.offsetShare * g.radius / g.cosTilt, std::sin(a),
+                           std::cos(a), std::pow(10.0, e.db / 10.0)});
+    }
     const int flow = (frame * 7) % m_tissueDb.cols;
     const int maxRow = m_tissueDb.rows - 2, maxCol = m_tissueDb.cols - 2;
 
@@ -306,12 +316,13 @@ cv::Mat BModePhantom::clean(int frame) const
             double speckle;
             if (depth < g.radius) {
                 speckle = blood[x + m_margin + flow];
-                if (g.streak && depth < streakReach) {
-                    const double d = (x - g.streakX) * sinA - (y - streakY) * cosA;
-                    if (std::fabs(d) < 4 * streakSigma)
-                        db = 10.0 * std::log10(std::pow(10.0, db / 10.0)
-                                               + streakPower * std::exp(-d * d / (2 * streakSigma * streakSigma)));
-                }
+                if (depth < streakReach)
+                    for (const Streak &s : streaks) {
+                        const double d = (x - s.x) * s.sinA - (y - s.y) * s.cosA;
+                        if (std::fabs(d) < 4 * streakSigma)
+                            db = 10.0 * std::log10(std::pow(10.0, db / 10.0)
+                                                   + s.power * std::exp(-d * d / (2 * streakSigma * streakSigma)));
+                    }
             } else {
                 // The tissue follows the wall next to it, less the deeper it lies.
                 const double shift = (n > 0 ? 1.0 : -1.0) * g.radiusChange * std::exp(-(depth - g.radius) / follow);

@@ -65,6 +65,17 @@ struct Degradation {
     int jpegQuality = 0;           // 1-100; 0: no JPEG
 };
 
+// An echo across the lumen on every frame (a reverberation or a side lobe), drawn as the streaks
+// are, at its own level (dB): a line at `angleDeg` to the vessel's axis through the point
+// `offsetShare` of the lumen's half-width off the axis (positive towards the far wall) at the
+// column `xShare` of the image's width; it fades out 0.3 mm short of the LIs.
+struct ObliqueEcho {
+    double xShare = 0.5;
+    double offsetShare = 0.0;
+    double angleDeg = 20.0;
+    double db = -20.0;
+};
+
 struct Params {
     int width = 640;
     int height = 480;
@@ -94,6 +105,7 @@ struct Params {
     double driftXPeriodS = 23.0;
 
     double streakShare = 0.25;     // share of one-second spells with a streak in the lumen
+    std::vector<ObliqueEcho> obliqueEchoes; // on every frame (none by default)
 
     // The near wall's intima (dB; NaN: intimaDb), fainter in many real clips than the far one's.
     double nearIntimaDb = NAN;

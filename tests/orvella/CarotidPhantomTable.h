@@ -5,7 +5,9 @@
 // a bright adventitia; a dark layer and a fascia band beyond the near wall, a vein over it, faint
 // echoes in the lumen near the walls), tilted 0-10 degrees, at 8-30 px/mm, clean and degraded;
 // regions holding both walls with 0.9 to 3 mm of tissue beyond each, and regions whose top or
-// bottom edge runs 0.3 to 0.7 mm into a wall.
+// bottom edge runs 0.3 to 0.7 mm into a wall. Some arteries have bright oblique echoes crossing the
+// lumen on every frame (echoClips()): a region cutting a wall there must not take an echo for the
+// wall's LI and the LI for its MA; their regions also end 0.3 mm short of a wall's MA.
 //
 // "Beyond a wall" counts from the wall's outer line, the outer edge of its adventitia, at its
 // outermost position over the clip; "into a wall" from its LI at its mean position.
@@ -121,11 +123,17 @@ struct ClipCase {
     double farImtMm = 0.7;
     int degraded = 0; // index into degradations()
     int frames = 40;
+    int obliqueEchoes = 0;  // bright echoes across the lumen on every frame (0 to 2)
+    double diameterMm = 0;  // the lumen at end-diastole; 0: 6 mm, 3.5 mm from 25 px/mm on
 
     std::string name() const
     {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s, %g px/mm, tilt %g, far IMT %.2f, %s", anatomyName(anatomy),
+        char text[200];
+        char extra[64] = "";
+        if (obliqueEchoes > 0 || diameterMm > 0)
+            std::snprintf(extra, sizeof extra, ", D %g mm, %d oblique echo%s", diameterMm, obliqueEchoes,
+                          obliqueEchoes == 1 ? "" : "es");
+        std::snprintf(text, sizeof text, "%s%s, %g px/mm, tilt %g, far IMT %.2f, %s", anatomyName(anatomy), extra,
                       pxPerMm, tiltDeg, farImtMm, degradations(frames)[size_t(degraded)].name);
         return text;
     }
@@ -138,14 +146,21 @@ inline phantom::Params paramsOf(const ClipCase& c)
     p.tiltDeg = c.tiltDeg;
     // A carotid; at 30 px/mm a smaller one, so that a region with 3 mm beyond both walls still
     // fits the 400-pixel limit.
-    p.diameterMm = c.pxPerMm >= 25 ? 3.5 : 6.0;
+    p.diameterMm = c.diameterMm > 0 ? c.diameterMm : c.pxPerMm >= 25 ? 3.5 : 6.0;
     p.farImtMm = c.farImtMm;
     p.nearImtMm = c.farImtMm; // the near wall checked against the far one expects them alike
     p.mediaDb = -39.0;  // a dark media between two bright lines (grey about 50)
     p.streakShare = 0.0;
     p.driftYMm = 0.0;   // the margins stay what they say; the heart cycle still moves the walls
     p.seed = uint32_t(1000 + int(c.anatomy) * 97 + int(c.pxPerMm * 10) + int(c.tiltDeg) * 7
-                      + int(c.farImtMm * 100) + c.degraded * 13);
+                      + int(c.farImtMm * 100) + c.degraded * 13 + c.obliqueEchoes * 31);
+    // Echoes crossing the lumen through the region (10 mm wide about the middle column): the first
+    // from the near wall on the left to the far wall on the right, the second the other way, 3 mm
+    // to the right, steeper.
+    if (c.obliqueEchoes >= 1)
+        p.obliqueEchoes.push_back({0.5, 0.0, 25.0, -22.0});
+    if (c.obliqueEchoes >= 2)
+        p.obliqueEchoes.push_back({0.5 + 3.0 * c.pxPerMm / p.width, 0.2, -35.0, -22.0});
     p.height = 480;
     switch (c.anatomy) {
     case Anatomy::DoubleLine:
@@ -189,15 +204,18 @@ inline phantom::Params paramsOf(const ClipCase& c)
 }
 
 // A region: its top and bottom edges beyond the near and far walls' outer lines (mm), or, for a
-// cut, the edge that runs into a wall (mm from that wall's LI) and the other edge beyond its wall.
+// cut, the edge that runs into a wall (mm from that wall's LI; with shortOfMa, mm short of its MA)
+// and the other edge beyond its wall.
 struct RegionSpec {
     std::string name;
     double topMm = 0, bottomMm = 0;
     bool cutsNear = false, cutsFar = false;
+    bool shortOfMa = false;
     bool cut() const { return cutsNear || cutsFar; }
 };
 
-inline std::vector<RegionSpec> regionSpecs()
+// The regions of every clip; those of the clips with oblique echoes follow with two more.
+inline std::vector<RegionSpec> regionSpecs(const ClipCase& clip = ClipCase())
 {
     std::vector<RegionSpec> specs;
     for (double mm : {0.9, 1.2, 1.55, 2.0, 3.0}) {
@@ -212,7 +230,33 @@ inline std::vector<RegionSpec> regionSpecs()
         std::snprintf(text, sizeof text, "bottom %.1f mm into", mm);
         specs.push_back({text, 1.2, mm, false, true});
     }
+    if (clip.obliqueEchoes > 0) {
+        specs.push_back({"top 0.3 mm short of MA", 0.3, 1.2, true, false, true});
+        specs.push_back({"bottom 0.3 mm short of MA", 1.2, 0.3, false, true, true});
+    }
     return specs;
+}
+
+// The arteries with oblique echoes across the lumen, and a steep one without: double-line walls,
+// far IMT 0.7 mm, a lumen of 5 mm (3.5 mm at 30 px/mm, so that 3 mm beyond both walls fits).
+inline std::vector<ClipCase> echoClips(int frames)
+{
+    const struct {
+        double pxPerMm, tiltDeg;
+        int echoes;
+    } views[] = {{20.0, 5.0, 2}, {13.5, 0.0, 1}, {13.5, 5.0, 2}, {20.0, 3.0, 1}, {30.0, 5.0, 2}, {20.0, 12.0, 0}};
+    std::vector<ClipCase> clips;
+    for (const auto& v : views) {
+        ClipCase c;
+        c.pxPerMm = v.pxPerMm;
+        c.tiltDeg = v.tiltDeg;
+        c.farImtMm = 0.7;
+        c.obliqueEchoes = v.echoes;
+        c.diameterMm = v.pxPerMm >= 25 ? 3.5 : 5.0;
+        c.frames = frames;
+        clips.push_back(c);
+    }
+    return clips;
 }
 
 // Signed distance (px, positive downwards across the walls) of a line from the point (x, y).
@@ -237,17 +281,21 @@ inline RegionAcross regionAcross(const phantom::BModePhantom& ph, const RegionSp
     g.cosTilt = std::cos(g.tilt);
     g.x = p.width / 2.0;
     g.y0 = (first.nearLI.at(g.x) + first.farLI.at(g.x)) / 2.0;
-    double nearOut = 1e9, farOut = -1e9, nearLI = 0, farLI = 0;
+    double nearOut = 1e9, farOut = -1e9, nearLI = 0, farLI = 0, nearMA = 0, farMA = 0;
     for (int f = 0; f < frames; ++f) {
         const phantom::FrameTruth t = ph.truth(f);
         nearOut = std::min(nearOut, across(t.nearAdventitiaOut, g.x, g.y0, g.cosTilt));
         farOut = std::max(farOut, across(t.farAdventitiaOut, g.x, g.y0, g.cosTilt));
         nearLI += across(t.nearLI, g.x, g.y0, g.cosTilt) / frames;
         farLI += across(t.farLI, g.x, g.y0, g.cosTilt) / frames;
+        nearMA += across(t.nearMA, g.x, g.y0, g.cosTilt) / frames;
+        farMA += across(t.farMA, g.x, g.y0, g.cosTilt) / frames;
     }
     const double ppm = p.pxPerMm;
-    g.top = spec.cutsNear ? nearLI - spec.topMm * ppm : nearOut - spec.topMm * ppm;
-    g.bottom = spec.cutsFar ? farLI + spec.bottomMm * ppm : farOut + spec.bottomMm * ppm;
+    g.top = spec.cutsNear ? (spec.shortOfMa ? nearMA + spec.topMm * ppm : nearLI - spec.topMm * ppm)
+                          : nearOut - spec.topMm * ppm;
+    g.bottom = spec.cutsFar ? (spec.shortOfMa ? farMA - spec.bottomMm * ppm : farLI + spec.bottomMm * ppm)
+                            : farOut + spec.bottomMm * ppm;
     return g;
 }
 

@@ -6,7 +6,9 @@
 // region whose edge runs into a wall by no more than its thickness ends beyond the MA line on some
 // frames: MA to MA lies inside it there, and a diameter is no fault, but it is the one the search
 // without the checks gives. A region that cuts only the near wall keeps every far IMT the search
-// before the checks had right.
+// before the checks had right. The arteries with oblique echoes crossing the lumen (an echo taken
+// for the LI of a cut wall, its LI for the MA) hold their cut regions, those 0.3 mm short of the MA
+// included, to no diameter on 99 % of their frames.
 // The whole table, with the figures of earlier rounds, is printed by tests/bin/carotid_wall_table.
 
 #include "CarotidPhantomTable.h"
@@ -50,13 +52,24 @@ void TestOrvellaPhantomTable::regions_data()
                 QTest::newRow(c.name().c_str()) << c;
             }
         }
+    // The arteries with echoes (and the steep one) clean, and each in one degradation and one of the
+    // real clips' ways (not those through H.264, which only the table tool makes).
+    const std::vector<ClipCase> echoes = echoClips(24);
+    const int realWays[] = {FirstRealClip + 9, FirstRealClip + 2, FirstRealClip + 5, FirstRealClip + 6,
+                            FirstRealClip + 7, FirstRealClip + 11};
+    for (size_t i = 0; i < echoes.size(); ++i)
+        for (int d : {0, 1 + int(i) % 7, realWays[i % 6]}) {
+            ClipCase c = echoes[i];
+            c.degraded = d;
+            QTest::newRow(c.name().c_str()) << c;
+        }
 }
 
 void TestOrvellaPhantomTable::regions()
 {
     QFETCH(ClipCase, clip);
     const phantom::BModePhantom ph(paramsOf(clip));
-    const std::vector<RegionSpec> specs = regionSpecs();
+    const std::vector<RegionSpec> specs = regionSpecs(clip);
     std::vector<walls_before_checks::CarotidWallDetection> reference(specs.size());
     std::vector<CarotidWallDetection> core(specs.size());
     std::vector<Tally> before(specs.size()), now(specs.size());
@@ -109,7 +122,10 @@ void TestOrvellaPhantomTable::regions()
             QVERIFY2(lostImt[i] == 0, what + "frames whose far IMT was right before the wall checks lose it ("
                                           + QByteArray::number(nearOnBorder[i]) + " with the near wall on the border)");
         if (specs[i].cut()) {
-            QVERIFY2(now[i].throughWall() == 0, what + "a diameter through a wall");
+            if (clip.obliqueEchoes > 0)
+                QVERIFY2(now[i].throughWall() <= 0.01 * now[i].frames, what + "diameters through a wall on more than 1 %");
+            else
+                QVERIFY2(now[i].throughWall() == 0, what + "a diameter through a wall");
             QVERIFY2(pastMaMoved[i] == 0, what + "a diameter past the MA line unlike the search's own");
         } else {
             QVERIFY2(lostKept[i] == 0, what + "frames measured right before the wall checks are lost");

@@ -6,11 +6,14 @@
 // wall under the contrast floor, a near wall on the border), per degradation, (a)'s value right or
 // wrong.
 //
-//   carotid_wall_table [--quick] [--real] [--frames N] [--threads N] [--anatomy N] [--classify]
-//                      [--show FOLDER]
+//   carotid_wall_table [--quick] [--real] [--echoes] [--frames N] [--threads N] [--anatomy N] [--classify]
+//                      [--show FOLDER] [--dump FILE]
 //
 // --quick: the clean clips only; --real: only the clips as real ones carry them (compression,
-// levels, time gain, overlays); --show: the first frame of each clip with its regions, as a PNG. --anatomy: one kind of artery (0 to 4) only; --classify: why each
+// levels, time gain, overlays); --echoes: only the arteries with oblique echoes across the lumen
+// (echoClips(), otherwise run after the others in every degradation); --show: the first frame of
+// each clip with its regions, as a PNG; --dump: every frame's results of (c), one line each, to
+// compare two builds of the plug-in's core. --anatomy: one kind of artery (0 to 4) only; --classify: why each
 // region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
 // far IMT too" (below). Not a test: it takes minutes.
 //
@@ -46,6 +49,7 @@ using namespace carotid_table;
 namespace {
 
 std::string showFolder; // --show: the first frame of every clip as a PNG in this folder
+bool dumping = false;   // --dump: every frame's results of (c) kept for the file
 
 constexpr double MovedBy = 0.005; // mm: a value that moved
 
@@ -79,6 +83,7 @@ struct ClipOutcome {
     ClipCase clip;
     std::vector<RegionOutcome> regions;
     bool skipped = false; // a region beyond the image or the region size limits
+    std::string dump;     // --dump: one line per region and frame
 };
 
 void compare(Comparison& cmp, const FrameResult& a, const FrameResult& c, double truthMm)
@@ -186,7 +191,7 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
     ClipOutcome out;
     out.clip = clip;
     const phantom::BModePhantom ph(paramsOf(clip));
-    const std::vector<RegionSpec> specs = regionSpecs();
+    const std::vector<RegionSpec> specs = regionSpecs(clip);
     std::vector<walls_before_checks::CarotidWallDetection> a(specs.size());
     std::vector<CarotidWallDetection> c(specs.size());
     out.regions.resize(specs.size());
@@ -251,6 +256,14 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
             const bool pastMa = edgePastMa(across[i], specs[i], t);
             count(o.a, ra, t, pastMa);
             count(o.c, rc, t, pastMa);
+            if (dumping) {
+                char line[400];
+                std::snprintf(line, sizeof line, "%s | %s | %d | vessel %d refused %d diameter %d %.4f imt %d %.4f | truth %.4f %.4f\n",
+                              clip.name().c_str(), specs[i].name.c_str(), f, int(t.vessel), int(rc.refused),
+                              int(rc.diameter), rc.diameter ? rc.diameterMm : 0.0, int(rc.imt), rc.imt ? rc.imtMm : 0.0,
+                              t.maToMaMm, t.farImtMm);
+                out.dump += line;
+            }
             o.cVsA.pastMaUnlikeA += t.vessel && pastMa && rc.diameter
                                     && !(ra.diameter && std::fabs(ra.diameterMm - rc.diameterMm) <= MovedBy);
             if (classifying && t.vessel && !specs[i].cut())
@@ -380,7 +393,8 @@ void printClasses(const std::vector<ClipOutcome>& outcomes)
 
 int main(int argc, char** argv)
 {
-    bool quick = false, classifying = false, realOnly = false;
+    bool quick = false, classifying = false, realOnly = false, echoesOnly = false;
+    std::string dumpFile;
     int frames = 40, threads = 3, only = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -393,6 +407,10 @@ int main(int argc, char** argv)
             showFolder = argv[++i];
         else if (!std::strcmp(argv[i], "--real"))
             realOnly = true;
+        else if (!std::strcmp(argv[i], "--echoes"))
+            echoesOnly = true;
+        else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc)
+            dumpFile = argv[++i];
         else if (!std::strcmp(argv[i], "--classify"))
             classifying = true;
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
@@ -408,7 +426,7 @@ int main(int argc, char** argv)
         for (double cal : {8.0, 13.5, 20.0, 30.0})
             for (double tilt : {0.0, 5.0, 10.0})
                 for (int d = realOnly ? FirstRealClip : 0; d < degradedCount; ++d) {
-                    if (only >= 0 && int(anatomy) != only) {
+                    if ((only >= 0 && int(anatomy) != only) || echoesOnly) {
                         ++n;
                         continue;
                     }
@@ -421,6 +439,14 @@ int main(int argc, char** argv)
                     c.frames = frames;
                     clips.push_back(c);
                 }
+    if (only <= 0)
+        for (const ClipCase& e : echoClips(frames))
+            for (int d = realOnly ? FirstRealClip : 0; d < degradedCount; ++d) {
+                ClipCase c = e;
+                c.degraded = d;
+                clips.push_back(c);
+            }
+    dumping = !dumpFile.empty();
 
     std::vector<ClipOutcome> outcomes(clips.size());
     std::atomic<size_t> next{0};
@@ -432,8 +458,17 @@ int main(int argc, char** argv)
         });
     for (std::thread& t : pool)
         t.join();
+    if (dumping) {
+        FILE* file = std::fopen(dumpFile.c_str(), "w");
+        if (!file) {
+            std::fprintf(stderr, "cannot write %s\n", dumpFile.c_str());
+            return 1;
+        }
+        for (const ClipOutcome& o : outcomes)
+            std::fputs(o.dump.c_str(), file);
+        std::fclose(file);
+    }
 
-    const std::vector<RegionSpec> specs = regionSpecs();
     std::printf("per core: kept/refused/wrong/missing frames (diameter), imt kept/wrong;"
                 " (a) before the wall checks, (c) now\n");
     Tally sumWhole[2], sumCut[2];
@@ -443,6 +478,7 @@ int main(int argc, char** argv)
         std::printf("== %s%s\n", o.clip.name().c_str(), o.skipped ? ": a region does not fit, skipped" : "");
         if (o.skipped)
             continue;
+        const std::vector<RegionSpec> specs = regionSpecs(o.clip);
         for (size_t i = 0; i < specs.size(); ++i) {
             const RegionOutcome& r = o.regions[i];
             std::printf("  %-20s a %s | c %s | c vs a: lost %d (kept by a %d, imt %d) moved %d (%.3f mm)%s\n",
@@ -504,6 +540,7 @@ int main(int argc, char** argv)
         for (const ClipOutcome& o : outcomes) {
             if (o.skipped)
                 continue;
+            const std::vector<RegionSpec> specs = regionSpecs(o.clip);
             for (size_t i = 0; i < specs.size(); ++i) {
                 if (specs[i].cut() != bool(cut))
                     continue;
