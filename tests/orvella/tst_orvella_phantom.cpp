@@ -6,6 +6,7 @@
 // missing and wrong frames.
 
 #include "BModePhantom.h"
+#include "CarotidPhantomTable.h"
 #include "CarotidWallDetection.h"
 #include "LMVOrvella.h"
 #include "ROI_Rectangle.h"
@@ -191,6 +192,8 @@ private slots:
     void regions();
     void cineloopThroughThePlugin_data();
     void cineloopThroughThePlugin();
+    void echoAcrossACutRegion_data();
+    void echoAcrossACutRegion();
 };
 
 void TestOrvellaPhantom::regions_data()
@@ -331,6 +334,65 @@ void TestOrvellaPhantom::cineloopThroughThePlugin()
         QCOMPARE(measured, 0);
         QVERIFY(noticed * 100 >= (Frames - streakFrames) * 95);
     }
+}
+
+void TestOrvellaPhantom::echoAcrossACutRegion_data()
+{
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("farCut");
+    QTest::newRow("cine-loop, bottom edge 0.3 mm short of the far MA") << true << true;
+    QTest::newRow("cine-loop, top edge 0.3 mm short of the near MA") << true << false;
+    QTest::newRow("single image, bottom edge 0.3 mm short of the far MA") << false << true;
+    QTest::newRow("single image, top edge 0.3 mm short of the near MA") << false << false;
+}
+
+// Two oblique echoes cross the lumen of a region whose edge runs through a wall (the table's
+// artery at 20 px/mm, tilt 5 degrees): the plug-in gives no diameter on any frame, and tells the
+// screens that the region cuts a wall (the far wall: once, nothing measured; the near wall: on
+// every change of whether the far intima was found beside it), in a clip and in single images.
+void TestOrvellaPhantom::echoAcrossACutRegion()
+{
+    QFETCH(bool, video);
+    QFETCH(bool, farCut);
+    constexpr int Frames = 24;
+    const carotid_table::ClipCase clip = carotid_table::echoClips(Frames).front();
+    QCOMPARE(clip.obliqueEchoes, 2);
+    const BModePhantom phantom(carotid_table::paramsOf(clip));
+    const std::vector<carotid_table::RegionSpec> specs = carotid_table::regionSpecs(clip);
+    const carotid_table::RegionSpec spec = specs[specs.size() - (farCut ? 1 : 2)];
+    QVERIFY(spec.shortOfMa && spec.cutsFar == farCut);
+    const RoiValues values = carotid_table::roiOf(phantom, spec, Frames);
+
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(phantom.params().width, phantom.params().height));
+    roi.setData(QPointF(values.left + values.width / 2, values.top + values.height / 2),
+                QPointF(values.width, values.height), values.rotation);
+    plugin.resetProcessing(video ? plugin.modalityCarotidCineloop() : plugin.modalityCarotidSingleImage());
+    plugin.setFps(phantom.params().fps);
+    plugin.setDiameterCalibration(float(clip.pxPerMm));
+    plugin.setDiameterRoi(&roi);
+    QStringList reasons;
+    QList<bool> cuts;
+    connect(&plugin, &LMVOrvella::missingReasonChanged, this, [&reasons](const QString& r) { reasons << r; });
+    connect(&plugin, &LMVOrvella::roiCutsWallChanged, this, [&cuts](bool c) { cuts << c; });
+    QSignalSpy maps(&plugin, &LMVOrvella::diameterReady);
+    for (int f = 0; f < Frames; ++f)
+        plugin.onFrameReceived(phantom.bgra(f), f / phantom.params().fps, true);
+    QCOMPARE(maps.count(), Frames);
+    for (int f = 0; f < Frames; ++f)
+        QVERIFY2(!maps.at(f).at(0).toMap().value("diameterValid").toBool(), qPrintable(QString("frame %1").arg(f)));
+    if (farCut) {
+        QCOMPARE(reasons, QStringList{missingReasonText(MissingReason::RoiCutsWall)});
+    } else {
+        // The echoes leave the far intima unfound on some frames: the reason says so beside the cut.
+        QVERIFY(!reasons.isEmpty());
+        for (const QString& r : reasons)
+            QVERIFY2(r == missingReasonText(MissingReason::RoiCutsNearWall)
+                         || r == missingReasonText(MissingReason::RoiCutsNearWallNorIntima),
+                     qPrintable(r));
+    }
+    QCOMPARE(cuts, QList<bool>{true});
 }
 
 QTEST_MAIN(TestOrvellaPhantom)
