@@ -243,10 +243,13 @@ bool readStudyHeader(QDataStream &stream, StudyEntity &study, unsigned int &vers
         || !LMVModel::importObject(stream, study.lastModifier(), magic, v)
         || !LMVModel::importObject(stream, study.institute(), magic, v))
         return false;
-    // A file that ends after the records has no map (its documents get no files); a map that is
-    // there but cut short or damaged would import the documents without their media as if whole.
-    if (stream.atEnd())
-        return true;
+    // Every export of this layout writes the map, a count of 0 when no document has a file: a file
+    // that ends before it, or with a map cut short or damaged, would import the documents without
+    // their media as if whole.
+    if (stream.atEnd()) {
+        qWarning() << "Study import: the study file ends before its document-to-file map";
+        return false;
+    }
     stream >> map;
     if (stream.status() != QDataStream::Ok) {
         qWarning() << "Study import: the document-to-file map is cut short or damaged";

@@ -604,7 +604,8 @@ private slots:
             const char *mode = overwrite ? "overwrite" : "beside";
             for (const char *damage : {"missing media", "missing file record", "damaged file record",
                                        "missing document", "study record only", "document is a pipe",
-                                       "study file cut in its map", "study file cut in a record",
+                                       "study file cut in its map", "study file cut before its map",
+                                       "study file cut in a record",
                                        "study file's map damaged"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(damage, mode))) << QString(damage) << overwrite;
         }
@@ -642,7 +643,9 @@ private slots:
             for (StudyDocument *doc : study->documentList())
                 mapSize += 8 * doc->fileList().size();
             QByteArray damaged = bytes.left(bytes.size() - 3);
-            if (damage == "study file cut in a record")
+            if (damage == "study file cut before its map")
+                damaged = bytes.left(bytes.size() - mapSize);
+            else if (damage == "study file cut in a record")
                 damaged = bytes.left(bytes.size() - mapSize - 10);
             else if (damage == "study file's map damaged")
                 damaged = bytes.left(bytes.size() - mapSize) + QByteArray::fromHex("7fffffff") + "\x01\x02";
