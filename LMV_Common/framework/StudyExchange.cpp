@@ -16,6 +16,7 @@
 #include "LMVFolders.h"
 #include "LMVStream.h"
 #include "Patient.h"
+#include "PermissionHook.h"
 #include "Protocol.h"
 #include "ProtocolsQueryFilter.h"
 #include "StudyDocument.h"
@@ -637,6 +638,12 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     const QDir folder(path.toLocalFile());
     qDebug() << "Importing study from" << folder.absolutePath();
     setImportNotice(QString());
+    // Before any of the folder is read or copied into the storage.
+    if (!guards::canWriteArchives()) {
+        qWarning() << "Study import: not allowed";
+        setExchangeError(LMVModel::notAllowedReason());
+        return -1;
+    }
     QFile header(folder.filePath(kStudyFile));
     if (!storage::isRegularFile(header.fileName()) || !header.open(QIODevice::ReadOnly)) {
         setExchangeError(damagedStudyFileReason());
@@ -805,6 +812,28 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     std::vector<std::unique_ptr<Protocol>> protocolsRead;
     std::vector<std::pair<StudyDocument *, std::vector<std::unique_ptr<Tag>>>> tagsRead;
     if (version != 1) {
+        // A list that is there but no plain file (a pipe, a device, a link, a folder) cannot be
+        // read: its study or document would arrive without its protocols or tags with no word.
+        QStringList unreadable;
+        auto isUnreadableList = [&folder](const QString &name) {
+            const QFileInfo info(folder.filePath(name));
+            return (info.exists() || info.isSymLink()) && !storage::isRegularFile(info.filePath());
+        };
+        if (isUnreadableList(kProtocolsFile))
+            unreadable << kProtocolsFile;
+        for (const ImportedDocument &item : qAsConst(documentsRead)) {
+            const QString name = kTagsFolder + QLatin1Char('/') + QString::number(item.oldId);
+            if (isUnreadableList(name))
+                unreadable << name;
+        }
+        if (!unreadable.isEmpty()) {
+            qWarning() << "Study import: the folder is incomplete, not plain files:" << unreadable.join(QStringLiteral(", "));
+            setExchangeError(QCoreApplication::translate("LMVPluginInterface", "These parts of the folder are not plain files: %1.")
+                                 .arg(unreadable.join(QStringLiteral(", "))));
+            for (const ImportedDocument &item : qAsConst(documentsRead))
+                delete item.document;
+            return -1;
+        }
         protocolsRead = importRecordList<Protocol>(folder.filePath(kProtocolsFile));
         for (const ImportedDocument &item : qAsConst(documentsRead)) {
             auto tags = importRecordList<Tag>(folder.filePath(kTagsFolder + QLatin1Char('/') + QString::number(item.oldId)));

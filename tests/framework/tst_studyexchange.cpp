@@ -604,6 +604,7 @@ private slots:
             const char *mode = overwrite ? "overwrite" : "beside";
             for (const char *damage : {"missing media", "missing file record", "damaged file record",
                                        "missing document", "study record only", "document is a pipe",
+                                       "tag file is a pipe", "protocols file is a pipe",
                                        "study file cut in its map", "study file cut before its map",
                                        "study file cut in a record",
                                        "study file's map damaged"})
@@ -618,6 +619,7 @@ private slots:
         const QString folder = out.filePath(QStringLiteral("incomplete/%1").arg(QTest::currentDataTag()));
         QVERIFY(exportTo(study.data(), folder));
         const QDir dir(folder);
+        QString expectedError;
         StudyFile *file = study->fileList().first();
         const QString document = "documents/" + QString::number(study->documentList().first()->id());
         const QString fileRecord = "files/" + QString::number(file->id());
@@ -653,6 +655,13 @@ private slots:
         } else if (damage == "document is a pipe") {
             QVERIFY(QFile::remove(dir.filePath(document)));
             QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(document)).constData(), 0600), 0);
+        } else if (damage.endsWith("is a pipe")) {
+            // In place of the document's tag list or the study's protocol list.
+            const QString list = damage.startsWith("tag") ? "tags/" + QString::number(study->documentList().first()->id())
+                                                          : QStringLiteral("protocols");
+            QVERIFY(QDir(folder).mkpath(QFileInfo(dir.filePath(list)).absolutePath()));
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(list)).constData(), 0600), 0);
+            expectedError = "These parts of the folder are not plain files: " + list + ".";
         }
 
         const int studies = count("studies"), documents = count("documents"), files = count("files");
@@ -665,6 +674,8 @@ private slots:
         QCOMPARE(importFrom(folder, overwrite), headerRefused ? -2 : -1);
         if (damage.startsWith("study file"))
             QCOMPARE(module.exchangeError(), QString("The folder's \"study\" file is missing, cut short or damaged."));
+        else if (!expectedError.isEmpty())
+            QCOMPARE(module.exchangeError(), expectedError);
         QCOMPARE(count("studies"), studies);
         QCOMPARE(count("documents"), documents);
         QCOMPARE(count("files"), files);
@@ -675,6 +686,47 @@ private slots:
         QCOMPARE(kept.documentList().size(), 2);
         for (StudyFile *f : kept.fileList())
             QCOMPARE(readAll(kept.getStorageDir().filePath(f->computePath())), "media of " + f->namePrefix().toUtf8());
+        QVERIFY(study->remove());
+    }
+
+    // An operator who may only read is refused before anything of the folder is copied into the
+    // storage, and is told why.
+    void readerImportsNothing_data()
+    {
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("beside") << false;
+        QTest::newRow("overwrite") << true;
+    }
+    void readerImportsNothing()
+    {
+        QFETCH(bool, overwrite);
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath(QStringLiteral("reader_%1").arg(overwrite));
+        QVERIFY(exportTo(study.data(), folder));
+        const int studies = count("studies"), documents = count("documents"), files = count("files");
+        const QStringList storage = tree(storage::storageDir().absolutePath());
+        // Every file the import writes is synced: what it was about to keep shows here.
+        static QStringList synced;
+        synced.clear();
+        storage::setSyncFaultForTesting([](const QString &name) {
+            synced << name;
+            return 0;
+        });
+        auto restore = qScopeGuard([this] {
+            storage::setSyncFaultForTesting(nullptr);
+            archive->writeArchives = true;
+        });
+        archive->writeArchives = false;
+        QCOMPARE(importFrom(folder, overwrite), -1);
+        QCOMPARE(module.exchangeError(), LMVModel::notAllowedReason());
+        QCOMPARE(synced.filter(".import-"), QStringList());
+        QCOMPARE(count("studies"), studies);
+        QCOMPARE(count("documents"), documents);
+        QCOMPARE(count("files"), files);
+        QCOMPARE(tree(storage::storageDir().absolutePath()), storage);
+        restore.dismiss();
+        storage::setSyncFaultForTesting(nullptr);
+        archive->writeArchives = true;
         QVERIFY(study->remove());
     }
 
