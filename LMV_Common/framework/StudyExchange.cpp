@@ -369,6 +369,29 @@ bool link(const QString &table, const QString &column, int id, const QString &ow
     return true;
 }
 
+// True when the operator of a folder's record is the very operator of this archive: the one the
+// import's search finds by name and birth date, with the record's row id and operator number.
+bool isSameOperator(const User &record)
+{
+    const int found = User::search(&record);
+    if (found == -1 || found != record.id())
+        return false;
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("SELECT id_lmv FROM operators WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), found);
+    return query.exec() && query.next() && query.value(0).toString() == record.idLmv();
+}
+
+bool operatorExists(int id)
+{
+    if (id <= 0)
+        return false;
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("SELECT 1 FROM operators WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), id);
+    return query.exec() && query.next();
+}
+
 // Reads only the study record of a folder (collision test).
 bool readFolderStudy(const QUrl &path, StudyEntity &study)
 {
@@ -919,6 +942,11 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     study.setId(-1);
     study.setIdLmv(IdentifierPool(QStringLiteral("studies"), QLatin1Char('S'), {folderStudyId}).take(folderStudyId));
 
+    // The documents' own creators are row ids of the archive the folder comes from: they are kept
+    // only when that is this archive, which the study's creator tells (found here under the row
+    // id and operator number the folder gives it).
+    const bool sameArchive = version != 1 && study.creator() && !isBlankRecord(study.creator())
+        && isSameOperator(*study.creator());
     study.setPatientId(importedId(study.patient(), "patient"));
     study.setCreatorId(importedId(study.creator(), "creator"));
     study.setLastModifierId(importedId(study.lastModifier(), "last modifier"));
@@ -996,7 +1024,9 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             isDocumentIdentifier(document->idLmv())
                 ? document->idLmv()
                 : QLatin1Char('D') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"))));
-        document->setCreatorId(study.creator_id());
+        // A document keeps its creator where that operator is known here; otherwise the study's.
+        if (!sameArchive || !operatorExists(document->creator_id()))
+            document->setCreatorId(study.creator_id());
         if (version == 1)
             document->setLastModifierId(study.last_modifier_id());
         study.addDocument(document);

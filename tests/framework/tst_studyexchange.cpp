@@ -964,6 +964,82 @@ private slots:
         QVERIFY(study->remove());
     }
 
+    // Each document keeps the operator who made it through an export and an import into the same
+    // archive. In another archive the folder's row ids name whoever has those rows there: the
+    // documents take the study's creator, never an operator the folder does not hold.
+    void documentCreatorsTravel_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<bool>("overwrite");
+        QTest::newRow("same archive, overwrite") << false << true;
+        QTest::newRow("same archive, beside") << false << false;
+        QTest::newRow("fresh archive, overwrite") << true << true;
+        QTest::newRow("fresh archive, beside") << true << false;
+    }
+    void documentCreatorsTravel()
+    {
+        QFETCH(bool, fresh);
+        QFETCH(bool, overwrite);
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const int second = FakeArchive::addOperator(QStringLiteral("ann%1").arg(study->id()), "Ann", "Lee");
+        const int third = FakeArchive::addOperator(QStringLiteral("bob%1").arg(study->id()), "Bob", "Kay");
+        QVERIFY(second > 0 && third > 0);
+        QList<StudyDocument *> docs = study->documentList();
+        QCOMPARE(docs.size(), 2);
+        auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+        doc->setLabel("doc2");
+        doc->addFile(study->fileList().first());
+        study->addDocument(doc);
+        QVERIFY(doc->save());
+        QVERIFY(FakeArchive::exec("UPDATE documents SET creator_id = ? WHERE id = ?", {second, docs[1]->id()}));
+        QVERIFY(FakeArchive::exec("UPDATE documents SET creator_id = ? WHERE id = ?", {third, doc->id()}));
+        QMap<QString, int> creators; // by label
+        for (StudyDocument *d : study->documentList()) {
+            QVERIFY(d->load(-1));
+            creators.insert(static_cast<FakeDocument *>(d)->label(), d->creator_id());
+        }
+        QCOMPARE(QSet<int>(creators.begin(), creators.end()), (QSet<int>{rows.creator, second, third}));
+        const QString folder = out.filePath(QStringLiteral("creators_%1_%2").arg(fresh).arg(overwrite));
+        QVERIFY(exportTo(study.data(), folder));
+
+        if (fresh) {
+            // Another archive, where the folder's row ids belong to other people.
+            study.reset();
+            delete archive;
+            archive = nullptr;
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(storage::databasePath() + QLatin1String(suffix));
+            QVERIFY(QDir(storage::storageDir().absolutePath()).removeRecursively());
+            archive = new FakeArchive;
+            QVERIFY(archive->ok());
+            while (FakeArchive::value("SELECT MAX(id) FROM operators").toInt() < third)
+                QVERIFY(FakeArchive::addOperator(QStringLiteral("other%1").arg(FakeArchive::value("SELECT MAX(id) FROM operators").toInt()),
+                                                 "Someone", "Else") > 0);
+            rows.make();
+            QVERIFY(FakeArchive::registerPlugin("{00000000-0000-0000-0000-000000000001}", "Other"));
+        }
+        const int id = importFrom(folder, overwrite);
+        QVERIFY2(id > 0, qPrintable(QString::number(id)));
+        StudyEntity imported;
+        QVERIFY(imported.loadWithFactory(&module, id));
+        QCOMPARE(imported.documentList().size(), 3);
+        for (StudyDocument *d : imported.documentList()) {
+            if (fresh) {
+                QCOMPARE(d->creator_id(), imported.creator_id());
+                const QList<QVariantList> who = FakeArchive::rows("SELECT first_name, last_name FROM operators WHERE id = ?",
+                                                                  {d->creator_id()});
+                QCOMPARE(who.size(), 1);
+                QCOMPARE(who.first(), (QVariantList{"John", "Doe"}));
+            } else {
+                QVERIFY(d->load(-1));
+                QCOMPARE(d->creator_id(), creators.value(static_cast<FakeDocument *>(d)->label(), -1));
+            }
+        }
+        QVERIFY(imported.remove());
+        if (!overwrite && study)
+            QVERIFY(study->remove());
+    }
+
     void unreadableFolder()
     {
         QCOMPARE(importFrom(out.filePath("missing"), false), -1);
