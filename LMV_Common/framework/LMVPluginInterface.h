@@ -82,6 +82,11 @@ public:
     Q_INVOKABLE virtual bool mergeDocsStudyResults(StudyEntity *study, QString exportType);
     Q_INVOKABLE virtual bool importStudy(QUrl path, bool overwrite = true);
     Q_INVOKABLE virtual bool checkImportStudyUnique(QUrl path);
+    // What an overwriting import of the folder would take from the archive: the documents of the
+    // archived study it replaces that the folder does not hold, or holds in an older state. One
+    // map per document: "document" (its number), "type" (its friendly type), "modified" (its last
+    // change) and "reason" ("missing" or "changed"); empty when nothing would be lost.
+    Q_INVOKABLE QVariantList importLosses(QUrl path);
     // What the person importing should know about the last import that worked (the patient the
     // study joined when the folder's names or birth date differ from the archive's); empty if none.
     Q_INVOKABLE QString importNotice() const;

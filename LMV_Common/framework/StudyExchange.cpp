@@ -392,6 +392,27 @@ bool operatorExists(int id)
     return query.exec() && query.next();
 }
 
+// The number and the time of the last change of a document record: the first stored properties of
+// every entity (object name, row id, number, creation and modification dates).
+bool documentRecordStamp(const QString &path, QString &number, QDateTime &modified)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDataStream stream(&file);
+    storage::prepareStream(stream);
+    quint32 magic = 0, version = 0;
+    stream >> magic >> version;
+    QVariant values[5];
+    for (QVariant &value : values) {
+        if (stream.status() != QDataStream::Ok || !storage::readVariant(stream, value))
+            return false;
+    }
+    number = values[2].toString();
+    modified = values[4].toDateTime().toUTC();
+    return !number.isEmpty();
+}
+
 // Reads only the study record of a folder (collision test).
 bool readFolderStudy(const QUrl &path, StudyEntity &study)
 {
@@ -629,6 +650,54 @@ bool LMVPluginInterface::checkImportStudyUnique(QUrl path)
     if (!readFolderStudy(path, study))
         return false;
     return StudyEntity::getCollidingStudies(&study).isEmpty();
+}
+
+QVariantList LMVPluginInterface::importLosses(QUrl path)
+{
+    QVariantList losses;
+    StudyEntity study;
+    if (!readFolderStudy(path, study))
+        return losses;
+    // The study an overwriting import replaces.
+    const QList<int> colliding = StudyEntity::getCollidingStudies(&study);
+    if (colliding.isEmpty())
+        return losses;
+    // The folder's documents by number, with the time of their last change.
+    QHash<QString, QDateTime> inFolder;
+    const QDir documentsDir(QDir(path.toLocalFile()).filePath(kDocumentsFolder));
+    for (const QFileInfo &entry : documentsDir.entryInfoList(QDir::Files | QDir::NoSymLinks)) {
+        QString number;
+        QDateTime modified;
+        if (storage::isRegularFile(entry.absoluteFilePath()) && documentRecordStamp(entry.absoluteFilePath(), number, modified))
+            inFolder.insert(number, modified);
+    }
+    const QStringList types = getPluginDocumentTypes(), friendlyTypes = getPluginDocumentFriendlyTypes();
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("SELECT id_lmv, document_type, modification_date FROM documents WHERE study_id = :id "
+                                 "ORDER BY creation_date, id"));
+    query.bindValue(QStringLiteral(":id"), colliding.first());
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("Study import: documents of the archived study"), query);
+        return losses;
+    }
+    while (query.next()) {
+        const QString number = query.value(0).toString();
+        const QDateTime modified = LMVModel::utcFromColumn(query.value(2));
+        QString reason;
+        if (!inFolder.contains(number))
+            reason = QStringLiteral("missing");
+        else if (modified.isValid() && inFolder.value(number).isValid() && modified > inFolder.value(number))
+            reason = QStringLiteral("changed");
+        else
+            continue;
+        const QString type = query.value(1).toString();
+        const int index = types.indexOf(type);
+        losses << QVariantMap{{QStringLiteral("document"), number},
+                              {QStringLiteral("type"), index >= 0 && index < friendlyTypes.size() ? friendlyTypes.at(index) : type},
+                              {QStringLiteral("modified"), modified},
+                              {QStringLiteral("reason"), reason}};
+    }
+    return losses;
 }
 
 bool LMVPluginInterface::prepareImportStudy(QUrl path, bool overwrite)

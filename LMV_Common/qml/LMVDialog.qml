@@ -24,9 +24,12 @@ Popup {
     property color bgColor: Qt.rgba(0.92, 0.92, 0.92, 1)
     property color borderColor: Qt.rgba(0.56, 0.56, 0.56, 1)
     property color accentColor: "red"
+    property color defaultColor: "#1f5fa8"
     property int targetHeight: 2 * padding + content.implicitHeight
     // Each button with its name beside it, for a question whose text names the buttons.
     property bool buttonLabels: false
+    // The answer Enter gives (buttonYes, buttonNo or buttonAddNew), marked on its button; 0: none.
+    property int defaultButton: 0
 
     readonly property bool hasDiscard: (standardButtons & lmvGlobalStyle.buttonDiscard) !== 0
     readonly property bool hasAddNew: (standardButtons & lmvGlobalStyle.buttonAddNew) !== 0
@@ -48,6 +51,24 @@ Popup {
     signal rejected()
     signal accepted()
 
+    // The default answer, as a click on its button would give it.
+    function pressDefault() {
+        if (defaultButton === lmvGlobalStyle.buttonYes && hasYes) {
+            pressed()
+            ok()
+            yes()
+            accepted()
+        } else if (defaultButton === lmvGlobalStyle.buttonAddNew && hasAddNew) {
+            pressed()
+            addnew()
+        } else if (defaultButton === lmvGlobalStyle.buttonNo && hasNo) {
+            pressed()
+            cancel()
+            no()
+            rejected()
+        }
+    }
+
     function _holdWindow(hold) {
         if (hold === _holdsWindow)
             return
@@ -65,12 +86,15 @@ Popup {
     y: 0
     modal: true
     closePolicy: Popup.NoAutoClose
+    focus: defaultButton !== 0
     padding: 15
     leftPadding: 30
     rightPadding: 30
 
     onPressed: close()
     onAboutToShow: _contentMade = true
+    // Enter gives the default answer: the dialog takes the keys while it shows.
+    onOpened: if (defaultButton !== 0) content.forceActiveFocus()
     onVisibleChanged: _holdWindow(visible)
     Component.onDestruction: _holdWindow(false)
 
@@ -94,6 +118,9 @@ Popup {
         width: parent.width
         active: dialog._contentMade
         sourceComponent: contentComponent
+        focus: true
+        Keys.onReturnPressed: dialog.pressDefault()
+        Keys.onEnterPressed: dialog.pressDefault()
     }
 
     Component {
@@ -175,6 +202,7 @@ Popup {
                 DialogButton {
                     id: addNewButton
                     objectName: "dialogAddNew"
+                    isDefault: dialog.defaultButton === lmvGlobalStyle.buttonAddNew
                     visible: dialog.hasAddNew
                     imageSource: "qrc:/LMV_Common/images/new.png"
                     tooltipText: qsTr("Add new")
@@ -187,6 +215,7 @@ Popup {
                 DialogButton {
                     id: noButton
                     objectName: "dialogNo"
+                    isDefault: dialog.defaultButton === lmvGlobalStyle.buttonNo
                     visible: dialog.hasNo
                     imageSource: "qrc:/LMV_Common/images/cancel.png"
                     tooltipText: qsTr("Cancel")
@@ -201,6 +230,7 @@ Popup {
                 DialogButton {
                     id: yesButton
                     objectName: "dialogYes"
+                    isDefault: dialog.defaultButton === lmvGlobalStyle.buttonYes
                     visible: dialog.hasYes
                     imageSource: "qrc:/LMV_Common/images/ok.png"
                     tooltipText: qsTr("OK")
@@ -261,9 +291,11 @@ Popup {
         Layout.alignment: Qt.AlignVCenter
         textFormat: Text.PlainText
         text: button ? button.tooltipText : ""
-        color: "#444"
+        color: button && button.isDefault ? dialog.defaultColor : "#444"
         font.family: "Arial"
         font.pixelSize: 13
+        font.bold: button !== null && button.isDefault
+        font.underline: button !== null && button.isDefault
         MouseArea {
             anchors.fill: parent
             anchors.margins: -4
@@ -273,15 +305,17 @@ Popup {
     }
 
     // The buttons of the button row: 25 x 25 on a light background.
+    // The default one is drawn in the colour of default answers.
     component DialogButton: ButtonSet02 {
+        property bool isDefault: false
         width: 25
         height: 25
         Layout.preferredWidth: 25
         Layout.preferredHeight: 25
         darkBackground: false
         borderOn: false
-        colorOn: "#888"
-        colorHovered: "#444"
+        colorOn: isDefault ? dialog.defaultColor : "#888"
+        colorHovered: isDefault ? Qt.darker(dialog.defaultColor, 1.3) : "#444"
         imageScale: 1
     }
 }

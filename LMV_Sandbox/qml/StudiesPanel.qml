@@ -415,7 +415,14 @@ Item {
         if (plugin.checkImportStudyUnique(folderUrl))
             runSingleImport(true)
         else
-            collisionDialog.open()
+            askCollision(collisionDialog, Logic.collisionQuestion("", plugin.importLosses(folderUrl)))
+    }
+
+    // The question about a study already present, with the answer it gives on Enter.
+    function askCollision(dialog, question) {
+        dialog.text = question.text
+        dialog.defaultButton = question.defaultAnswer === "addnew" ? lmvGlobalStyle.buttonAddNew : lmvGlobalStyle.buttonYes
+        dialog.open()
     }
 
     function runSingleImport(overwrite) {
@@ -566,12 +573,7 @@ Item {
         }
         onProgressHidden: progressCounting.closeProgressDialog()
         onProgressShown: progressCounting.open()
-        onCollision: {
-            collisionDialog_multiImport.text = qsTr("The study %1 is already present in the archive. ").arg(name) + "\n"
-                    + qsTr("Do you want to overwrite the study?") + "\n\n" + qsTr("Click 'Yes' to overwrite the study.") + "\n"
-                    + qsTr("Click 'Cancel' to skip this study.") + "\n" + qsTr("Click 'Add new' to import it as new study.")
-            collisionDialog_multiImport.open()
-        }
+        onCollision: panel.askCollision(collisionDialog_multiImport, Logic.collisionQuestion(name, losses))
         onStudiesChanged: studyFilter.refresh()
         onFinished: {
             progressCounting.closeProgressDialog()
@@ -1189,11 +1191,10 @@ Item {
     LMVDialog {
         id: collisionDialog
         objectName: "collisionDialog"
+        // Wide enough for a document of the list on one line.
+        width: 600
         icon: 2
         title: qsTr("Study already present")
-        text: qsTr("The study is already present in the archive. ") + "\n" + qsTr("Do you want to overwrite the study?") + "\n\n"
-              + qsTr("Click 'OK' to overwrite the study.") + "\n" + qsTr("Click 'Cancel' to abort the study import.") + "\n"
-              + qsTr("Click 'Add new' to import it as new study.")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo | lmvGlobalStyle.buttonAddNew
         buttonLabels: true
         onYes: panel.runSingleImport(Logic.collisionAction("yes").overwrite)
@@ -1203,6 +1204,8 @@ Item {
     LMVDialog {
         id: collisionDialog_multiImport
         objectName: "collisionDialog_multiImport"
+        // Wide enough for a document of the list on one line.
+        width: 600
         icon: 2
         title: qsTr("Study already present")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo | lmvGlobalStyle.buttonAddNew

@@ -41,7 +41,8 @@ Item {
     // The progress closes while a question waits, and opens again after the answer.
     signal progressHidden()
     signal progressShown()
-    signal collision(string name)
+    // `losses`: what replacing the archived copy would take from the archive (plugin importLosses).
+    signal collision(string name, var losses)
     // message: { ok, icon, text } (Logic.finalMessage)
     signal finished(string kind, var message)
     // The studies model changed (imports and deletions).
@@ -132,7 +133,7 @@ Item {
                 continue
             }
             progressHidden()
-            collision(name)
+            collision(name, plugin.importLosses(path))
             return
         }
     }

@@ -322,6 +322,54 @@ function collisionAction(answer) {
     return { "run": false, "overwrite": false }
 }
 
+// The question before an import that may replace the archived copy of a study. `losses`: what
+// the archived study holds that the folder does not (plugin importLosses: "document", "type",
+// "modified", "reason" "missing" or "changed"); `name`, when given, names the folder's study.
+// { text, defaultAnswer }: when something would be lost, the answer that keeps it ("addnew").
+var collisionListLimit = 6
+
+function twoDigits(n) { return (n < 10 ? "0" : "") + n }
+
+function lossDate(value) {
+    var d = value instanceof Date ? value : new Date(value)
+    if (isNaN(d.getTime()))
+        return ""
+    return d.getFullYear() + "-" + twoDigits(d.getMonth() + 1) + "-" + twoDigits(d.getDate()) + " "
+            + twoDigits(d.getHours()) + ":" + twoDigits(d.getMinutes())
+}
+
+function lossLines(losses, reason, title) {
+    var lines = []
+    for (var i = 0; i < losses.length; ++i) {
+        if (losses[i].reason === reason) {
+            var date = lossDate(losses[i].modified)
+            lines.push("  " + losses[i].type + " " + losses[i].document + (date ? ", last changed " + date : ""))
+        }
+    }
+    if (lines.length === 0)
+        return ""
+    var shown = lines.slice(0, collisionListLimit)
+    if (lines.length > shown.length)
+        shown.push("  and " + (lines.length - shown.length) + " more")
+    return title + "\n" + shown.join("\n") + "\n"
+}
+
+function collisionQuestion(name, losses) {
+    losses = losses || []
+    var text = (name ? "The study " + name + " is already present in the archive. "
+                     : "The study is already present in the archive. ") + "\n"
+            + "Do you want to overwrite the study?\n\n"
+    if (losses.length > 0) {
+        text += "Overwriting removes from the archive what the folder does not hold:\n"
+                + lossLines(losses, "missing", "Documents that are not in the folder:")
+                + lossLines(losses, "changed", "Documents changed since the folder was exported:") + "\n"
+    }
+    text += "Click 'OK' to overwrite the study.\n"
+            + (name ? "Click 'Cancel' to skip this study.\n" : "Click 'Cancel' to abort the study import.\n")
+            + "Click 'Add new' to import it as new study" + (losses.length > 0 ? ", keeping the archived one as it is." : ".")
+    return { "text": text, "defaultAnswer": losses.length > 0 ? "addnew" : "yes" }
+}
+
 function importLabel(i, n) { return "Importing study " + (i + 1) + "/" + n }
 function exportLabel(i, n) { return "Saving study " + (i + 1) + "/" + n }
 function pdfLabel(i, n) { return "Saving document " + (i + 1) + "/" + n }

@@ -964,6 +964,63 @@ private slots:
         QVERIFY(study->remove());
     }
 
+    // Before an import replaces the archived study, it tells what the archived study holds that the
+    // folder does not: documents added since the export, and documents changed since. Asking
+    // changes nothing.
+    void importLossesOfAFolder_data()
+    {
+        QTest::addColumn<QString>("archiveSince"); // what happened in the archive since the export
+        QTest::addColumn<QStringList>("losses");   // reason per lost document, by label
+        QTest::newRow("nothing since") << "" << QStringList();
+        QTest::newRow("a document added") << "added" << QStringList{"doc2 missing"};
+        QTest::newRow("a document changed") << "changed" << QStringList{"doc0 changed"};
+        QTest::newRow("fewer and older") << "added, changed" << QStringList{"doc0 changed", "doc2 missing"};
+        QTest::newRow("no archived copy") << "removed" << QStringList();
+    }
+    void importLossesOfAFolder()
+    {
+        QFETCH(QString, archiveSince);
+        QFETCH(QStringList, losses);
+        QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const QString folder = out.filePath(QStringLiteral("losses/%1").arg(QTest::currentDataTag()));
+        QVERIFY(exportTo(study.data(), folder));
+        QHash<QString, QString> labels; // document number -> label
+        for (StudyDocument *d : study->documentList())
+            labels.insert(d->idLmv(), static_cast<FakeDocument *>(d)->label());
+        if (archiveSince.contains("added")) {
+            auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+            doc->setLabel("doc2");
+            doc->addFile(study->fileList().first());
+            study->addDocument(doc);
+            QVERIFY(doc->save());
+            labels.insert(doc->idLmv(), "doc2");
+        }
+        if (archiveSince.contains("changed")) {
+            StudyDocument *doc = study->documentList().first();
+            QCOMPARE(static_cast<FakeDocument *>(doc)->label(), QString("doc0"));
+            QVERIFY(FakeArchive::exec("UPDATE documents SET modification_date = ? WHERE id = ?",
+                                      {QDateTime::currentDateTimeUtc().addSecs(60), doc->id()}));
+        }
+        if (archiveSince == "removed")
+            QVERIFY(study->remove());
+        const int studies = count("studies"), documents = count("documents"), files = count("files");
+
+        QStringList found;
+        for (const QVariant &entry : module.importLosses(QUrl::fromLocalFile(folder))) {
+            const QVariantMap loss = entry.toMap();
+            QCOMPARE(loss.value("type").toString(), QString("Fake document"));
+            QVERIFY(loss.value("modified").toDateTime().isValid());
+            found << labels.value(loss.value("document").toString(), "?") + " " + loss.value("reason").toString();
+        }
+        found.sort();
+        QCOMPARE(found, losses);
+        QCOMPARE(count("studies"), studies);
+        QCOMPARE(count("documents"), documents);
+        QCOMPARE(count("files"), files);
+        if (archiveSince != "removed")
+            QVERIFY(study->remove());
+    }
+
     // Each document keeps the operator who made it through an export and an import into the same
     // archive. In another archive the folder's row ids name whoever has those rows there: the
     // documents take the study's creator, never an operator the folder does not hold.

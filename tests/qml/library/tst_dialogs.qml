@@ -46,6 +46,7 @@ Item {
             dialog.detailedText = ""
             dialog.detailedTextVisible = false
             dialog.buttonLabels = false
+            dialog.defaultButton = 0
         }
 
         function cleanup() {
@@ -112,6 +113,35 @@ Item {
             mouseClick(buttonOf("cancel.png"))
             compare(screen.events, ["pressed", "cancel", "no", "rejected"])
             tryCompare(dialog, "visible", false)
+        }
+
+        // Enter gives the default answer, as a click on its button would, and the button shows it;
+        // without a default, Enter answers nothing.
+        function test_defaultAnswer_data() {
+            return [
+                { tag: "none", button: 0, icon: "", events: [], open: true },
+                { tag: "yes", button: StandardButton.Yes, icon: "ok.png", events: ["pressed", "ok", "yes", "accepted"], open: false },
+                { tag: "add new", button: StandardButton.Ignore, icon: "new.png", events: ["pressed", "addnew"], open: false },
+                { tag: "no", button: StandardButton.No, icon: "cancel.png", events: ["pressed", "cancel", "no", "rejected"], open: false }
+            ]
+        }
+
+        function test_defaultAnswer(data) {
+            dialog.standardButtons = StandardButton.Yes | StandardButton.No | StandardButton.Ignore
+            dialog.buttonLabels = true
+            dialog.defaultButton = data.button
+            openAndWait(dialog)
+            for (var icon of ["new.png", "cancel.png", "ok.png"]) {
+                var b = buttonOf(icon)
+                compare(b.isDefault, icon === data.icon, icon)
+                compare(findChild(dialog.contentItem, b.objectName + "Caption").font.bold, icon === data.icon, icon)
+            }
+            keyClick(Qt.Key_Return)
+            compare(screen.events, data.events)
+            if (data.open)
+                verify(dialog.opened)
+            else
+                tryCompare(dialog, "visible", false)
         }
 
         function test_saveStaysOpen() {

@@ -387,6 +387,8 @@ TestCase {
             signal studyExportComplete(bool result)
             function exchangeError() { return why }
             function checkImportStudyUnique(path) { return unique }
+            property var losses: []
+            function importLosses(path) { return losses }
             function importNotice() { return "" }
             function importStudy(path, overwrite) {
                 imports.push(overwrite)
@@ -439,6 +441,71 @@ TestCase {
         compare(plugin.imports, data.imports)
         if (data.imports.length > 0)
             tryVerify(function() { return dialogOpened(panel, "singleImportCompleted") })
+    }
+
+    // A folder with fewer and older documents than the archived study: the question names what
+    // overwriting would remove, Enter gives Add new, and No removes nothing.
+    function test_singleImportCollisionNamesLosses_data() {
+        return [
+            { tag: "No", answer: "no", imports: [] },
+            { tag: "Enter", answer: "enter", imports: [false] },
+            { tag: "Yes", answer: "yes", imports: [true] }
+        ]
+    }
+
+    function test_singleImportCollisionNamesLosses(data) {
+        var panel = openArchive()
+        var losses = [
+            { "document": "D261216101200002", "type": "Stiffness", "modified": new Date(2026, 11, 16, 10, 12), "reason": "missing" },
+            { "document": "D261216080000001", "type": "IMT", "modified": new Date(2026, 11, 16, 9, 5), "reason": "changed" }
+        ]
+        var plugin = fakePluginComponent.createObject(test, { "unique": false, "losses": losses })
+        panel.operations.pluginForFolder = function(url) { return plugin }
+        panel.startSingleImport("file:///in/S1.tst")
+        var dialog = findChild(panel, "collisionDialog")
+        tryVerify(function() { return dialog.opened })
+        compare(dialog.text, "The study is already present in the archive. \nDo you want to overwrite the study?\n\n"
+                + "Overwriting removes from the archive what the folder does not hold:\n"
+                + "Documents that are not in the folder:\n  Stiffness D261216101200002, last changed 2026-12-16 10:12\n"
+                + "Documents changed since the folder was exported:\n  IMT D261216080000001, last changed 2026-12-16 09:05\n\n"
+                + "Click 'OK' to overwrite the study.\nClick 'Cancel' to abort the study import.\n"
+                + "Click 'Add new' to import it as new study, keeping the archived one as it is.")
+        compare(dialog.defaultButton, 1048576) // Add new
+        var caption = findChild(dialog, "dialogAddNewCaption")
+        verify(caption && caption.font.bold)
+        if (data.answer === "enter")
+            keyClick(Qt.Key_Return)
+        else if (data.answer === "yes")
+            dialog.yes()
+        else
+            dialog.no()
+        dialog.close()
+        compare(plugin.imports, data.imports)
+        if (data.imports.length > 0)
+            tryVerify(function() { return dialogOpened(panel, "singleImportCompleted") })
+    }
+
+    // Picture of the question for scripts/show_import_question.sh: a folder with fewer and older
+    // documents than the archived study.
+    function test_zz_importQuestionPicture() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures only for scripts/show_import_question.sh")
+        var panel = openArchive()
+        var losses = [
+            { "document": "D261216101207002", "type": "Stiffness", "modified": new Date(2026, 11, 16, 10, 12), "reason": "missing" },
+            { "document": "D261216103455003", "type": "Plaque", "modified": new Date(2026, 11, 16, 10, 34), "reason": "missing" },
+            { "document": "D261216080512001", "type": "IMT", "modified": new Date(2026, 11, 16, 9, 5), "reason": "changed" }
+        ]
+        var plugin = fakePluginComponent.createObject(test, { "unique": false, "losses": losses })
+        panel.operations.pluginForFolder = function(url) { return plugin }
+        panel.startSingleImport("file:///in/S1.tst")
+        var dialog = findChild(panel, "collisionDialog")
+        tryVerify(function() { return dialog.opened })
+        wait(500)
+        grabImage(test).save(archiveFixture.shotFolder + "/import_question_losses.png")
+        dialog.no()
+        dialog.close()
+        compare(plugin.imports, [])
     }
 
     function test_singleImportWithoutOwner() {

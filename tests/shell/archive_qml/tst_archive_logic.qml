@@ -126,6 +126,44 @@ TestCase {
         compare(action.overwrite, data.overwrite)
     }
 
+    // The question before a study already present is replaced: what it would remove, and the
+    // answer that keeps it as the default.
+    function test_collisionQuestion_data() {
+        var missing = function(n) {
+            return { "document": "D26121610120000" + n, "type": "FMD", "modified": new Date(2026, 11, 16, 10, n), "reason": "missing" }
+        }
+        return [
+            { tag: "nothing lost", name: "", losses: [], defaultAnswer: "yes",
+              text: "The study is already present in the archive. \nDo you want to overwrite the study?\n\n"
+                    + "Click 'OK' to overwrite the study.\nClick 'Cancel' to abort the study import.\n"
+                    + "Click 'Add new' to import it as new study." },
+            { tag: "one of several, changed", name: "B.fks", defaultAnswer: "addnew",
+              losses: [{ "document": "D261216080000001", "type": "IMT", "modified": new Date(2026, 11, 16, 9, 5), "reason": "changed" }],
+              text: "The study B.fks is already present in the archive. \nDo you want to overwrite the study?\n\n"
+                    + "Overwriting removes from the archive what the folder does not hold:\n"
+                    + "Documents changed since the folder was exported:\n  IMT D261216080000001, last changed 2026-12-16 09:05\n\n"
+                    + "Click 'OK' to overwrite the study.\nClick 'Cancel' to skip this study.\n"
+                    + "Click 'Add new' to import it as new study, keeping the archived one as it is." },
+            { tag: "many missing", name: "", defaultAnswer: "addnew",
+              losses: [missing(1), missing(2), missing(3), missing(4), missing(5), missing(6), missing(7), missing(8)],
+              text: "The study is already present in the archive. \nDo you want to overwrite the study?\n\n"
+                    + "Overwriting removes from the archive what the folder does not hold:\n"
+                    + "Documents that are not in the folder:\n"
+                    + "  FMD D261216101200001, last changed 2026-12-16 10:01\n  FMD D261216101200002, last changed 2026-12-16 10:02\n"
+                    + "  FMD D261216101200003, last changed 2026-12-16 10:03\n  FMD D261216101200004, last changed 2026-12-16 10:04\n"
+                    + "  FMD D261216101200005, last changed 2026-12-16 10:05\n  FMD D261216101200006, last changed 2026-12-16 10:06\n"
+                    + "  and 2 more\n\n"
+                    + "Click 'OK' to overwrite the study.\nClick 'Cancel' to abort the study import.\n"
+                    + "Click 'Add new' to import it as new study, keeping the archived one as it is." }
+        ]
+    }
+
+    function test_collisionQuestion(data) {
+        var question = Logic.collisionQuestion(data.name, data.losses)
+        compare(question.text, data.text)
+        compare(question.defaultAnswer, data.defaultAnswer)
+    }
+
     function test_reportCheck_data() {
         return [
             { tag: "no tagged document", tagged: 0, total: 3, birth: true, action: "none", text: "" },

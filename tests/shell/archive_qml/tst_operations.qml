@@ -28,6 +28,8 @@ TestCase {
             signal documentMergeComplete(string result)
             function getPluginStudyExtension() { return "fks" }
             function checkImportStudyUnique(path) { return unique[path] !== false }
+            property var losses: []
+            function importLosses(path) { return losses }
             function importNotice() { return notice }
             function importStudy(path, overwrite) {
                 why = path.indexOf("bad") >= 0 ? "the disk said no" : ""
@@ -206,8 +208,12 @@ TestCase {
     function test_collisionAnswers(data) {
         plugin.unique = { "file:///in/B.fks": false }
         ops.startImport("file:///in", ["A.fks", "B.fks", "C.fks"])
+        plugin.losses = [{ "document": "D261216101200002", "type": "Stiffness", "modified": new Date(2026, 11, 16, 10, 12),
+                           "reason": "missing" }]
         tryCompare(collisionSpy, "count", 1)
         compare(collisionSpy.signalArguments[0][0], "B.fks")
+        // What the question is to name.
+        compare(collisionSpy.signalArguments[0][1], plugin.losses)
         verify(ops.running)
         ops.answerCollision(data.answer)
         var message = finalText()
