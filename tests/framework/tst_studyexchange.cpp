@@ -976,6 +976,8 @@ private slots:
         QTest::newRow("a document changed") << "changed" << QStringList{"doc0 changed"};
         QTest::newRow("fewer and older") << "added, changed" << QStringList{"doc0 changed", "doc2 missing"};
         QTest::newRow("no archived copy") << "removed" << QStringList();
+        // The folder imported over the study, a document added to it, the folder again.
+        QTest::newRow("imported, then a document added") << "imported, added" << QStringList{"doc2 missing"};
     }
     void importLossesOfAFolder()
     {
@@ -987,6 +989,13 @@ private slots:
         QHash<QString, QString> labels; // document number -> label
         for (StudyDocument *d : study->documentList())
             labels.insert(d->idLmv(), static_cast<FakeDocument *>(d)->label());
+        if (archiveSince.contains("imported")) {
+            const int id = importFrom(folder, true);
+            QVERIFY(id > 0);
+            study.reset(new StudyEntity);
+            QVERIFY(study->loadWithFactory(&module, id));
+            QCOMPARE(study->documentList().size(), 2);
+        }
         if (archiveSince.contains("added")) {
             auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
             doc->setLabel("doc2");
