@@ -29,12 +29,18 @@ Rectangle {
     readonly property bool ownRow: kind === "operator" && revision >= 0 && !!entity && !!authenticationManager.getLoggedUser()
                                    && entity.id === authenticationManager.getLoggedUser().id
 
+    // Why Edit and Delete do not act for this operator (an account that may only read the archive,
+    // or may not change the operators): said by their tool tips and by a click on them.
+    readonly property string refusalTitle: qsTr("Cannot perform this operation")
+    readonly property string refusalText: qsTr("You are not allowed to perform this operation!")
+
     signal editEvent()
     signal newEvent()
     signal deleteEvent()
 
     color: "white"
     border.color: "#c6c6c6"
+    readonly property color faintColor: "#b8c4d0"
 
     function fill(record) {
         if (!record) {
@@ -70,6 +76,10 @@ Rectangle {
         return v === undefined || v === null || typeof v === "function" ? "" : String(v)
     }
 
+    function refuse() {
+        dialog.tell(refusalTitle, refusalText, 3)
+    }
+
     function deleteEntity() {
         var refusal = Logic.deletionRefusal(kind, entity[config.countBy]())
         if (refusal) {
@@ -79,7 +89,7 @@ Rectangle {
         dialog.ask(config.confirmTitle, config.confirmText, 4, function() {
             var id = entity.id
             if (!entity.remove()) {
-                dialog.tell(qsTr("Error"), qsTr("An error occurred!"), 3)
+                dialog.tell(qsTr("Error"), qsTr("An error occurred!") + "\n" + SaveUtils.reasonText(entity.lastError()), 3)
                 return
             }
             if (kind === "institute")
@@ -171,25 +181,32 @@ Rectangle {
         anchors.margins: 5
         spacing: 5
         visible: view.stored && view.editable
+        // Disarmed without the right to change the entity: drawn faint on the white sheet, they
+        // still say why when pointed at or clicked.
         ButtonSet02 {
             objectName: "editButton"
             width: 40
             height: 40
-            enabled: view.enableEdit
+            disarmed: !view.enableEdit
+            colorDisarmed: view.faintColor
             imageSource: "qrc:/LMV_Common/images/note.png"
-            tooltipText: qsTr("Edit")
+            tooltipText: disarmed ? view.refusalText : qsTr("Edit")
             onClicked: view.editEvent()
+            onDisarmedClicked: view.refuse()
         }
         ButtonSet02 {
             objectName: "deleteButton"
             width: 40
             height: 40
             visible: view.showDelete
+            disarmed: !view.enableEdit
+            colorDisarmed: view.faintColor
             // Nobody removes their own operator row.
-            enabled: view.enableEdit && (view.kind !== "operator" || (view.logoutEnabled && !view.ownRow))
+            enabled: view.kind !== "operator" || (view.logoutEnabled && !view.ownRow)
             imageSource: "qrc:/LMV_Common/images/trash.png"
-            tooltipText: qsTr("Delete")
+            tooltipText: disarmed ? view.refusalText : qsTr("Delete")
             onClicked: view.deleteEntity()
+            onDisarmedClicked: view.refuse()
         }
     }
 }

@@ -218,6 +218,26 @@ TestCase {
         verify(!p.view.stored)
     }
 
+    // A deletion the archive refuses keeps the row and says why (it said "An error occurred!" alone).
+    function test_refusedDeletionSaysWhy() {
+        var p = open("PatientsPanel.qml")
+        p.table.select(rowOf(p.table, "id_lmv", "P3"))
+        tryCompare(p.view, "stored", true)
+        p.view.deleteEntity()
+        var dialog = dialogOf(p.view)
+        tryCompare(dialog, "opened", true)
+        verify(archiveFixture.exec("CREATE TRIGGER refuse BEFORE DELETE ON patients BEGIN "
+                                   + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+        dialog.yes()
+        verify(archiveFixture.exec("DROP TRIGGER refuse"))
+        tryCompare(dialog, "opened", true)
+        compare(dialog.text, "An error occurred!\nThe archive could not be written: database or disk is full")
+        dialog.close()
+        verify(p.view.stored)
+        p.model.refresh()
+        compare(p.table.rowCount, 3)
+    }
+
     // A burst of typing requeries the table once, about a second after its first key.
     function test_searchRequeriesOncePerBurst() {
         var p = open("PatientsPanel.qml")
@@ -465,6 +485,71 @@ TestCase {
         verify(!p.view.editable)
         verify(!findChild(p.view, "editButton").visible)
         verify(findChild(p.view, "sheet").visible)
+    }
+
+    // An operator who may only read the archive finds Edit and Delete disarmed on every tab: a
+    // click opens nothing and says why, and the tool tip says it too. An administrator's act. (A
+    // disabled button showed as armed on the white sheet, took clicks silently and had no tip.)
+    function test_editAndDeleteSayWhyToAReader_data() {
+        return [
+            { tag: "patients, reader", file: "PatientsPanel.qml", role: "id_lmv", value: "P3", reader: true, remove: true },
+            { tag: "patients, administrator", file: "PatientsPanel.qml", role: "id_lmv", value: "P3", reader: false, remove: true },
+            { tag: "institutes, reader", file: "InstitutesPanel.qml", role: "name", value: "North", reader: true, remove: true },
+            { tag: "protocols, reader", file: "ProtocolsPanel.qml", role: "name", value: "Unused", reader: true, remove: true },
+            { tag: "protocols, administrator", file: "ProtocolsPanel.qml", role: "name", value: "Unused", reader: false, remove: true },
+            { tag: "tags, reader", file: "TagsPanel.qml", role: "name", value: "Plain", reader: true, remove: true },
+            { tag: "tags, administrator", file: "TagsPanel.qml", role: "name", value: "Plain", reader: false, remove: true },
+            // A reader is not shown Delete on the operators.
+            { tag: "operators, reader", file: "OperatorsPanel.qml", role: "username", value: "doziv", reader: true, remove: false }
+        ]
+    }
+    function test_editAndDeleteSayWhyToAReader(data) {
+        archiveFixture.addTag("Plain")
+        if (data.reader) {
+            authenticationManager.logout()
+            verify(authenticationManager.login("reader", "readerpass"))
+        }
+        var p = open(data.file)
+        var rows = p.table.rowCount
+        p.table.select(rowOf(p.table, data.role, data.value))
+        tryCompare(p.view, "stored", true)
+        var edit = findChild(p.view, "editButton")
+        var remove = findChild(p.view, "deleteButton")
+        verify(edit.visible && edit.enabled)
+        compare(remove.visible, data.remove)
+        var dialog = dialogOf(p.view)
+        var buttons = data.remove ? [edit, remove] : [edit]
+        if (data.reader) {
+            for (var i = 0; i < buttons.length; ++i) {
+                var b = buttons[i]
+                verify(b.disarmed, b.objectName)
+                compare(b.tooltipText, "You are not allowed to perform this operation!")
+                mouseClick(b, b.width / 2, b.height / 2)
+                tryCompare(dialog, "opened", true)
+                compare(dialog.title, "Cannot perform this operation")
+                compare(dialog.text, "You are not allowed to perform this operation!")
+                dialog.close()
+                tryCompare(dialog, "opened", false)
+                compare(p.currentForm, p.view, b.objectName)
+            }
+            p.model.refresh()
+            compare(p.table.rowCount, rows)
+            return
+        }
+        verify(!edit.disarmed && !remove.disarmed)
+        compare(edit.tooltipText, "Edit")
+        compare(remove.tooltipText, "Delete")
+        mouseClick(edit, edit.width / 2, edit.height / 2)
+        tryCompare(p, "currentForm", p.editForm)
+        verify(!dialog.opened)
+        p.showRow(p.table.currentRow)
+        tryCompare(p, "currentForm", p.view)
+        tryCompare(findChild(p, "formStack"), "busy", false)
+        mouseClick(remove, remove.width / 2, remove.height / 2)
+        tryCompare(dialog, "opened", true)
+        verify(dialog.title.indexOf("Confirm") === 0, dialog.title)
+        dialog.yes()
+        tryCompare(p.table, "rowCount", rows - 1)
     }
 
     // --- operators ---------------------------------------------------------------------------------
