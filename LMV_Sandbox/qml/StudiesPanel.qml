@@ -556,6 +556,11 @@ Item {
         studiesTable.clearSelection()
         if (count === 1 && rows.length === 1 && current >= 0 && current < studiesTable.rowCount)
             studiesTable.selectOnly(current)
+        // The studies the archive kept, each with why.
+        if (operations.deletionErrors) {
+            studiesNotDeleted.text = Logic.finalMessage("delete", operations.deletionErrors).text
+            studiesNotDeleted.open()
+        }
     }
 
     StudyOperations {
@@ -1213,6 +1218,12 @@ Item {
         onYes: operations.answerCollision("yes")
         onAddnew: operations.answerCollision("addnew")
         onNo: operations.answerCollision("no")
+    }
+    LMVDialog {
+        id: studiesNotDeleted
+        objectName: "studiesNotDeleted"
+        icon: 3
+        title: qsTr("Error")
     }
     LMVDialog {
         id: confirmStudyDeleteTableView

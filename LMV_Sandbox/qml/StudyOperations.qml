@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import Brivane 1.0
+import LMVCommon 1.0
 import "archiveLogic.js" as Logic
 
 // The archive's operations on many studies or documents, one item at a time: each item starts when
@@ -534,23 +535,32 @@ Item {
 
     // --- deletion: every study is loaded first; one that cannot be loaded deletes nothing ---
 
-    // Returns the number of studies deleted, or -1 when nothing was deleted.
+    // Returns the number of studies deleted, or -1 when nothing was deleted. The studies that were
+    // not, with why, are in deletionErrors (empty when every study went).
+    property string deletionErrors: ""
     function deleteStudies(records) {
+        deletionErrors = ""
         var loaded = []
         for (var i = 0; i < records.length; ++i) {
             var l = loadStudy(records[i])
             if (!l || !l.study) {
                 console.info("An error occurred loading the study.")
+                for (var k = 0; k < loaded.length; ++k)
+                    release(loaded[k])
+                deletionErrors = Logic.studyFailure(recordName(records[i]), Logic.studyNotLoadedText())
                 return -1
             }
             loaded.push(l.study)
         }
         var count = 0
         for (var j = 0; j < loaded.length; ++j) {
-            if (loaded[j].remove())
+            if (loaded[j].remove()) {
                 count += 1
-            else
+            } else {
                 console.warn("The study could not be deleted: " + loaded[j].id_lmv)
+                var why = typeof loaded[j].lastError === "function" ? loaded[j].lastError() : ""
+                deletionErrors += Logic.studyFailure(recordName(records[j]), SaveUtils.reasonText(why))
+            }
             release(loaded[j])
             studiesChanged()
         }

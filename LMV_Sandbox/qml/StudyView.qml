@@ -280,8 +280,14 @@ Item {
         var index = singleStudyWindow ? singleStudyWindow.study_idx : 0
         var countBefore = model ? model.count : 1
         unload()
+        // A deletion the archive refuses (busy, a failed statement, a marker the disk refused)
+        // keeps the study as it was, and the sheet says why.
         if (!study.remove()) {
             console.warn("The study could not be deleted: " + study.id_lmv)
+            errorGeneric.reason = Logic.studyNotDeletedText(SaveUtils.reasonText(study.lastError()))
+            errorGeneric.open()
+            if (documentsTable.selectedCount === 1)
+                documentsTable.showRow()
             return
         }
         var after = Logic.afterStudyDeleted(index, countBefore)

@@ -288,10 +288,16 @@ function reportFailure(document, unavailable) {
 // read, a file that could not be written).
 function documentFailure(name, reason) { return "doc ID: " + name + (reason ? " (" + reason + ")" : "") + "\n" }
 
+// A study the archive did not delete, with the archive's reason (the sheet's message).
+function studyNotDeletedText(reason) { return "The study was not deleted.\n" + reason }
+// Why a deletion of studies deleted nothing: one of them could not be loaded first.
+function studyNotLoadedText() { return "the study could not be loaded; no study was deleted" }
+
 var finalTexts = {
     "import": ["Multiple import successfully completed!", "Multiple import completed with error!\n\nErrors occurred when importing following studies:"],
     "export": ["Multiple export successfully completed!", "Multiple export completed with error!\n\nErrors occurred when exporting following studies:"],
-    "documents": ["Multiple export successfully completed!", "Multiple export completed with error!\n\nErrors occurred when exporting following documents:"]
+    "documents": ["Multiple export successfully completed!", "Multiple export completed with error!\n\nErrors occurred when exporting following documents:"],
+    "delete": ["Deletion successfully completed!", "Not every study was deleted.\n\nErrors occurred when deleting following studies:"]
 }
 
 // The outcome of an aggregated export. `errors`: the documents left out and why; the file, when

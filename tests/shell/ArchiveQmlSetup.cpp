@@ -107,6 +107,32 @@ public:
     }
     // A statement of the test's own (a trigger that makes the archive refuse writes).
     Q_INVOKABLE bool exec(const QString &sql) { return FakeArchive::exec(sql); }
+    // While `held`, a second connection (another program saving) holds the archive's write lock
+    // and the archive waits 300 ms for it; let go, the default wait is back.
+    Q_INVOKABLE bool holdWriteLock(bool held)
+    {
+        const QString name = QStringLiteral("fixtureLockHolder");
+        if (held) {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            holder.setDatabaseName(storage::databasePath());
+            if (!holder.open() || !QSqlQuery(holder).exec(QStringLiteral("BEGIN IMMEDIATE")))
+                return false;
+            storage::setBusyTimeoutForTesting(300);
+            return true;
+        }
+        storage::setBusyTimeoutForTesting(0);
+        if (!QSqlDatabase::contains(name))
+            return true;
+        {
+            QSqlDatabase holder = QSqlDatabase::database(name, false);
+            if (holder.isOpen()) {
+                holder.rollback();
+                holder.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return true;
+    }
     Q_INVOKABLE int count(const QString &table)
     {
         QSqlQuery query(storage::db());

@@ -336,6 +336,60 @@ TestCase {
         compare(panel.studiesTable.selectedCount, 4)
         panel.deleteSelected()
         compare(archiveFixture.count("studies"), 4)
+        var message = findChild(panel, "studiesNotDeleted")
+        tryCompare(message, "opened", true)
+        verify(message.text.indexOf("study ID: S20200101000009 (the study could not be loaded; no study was deleted)") >= 0,
+               message.text)
+        message.close()
+    }
+
+    // A deletion the archive refuses (another program holding its write lock, a statement that
+    // fails) keeps the study and says which one and why; the others of the selection go.
+    // (Only the log said it: the row simply stayed.)
+    function test_refusedDeletionSaysWhy_data() {
+        return [
+            { tag: "one, archive busy", fault: "busy", select: ["S20200101000002"], kept: ["S20200101000002"],
+              reason: "another program kept the archive busy" },
+            { tag: "one, statement fails", fault: "refuse", select: ["S20200101000002"], kept: ["S20200101000002"],
+              reason: "database or disk is full" },
+            { tag: "three, one refused", fault: "refuseS2", select: ["S20200101000001", "S20200101000002", "S20200101000003"], kept: ["S20200101000002"],
+              reason: "database or disk is full" },
+            { tag: "three, all busy", fault: "busy", select: ["S20200101000001", "S20200101000002", "S20200101000003"],
+              kept: ["S20200101000001", "S20200101000002", "S20200101000003"], reason: "another program kept the archive busy" }
+        ]
+    }
+    function test_refusedDeletionSaysWhy(data) {
+        var panel = openArchive()
+        var table = panel.studiesTable
+        var rows = []
+        for (var i = 0; i < studyFilter.count; ++i)
+            if (data.select.indexOf(studyFilter.get(i).study_id_lmv) >= 0)
+                rows.push(i)
+        table.setSelection(rows)
+        compare(table.selectedCount, data.select.length)
+        if (data.fault === "busy")
+            verify(archiveFixture.holdWriteLock(true))
+        else
+            verify(archiveFixture.exec("CREATE TRIGGER refuse BEFORE DELETE ON studies"
+                                       + (data.fault === "refuseS2" ? " WHEN OLD.id = " + ids.s2 : "")
+                                       + " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"))
+        panel.deleteSelected()
+        verify(archiveFixture.holdWriteLock(false))
+        verify(archiveFixture.exec("DROP TRIGGER IF EXISTS refuse"))
+        compare(archiveFixture.count("studies"), 3 - data.select.length + data.kept.length)
+        var message = findChild(panel, "studiesNotDeleted")
+        tryCompare(message, "opened", true)
+        verify(message.text.indexOf("Not every study was deleted.") === 0, message.text)
+        for (var k = 0; k < data.kept.length; ++k)
+            verify(message.text.indexOf("study ID: " + data.kept[k] + " (The archive could not be written") >= 0, message.text)
+        compare(message.text.split("study ID: ").length - 1, data.kept.length, message.text)
+        verify(message.text.indexOf(data.reason) >= 0, message.text)
+        message.close()
+        // The kept studies go once the archive lets them.
+        table.selectAll()
+        panel.deleteSelected()
+        compare(archiveFixture.count("studies"), 0)
+        verify(!message.opened)
     }
 
     function test_deleteOneKeepsTheRowSelected() {

@@ -341,6 +341,36 @@ TestCase {
         tryVerify(function() { return !w.visible })
     }
 
+    // A deletion the archive refuses keeps the study and its window, and the sheet says why; the
+    // next try, once the archive lets it, deletes. (Only the log said it.)
+    function test_refusedDeletionSaysWhy_data() {
+        return [{ tag: "archive busy", fault: "busy", reason: "another program kept the archive busy" },
+                { tag: "statement fails", fault: "refuse", reason: "database or disk is full" }]
+    }
+    function test_refusedDeletionSaysWhy(data) {
+        var w = singleStudy(1)
+        var sheet = w.studyView
+        if (data.fault === "busy")
+            verify(archiveFixture.holdWriteLock(true))
+        else
+            verify(archiveFixture.exec("CREATE TRIGGER refuse BEFORE DELETE ON studies BEGIN "
+                                       + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
+        sheet.deleteStudy()
+        verify(archiveFixture.holdWriteLock(false))
+        verify(archiveFixture.exec("DROP TRIGGER IF EXISTS refuse"))
+        compare(archiveFixture.count("studies"), 3)
+        verify(w.visible)
+        compare(sheet.study.id, ids.s[1])
+        var error = findChild(sheet, "errorGeneric")
+        tryCompare(error, "visible", true)
+        verify(error.text.indexOf("The study was not deleted.\nThe archive could not be written") >= 0, error.text)
+        verify(error.text.indexOf(data.reason) >= 0, error.text)
+        error.close()
+        sheet.deleteStudy()
+        compare(archiveFixture.count("studies"), 2)
+        verify(!error.visible)
+    }
+
     function test_notesCutAt250() {
         var w = singleStudy(0)
         var sheet = w.studyView
