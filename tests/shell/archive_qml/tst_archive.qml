@@ -392,6 +392,22 @@ TestCase {
         verify(!message.opened)
     }
 
+    // Picture of the archive for scripts/show_refused_deletion.sh: three studies selected, the
+    // deletion of one refused by the archive.
+    function test_zz_refusedDeletionPicture() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures only for scripts/show_refused_deletion.sh")
+        var panel = openArchive()
+        panel.studiesTable.selectAll()
+        verify(archiveFixture.exec("CREATE TRIGGER refuse BEFORE DELETE ON studies WHEN OLD.id = " + ids.s2
+                                   + " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"))
+        panel.deleteSelected()
+        verify(archiveFixture.exec("DROP TRIGGER refuse"))
+        tryCompare(findChild(panel, "studiesNotDeleted"), "opened", true)
+        wait(600)
+        grabImage(test).save(archiveFixture.shotFolder + "/archive_deletion_refused.png")
+    }
+
     function test_deleteOneKeepsTheRowSelected() {
         var panel = openArchive()
         panel.studiesTable.selectOnly(1)

@@ -250,6 +250,20 @@ TestCase {
         grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_report_notice.png")
     }
 
+    // Picture of the study window for scripts/show_refused_deletion.sh: a deletion refused while
+    // another program held the archive's write lock.
+    function test_zz_refusedDeletionPicture() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures only for scripts/show_refused_deletion.sh")
+        var w = singleStudy(1)
+        verify(archiveFixture.holdWriteLock(true))
+        w.studyView.deleteStudy()
+        verify(archiveFixture.holdWriteLock(false))
+        tryCompare(findChild(w.studyView, "errorGeneric"), "opened", true)
+        wait(600)
+        grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_deletion_refused.png")
+    }
+
     // Previous stops at the first row, next at the last.
     function test_previousNextBounds() {
         var w = singleStudy(0)
