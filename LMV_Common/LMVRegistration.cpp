@@ -12,6 +12,7 @@
 // headers of the registered types
 #include "BaseProcessor.h"
 #include "DocumentLoader.h"
+#include "DocumentSaver.h"
 #include "Processor.h"
 #include "CameraProcessor.h"
 #include "LivePlayer.h"
@@ -305,6 +306,8 @@ void registerTypes(QQmlContext *context)
     // Not one of the rows: the reader of documents' data files away from the GUI thread (the
     // documents table's rows, the review window).
     qmlRegisterType<DocumentLoader>(kBrivane, 1, 0, "DocumentLoader");
+    // Not one of the rows: the analysis screens' Save, its data file written on a worker.
+    qmlRegisterType<DocumentSaver>(kBrivane, 1, 0, "DocumentSaver");
 
     // Not one of the rows: the report maker, whose reason for not writing PDF reports on this
     // computer the screens show when a report fails.

@@ -16,12 +16,14 @@
 #include "TimedList.h"
 #include "User.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QMetaProperty>
 #include <QMutex>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -29,6 +31,8 @@
 #include <iterator>
 #include <limits>
 #include <typeinfo>
+
+#include <unistd.h>
 
 StudyDocument::StudyDocument(QObject *parent, int id, int study_id, int creator_id, int last_modifier_id,
                              QVariant picture, QDateTime creation_date, QDateTime modification_date)
@@ -302,78 +306,245 @@ std::unique_ptr<StudyDocument> StudyDocument::resultsCopy(QSqlQuery &row)
     return copy;
 }
 
+// What a save writes of the data file once its rows are in the open transaction: the marker, the
+// data (a new document's file, or a stored one's written beside it) and their syncs. Filled on the
+// document's thread; the writer (writeDataFile) uses nothing else, so it may run on any thread.
+struct StudyDocument::DataFileWrite
+{
+    bool own = false;        // the save's own transaction, committed when the file is on the disk
+    int previousId = -1;
+    bool replaces = false;   // a stored document: the file written beside, put in place after the commit
+    QString marker;          // made and synced before the data; empty: none
+    QString path;            // the file written
+    QString dataPath;        // the document's data file
+    const StudyDocument *source = nullptr;      // what is serialised
+    std::unique_ptr<StudyDocument> snapshot;    // a background save's copy of the stored values
+    std::function<void(double)> progress;       // 0..1, from the writer's thread
+    // The writer's outcome.
+    bool written = false;
+    bool logDataFile = false;
+    QString reason;
+};
+
+namespace {
+
+QString dataFileReason(const QString &why)
+{
+    return StudyDocument::tr("The document's data file could not be written: %1").arg(why);
+}
+
+// The marker of a save, on the disk name and all before the data file it speaks of can be: a data
+// file or committed rows found without their marker after a power cut would never be settled.
+bool makeMarker(const QString &path, QString *reason)
+{
+    QSaveFile mark(path);
+    if (!mark.open(QIODevice::WriteOnly)) {
+        qWarning() << "Unable to save data to filesystem" << mark.fileName() << mark.errorString();
+        *reason = dataFileReason(mark.errorString());
+        return false;
+    }
+    QString why;
+    if (!storage::commitSynced(mark, &why)) {
+        qWarning() << "Unable to save data to filesystem" << path << why;
+        *reason = dataFileReason(why);
+        QFile::remove(path); // its name may be in place when only the folder failed
+        return false;
+    }
+    return true;
+}
+
+// Written whole, or not at all: the buffered bytes reach the file at flush(); commit() would not
+// report a failure of this last write (a full disk) and would put an empty file in place of the
+// data. A long document's bytes go in pieces, each pushed to the disk as it goes, so that the
+// progress follows the disk and the last sync has little left to wait for.
+bool writeWhole(QSaveFile &data, const QByteArray &bytes, const std::function<void(double)> &progress,
+                QString *reason)
+{
+    constexpr qint64 piece = 16 * 1024 * 1024;
+    bool ok = data.open(QIODevice::WriteOnly);
+    for (qint64 done = 0; ok && done < bytes.size();) {
+        const qint64 n = std::min<qint64>(piece, bytes.size() - done);
+        ok = data.write(bytes.constData() + done, n) == n && data.flush();
+        done += n;
+        if (ok && bytes.size() > piece) {
+            ::fdatasync(data.handle());
+            if (progress)
+                progress(0.2 + 0.75 * double(done) / double(bytes.size()));
+        }
+    }
+    ok = ok && data.flush();
+    if (ok)
+        return true;
+    *reason = dataFileReason(data.errorString()); // before the cancel, which has words of its own
+    data.cancelWriting();
+    return false;
+}
+
+} // namespace
+
+bool StudyDocument::writeDataFile(DataFileWrite &w)
+{
+    auto fail = [&w](bool logDataFile) {
+        if (logDataFile)
+            qWarning() << "Unable to save data to filesystem";
+        if (w.replaces)
+            QFile::remove(w.path);
+        if (!w.marker.isEmpty())
+            QFile::remove(w.marker);
+        w.logDataFile = false;
+        return false;
+    };
+    if (!w.marker.isEmpty() && !makeMarker(w.marker, &w.reason))
+        return false;
+    QByteArray bytes;
+    {
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        storage::prepareStream(stream);
+        stream << *w.source;
+        if (stream.status() != QDataStream::Ok) {
+            w.reason = tr("The document's data could not be written.");
+            return fail(true);
+        }
+    }
+    if (w.progress)
+        w.progress(0.2);
+    if (w.replaces)
+        storage::reachStep("document: write data");
+    QSaveFile data(w.path);
+    if (!writeWhole(data, bytes, w.progress, &w.reason)) {
+        qWarning() << "Unable to save data to filesystem" << data.fileName() << w.reason;
+        return fail(false);
+    }
+    if (w.replaces)
+        storage::reachStep("document: sync data");
+    QString why;
+    if (!storage::commitSynced(data, &why)) {
+        qWarning() << "Unable to save data to filesystem" << data.fileName() << why;
+        w.reason = dataFileReason(why);
+        return fail(false);
+    }
+    if (w.progress)
+        w.progress(1.0);
+    w.written = true;
+    return true;
+}
+
+bool StudyDocument::failSave(const DataFileWrite &w, StudyDocument *document)
+{
+    if (w.own)
+        storage::rollback();
+    if (document && w.previousId == -1 && document->m_id != -1)
+        document->setId(-1); // the row went with the rollback
+    return false;
+}
+
+bool StudyDocument::endSave(DataFileWrite &w, StudyDocument *document)
+{
+    auto reason = [document](const QString &why) {
+        if (document)
+            document->setLastError(why);
+    };
+    if (!w.written) {
+        reason(w.reason);
+        if (w.logDataFile)
+            qWarning() << "Unable to save data to filesystem";
+        return failSave(w, document);
+    }
+    if (!w.replaces) {
+        storage::reachStep("document: commit new rows");
+        if (w.own && !storage::commit()) {
+            reason(archiveWriteReason(storage::db().lastError().databaseText()));
+            QFile::remove(w.path);
+            if (!w.marker.isEmpty())
+                QFile::remove(w.marker);
+            return failSave(w, document);
+        }
+        if (w.own && !w.marker.isEmpty())
+            QFile::remove(w.marker);
+        return true;
+    }
+    storage::reachStep("document: commit rows");
+    if (!storage::commit()) {
+        reason(archiveWriteReason(storage::db().lastError().databaseText()));
+        QFile::remove(w.path);
+        QFile::remove(w.marker);
+        return failSave(w, document);
+    }
+    storage::reachStep("document: replace data");
+    if (!storage::replaceFile(w.path, w.dataPath)) {
+        // The rows are stored: the next start puts the new data file in place.
+        qWarning() << "Unable to save data to filesystem" << w.dataPath;
+        reason(tr("The document's data file could not be put in place; it will be at the next start."));
+        return false;
+    }
+    QFile::remove(w.marker);
+    return true;
+}
+
 bool StudyDocument::save(bool preserveDates)
 {
+    DataFileWrite w;
+    switch (beginSave(preserveDates, w)) {
+    case SaveStep::Failed:
+        return false;
+    case SaveStep::Done:
+        return true;
+    case SaveStep::WriteData:
+        break;
+    }
+    w.source = this;
+    writeDataFile(w);
+    return endSave(w, this);
+}
+
+StudyDocument::SaveStep StudyDocument::beginSave(bool preserveDates, DataFileWrite &w)
+{
     clearLastError();
+    if (m_backgroundSave) {
+        setLastError(savingReason());
+        return SaveStep::Failed;
+    }
     if (!guards::canWriteArchives()) {
         setLastError(notAllowedReason());
-        return false;
+        return SaveStep::Failed;
     }
     if (m_resultsOnly) {
         qWarning() << "StudyDocument::save(): a copy holding only its results is never saved";
         setLastError(tr("This copy of the document holds only its results and cannot be saved."));
-        return false;
+        return SaveStep::Failed;
     }
     if (m_studyId == -1) {
         if (!m_study) {
             setLastError(tr("The document belongs to no study."));
-            return false;
+            return SaveStep::Failed;
         }
         if (m_study->id() == -1 && !m_study->save(false)) {
             setLastError(m_study->lastError().isEmpty() ? tr("The study could not be saved.") : m_study->lastError());
-            return false;
+            return SaveStep::Failed;
         }
         m_studyId = m_study->id();
     }
     m_lastModifierId = guards::loggedUserId();
     if (m_studyId == -1) {
         setLastError(tr("The document belongs to no study."));
-        return false;
+        return SaveStep::Failed;
     }
 
-    const int previousId = m_id;
-    const bool own = !storage::inTransaction();
-    if (own && !storage::transaction()) {
+    w.previousId = m_id;
+    w.own = !storage::inTransaction();
+    if (w.own && !storage::transaction()) {
         setLastError(archiveWriteReason(storage::transactionError()));
-        return false; // the archive stayed busy: nothing was written
+        return SaveStep::Failed; // the archive stayed busy: nothing was written
     }
-    // The data file's reason: what the file system said (e.g. "No space left on device").
-    auto fileReason = [](const QFileDevice &file) {
-        return tr("The document's data file could not be written: %1").arg(file.errorString());
-    };
-    auto syncReason = [](const QString &why) { return tr("The document's data file could not be written: %1").arg(why); };
-    // A marker tells the next start what to take back or complete should the program or the machine
-    // stop before the save is whole; it must be on the disk, name and all, before the data file it
-    // speaks of can be: a data file or committed rows found without their marker after a power cut
-    // would never be settled.
-    auto makeMarker = [&](const QString &path) {
-        QSaveFile mark(path);
-        if (!mark.open(QIODevice::WriteOnly)) {
-            qWarning() << "Unable to save data to filesystem" << mark.fileName() << mark.errorString();
-            setLastError(fileReason(mark));
-            return false;
-        }
-        QString why;
-        if (!storage::commitSynced(mark, &why)) {
-            qWarning() << "Unable to save data to filesystem" << path << why;
-            setLastError(syncReason(why));
-            QFile::remove(path); // its name may be in place when only the folder failed
-            return false;
-        }
-        return true;
-    };
     auto fail = [&](bool logDataFile) {
         if (logDataFile)
             qWarning() << "Unable to save data to filesystem";
-        if (own)
-            storage::rollback();
-        if (previousId == -1 && m_id != -1)
-            setId(-1); // the row went with the rollback
-        return false;
+        failSave(w, this);
+        return SaveStep::Failed;
     };
     if (!LMVModel::save(preserveDates))
         return fail(false);
-    if (previousId != -1 && !takeStoredCreator()) {
+    if (w.previousId != -1 && !takeStoredCreator()) {
         setLastError(archiveWriteReason(QString()));
         return fail(false);
     }
@@ -400,10 +571,13 @@ bool StudyDocument::save(bool preserveDates)
     storage::studyDir(m_studyId);
     // A new document of a batch (an import): its file is new, written at once and synced with
     // the others before the batch's rows are committed.
-    if (previousId == -1 && !own && storage::SyncBatch::current()) {
+    if (w.previousId == -1 && !w.own && storage::SyncBatch::current()) {
         const QString marker = m_markNewForCaller ? StartupRecovery::newDocumentMarkerPath(m_studyId, m_id) : QString();
-        if (!marker.isEmpty() && !makeMarker(marker))
+        QString why;
+        if (!marker.isEmpty() && !makeMarker(marker, &why)) {
+            setLastError(why);
             return fail(false);
+        }
         auto failBatch = [&](QFile &data) {
             data.remove();
             if (!marker.isEmpty())
@@ -412,7 +586,7 @@ bool StudyDocument::save(bool preserveDates)
         };
         QFile data(dataFilePath());
         if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            setLastError(fileReason(data));
+            setLastError(dataFileReason(data.errorString()));
             if (!marker.isEmpty())
                 QFile::remove(marker);
             return fail(true);
@@ -428,66 +602,23 @@ bool StudyDocument::save(bool preserveDates)
             }
         }
         if (data.write(bytes) != bytes.size() || !data.flush()) {
-            setLastError(fileReason(data));
+            setLastError(dataFileReason(data.errorString()));
             return failBatch(data);
         }
         data.close();
         storage::SyncBatch::current()->add(data.fileName());
-        return true;
+        return SaveStep::Done;
     }
 
-    QByteArray bytes;
-    {
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        storage::prepareStream(stream);
-        stream << *this;
-        if (stream.status() != QDataStream::Ok) {
-            setLastError(tr("The document's data could not be written."));
-            return fail(true);
-        }
-    }
-    // Written whole, or the save fails: the buffered bytes reach the file at flush(); commit()
-    // would not report a failure of this last write (a full disk) and would put an empty file in
-    // place of the data.
-    auto writeWhole = [&](QSaveFile &data) {
-        if (data.open(QIODevice::WriteOnly) && data.write(bytes) == bytes.size() && data.flush())
-            return true;
-        setLastError(fileReason(data)); // before the cancel, which has words of its own
-        data.cancelWriting();
-        return false;
-    };
-    if (previousId == -1 || !own) {
+    w.dataPath = dataFilePath();
+    if (w.previousId == -1 || !w.own) {
         // A new row must never be committed before its data file exists: a crash in between
         // would leave a document without data. A rolled-back row leaves an unused file, which a
         // marker names until the commit so that the next start takes it back.
-        const QString marker = previousId == -1 && (own || m_markNewForCaller)
-            ? StartupRecovery::newDocumentMarkerPath(m_studyId, m_id)
-            : QString();
-        if (!marker.isEmpty() && !makeMarker(marker))
-            return fail(false);
-        auto failNew = [&](bool logDataFile) {
-            if (!marker.isEmpty())
-                QFile::remove(marker);
-            return fail(logDataFile);
-        };
-        QSaveFile data(dataFilePath());
-        if (!writeWhole(data))
-            return failNew(true);
-        QString why;
-        if (!storage::commitSynced(data, &why)) {
-            qWarning() << "Unable to save data to filesystem" << data.fileName() << why;
-            setLastError(syncReason(why));
-            return failNew(false);
-        }
-        storage::reachStep("document: commit new rows");
-        if (own && !storage::commit()) {
-            setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
-            QFile::remove(data.fileName());
-            return failNew(false);
-        }
-        if (own && !marker.isEmpty())
-            QFile::remove(marker);
-        return true;
+        if (w.previousId == -1 && (w.own || m_markNewForCaller))
+            w.marker = StartupRecovery::newDocumentMarkerPath(m_studyId, m_id);
+        w.path = w.dataPath;
+        return SaveStep::WriteData;
     }
 
     // A document that is stored already: the archive lists show its rows and reviews and reports
@@ -501,42 +632,159 @@ bool StudyDocument::save(bool preserveDates)
         setLastError(archiveWriteReason(QString()));
         return fail(false);
     }
-    const QString marker = StudyEntity::saveMarkerPath(m_studyId, m_id, digest);
-    const QString pending = StudyEntity::pendingDataFilePath(m_studyId, m_id);
-    if (!makeMarker(marker))
-        return fail(false);
-    auto dropPending = [&]() {
-        QFile::remove(pending);
-        QFile::remove(marker);
-        return fail(false);
+    w.replaces = true;
+    w.marker = StudyEntity::saveMarkerPath(m_studyId, m_id, digest);
+    w.path = StudyEntity::pendingDataFilePath(m_studyId, m_id);
+    return SaveStep::WriteData;
+}
+
+// --- saves whose data file is written on a worker --------------------------------------------------
+
+struct StudyDocument::BackgroundSave
+{
+    DataFileWrite write;
+    QPointer<StudyDocument> document;
+    std::function<void(bool, const QString &)> ended;
+    bool finished = false;
+};
+
+namespace {
+
+QThreadPool *writerPool = nullptr;
+
+void stopWriters()
+{
+    writerPool->waitForDone();
+}
+
+// One thread: saves are few, and two long files written at once would only share the disk.
+QThreadPool &writers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(10000);
+        writerPool = p;
+        qAddPostRoutine(stopWriters);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QList<std::shared_ptr<StudyDocument::BackgroundSave>> &StudyDocument::backgroundSaves()
+{
+    static QList<std::shared_ptr<BackgroundSave>> saves;
+    return saves;
+}
+
+QString StudyDocument::savingReason()
+{
+    return tr("The document is being saved.");
+}
+
+std::unique_ptr<StudyDocument> StudyDocument::storedCopy() const
+{
+    std::unique_ptr<QObject> made(metaObject()->newInstance(Q_ARG(QObject *, nullptr)));
+    auto *document = qobject_cast<StudyDocument *>(made.get());
+    // A subclass without a meta-object of its own would come out as its base class.
+    if (!document || typeid(*document) != typeid(*this))
+        return nullptr;
+    made.release();
+    std::unique_ptr<StudyDocument> copy(document);
+    // The series and lists are shared with this document, not copied: a change made here after
+    // the copy detaches this document's values and leaves the copy's as they were.
+    const QMetaObject *mo = metaObject();
+    for (int i = 0; i < mo->propertyCount(); ++i) {
+        const QMetaProperty p = mo->property(i);
+        if (!p.isStored(this) || p.isFinal())
+            continue;
+        if (!p.write(copy.get(), p.read(this)) || !p.isStored(copy.get()))
+            return nullptr;
+    }
+    copy->m_resultsOnly = true; // never saved itself
+    return copy;
+}
+
+bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<void(double)> progress,
+                                     std::function<void(bool, const QString &)> ended)
+{
+    auto finishLater = [this, ended](bool ok) {
+        const QString reason = ok ? QString() : lastError();
+        QMetaObject::invokeMethod(qApp, [ended, ok, reason]() { ended(ok, reason); }, Qt::QueuedConnection);
+        return true;
     };
-    storage::reachStep("document: write data");
-    QSaveFile data(pending);
-    if (!writeWhole(data)) {
-        qWarning() << "Unable to save data to filesystem" << data.fileName() << lastError();
-        return dropPending();
-    }
-    storage::reachStep("document: sync data");
-    QString why;
-    if (!storage::commitSynced(data, &why)) {
-        qWarning() << "Unable to save data to filesystem" << data.fileName() << why;
-        setLastError(syncReason(why));
-        return dropPending();
-    }
-    storage::reachStep("document: commit rows");
-    if (!storage::commit()) {
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
-        return dropPending();
-    }
-    storage::reachStep("document: replace data");
-    if (!storage::replaceFile(pending, dataFilePath())) {
-        // The rows are stored: the next start puts the new data file in place.
-        qWarning() << "Unable to save data to filesystem" << dataFilePath();
-        setLastError(tr("The document's data file could not be put in place; it will be at the next start."));
+    // Inside a caller's transaction the caller commits: the save is made at once.
+    if (storage::inTransaction() && !m_backgroundSave)
+        return finishLater(saveWithTags(tagIds));
+
+    auto job = std::make_shared<BackgroundSave>();
+    QVariantList tags = tagIds;
+    m_tagsToStore = &tags;
+    const SaveStep step = beginSave(false, job->write);
+    m_tagsToStore = nullptr;
+    if (step == SaveStep::Failed)
         return false;
+    if (step == SaveStep::Done)
+        return finishLater(true);
+    DataFileWrite &w = job->write;
+    w.snapshot = storedCopy();
+    if (!w.snapshot) {
+        // A class whose values cannot be copied is written here, as save() writes it.
+        qWarning() << "StudyDocument: the values of" << metaObject()->className() << "cannot be copied; saved at once";
+        w.source = this;
+        writeDataFile(w);
+        return finishLater(endSave(w, this));
     }
-    QFile::remove(marker);
+    w.source = w.snapshot.get();
+    w.progress = std::move(progress);
+    job->document = this;
+    job->ended = std::move(ended);
+    m_backgroundSave = true;
+    static const bool quitHooked = [] {
+        // A program that ends while a save is under way waits for its data file and commits its
+        // rows before the archive closes.
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, &StudyDocument::finishBackgroundSaves);
+        return true;
+    }();
+    Q_UNUSED(quitHooked)
+    backgroundSaves().append(job);
+    writers().start([job]() {
+        writeDataFile(job->write);
+        QMetaObject::invokeMethod(qApp, [job]() { finishBackgroundSave(job); }, Qt::QueuedConnection);
+    });
     return true;
+}
+
+void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job)
+{
+    if (job->finished)
+        return;
+    job->finished = true;
+    backgroundSaves().removeOne(job);
+    StudyDocument *document = job->document.data();
+    const bool ok = endSave(job->write, document);
+    job->write.snapshot.reset(); // on this thread, which made it
+    QString reason;
+    if (document) {
+        document->m_backgroundSave = false;
+        reason = ok ? QString() : document->lastError();
+    } else if (!ok) {
+        reason = job->write.reason;
+    }
+    if (job->ended)
+        job->ended(ok, reason);
+}
+
+void StudyDocument::finishBackgroundSaves()
+{
+    if (backgroundSaves().isEmpty())
+        return;
+    writers().waitForDone();
+    const auto saves = backgroundSaves();
+    for (const auto &job : saves)
+        finishBackgroundSave(job);
 }
 
 bool StudyDocument::takeStoredCreator()

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <typeinfo>
 
@@ -50,6 +51,18 @@ public:
     // Saves the document and makes its tag links exactly these tags, in the same transaction:
     // a link the archive refuses stores nothing, and lastError() says why.
     Q_INVOKABLE bool saveWithTags(QVariantList tagIds);
+    // saveWithTags with the data file written on a worker thread (a long examination's is hundreds
+    // of megabytes, with its syncs): the rows are stored in the open transaction on this thread,
+    // the worker writes a copy of the stored values (series and lists shared, not copied) with
+    // the marker first, and the rows are committed here once the file is on the disk; the same
+    // guarantees as save(). `progress` (0..1) is called on the worker's thread, `ended` on this
+    // one, always after the call returns. False, with lastError(), when the save could not begin
+    // (nothing follows). Until it ends, save() of this document is refused (savingReason()); a
+    // program that quits meanwhile waits for the file and commits the rows before it ends.
+    bool saveInBackground(const QVariantList &tagIds, std::function<void(double)> progress,
+                          std::function<void(bool ok, const QString &reason)> ended);
+    bool savingInBackground() const { return m_backgroundSave; }
+    static QString savingReason();
     QString computeIdDate() const override;
     const QString getTable() const override;
     QString getInsertQuery() const override;
@@ -211,6 +224,24 @@ private:
     // that way: the caller then loads the document itself. The copy refuses to be saved.
     std::unique_ptr<StudyDocument> resultsCopy(QSqlQuery &row);
 
+    // save() in three steps, so that the second may run on a worker: the rows in the transaction
+    // (beginSave, on the document's thread), the data file (writeDataFile, any thread, touching
+    // only what DataFileWrite holds) and the commit or the rollback (endSave, on the document's
+    // thread; the document may be gone by then).
+    struct DataFileWrite;
+    struct BackgroundSave;
+    enum class SaveStep { Failed, Done, WriteData };
+    SaveStep beginSave(bool preserveDates, DataFileWrite &write);
+    static bool writeDataFile(DataFileWrite &write);
+    static bool endSave(DataFileWrite &write, StudyDocument *document);
+    static bool failSave(const DataFileWrite &write, StudyDocument *document);
+    // A new, parentless document of this class holding this one's stored values; null when the
+    // class cannot be made so.
+    std::unique_ptr<StudyDocument> storedCopy() const;
+    static QList<std::shared_ptr<BackgroundSave>> &backgroundSaves();
+    static void finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job);
+    static void finishBackgroundSaves();
+
     // After an update: the creator and creation date as the row keeps them (an update never
     // writes them), so the document names who made it even when it was read without them.
     bool takeStoredCreator();
@@ -238,6 +269,8 @@ private:
     // caller to remove once its commit is through, so that a program ended in between leaves no
     // data file without its row.
     bool m_markNewForCaller = false;
+    // A saveInBackground is under way.
+    bool m_backgroundSave = false;
     // The version of the data file a DataFileReader copy was read from (-1: not such a copy).
     qint64 m_readVersion = -1;
     bool m_exportTextsSet = false;

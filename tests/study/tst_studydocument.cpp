@@ -16,6 +16,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QScopeGuard>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 #include <cerrno>
 
@@ -32,6 +38,26 @@ class TestStudyDocument : public QObject
         auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
         study->addDocument(doc);
         return doc;
+    }
+
+    // saveInBackground, waited for: its outcome, with lastError() as the reason it gave.
+    static bool saveOnWorker(StudyDocument *doc, const QVariantList &tags, double *lastProgress = nullptr)
+    {
+        bool ended = false, ok = false;
+        QString why;
+        auto progress = std::make_shared<QAtomicInteger<int>>(-1);
+        if (!doc->saveInBackground(tags, [progress](double p) { progress->storeRelease(int(p * 1000)); },
+                                   [&](bool done, const QString &reason) { ended = true; ok = done; why = reason; }))
+            return false;
+        if (!doc->savingInBackground() && !ended)
+            qWarning() << "the save ended before its outcome";
+        if (!QTest::qWaitFor([&] { return ended; }, 20000))
+            return false;
+        if (lastProgress)
+            *lastProgress = progress->loadAcquire() / 1000.0;
+        if (!ok && why != doc->lastError())
+            qWarning() << "the outcome's reason is not the document's:" << why << doc->lastError();
+        return ok && !doc->savingInBackground();
     }
 
 private slots:
@@ -198,26 +224,37 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("stored");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("background");
         const QString sync = QStringLiteral("The document's data file could not be written: Input/output error");
         const QString tags = QStringLiteral("The tags could not be stored. The archive could not be written: tags refused");
         const QString busy = QStringLiteral("The archive could not be written: another program kept the archive busy "
                                             "for 0.3 s (database is locked)");
-        QTest::newRow("sync, new") << "sync" << false << sync;
-        QTest::newRow("sync, stored") << "sync" << true << sync;
+        QTest::newRow("sync, new") << "sync" << false << sync << false;
+        QTest::newRow("sync, new, on a worker") << "sync" << false << sync << true;
+        QTest::newRow("sync, stored") << "sync" << true << sync << false;
+        QTest::newRow("sync, stored, on a worker") << "sync" << true << sync << true;
         // The marker that lets the next start settle a cut-short save must be on the disk first.
-        QTest::newRow("marker sync, new") << "marker" << false << sync;
-        QTest::newRow("marker sync, stored") << "marker" << true << sync;
-        QTest::newRow("tags, new") << "tags" << false << tags;
-        QTest::newRow("tags, stored") << "tags" << true << tags;
-        QTest::newRow("busy, new") << "busy" << false << busy;
-        QTest::newRow("busy, stored") << "busy" << true << busy;
-        QTest::newRow("row deleted") << "gone" << true << "The entry is no longer in the archive.";
+        QTest::newRow("marker sync, new") << "marker" << false << sync << false;
+        QTest::newRow("marker sync, new, on a worker") << "marker" << false << sync << true;
+        QTest::newRow("marker sync, stored") << "marker" << true << sync << false;
+        QTest::newRow("marker sync, stored, on a worker") << "marker" << true << sync << true;
+        QTest::newRow("tags, new") << "tags" << false << tags << false;
+        QTest::newRow("tags, new, on a worker") << "tags" << false << tags << true;
+        QTest::newRow("tags, stored") << "tags" << true << tags << false;
+        QTest::newRow("tags, stored, on a worker") << "tags" << true << tags << true;
+        QTest::newRow("busy, new") << "busy" << false << busy << false;
+        QTest::newRow("busy, new, on a worker") << "busy" << false << busy << true;
+        QTest::newRow("busy, stored") << "busy" << true << busy << false;
+        QTest::newRow("busy, stored, on a worker") << "busy" << true << busy << true;
+        QTest::newRow("row deleted") << "gone" << true << "The entry is no longer in the archive." << false;
+        QTest::newRow("row deleted, on a worker") << "gone" << true << "The entry is no longer in the archive." << true;
     }
     void faultsUnderASaveStoreNothing()
     {
         QFETCH(QString, fault);
         QFETCH(bool, stored);
         QFETCH(QString, reason);
+        QFETCH(bool, background);
         QScopedPointer<StudyEntity> study(rows.makeStudy());
         auto *doc = addDocument(study.data());
         doc->setLabel("first");
@@ -269,7 +306,7 @@ private slots:
             QVERIFY(FakeArchive::exec(QStringLiteral("DELETE FROM documents WHERE id = %1").arg(id)));
         }
         doc->setLabel("second, longer than the first");
-        const bool saved = doc->saveWithTags({-2});
+        const bool saved = background ? saveOnWorker(doc, {-2}) : doc->saveWithTags({-2});
         undo();
         QVERIFY(!saved);
         QCOMPARE(doc->lastError(), reason);
@@ -291,13 +328,114 @@ private slots:
         }
         QCOMPARE(countRows("documents_tags", "tag_id = -2", {}), 0);
 
-        QVERIFY2(doc->saveWithTags({-2}), qPrintable(doc->lastError()));
+        QVERIFY2(background ? saveOnWorker(doc, {-2}) : doc->saveWithTags({-2}), qPrintable(doc->lastError()));
         QCOMPARE(doc->lastError(), QString());
         QCOMPARE(countRows("documents_tags", "document_id = ?", {doc->id()}), 1);
         QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -2", {doc->id()}), 1);
         FakeDocument back;
         QVERIFY(back.load(doc->id()));
         QCOMPARE(back.label(), QString("second, longer than the first"));
+        QVERIFY(study->remove());
+    }
+
+    // A save whose data file is written on a worker writes the file a save writes, of the values
+    // the document held when it began (the screen may change its own afterwards), reports its
+    // progress to the end, refuses another save of the document meanwhile, and commits the rows
+    // only once the file is on the disk.
+    void backgroundSaveWritesTheValuesAtItsStart_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("new document") << false;
+        QTest::newRow("stored document") << true;
+    }
+    void backgroundSaveWritesTheValuesAtItsStart()
+    {
+        QFETCH(bool, stored);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        if (stored)
+            QVERIFY(doc->save());
+        // More than one piece of the writer (16 MB), so that the progress moves on the way.
+        QVariantList samples;
+        for (int i = 0; i < 1700000; ++i)
+            samples << double(i);
+        doc->setSamples(samples);
+        doc->setLabel("at the start");
+        FakeDocument same;
+        same.setSamples(samples);
+        same.setLabel("at the start");
+        QByteArray expected;
+        {
+            QDataStream stream(&expected, QIODevice::WriteOnly);
+            storage::prepareStream(stream);
+            stream << same;
+        }
+        const int documents = countRows("documents", "study_id = ?", {study->id()});
+
+        bool ended = false, ok = false;
+        QList<double> progress;
+        QMutex progressLock;
+        QVERIFY(doc->saveInBackground({-1}, [&](double p) { QMutexLocker lock(&progressLock); progress << p; },
+                                      [&](bool done, const QString &) { ended = true; ok = done; }));
+        QVERIFY(doc->savingInBackground());
+        QVERIFY(!ended); // the outcome comes later, from the event loop
+        // The screen's values change under the save; the document refuses another save.
+        doc->setLabel("changed while saved");
+        doc->setSamples({1.0});
+        QVERIFY(!doc->save());
+        QCOMPARE(doc->lastError(), StudyDocument::savingReason());
+        QVERIFY(!doc->saveInBackground({}, nullptr, [](bool, const QString &) {}));
+        QCOMPARE(doc->lastError(), StudyDocument::savingReason());
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 30000));
+        QVERIFY2(ok, qPrintable(doc->lastError()));
+        QVERIFY(!doc->savingInBackground());
+        QCOMPARE(readAll(doc->dataFilePath()), expected);
+        QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), stored ? documents : documents + 1);
+        QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -1", {doc->id()}), 1);
+        const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
+        QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*"}, hidden), QStringList());
+        {
+            QMutexLocker lock(&progressLock);
+            QVERIFY2(progress.size() >= 3, qPrintable(QString::number(progress.size())));
+            QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+            QCOMPARE(progress.last(), 1.0);
+        }
+        FakeDocument back;
+        QVERIFY(back.load(doc->id()));
+        QCOMPARE(back.label(), QString("at the start"));
+        QCOMPARE(back.samples().size(), samples.size());
+        // The document saves again once the save has ended.
+        QVERIFY2(doc->save(), qPrintable(doc->lastError()));
+        QVERIFY(study->remove());
+    }
+
+    // The program ends while a save's data file is being written: the end waits for the file and
+    // commits the rows, so that the document is whole in the archive (and the screen told).
+    void quitDuringABackgroundSaveKeepsTheDocument()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        doc->setLabel("saved while the program ends");
+        // The data file's sync is slow, so that the quit comes while the worker writes.
+        storage::setSyncFaultForTesting([](const QString &name) {
+            if (!QFileInfo(name).fileName().startsWith(QLatin1Char('.')))
+                QThread::msleep(400);
+            return 0;
+        });
+        auto undo = qScopeGuard([] { storage::setSyncFaultForTesting(nullptr); });
+        bool ended = false, ok = false;
+        QVERIFY(doc->saveInBackground({}, nullptr, [&](bool done, const QString &) { ended = true; ok = done; }));
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+        QVERIFY(ended);
+        QVERIFY2(ok, qPrintable(doc->lastError()));
+        QVERIFY(!storage::inTransaction());
+        QCOMPARE(countRows("documents", "id = ?", {doc->id()}), 1);
+        FakeDocument back;
+        QVERIFY(back.load(doc->id()));
+        QCOMPARE(back.label(), QString("saved while the program ends"));
+        const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
+        QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*"}, hidden), QStringList());
         QVERIFY(study->remove());
     }
 
