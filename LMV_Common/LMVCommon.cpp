@@ -5,6 +5,7 @@
 #include "LMVRegistration.h"
 #include "PresetManager.h"
 #include "StartupRecovery.h"
+#include "StudyDocument.h"
 
 #include <QDebug>
 #include <QQmlContext>
@@ -35,6 +36,9 @@ void init(QQmlContext *context)
 void uninit()
 {
     qDebug("LMVCommon::uninit()");
+    // A document save under way finishes first: its data file is waited for and its rows
+    // committed while the archive is still open.
+    StudyDocument::finishBackgroundSaves();
     storage::closeDatabase();
     storage::closeLog();
 }

@@ -63,6 +63,10 @@ public:
                           std::function<void(bool ok, const QString &reason)> ended);
     bool savingInBackground() const { return m_backgroundSave; }
     static QString savingReason();
+    // Waits for the saves under way and ends them (commit or rollback) at once; the program's end
+    // calls it before the archive closes (and the application's aboutToQuit, for programs that
+    // close it later).
+    static void finishBackgroundSaves();
     QString computeIdDate() const override;
     const QString getTable() const override;
     QString getInsertQuery() const override;
@@ -240,7 +244,6 @@ private:
     std::unique_ptr<StudyDocument> storedCopy() const;
     static QList<std::shared_ptr<BackgroundSave>> &backgroundSaves();
     static void finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job);
-    static void finishBackgroundSaves();
 
     // After an update: the creator and creation date as the row keeps them (an update never
     // writes them), so the document names who made it even when it was read without them.
