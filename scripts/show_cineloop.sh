@@ -6,7 +6,8 @@
 # it takes, with the calibration and the ROI, the editors (a rotation typed without its sign and
 # the form it takes, cineloop_rotation_hint.png), page 1 with the blood-pressure alert,
 # the recording dot lit (cineloop_recording_dot.png), the recording paused by the shell's quit
-# (cineloop_quit_paused.png), recording with both graphs, a save the archive refuses (with its
+# (cineloop_quit_paused.png), recording with both graphs, the saving state ("Saving…" with its
+# progress, Home refused with why: cineloop_saving.png), a save the archive refuses (with its
 # reason), the "SAVED" flash, the warning about the saved cycles, the unsaved-data question, and a
 # clip without its near wall for two seconds: no diameter shown and the notice saying why
 # (cineloop_no_near_wall.png), and one whose near wall is raised into the ROI's top edge: no diameter,

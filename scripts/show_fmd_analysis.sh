@@ -2,7 +2,9 @@
 # Pictures the FMD analysis screen in a real 1024x768 window under Xvfb: the timeline (and Start
 # refused before the setup), B-mode and Doppler setup pages, the notice saying why the diameter is
 # missing (fmd_analysis_roi_cuts_wall.png), a recording with the three graphs,
-# phase bands and the Doppler overlay, and the saving flash; the B-mode ROI drawn again over a
+# phase bands and the Doppler overlay, the saving state ("Saving…" with its progress over the picture,
+# fmd_analysis_5_saving.png, and a click on Home refused with why, fmd_analysis_5_saving_refused.png);
+# the B-mode ROI drawn again over a
 # Doppler ROI (Escape keeping the one before, the new one moved), one click on Next (no refusal, then
 # the refused second click) and a calibration typed into its editor, first refused with the editor
 # saying what it takes (fmd_analysis_calibration_hint.png, and a phase in fmd_analysis_timeline_hint.png). Runs the screen's end-to-end

@@ -27,9 +27,23 @@ function readOnlyText() {
     return qsTr("Your account may only read the archive: documents cannot be saved.")
 }
 
+// Why an action waits while the document is being saved.
+function savingText() {
+    return qsTr("The document is being saved: wait until it is stored.")
+}
+
+// What the screen shows while the document is being saved, with the share written (0..1).
+function savingProgressText(progress) {
+    var p = Math.max(0, Math.min(1, Number(progress) || 0))
+    return qsTr("Saving\u2026") + " " + Math.floor(p * 100) + " %"
+}
+
 // What an analysis screen loses when the program quits (the shell's quit question says it first):
-// the recording under way, or recorded data not saved; "" when nothing.
-function quitWarning(recording, unsaved) {
+// the recording under way, or recorded data not saved; "" when nothing. A document being saved
+// is stored before the program ends.
+function quitWarning(recording, unsaved, saving) {
+    if (saving)
+        return qsTr("The document being saved is stored before the program ends.")
     if (recording)
         return qsTr("The recording under way will be lost.")
     return unsaved ? qsTr("The recorded data are not saved and will be lost.") : ""

@@ -21,6 +21,7 @@ Item {
     readonly property alias presetInterface: presetInterface
     readonly property alias reviewPanel: reviewPanel
     readonly property alias exitDialog: exitDialog
+    readonly property alias newRecordingDialog: newRecordingDialog
     readonly property alias newSourceDialog: newSourceDialog
     readonly property alias cannotSaveMessage: cannotSaveMessage
     readonly property alias saveFailedDialog: saveFailedDialog
@@ -29,6 +30,7 @@ Item {
 
     signal exitConfirmed(string destination)
     signal newSourceConfirmed()
+    signal newRecordingConfirmed()
 
     // Why an action was refused, until clicked or for a few seconds; nothing for an empty text.
     function showNotice(text) {
@@ -125,6 +127,19 @@ Item {
         text: popups.newSourceText
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
         onYes: popups.newSourceConfirmed()
+    }
+
+    // A live Start makes a new recording and clears the recorded series: with data not saved (a
+    // recording stopped, or ended by a quit that was then cancelled) it asks first.
+    LMVDialog {
+        id: newRecordingDialog
+        objectName: "newRecordingDialog"
+        parent: overlayLMVDialog
+        icon: 2
+        title: qsTr("Start a new recording?")
+        text: qsTr("The recorded data are not saved: a new recording clears them. Are you sure you want to discard unsaved data?")
+        standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
+        onYes: popups.newRecordingConfirmed()
     }
 
     // The preset pop-up asks through these two.

@@ -104,7 +104,9 @@ Rectangle {
     readonly property bool roiValid: diameterRoi !== null && diameterRoi.valid
     readonly property bool recReady: calibrationValid && roiValid && !inEditing
     readonly property bool unsavedData: !data_void && !data_saved
-    readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, unsavedData)
+    // From Save to the document stored (or refused): the screen's actions wait for it.
+    property bool savingDocument: false
+    readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, unsavedData, savingDocument)
     // The setup frame's place under the picture: kept while a drawing hides the frame, so that the
     // picture does not move under the pointer drawing on it.
     readonly property bool setupFramePlace: viewSetupPanel && !popups.anyOpen
@@ -228,6 +230,8 @@ Rectangle {
         onClearClicked: recorder.clearRecordedData()
         onStopClicked: recorder.stopClicked()
         onStartClicked: recorder.startAnalysis()
+        saving: savingDocument
+        onSavingRefused: popups.showNotice(SaveUtils.savingText())
         onStartRefused: popups.showNotice(Logic.startRefusal(calibrationValid, bMode_LineEdit, roiValid,
                                                              bMode_RoiEdit, inEditing))
     }
@@ -373,6 +377,19 @@ Rectangle {
         presetView: popups.presetInterface.presetView
     }
 
+    // While the document is saved: its progress; the picture, the set-up and the graphs refuse
+    // clicks with the reason (the status bar's buttons are disarmed).
+    SavingOverlay {
+        objectName: "savingOverlay"
+        anchors.top: statusBar.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        saving: carotidAnalysis.savingDocument
+        progress: recorder.saveProgress
+        onRefused: popups.showNotice(SaveUtils.savingText())
+    }
+
     LMV_CAR_AnalysisPopups {
         id: popupsItem
         documentType: CAR.documentTypeCarotidVideo()
@@ -385,6 +402,7 @@ Rectangle {
         newSourceTitle: Logic.newVideoTitle()
         onExitConfirmed: carotidAnalysis.leave(destination)
         onNewSourceConfirmed: carotidAnalysis.openNewSource()
+        onNewRecordingConfirmed: recorder.startAnalysis(true)
     }
 
     // The shell's quit pauses a playing clip; a recording stops as Stop stops it, so that under the

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import ROIs 1.0
+import Brivane 1.0 as Brivane
 import LMVCommon 1.0
 
 import "LMV_CAR_Cineloop.js" as Logic
@@ -20,6 +21,8 @@ Item {
     property real pendingEnd: -1
     // When the running analysis started (ms since the epoch).
     property real startedAt: 0
+    // The share of the document's data file written while it is saved (0..1).
+    readonly property real saveProgress: documentSaver.progress
 
     function start() {
         reAnalysisPending = reAnalizeMode
@@ -132,9 +135,15 @@ Item {
     }
 
     // --- analysis control ---------------------------------------------------------------------
-    function startAnalysis() {
-        if (!recReady)
+    // Live, a Start over recorded data not saved asks first (`confirmed` once answered): the new
+    // recording would clear them.
+    function startAnalysis(confirmed) {
+        if (!recReady || savingDocument)
             return
+        if (online && unsavedData && confirmed !== true) {
+            popups.newRecordingDialog.open()
+            return
+        }
         storeAnalysisImage()
         if (online) {
             var file = CAR.currentStudy.addStudyFile("data_" + file_idx + ".mp4")
@@ -233,7 +242,11 @@ Item {
         return values
     }
 
+    // Starts the save of the recorded series as a document; the document, or null when the save
+    // failed at once (the failure is shown).
     function createAndSaveDocument() {
+        if (savingDocument)
+            return null
         var doc
         if (reAnalizeMode && reAnalysedDocument) {
             console.debug("overwrite existing document!")
@@ -266,37 +279,61 @@ Item {
         doc.computeImplicitValues()
         doc.computeResults()
         doc.calibrationValue = Logic.computeCalibrationValue(calibrationValues(), doc.nullValue())
-        var result
-        if (doc === reAnalysedDocument) {
-            // Updated in place: the archive keeps its row, tag links and picture file.
-            result = SaveUtils.saveDocumentWithTags(doc, popups.tagsArea.tagIds())
-        } else {
+        // The rows now, the data file on a worker: saveEnded follows.
+        savedPulses = valid
+        savingAdded = doc !== reAnalysedDocument
+        if (savingAdded) {
             doc.id = -1
             var study = CAR.currentStudy
             study.addDocument(doc)
             // The study first: a recording's file must be stored before the document links it.
             if (!study.save()) {
-                result = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
-            } else {
-                if (CAR.currentStudyFile)
-                    doc.addFile(CAR.currentStudyFile)
-                result = SaveUtils.saveDocumentWithTags(doc, popups.tagsArea.tagIds())
+                saveFailed(doc, SaveUtils.reasonText(study.lastError()))
+                return null
             }
-            if (!result.ok)
-                study.removeDocument(doc)
+            if (CAR.currentStudyFile)
+                doc.addFile(CAR.currentStudyFile)
         }
-        if (!result.ok) {
-            // Nothing was stored: the data stay unsaved and Save stays armed.
-            console.warn("the document was not saved: " + result.reason)
-            popups.showSaveFailure(result.reason)
-            return null
+        // A re-analysed document is updated in place: the archive keeps its row, tag links and
+        // picture file.
+        savingDocument = true
+        measuredAtSave = measuredFrames
+        documentSaver.save(doc, popups.tagsArea.tagIds())
+        return doc
+    }
+
+    property bool savingAdded: false
+    property var savedPulses: []
+    // What was measured when the save began: frames recorded while it lasts (a live recording
+    // goes on) are not in the document and stay unsaved.
+    property int measuredAtSave: 0
+
+    function saveFailed(doc, reason) {
+        savingDocument = false
+        if (savingAdded && doc && CAR.currentStudy)
+            CAR.currentStudy.removeDocument(doc)
+        // Nothing was stored: the data stay unsaved and Save stays armed.
+        console.warn("the document was not saved: " + reason)
+        popups.showSaveFailure(reason)
+    }
+
+    function saveEnded(doc, ok, reason) {
+        if (!ok) {
+            saveFailed(doc, SaveUtils.reasonText(reason))
+            return
         }
-        setupPanel.errorText = Logic.cyclesWarning(valid)
+        savingDocument = false
+        setupPanel.errorText = Logic.cyclesWarning(savedPulses)
         diameterPanel.flash()
         imtPanel.flash()
         lastdocsaved = doc
-        data_saved = true
-        return doc
+        data_saved = measuredFrames === measuredAtSave
+    }
+
+    Brivane.DocumentSaver {
+        id: documentSaver
+        objectName: "documentSaver"
+        onEnded: recorder.saveEnded(document, ok, reason)
     }
 
     // --- re-analysis --------------------------------------------------------------------------

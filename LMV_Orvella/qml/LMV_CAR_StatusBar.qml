@@ -26,6 +26,8 @@ Rectangle {
     property bool saveDisarmed: false
     property string saveTooltip: qsTr("Save the document")
     property bool clearDisarmed: false
+    // While the document is saved the actions on it wait: disarmed, a click says why (savingRefused).
+    property bool saving: false
     // The live player's run/freeze (single-image screen): `livePlaying` tells which one it does.
     property bool runFreezeShown: false
     property bool livePlaying: false
@@ -47,6 +49,7 @@ Rectangle {
     signal stopClicked()
     signal startClicked()
     signal startRefused()
+    signal savingRefused()
     signal runFreezeClicked()
 
     height: 39
@@ -66,41 +69,50 @@ Rectangle {
         ButtonSet02 {
             objectName: "homeButton"
             width: 28; height: 28
+            disarmed: bar.saving
             imageSource: "qrc:/LMV_Common/images/home.png"
             tooltipText: qsTr("Home")
             onClicked: bar.homeClicked()
+            onDisarmedClicked: bar.savingRefused()
         }
         ButtonSet02 {
             objectName: "archiveButton"
             width: 28; height: 28
+            disarmed: bar.saving
             imageSource: "qrc:/LMV_Common/images/archive.png"
             tooltipText: qsTr("Archive")
             onClicked: bar.archiveClicked()
+            onDisarmedClicked: bar.savingRefused()
         }
         ButtonSet02 {
             objectName: "newSourceButton"
             width: 28; height: 28
             visible: bar.newSourceShown
-            disarmed: bar.newSourceDisarmed
+            disarmed: bar.saving || bar.newSourceDisarmed
             imageSource: "qrc:/LMV_Common/images/add_source.png"
             tooltipText: bar.newSourceTooltip
             onClicked: bar.newSourceClicked()
+            onDisarmedClicked: bar.savingRefused()
         }
         ButtonSet02 {
             objectName: "tagsButton"
             width: 28; height: 28
+            disarmed: bar.saving
             imageSource: "qrc:/LMV_Common/images/tag.png"
             tooltipText: qsTr("Tags management")
             viewBadge: bar.tagCount > 0
             badgeValue: String(bar.tagCount)
             onClicked: bar.tagsClicked()
+            onDisarmedClicked: bar.savingRefused()
         }
         ButtonSet02 {
             objectName: "presetsButton"
             width: 28; height: 28
+            disarmed: bar.saving
             imageSource: "qrc:/LMV_Common/images/preset.png"
             tooltipText: qsTr("Presets management")
             onClicked: bar.presetsClicked()
+            onDisarmedClicked: bar.savingRefused()
         }
         ButtonSet02 {
             id: setupButton
@@ -159,21 +171,23 @@ Rectangle {
         ButtonSet02 {
             objectName: "reviewButton"
             width: 28; height: 28
+            disarmed: bar.saving
             visible: bar.reviewShown
             imageSource: "qrc:/LMV_Common/images/document.png"
             tooltipText: qsTr("Review documents")
             viewBadge: bar.documentCount > 0
             badgeValue: String(bar.documentCount)
             onClicked: bar.reviewClicked()
+            onDisarmedClicked: bar.savingRefused()
         }
         ButtonSet02 {
             objectName: "saveButton"
             width: 28; height: 28
-            disarmed: bar.saveDisarmed
+            disarmed: bar.saving || bar.saveDisarmed
             imageSource: "qrc:/LMV_Common/images/save.png"
             tooltipText: bar.saveTooltip
             onClicked: bar.saveClicked()
-            onDisarmedClicked: bar.saveRefused()
+            onDisarmedClicked: bar.saving ? bar.savingRefused() : bar.saveRefused()
         }
         ButtonSet02 {
             objectName: "runFreezeButton"
@@ -187,10 +201,11 @@ Rectangle {
             objectName: "clearButton"
             width: 28; height: 28
             visible: bar.analysisControls
-            disarmed: bar.clearDisarmed
+            disarmed: bar.saving || bar.clearDisarmed
             imageSource: "qrc:/LMV_Common/images/clear.png"
             tooltipText: qsTr("Cancel the analysis")
             onClicked: bar.clearClicked()
+            onDisarmedClicked: bar.savingRefused()
         }
         ButtonSet02 {
             objectName: "stopButton"
@@ -204,11 +219,11 @@ Rectangle {
             objectName: "startButton"
             width: 28; height: 28
             visible: bar.analysisControls && !bar.recording
-            disarmed: bar.startDisarmed
+            disarmed: bar.saving || bar.startDisarmed
             imageSource: "qrc:/LMV_Common/images/go.png"
             tooltipText: qsTr("Start the analysis")
             onClicked: bar.startClicked()
-            onDisarmedClicked: bar.startRefused()
+            onDisarmedClicked: bar.saving ? bar.savingRefused() : bar.startRefused()
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick 2.12
 import QtMultimedia 5.12
 import LMVCommon 1.0
+import Brivane 1.0 as Brivane
 import "LMV_FMD_Analysis.js" as Logic
 import "LMV_FMD_Setup.js" as Setup
 
@@ -29,13 +30,15 @@ Rectangle {
     property bool dataRecHasStarted: false
     property bool data_void: true
     property bool data_saved: true
-    readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, !data_void && !data_saved)
+    readonly property string quitWarning: SaveUtils.quitWarning(dataRecHasStarted, !data_void && !data_saved,
+                                                                savingDocument)
     // Recorded frames that hold a measurement: with none there is nothing to save.
     property int measuredFrames: 0
     // Some frame was measured: what the bar's Save reads, which then changes once, not per frame.
     readonly property bool anyMeasured: measuredFrames > 0
     // When the running recording started (ms since the epoch).
     property real startedAt: 0
+    // From Save to the document stored (or refused): the screen's actions wait for it.
     property bool savingDocument: false
     property real instantDiameter: 0
     property real meanDiameter: 0
@@ -161,7 +164,7 @@ Rectangle {
 
     // --- recording -------------------------------------------------------------------------
     function startRecording() {
-        if (!canStart)
+        if (!canStart || savingDocument)
             return
         // After a recording that failed, the next one gets a file of its own.
         if (online && !FMD.currentStudyFile)
@@ -245,15 +248,16 @@ Rectangle {
         }
         player.mediaController.reInitialize()
     }
+    // Online, Save ends the recording; once the document is stored the next recording gets a
+    // file of its own. A failed save keeps the data and the recording's file for the next try.
+    property bool onlineSavePending: false
     function onlineSaveDocument() {
         player.mediaController.stopRecording()
-        // A failed save keeps the data and the recording's file for the next try.
-        if (createAndSaveDocument()) {
-            closeVideoFileRecording()
-            clearRecordedData()
-        }
+        onlineSavePending = createAndSaveDocument()
         endRecording()
     }
+    // Starts the save: the rows now, the data file on a worker (saveEnded follows). False when
+    // it failed at once (the failure is shown).
     function createAndSaveDocument() {
         var doc
         if (reAnalizeMode && docToReAnalize) {
@@ -278,31 +282,53 @@ Rectangle {
         var added = study.getDocumentFromId(doc.id) !== doc
         if (added)
             study.addDocument(doc)
-        var outcome
+        savingAdded = added
         // A new document needs the study stored first (a recording's file among it).
         if (!study.save() && added) {
-            outcome = { "ok": false, "reason": SaveUtils.reasonText(study.lastError()) }
-        } else {
-            console.debug("Saved study")
-            if (!reAnalizeMode && FMD.currentStudyFile)
-                doc.addFile(FMD.currentStudyFile)
-            outcome = SaveUtils.saveDocumentWithTags(doc, messages.tagIds())
+            saveFailed(doc, SaveUtils.reasonText(study.lastError()))
+            return false
         }
+        console.debug("Saved study")
+        if (!reAnalizeMode && FMD.currentStudyFile)
+            doc.addFile(FMD.currentStudyFile)
+        savingDocument = true
+        measuredAtSave = measuredFrames
+        documentSaver.save(doc, messages.tagIds())
+        return true
+    }
+    property bool savingAdded: false
+    // What was measured when the save began: frames recorded while it lasts (a clip still
+    // playing) are not in the document and stay unsaved.
+    property int measuredAtSave: 0
+    function saveFailed(doc, reason) {
         savingDocument = false
-        if (!outcome.ok) {
-            // Nothing was stored: the data stay unsaved and Save stays armed.
-            console.warn("the document was not saved: " + outcome.reason)
-            if (added)
-                study.removeDocument(doc)
-            messages.showSaveFailure(outcome.reason)
-            return null
+        onlineSavePending = false
+        // Nothing was stored: the data stay unsaved and Save stays armed.
+        console.warn("the document was not saved: " + reason)
+        if (savingAdded && doc && FMD.currentStudy)
+            FMD.currentStudy.removeDocument(doc)
+        messages.showSaveFailure(reason)
+    }
+    function saveEnded(doc, ok, reason) {
+        if (!ok) {
+            saveFailed(doc, SaveUtils.reasonText(reason))
+            return
         }
         console.debug("Saved document")
-        data_saved = true
+        savingDocument = false
+        data_saved = measuredFrames === measuredAtSave
         lastdocsaved = doc
-        return doc
+        if (onlineSavePending) {
+            onlineSavePending = false
+            closeVideoFileRecording()
+            clearRecordedData()
+        }
     }
+    // Why an action waits for the save under way.
+    function refuseWhileSaving() { messages.showNotice(SaveUtils.savingText()) }
     function saveNow() {
+        if (savingDocument)
+            return
         savingDocument = true
         saveTimer.start()
     }
@@ -416,6 +442,10 @@ Rectangle {
         fps: fmdAnalysis.player && fmdAnalysis.player.mediaController.videoFps > 0 ? fmdAnalysis.player.mediaController.videoFps : 25
     }
     LMV_FMD_DicomSetup { id: dicomSetup; screen: fmdAnalysis }
+    Brivane.DocumentSaver {
+        id: documentSaver
+        onEnded: fmdAnalysis.saveEnded(document, ok, reason)
+    }
     SoundEffect { id: beep; source: "qrc:/LMV_Tesmira/fmd_beep.wav"; loops: 1; volume: 1 }
 
     // The shell's quit, and the closing of its window, pause a playing clip.
@@ -667,6 +697,18 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         screen: fmdAnalysis
+    }
+
+    // While the document is saved: its progress, and the picture, the set-up and the graphs
+    // refuse clicks with the reason (the status bar's buttons are disarmed).
+    SavingOverlay {
+        objectName: "savingOverlay"
+        anchors.top: statusBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        saving: fmdAnalysis.savingDocument
+        progress: documentSaver.progress
+        onRefused: fmdAnalysis.refuseWhileSaving()
     }
 
     LMV_FMD_Messages {

@@ -3,7 +3,8 @@ import LMVCommon 1.0
 
 // The analysis screen's top bar: module icon, navigation, tags, presets and setup panel on the
 // left; the current hint or title with its help in the middle; the recording lamp and time,
-// review, save, cancel and start/pause on the right. Every button that cannot act is disarmed.
+// review, save, cancel and start/pause on the right. Every button that cannot act is disarmed;
+// while the document is saved, those that act on it say why they wait.
 Rectangle {
     id: bar
 
@@ -11,6 +12,8 @@ Rectangle {
     readonly property bool rec: !!screen && screen.dataRecHasStarted
     readonly property bool busy: !!screen && (screen.drawing || screen.editing)
     readonly property bool online: !!screen && screen.online
+    // While the document is saved every action on it waits, and says so when clicked.
+    readonly property bool saving: !!screen && screen.savingDocument
     readonly property int documentCount: screen && screen.plugin && screen.plugin.currentStudy
                                          ? screen.plugin.currentStudy.documents.length : 0
 
@@ -41,37 +44,42 @@ Rectangle {
             objectName: "homeButton"
             imageSource: "qrc:/LMV_Common/images/home.png"
             tooltipText: qsTr("Home")
-            disarmed: bar.rec
+            disarmed: bar.saving || bar.rec
             onClicked: bar.screen.askHome()
+            onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving()
         }
         BarButton {
             objectName: "archiveButton"
             imageSource: "qrc:/LMV_Common/images/archive.png"
             tooltipText: qsTr("Archive")
-            disarmed: bar.rec
+            disarmed: bar.saving || bar.rec
             onClicked: bar.screen.askArchive()
+            onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving()
         }
         BarButton {
             objectName: "newVideoButton"
             visible: bar.screen && bar.screen.flag("ENABLE_ADD_SOURCE") && !bar.screen.reAnalizeMode
             imageSource: "qrc:/LMV_Common/images/add_source.png"
             tooltipText: qsTr("New video")
-            disarmed: bar.rec
+            disarmed: bar.saving || bar.rec
             onClicked: bar.screen.askNewVideo()
+            onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving()
         }
         BarButton {
             objectName: "tagsButton"
             imageSource: "qrc:/LMV_Common/images/tag.png"
             tooltipText: qsTr("Tags management")
-            disarmed: bar.busy
+            disarmed: bar.saving || bar.busy
             onClicked: bar.screen.openTags()
+            onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving()
         }
         BarButton {
             objectName: "presetsButton"
             imageSource: "qrc:/LMV_Common/images/preset.png"
             tooltipText: qsTr("Presets management")
-            disarmed: bar.busy || bar.rec
+            disarmed: bar.saving || bar.busy || bar.rec
             onClicked: bar.screen.openPresets()
+            onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving()
         }
         BarButton {
             objectName: "setupPanelButton"
@@ -144,19 +152,22 @@ Rectangle {
             tooltipText: qsTr("Review documents")
             viewBadge: true
             badgeValue: String(bar.documentCount)
-            disarmed: bar.busy || bar.documentCount === 0
+            disarmed: bar.saving || bar.busy || bar.documentCount === 0
             onClicked: bar.screen.openReview()
+            onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving()
         }
         BarButton {
             objectName: "saveButton"
             imageSource: "qrc:/LMV_Common/images/save.png"
             tooltipText: bar.screen && !bar.screen.canWrite ? SaveUtils.readOnlyText()
                          : bar.online ? qsTr("Stop recording and Save") : qsTr("Save the document")
-            disarmed: bar.busy || !bar.screen || !bar.screen.canWrite || bar.screen.data_saved || bar.screen.data_void
+            disarmed: bar.saving || bar.busy || !bar.screen || !bar.screen.canWrite || bar.screen.data_saved || bar.screen.data_void
                       || !bar.screen.anyMeasured
             onClicked: bar.screen.askSave()
             onDisarmedClicked: {
-                if (bar.screen && !bar.screen.canWrite)
+                if (bar.saving)
+                    bar.screen.refuseWhileSaving()
+                else if (bar.screen && !bar.screen.canWrite)
                     bar.screen.messages.showReadOnly()
                 else if (bar.screen)
                     bar.screen.refuseSave(bar.busy)
@@ -166,8 +177,9 @@ Rectangle {
             objectName: "cancelButton"
             imageSource: "qrc:/LMV_Common/images/clear.png"
             tooltipText: qsTr("Cancel the analysis")
-            disarmed: bar.busy || !bar.screen || bar.screen.data_void
+            disarmed: bar.saving || bar.busy || !bar.screen || bar.screen.data_void
             onClicked: bar.screen.askCancel()
+            onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving()
         }
         // Pause and start share one slot: a button the row hid keeps its old place until the row
         // is laid out again, so start coming back at the end of a recording (after the elapsed
@@ -188,9 +200,9 @@ Rectangle {
                 visible: !bar.rec
                 imageSource: "qrc:/LMV_Common/images/go.png"
                 tooltipText: bar.online ? qsTr("Start recording") : qsTr("Start the analysis")
-                disarmed: !bar.screen || !bar.screen.canStart
+                disarmed: bar.saving || !bar.screen || !bar.screen.canStart
                 onClicked: bar.screen.startRecording()
-                onDisarmedClicked: if (bar.screen) bar.screen.refuseStart()
+                onDisarmedClicked: if (bar.saving) bar.screen.refuseWhileSaving(); else if (bar.screen) bar.screen.refuseStart()
             }
         }
     }

@@ -335,6 +335,7 @@ TestCase {
         var save = child(s, "saveButton")
         verify(!save.disarmed)
         mouseClick(save)
+        tryVerify(function() { return !s.savingDocument }, 30000, "the save ends")
         var doc = s.lastdocsaved
         verify(doc !== null && doc.id > 0, "the document is saved")
         verify(s.data_saved)

@@ -87,6 +87,8 @@ Item {
         }
 
         function child(screen, name) { return findChild(screen, name) }
+        // A save's data file is written on a worker: its outcome follows the click.
+        function savedWait(screen) { tryVerify(function() { return !screen.savingDocument }, 30000, "the save ends") }
 
         function openScreen(properties, videoWidth) {
             var width = videoWidth || 320
@@ -201,6 +203,7 @@ Item {
             playToTheEnd(screen)
             verify(!child(screen, "saveButton").disarmed)
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             var doc = screen.lastdocsaved
             verify(doc !== null)
             verify(doc.id > 0)
@@ -322,6 +325,7 @@ Item {
             verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
                                         + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             verify(cineloopFixture.exec("DROP TRIGGER full"))
             var failed = child(screen, "saveFailedDialog")
             tryCompare(failed, "visible", true)
@@ -342,6 +346,7 @@ Item {
             verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents_tags BEGIN "
                                         + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             verify(cineloopFixture.exec("DROP TRIGGER full"))
             tryCompare(failed, "visible", true)
             compare(failed.text, "The document was not saved.\nThe tags could not be stored. "
@@ -353,6 +358,7 @@ Item {
             tryCompare(failed, "visible", false)
 
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             verify(screen.data_saved)
             verify(screen.lastdocsaved.id > 0)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_tags WHERE document_id = ? AND tag_id = -1",
@@ -402,6 +408,7 @@ Item {
             tryVerify(function() { return screen.recReady }, 2000)
             playToTheEnd(screen)
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             compare(screen.lastdocsaved.id, savedId)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE id = ?", [savedId]), 1)
@@ -468,6 +475,7 @@ Item {
             verify(!screen.dataRecHasStarted)
             verify(!screen.data_void)
             mouseClick(child(screen.statusBar, "saveButton"))
+            savedWait(screen)
             var doc = screen.lastdocsaved
             verify(doc !== null && doc.id > 0)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ? AND file_id = ?",
@@ -503,7 +511,8 @@ Item {
         }
 
         // Live, the shell's quit during a recording stops it as Stop does: the file is closed and
-        // stored in the study, the bar shows Start and no dot, and the data wait to be saved.
+        // stored in the study, the bar shows Start and no dot, and the data wait to be saved. The
+        // quit answered "No", Start asks before a new recording clears them.
         function test_4c_onlineQuit() {
             var device = cineloopFixture.lavfiDevice(cineloopFixture.makeClip())
             var screen = createTemporaryObject(onlineComponent, main, { player_type: "OLD", grabberDevice: device })
@@ -527,6 +536,31 @@ Item {
             verify(file.id > 0, "the recording's file is stored")
             verify(screen.unsavedData)
             verify(!child(bar, "saveButton").disarmed)
+
+            // The quit answered "No", Start would make a new recording and clear the series: it
+            // asks first. No keeps the data and the file; Yes starts anew.
+            var recorded = screen.instantDiameterData.length
+            var measured = screen.measuredFrames
+            verify(measured > 0)
+            var question = screen.popups.newRecordingDialog
+            mouseClick(child(bar, "startButton"))
+            tryCompare(question, "visible", true)
+            verify(!screen.dataRecHasStarted)
+            question.close()
+            tryCompare(question, "visible", false)
+            verify(!screen.dataRecHasStarted)
+            compare(screen.instantDiameterData.length, recorded)
+            compare(screen.measuredFrames, measured)
+            verify(CAR.currentStudyFile === file)
+            verify(screen.unsavedData)
+            mouseClick(child(bar, "startButton"))
+            tryCompare(question, "visible", true)
+            mouseClick(findChild(question, "dialogYes"))
+            verify(screen.dataRecHasStarted)
+            verify(CAR.currentStudyFile !== file, "a new recording, in a file of its own")
+            compare(screen.instantDiameterData.length, 0, "the new recording starts empty")
+            screen.recorder.stopAnalysis()
+            verify(!screen.dataRecHasStarted)
         }
 
         // A recording whose file could not be written (the encoder's report of a full disk) leaves
@@ -558,6 +592,7 @@ Item {
             verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
                                         + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
             mouseClick(child(screen.statusBar, "saveButton"))
+            savedWait(screen)
             verify(cineloopFixture.exec("DROP TRIGGER full"))
             verify(!screen.data_saved)
             var failed = child(screen, "saveFailedDialog")
@@ -565,6 +600,7 @@ Item {
             failed.close()
             tryCompare(failed, "visible", false)
             mouseClick(child(screen.statusBar, "saveButton"))
+            savedWait(screen)
             var doc = screen.lastdocsaved
             verify(doc !== null && doc.id > 0)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_files WHERE document_id = ?", [doc.id]), 0)
@@ -621,6 +657,7 @@ Item {
             var d = series.valueAt(series.timeFromFrame(first + 10))
             verify(d > 10 && d < 11.5, "diameter " + d)
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             fuzzyCompare(screen.lastdocsaved.endTime, lastTime, 1e-9)
             CAR.currentStudy = study // the synthetic clip's study for the tests after this one
             CAR.currentStudyFile = study.files[0]
@@ -647,6 +684,7 @@ Item {
             playToTheEnd(screen)
             var notice = child(screen, "missingReasonNotice")
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             var doc = screen.lastdocsaved
             verify(doc !== null && doc.id > 0, "saved")
             var series = doc.instantDiameter
@@ -756,10 +794,17 @@ Item {
             compare(bar.title, screen.setupPanel.pageTitle)
             compare(dotRange(screen, 300).hi, 0, "no dot while paused")
             verify(screen.unsavedData)
+            var recorded = screen.instantDiameterData.length
+            var measured = screen.measuredFrames
+            verify(measured > 0)
 
+            // Start goes on: nothing recorded is cleared, and no question is asked.
             mouseClick(child(bar, "startButton"))
             verify(screen.dataRecHasStarted)
+            verify(!screen.popups.newRecordingDialog.visible)
             tryVerify(function() { return screen.player.isPlaying() }, 5000, "the clip plays on")
+            verify(screen.instantDiameterData.length >= recorded)
+            verify(screen.measuredFrames >= measured)
             dot = dotRange(screen, 1200)
             verify(dot.hi > 0.9, "the dot blinks again: " + dot.text)
             mouseClick(child(bar, "stopButton"))

@@ -386,6 +386,47 @@ Item {
             screen.dataRecHasStarted = false
         }
 
+        // While the document is saved (its data file written on a worker) the screen shows
+        // "Saving…" with the share written; the actions on the document are disarmed and say why
+        // when clicked, a click on the picture too; the quit question says the save ends first.
+        function test_savingStateRefusesActions() {
+            screen.canWrite = true
+            verify(prepare())
+            screen.data_void = false
+            screen.measuredFrames = 3
+            var overlay = child("savingOverlay")
+            verify(!overlay.visible)
+            screen.savingDocument = true
+            verify(overlay.visible)
+            overlay.progress = 0.5
+            compare(findChild(overlay, "savingText").text, "Saving\u2026 50 %")
+            compare(screen.quitWarning, "The document being saved is stored before the program ends.")
+            var notice = screen.popups.noticeMessage
+            var names = ["homeButton", "archiveButton", "tagsButton", "presetsButton", "reviewButton", "saveButton",
+                         "clearButton", "startButton"]
+            for (var i = 0; i < names.length; ++i) {
+                verify(child(names[i]).disarmed, names[i] + " armed while saving")
+                notice.visible = false
+                mouseClick(child(names[i]))
+                verify(notice.visible, names[i])
+                compare(notice.content, "The document is being saved: wait until it is stored.", names[i])
+            }
+            notice.visible = false
+            mouseClick(screen, screen.width / 2, screen.height / 2)
+            verify(notice.visible, "the picture")
+            compare(notice.content, "The document is being saved: wait until it is stored.")
+            screen.recorder.startAnalysis()
+            verify(!screen.dataRecHasStarted)
+            compare(screen.recorder.createAndSaveDocument(), null)
+            notice.visible = false
+            screen.savingDocument = false
+            verify(!overlay.visible)
+            verify(!child("saveButton").disarmed)
+            verify(!child("startButton").disarmed)
+            compare(screen.quitWarning, "The recorded data are not saved and will be lost.")
+            screen.recorder.clearRecordedData()
+        }
+
         // The second click of a double click on Start lands on Stop: the analysis goes on. A later
         // click stops it.
         function test_doubleClickOnStartStartsOnce() {

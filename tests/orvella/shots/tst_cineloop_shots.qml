@@ -256,6 +256,14 @@ Item {
             wait(400)
             shot("cineloop_graphs_hovered")
             mouseMove(screen, 500, 300, 10)
+            // The saving state as a long recording's save shows it, and an action refused meanwhile.
+            screen.savingDocument = true
+            findChild(screen, "savingOverlay").progress = 0.6
+            mouseClick(findChild(screen, "homeButton"))
+            wait(300)
+            shot("cineloop_saving")
+            screen.popups.noticeMessage.visible = false
+            screen.savingDocument = false
             // A save the archive refuses (as on a full disk): the reason, Save still armed.
             verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
                                         + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
@@ -265,6 +273,7 @@ Item {
             shot("cineloop_save_failed")
             findChild(screen, "saveFailedDialog").close()
             mouseClick(findChild(screen, "saveButton"))
+            tryVerify(function() { return !screen.savingDocument }, 30000, "the save ends")
             wait(100)
             shot("cineloop_saved_flash")
             // The warning about the saved document's cycles, above the setup frame and under the

@@ -210,10 +210,18 @@ Item {
                 tryVerify(function() { return !s.messages.presetsOpen })
             }
             var doc = analyseAndSave(s, true)
+            // The saving state as a long examination's save shows it: "Saving…" with the share
+            // written over the picture, the actions disarmed, and a click on Home saying why.
             s.savingDocument = true
+            findChild(s, "savingOverlay").progress = 0.42
             wait(300)
             shot("fmd_analysis_5_saving")
+            mouseClick(findChild(s.statusBar, "homeButton"))
+            compare(s.messages.notice, "The document is being saved: wait until it is stored.")
+            wait(300)
+            shot("fmd_analysis_5_saving_refused")
             s.savingDocument = false
+            s.messages.notice = ""
             checkDocument(doc, "FMD", b, i, v)
             compare(study.documents.length, 1)
             // The document the review test loads too (LMV_FMD_REVIEW_FIXTURE, set by ctest).
@@ -448,6 +456,49 @@ Item {
             tryVerify(function() { return findChild(s.statusBar, "startButton").visible })
             verify(!findChild(s.statusBar, "pauseButton").visible)
             compare(s.quitWarning, "The recorded data are not saved and will be lost.")
+            // The quit answered "No", Start goes on: nothing recorded is cleared.
+            var recorded = s.recorder.instantDiameterData.length
+            var measured = s.measuredFrames
+            verify(measured > 0)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(s.dataRecHasStarted)
+            tryVerify(function() { return s.player.isPlaying() }, 5000, "the clip plays on")
+            wait(300)
+            verify(s.recorder.instantDiameterData.length >= recorded)
+            verify(s.measuredFrames >= measured)
+            s.pauseRecording()
+        }
+
+        // Live, the quit pauses the recording as Pause does; answered "No", Start goes on in the
+        // same file with the data recorded so far.
+        function test_4c_onlineQuitThenStart() {
+            var study = FMD.currentStudy
+            var file = study.addStudyFile("data.mp4")
+            file.ext = "mp4"
+            FMD.currentStudyFile = file
+            fmdFixture.installCamera()
+            var s = createTemporaryObject(onlineComponent, page, { analysisMode: "FMD", grabberDevice: fmdFixture.cameraDevice() })
+            verify(s)
+            tryVerify(function() { return !!s.player && !!s.diameterRoi && s.player.videoResolution.width > 0
+                                          && s.diameterRoi.width > 0 }, 20000, "the camera shows")
+            setUp(s, 5, 2, 8, s.player.videoResolution.width / 640)
+            tryVerify(function() { return s.canStart }, 10000)
+            mouseClick(findChild(s.statusBar, "startButton"))
+            tryVerify(function() { return s.measuredFrames > 5 }, 30000, "frames are measured")
+            quitAction.trigger()
+            verify(!s.dataRecHasStarted)
+            verify(!s.player.mediaController.recording)
+            compare(s.quitWarning, "The recorded data are not saved and will be lost.")
+            var recorded = s.recorder.instantDiameterData.length
+            var measured = s.measuredFrames
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(s.dataRecHasStarted)
+            verify(s.player.mediaController.recording)
+            verify(FMD.currentStudyFile === file, "the same recording goes on")
+            compare(String(s.player.outputFile), String(file.fileUrl()))
+            tryVerify(function() { return s.measuredFrames > measured + 5 }, 30000, "frames are measured again")
+            verify(s.recorder.instantDiameterData.length >= recorded)
+            s.pauseRecording()
         }
 
         // A screen busy while the video runs to its end sees the end before the results of the

@@ -88,6 +88,47 @@ Item {
             s.data_void = true
         }
 
+        // While the document is saved (its data file written on a worker) the screen shows
+        // "Saving…" with the share written; every action on the document is disarmed and says
+        // why when clicked, a click on the picture too; the quit question says the save ends
+        // first. Afterwards everything is armed again.
+        function test_saving_state_refuses_actions() {
+            var s = open()
+            s.canWrite = true // an operator who may write the archive (none is logged in here)
+            s.data_void = false
+            s.data_saved = false
+            s.measuredFrames = 10
+            var overlay = findChild(s, "savingOverlay")
+            verify(overlay)
+            verify(!overlay.visible)
+            s.savingDocument = true
+            verify(overlay.visible)
+            overlay.progress = 0.42
+            compare(findChild(overlay, "savingText").text, "Saving\u2026 42 %")
+            compare(s.quitWarning, "The document being saved is stored before the program ends.")
+            var names = ["homeButton", "archiveButton", "tagsButton", "presetsButton", "reviewButton",
+                         "saveButton", "cancelButton", "startButton"]
+            for (var i = 0; i < names.length; ++i) {
+                var button = findChild(s.statusBar, names[i])
+                verify(button.disarmed, names[i] + " armed while saving")
+                s.messages.notice = ""
+                mouseClick(button)
+                compare(s.messages.notice, "The document is being saved: wait until it is stored.", names[i])
+            }
+            s.messages.notice = ""
+            mouseClick(s, s.width / 2, s.height / 2)
+            compare(s.messages.notice, "The document is being saved: wait until it is stored.", "the picture")
+            s.startRecording()
+            verify(!s.dataRecHasStarted)
+            s.savingDocument = false
+            verify(!overlay.visible)
+            verify(!findChild(s.statusBar, "homeButton").disarmed)
+            verify(!findChild(s.statusBar, "saveButton").disarmed)
+            compare(s.quitWarning, "The recorded data are not saved and will be lost.")
+            s.data_void = true
+            s.data_saved = true
+        }
+
         // While recording the setup hides a second after the pointer leaves it, not while the
         // pointer rests on one of its buttons, however the pointer got there.
         function test_setup_stays_under_the_pointer() {
