@@ -199,6 +199,29 @@ QVariant TimedList::at(int i) const
     return givenValue(m_list.at(i));
 }
 
+double TimedList::commonField(const QString &key, double tolerance, double otherwise) const
+{
+    bool found = false;
+    double first = 0;
+    for (const QVariant &v : m_list) {
+        if (v.userType() != QMetaType::QVariantMap)
+            continue;
+        // Read in place: a long examination has one entry a frame.
+        const auto &entry = *static_cast<const QVariantMap *>(v.constData());
+        const auto it = entry.constFind(key);
+        if (it == entry.constEnd() || !it->isValid())
+            continue;
+        const double value = it->toDouble();
+        if (!found) {
+            found = true;
+            first = value;
+        } else if (std::abs(value - first) > tolerance) {
+            return otherwise;
+        }
+    }
+    return found ? first : otherwise;
+}
+
 void TimedList::append(const QVariant &val)
 {
     m_list.append(storedValue(val));

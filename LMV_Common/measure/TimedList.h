@@ -37,6 +37,10 @@ public:
     Q_INVOKABLE double timeFromFrame(int seqNo) const;
     // The null value for an index outside the list.
     Q_INVOKABLE QVariant at(int i) const;
+    // The number every entry that is a map holds under `key` (a calibration line's "value"),
+    // within `tolerance` of the first one; `otherwise` when two differ more or none holds it. A
+    // long list read at once, without making each entry a script object.
+    Q_INVOKABLE double commonField(const QString &key, double tolerance, double otherwise) const;
     Q_INVOKABLE void append(const QVariant &val);
     // Negative indices are ignored; indices beyond the end grow the list with null values.
     Q_INVOKABLE void insert(const QVariant &val, int seqNo);

@@ -232,16 +232,6 @@ Item {
     }
 
     // --- saving -------------------------------------------------------------------------------
-    function calibrationValues() {
-        var values = []
-        for (var i = 0; i < diameterCalibrationLines.listSize(); ++i) {
-            var entry = diameterCalibrationLines.at(i)
-            if (entry && entry.value !== undefined)
-                values.push(entry.value)
-        }
-        return values
-    }
-
     // Starts the save of the recorded series as a document; the document, or null when the save
     // failed at once (the failure is shown).
     function createAndSaveDocument() {
@@ -278,7 +268,9 @@ Item {
         doc.pulses = valid
         doc.computeImplicitValues()
         doc.computeResults()
-        doc.calibrationValue = Logic.computeCalibrationValue(calibrationValues(), doc.nullValue())
+        // The lines' common value in one call: a long recording has one line a frame, and reading
+        // each as a script object would hold the save's turn (Logic.computeCalibrationValue's rule).
+        doc.calibrationValue = diameterCalibrationLines.commonField("value", Logic.calibrationTolerance, doc.nullValue())
         // The rows now, the data file on a worker: saveEnded follows.
         savedPulses = valid
         savingAdded = doc !== reAnalysedDocument

@@ -61,9 +61,13 @@ function documentDurations(online, position, values, mode) {
     return earlyStopDurations(Math.floor(position), values, mode)
 }
 
+// How far a calibration may move while recording and still be the recording's.
+var calibrationTolerance = 0.005
+
 // A calibration kept through a recording: the value of the first entry; null when a later one
-// differs from it by more than 0.005 (it changed while recording) or when there is none.
-// entries: per frame a map {value, ...} or an empty value.
+// differs from it by more than calibrationTolerance (it changed while recording) or when there is
+// none. entries: per frame a map {value, ...} or an empty value. (A recorded list answers the same
+// in one call: TimedList.commonField("value", calibrationTolerance, N).)
 function computeCalibrationValue(entries, N) {
     var first
     for (var k = 0; k < entries.length; ++k) {
@@ -72,7 +76,7 @@ function computeCalibrationValue(entries, N) {
             continue
         if (first === undefined)
             first = Number(e.value)
-        else if (Math.abs(Number(e.value) - first) > 0.005)
+        else if (Math.abs(Number(e.value) - first) > calibrationTolerance)
             return N
     }
     return first === undefined ? N : first

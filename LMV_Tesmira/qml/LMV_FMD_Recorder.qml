@@ -213,15 +213,11 @@ Item {
         endAt(-1)
     }
 
-    function entries(list) {
-        var out = []
-        for (var i = 0; i < list.listSize(); ++i)
-            out.push(list.at(i))
-        return out
-    }
-
+    // The lines' common value, read in one call (a long examination has one line a frame, and
+    // reading each entry as a script object held the save's turn for half a second); the same
+    // rule as Logic.computeCalibrationValue.
     function computeCalibrationValue(doc, calibrationLines) {
-        return Logic.computeCalibrationValue(entries(calibrationLines), nullValue)
+        return calibrationLines.commonField("value", Logic.calibrationTolerance, nullValue)
     }
 
     // Fills `doc` from the series: durations, series cut or extended to `length` seconds, results.

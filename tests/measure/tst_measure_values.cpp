@@ -194,6 +194,38 @@ private slots:
         QCOMPARE(read.at(3).toList().at(0).toInt(), 5);
     }
 
+    // The calibration a recording kept, read in one call as the screens' rule reads it entry by
+    // entry: the first value, unless a later one moved more than the tolerance; frames without a
+    // line (and entries that are not lines) are passed over.
+    void commonFieldFollowsTheCalibrationRule_data()
+    {
+        QTest::addColumn<QString>("entries"); // script values, one a frame
+        QTest::addColumn<double>("expected");
+        const double none = -1;
+        QTest::newRow("one line kept") << "[{value: 12.5}, {value: 12.5}, {value: 12.5}]" << 12.5;
+        QTest::newRow("within the tolerance") << "[{value: 12.5}, {value: 12.504}]" << 12.5;
+        QTest::newRow("changed while recording") << "[{value: 12.5}, {value: 12.506}]" << none;
+        QTest::newRow("frames without a line") << "[null, {value: 9}, null, [1, 2], {value: 9}]" << 9.0;
+        QTest::newRow("no line") << "[null, null]" << none;
+        QTest::newRow("a line without its value") << "[{p0: 1}, {value: 3}]" << 3.0;
+        QTest::newRow("empty") << "[]" << none;
+    }
+    void commonFieldFollowsTheCalibrationRule()
+    {
+        QFETCH(QString, entries);
+        QFETCH(double, expected);
+        QJSEngine engine;
+        const QJSValue values = engine.evaluate(entries);
+        TimedList list;
+        const int n = values.property("length").toInt();
+        for (int i = 0; i < n; ++i) {
+            const QJSValue v = values.property(quint32(i));
+            list.append(v.isNull() ? QVariant() : QVariant::fromValue(v));
+        }
+        QCOMPARE(list.listSize(), n);
+        QCOMPARE(list.commonField("value", 0.005, -1), expected);
+    }
+
     void aliasNameIsAcceptedWhenReading()
     {
         LMVGraphValues series;
