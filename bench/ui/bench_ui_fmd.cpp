@@ -14,6 +14,8 @@
 #include "../../tests/tesmira/FMDClipFile.h"
 
 #include "LMVPluginInterface.h"
+#include "LongFmdDocument.h"
+#include "StudyEntity.h"
 
 #include <QPluginLoader>
 #include <QQmlContext>
@@ -22,9 +24,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -46,7 +50,50 @@ struct Setup {
     // The GUI thread's time per frame in the first and the last minute of the examination
     // instead of the median over all frames.
     bool perMinute = false;
+    // The examination saved at its end (Save's figures).
+    bool save = false;
 };
+
+constexpr double kSaveBlockTargetMs = 100.0;
+
+// The examination saved as Save saves it, into a study of the bench's archive: the GUI thread's
+// longest turn from Save to the document stored (the data file is written on a worker), and the
+// save's whole time beside it.
+QList<UiFigure> saveExamination(const QString &prefix, QObject *fmd, QObject *screen)
+{
+    const QString name = prefix + QStringLiteral("_save_gui_block_ms");
+    const UiFigure failed{name, -1, QStringLiteral("ms"), true, false, QStringLiteral("< %1 ms").arg(kSaveBlockTargetMs)};
+    QString error;
+    std::unique_ptr<StudyEntity> study(makeLongFmdStudy(fmd, 0.05, &error));
+    if (!study) {
+        std::fprintf(stderr, "%s: no study to save into: %s\n", qPrintable(prefix), qPrintable(error));
+        return {failed};
+    }
+    fmd->setProperty("currentStudy", QVariant::fromValue(study.get()));
+    QElapsedTimer turn, whole;
+    whole.start();
+    turn.start();
+    QMetaObject::invokeMethod(screen, "saveNow");
+    double longest = turn.nsecsElapsed() / 1e6;
+    while (screen->property("savingDocument").toBool() && whole.elapsed() < 600000) {
+        turn.restart();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
+    const double total = whole.nsecsElapsed() / 1e6;
+    auto *doc = qvariant_cast<QObject *>(screen->property("lastdocsaved"));
+    const bool ok = !screen->property("savingDocument").toBool() && screen->property("data_saved").toBool() && doc;
+    const QString path = ok ? StudyEntity::documentDataFilePath(study->id(), doc->property("id").toInt()) : QString();
+    std::fprintf(stderr, "%s: saved %s, a data file of %.1f MB\n", qPrintable(prefix), ok ? "" : "(failed)",
+                 ok ? QFileInfo(path).size() / 1e6 : 0.0);
+    // The screen goes before the study that holds its document.
+    screen->setProperty("lastdocsaved", QVariant());
+    fmd->setProperty("currentStudy", QVariant());
+    study.release()->deleteLater();
+    return {UiFigure{name, ok ? longest : -1, QStringLiteral("ms"), true, ok && longest < kSaveBlockTargetMs,
+                     QStringLiteral("< %1 ms").arg(kSaveBlockTargetMs)},
+            UiFigure{prefix + QStringLiteral("_save_total_ms"), ok ? total : -1, QStringLiteral("ms")}};
+}
 
 // Mean of `values` from..to (exclusive), -1 when empty.
 double meanOf(const QList<double> &values, int from, int to)
@@ -173,6 +220,7 @@ QList<UiFigure> runFmd(const Setup &setup)
     std::fprintf(stderr, "%s: %d windows rendered in a second at rest\n", setup.group, idleRenders);
     QObject *series = child(child(screen, "recorder"), "velocityPosData");
     const double recorded = series ? series->property("length").toDouble() : 0;
+    const QList<UiFigure> saved = setup.save && ended ? saveExamination(setup.prefix, fmd, screen) : QList<UiFigure>();
     delete screen;
 
     std::fprintf(stderr, "%s: %d results, %.2f s of Doppler recorded, %d QML warnings\n", setup.group,
@@ -193,7 +241,7 @@ QList<UiFigure> runFmd(const Setup &setup)
         const double first = complete ? meanOf(perFrame, 0, minute) : -1;
         const double last = complete ? meanOf(perFrame, n - minute, n) : -1;
         const double ratio = first > 0 && last >= 0 ? last / first : -1;
-        return {
+        return QList<UiFigure>{
             UiFigure{setup.prefix + QStringLiteral("_gui_per_frame_ms_first_minute"), first, QStringLiteral("ms")},
             UiFigure{setup.frameFigure, last, QStringLiteral("ms"), true, last >= 0 && last < setup.frameTargetMs,
                      QStringLiteral("< %1 ms").arg(setup.frameTargetMs)},
@@ -202,7 +250,7 @@ QList<UiFigure> runFmd(const Setup &setup)
             UiFigure{setup.prefix + QStringLiteral("_renders_per_frame_last_minute"), rendersPerFrame(n - minute, n),
                      QStringLiteral("windows")},
             UiFigure{setup.prefix + QStringLiteral("_frames_analysed"), double(n + 1), QStringLiteral("frames")},
-        };
+        } + saved;
     }
     QList<UiFigure> figures{
         complete ? AnalysisScreenBench::figure(setup.frameFigure, perFrame, setup.frameTargetMs) : failed,
@@ -231,7 +279,8 @@ LMV_UI_BENCH(73, "fmd_realsize")
 // vasodilation) on the screen recording, played at four times real time: the GUI thread's time per
 // frame in the last minute, and against the first (the whole-examination graphs hold 18,000
 // frames by then). Faster, the GUI thread would draw several frames at once and the time per
-// frame would say less; the renders per frame of the last minute are printed beside.
+// frame would say less; the renders per frame of the last minute are printed beside. The examination
+// is then saved: the GUI thread's longest turn from Save to the document stored.
 LMV_UI_BENCH(75, "fmd_10min")
 {
     Setup setup{"fmd_10min", QStringLiteral("fmd_10min_gui_per_frame_ms_last_minute"), QStringLiteral("fmd_10min"), true,
@@ -241,5 +290,6 @@ LMV_UI_BENCH(75, "fmd_10min")
     setup.phases[2] = 240;
     setup.speed = 4;
     setup.perMinute = true;
+    setup.save = true;
     return runFmd(setup);
 }
