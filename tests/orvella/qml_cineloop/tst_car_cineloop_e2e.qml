@@ -918,6 +918,7 @@ Item {
             compare(screen.imtDisplay, "-.--", "the right half has no far intima on the paused frame")
             playToTheEnd(screen)
             mouseClick(child(screen, "saveButton"))
+            savedWait(screen)
             var doc = screen.lastdocsaved
             verify(doc !== null && doc.id > 0, "saved")
             var series = doc.instantDiameter
