@@ -1,12 +1,15 @@
-// What a ten-minute FMD examination leaves behind, measured as an operator meets it: the real
-// program (its start-up, main window and both modules, offscreen) in a child of this benchmark,
-// logged in at the dashboard; a study of a 30 fps screen recording of ten minutes (one of
-// baseline, five of ischemia, four of vasodilation) opened in the FMD analysis screen through the
-// main window, set up, analysed with Doppler at four times real time, saved, and left through the
-// Home button. The resident memory is read the same way before and after: at the dashboard, six
-// seconds after the screen change (the shell gives back what a screen left a second after the
-// change, and once more four seconds later). Also the growth of the resident memory per minute
-// of examination; a note on stderr splits what stays into anonymous memory and mapped files.
+// What FMD examinations leave behind, measured on an operator's path: the real program (its
+// start-up, main window and both modules, offscreen) in a child of this benchmark, logged in and
+// settled at the dashboard (the reading before); then three times a new study of the patient made
+// through the dashboard's FMD tile and the study-creation wizard (which converts the clip, as it
+// does by default) from a 30 fps H.264 screen recording of ten minutes with Doppler (one of
+// baseline, five of ischemia, four of vasodilation), analysed with Doppler at four times real time
+// in the FMD analysis screen, saved, and left through the Home button; the resident memory read
+// half a minute after each return to the dashboard. The figures: what the first examination left
+// (against the dashboard before) and what the second and the third added each (memory that stays
+// bounded adds nearly nothing once the first has been made), and the growth of the resident memory
+// per minute of the first examination. Notes on stderr say where what stays lies (the heap, the
+// threads' malloc arenas, other anonymous memory, each mapped file).
 
 #include "ScreenRecording.h"
 #include "UiBench.h"
@@ -15,11 +18,8 @@
 
 #include "LMVDatabase.h"
 #include "LMVInit.h"
-#include "LMVPluginInterface.h"
 #include "LMVProgram.h"
 #include "SettingsManager.h"
-#include "StudyEntity.h"
-#include "StudyFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,9 +36,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -48,11 +51,25 @@ namespace {
 
 constexpr const char *kChildVariable = "LMV_UI_BENCH_FMD_MEMORY_CHILD";
 constexpr const char *kClipVariable = "LMV_UI_BENCH_FMD_MEMORY_CLIP";
+// A folder where the child keeps its /proc/self/smaps at each reading (for a closer look).
+constexpr const char *kSmapsVariable = "LMV_UI_BENCH_FMD_MEMORY_SMAPS";
 constexpr double kPhases[3] = {60, 300, 240}; // seconds
+// Minutes of examination in place of ten, for a closer look (heaptrack, smaps) in less time.
+constexpr const char *kMinutesVariable = "LMV_UI_BENCH_FMD_MEMORY_MINUTES";
 constexpr double kSpeed = 4;
+constexpr int kExaminations = 3;
 constexpr double kGrowthTargetMbPerMin = 10;
 constexpr double kLeftBehindTargetMb = 40;
-constexpr int kSettleMs = 6000;
+constexpr double kNextExaminationTargetMb = 5;
+// The reading after leaving: half a minute after Home, as an operator back at the dashboard.
+constexpr int kSettleMs = 30000;
+
+double phase(int i)
+{
+    static const double scale = qEnvironmentVariableIsSet(kMinutesVariable)
+        ? qEnvironmentVariable(kMinutesVariable).toDouble() / 10.0 : 1.0;
+    return kPhases[i] * scale;
+}
 
 double residentMb()
 {
@@ -61,32 +78,6 @@ double residentMb()
         return -1;
     const QList<QByteArray> fields = status.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
-}
-
-// The resident memory's parts (MB): anonymous (the heap and the threads' arenas) and mapped
-// files (libraries, fonts, the script engine's heap).
-struct ResidentParts
-{
-    double anonymous = 0, files = 0;
-};
-
-ResidentParts residentParts()
-{
-    ResidentParts parts;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return parts;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        const QList<QByteArray> f = line.simplified().split(' ');
-        if (f.size() < 2)
-            continue;
-        const double mb = f.at(1).toDouble() / 1024.0;
-        if (f.at(0) == "RssAnon:")
-            parts.anonymous = mb;
-        else if (f.at(0) == "RssFile:" || f.at(0) == "RssShmem:")
-            parts.files += mb;
-    }
-    return parts;
 }
 
 // Runs an event loop, as the program's own, until `done` holds (false after `timeoutMs`): what a
@@ -120,28 +111,94 @@ QObject *child(QObject *o, const char *property)
     return o ? o->property(property).value<QObject *>() : nullptr;
 }
 
-// The examination as a 30 fps screen recording around the synthetic picture; the pictures of the
-// first ten seconds repeat (drawing them is slower than encoding).
+// The examination as users bring it: a 30 fps screen recording of the scanner around the synthetic
+// duplex picture (the B-mode artery with speckle-like noise above the pulsing Doppler spectrum),
+// compressed with H.264 as scanners and their recorders write clips. The ten seconds drawn are
+// encoded once and repeated to the clip's length by ffmpeg (a stream copy), as drawing them is
+// slower than encoding.
 bool writeRecording(const QString &file, double seconds)
 {
     constexpr double fps = 30.0;
     constexpr int drawn = 300;
     const ScreenRecording shape;
-    Encoder encoder;
-    encoder.setFrameRate(fps);
-    encoder.setQuantizer(6);
-    encoder.outputFile().setFileName(file);
-    encoder.startRecording();
-    const int frames = int(std::lround(seconds * fps));
-    std::vector<cv::Mat> pictures;
-    for (int k = 0; k < frames; ++k) {
-        if (k < drawn)
-            pictures.push_back(screenRecordingFrame(
-                shape, fmdclip::frame(fmdclip::scripted(k / fps, kPhases[0], kPhases[1], 0.1), k)));
-        encoder.processCvFrame(pictures[size_t(k % drawn)], k * 1000.0 / fps);
+    const QString part = file + QStringLiteral(".part.mp4");
+    QProcess encoder;
+    encoder.start(QStringLiteral("ffmpeg"),
+                  {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                   QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgra"),
+                   QStringLiteral("-s"), QStringLiteral("%1x%2").arg(shape.width).arg(shape.height),
+                   QStringLiteral("-r"), QString::number(fps), QStringLiteral("-i"), QStringLiteral("-"),
+                   QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+                   QStringLiteral("-crf"), QStringLiteral("23"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                   part});
+    if (!encoder.waitForStarted())
+        return false;
+    for (int k = 0; k < drawn; ++k) {
+        cv::Mat picture = fmdclip::frame(fmdclip::scripted(k / fps, phase(0), phase(1), 0.1), k);
+        cv::Mat bmode = picture.rowRange(0, 320);
+        fmdtest::addNoise(bmode, 6.0, 11u + unsigned(k));
+        const cv::Mat frame = screenRecordingFrame(shape, picture);
+        encoder.write(reinterpret_cast<const char *>(frame.data), qint64(frame.total() * frame.elemSize()));
+        if (!encoder.waitForBytesWritten(60000))
+            return false;
     }
-    encoder.stopRecording();
-    return QFile(file).size() > 0;
+    encoder.closeWriteChannel();
+    if (!encoder.waitForFinished(300000) || encoder.exitCode() != 0)
+        return false;
+    const int loops = int(std::ceil(seconds * fps / drawn));
+    const int status = QProcess::execute(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+         QStringLiteral("-stream_loop"), QString::number(loops - 1), QStringLiteral("-i"), part, QStringLiteral("-t"),
+         QString::number(seconds), QStringLiteral("-c"), QStringLiteral("copy"), file});
+    QFile::remove(part);
+    return status == 0 && QFile(file).size() > 0;
+}
+
+// The resident memory by where it lies (MB): the main heap, the threads' malloc arenas (anonymous
+// mappings on the 64 MB boundaries glibc reserves them at), the other anonymous mappings (large
+// blocks, the script engine's heap, stacks) and each mapped file by name.
+QMap<QString, double> residentByMapping()
+{
+    QMap<QString, double> parts;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return parts;
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.at(0) >= 'A' && line.at(0) <= 'Z' && line.contains(':')) {
+            if (line.startsWith("Rss:") && !current.isEmpty())
+                parts[current] += line.mid(4).simplified().split(' ').value(0).toDouble() / 1024.0;
+            continue;
+        }
+        const QList<QByteArray> f = line.simplified().split(' ');
+        const QString name = f.size() > 5 ? QString::fromUtf8(f.mid(5).join(' ')) : QString();
+        const quint64 from = f.value(0).split('-').value(0).toULongLong(nullptr, 16);
+        if (name.isEmpty())
+            current = from % (quint64(64) << 20) == 0 ? QStringLiteral("anonymous: malloc arenas")
+                                                      : QStringLiteral("anonymous: other");
+        else
+            current = name.startsWith(QLatin1Char('/')) ? QFileInfo(name).fileName() : name;
+    }
+    return parts;
+}
+
+// What grew between two readings, largest first (parts above 0.3 MB).
+void printGrowth(const char *what, const QMap<QString, double> &before, const QMap<QString, double> &after)
+{
+    QList<QPair<double, QString>> growth;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const double d = it.value() - before.value(it.key());
+        if (std::fabs(d) >= 0.3)
+            growth.append({d, it.key()});
+    }
+    std::sort(growth.begin(), growth.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::fprintf(stderr, "fmd_memory: %s:", what);
+    for (const auto &g : growth)
+        std::fprintf(stderr, " %s %+.1f;", qPrintable(g.second), g.first);
+    std::fprintf(stderr, "\n");
 }
 
 [[noreturn]] void fail(const char *why)
@@ -170,99 +227,103 @@ QObject *waitForScreen(QQuickWindow *window, const QString &name)
     return shown ? currentScreen(window) : nullptr;
 }
 
-// A stored FMD study of the administrator on new patient and institute rows, with the clip as
-// its media file; null on failure.
-StudyEntity *makeStudy(LMVPluginInterface *module, const QString &clip)
+// The patient and institute the examinations are made for, as rows of the archive.
+bool addPatientAndInstitute()
 {
     QSqlQuery q(storage::db());
     const QString stamp = QStringLiteral("2024-01-01T10:00:00.000Z");
-    bool ok = q.exec(QStringLiteral("INSERT INTO institutes (id_lmv, name, creation_date, modification_date) "
-                                    "VALUES ('X240101100000009', 'Examinations', '%1', '%1')").arg(stamp));
-    const int institute = ok ? q.lastInsertId().toInt() : -1;
-    ok = ok && q.exec(QStringLiteral("INSERT INTO patients (id_lmv, first_name, last_name, sex, birthdate, creation_date, "
-                                     "modification_date) VALUES ('P240101100000009', 'Mara', 'Tenminute', 'F', "
-                                     "'1962-05-01', '%1', '%1')").arg(stamp));
-    const int patient = ok ? q.lastInsertId().toInt() : -1;
-    if (!ok)
-        return nullptr;
-    auto *study = new StudyEntity(qApp);
-    study->setPluginUUID(module->getPluginUUID().toString());
-    study->setStudyType(module->getPluginType());
-    study->setPatientId(patient);
-    study->setInstituteId(institute);
-    study->setCreatorId(1);
-    StudyFile *file = study->addStudyFile(QStringLiteral("clip.mp4"));
-    if (!file || !study->save())
-        return nullptr;
-    const QString path = study->filePath(file->computePath());
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!QFile::copy(clip, path))
-        return nullptr;
-    module->setCurrentStudyFile(file);
-    module->setCurrentStudy(study);
-    return study;
+    return q.exec(QStringLiteral("INSERT INTO institutes (id_lmv, name, creation_date, modification_date) "
+                                 "VALUES ('X240101100000009', 'Examinations', '%1', '%1')").arg(stamp))
+        && q.exec(QStringLiteral("INSERT INTO patients (id_lmv, first_name, last_name, sex, birthdate, creation_date, "
+                                 "modification_date) VALUES ('P240101100000009', 'Mara', 'Tenminute', 'F', "
+                                 "'1962-05-01', '%1', '%1')").arg(stamp));
 }
 
-// The child: the program, the examination and the way back to the dashboard; prints its figures
-// as "name value" lines.
-[[noreturn]] void runChild()
+// The wizard's page of that name once its transition has ended; null after a minute.
+QObject *wizardPage(QObject *wizard, const QString &name)
 {
-    auto *init = new LMVInit(qApp);
-    auto *translator = new QTranslator(qApp);
-    program::ScreenFacts screenFacts;
-    screenFacts.size = QSize(1920, 1080);
-    if (program::start(*static_cast<QApplication *>(QCoreApplication::instance()), *init, *translator, screenFacts) != 0)
-        fail("the program does not start");
-    QQmlApplicationEngine *engine = init->engine();
-    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
-    QObject *login = window ? waitForScreen(window, QStringLiteral("loginScreen")) : nullptr;
-    if (!login)
-        fail("no login screen");
-    login->setProperty("userName", QStringLiteral("doziv"));
-    login->setProperty("password", SettingsManager::defaultAdministratorPassword());
-    QMetaObject::invokeMethod(login, "tryLogin");
-    if (!waitForScreen(window, QStringLiteral("dashboard")))
-        fail("no dashboard");
-    QObject *fmd = engine->rootContext()->contextProperty(QStringLiteral("FMD")).value<QObject *>();
-    auto *module = fmd ? static_cast<LMVPluginInterface *>(fmd->qt_metacast(LMVPluginInterface_iid)) : nullptr;
-    if (!module)
-        fail("the FMD module is not loaded");
-    if (!makeStudy(module, qEnvironmentVariable(kClipVariable)))
-        fail("the study could not be made");
-    // Read as after leaving: six seconds after the shell changed to the dashboard.
-    QMetaObject::invokeMethod(window, "showDashboardScreen");
-    if (!waitForScreen(window, QStringLiteral("dashboard")))
-        fail("no dashboard");
-    settle();
-    const double before = residentMb();
-    const ResidentParts partsBefore = residentParts();
+    QObject *stack = child(wizard, "stack");
+    QObject *page = nullptr;
+    waitFor([&] {
+        page = child(stack, "currentItem");
+        return page && page->property("pageName").toString() == name && !stack->property("busy").toBool();
+    }, 60000);
+    return page && page->property("pageName").toString() == name ? page : nullptr;
+}
 
-    // The analysis screen as the study-creation wizard opens it.
-    QString modality;
-    QMetaObject::invokeMethod(fmd, "modalityTypeFMD", Q_RETURN_ARG(QString, modality));
-    const QVariantMap properties{{QStringLiteral("fromVideo"), true}, {QStringLiteral("dicom_data"), QVariant()}};
-    QMetaObject::invokeMethod(window, "loadScreen", Q_ARG(QVariant, module->getPluginAnalysisQMLFile(modality)),
-                              Q_ARG(QVariant, properties), Q_ARG(QVariant, module->getPluginName()));
+// The first row of the page's table chosen, then Next.
+bool chooseFirstRow(QObject *page, const char *table)
+{
+    QObject *t = page ? page->findChild<QObject *>(QString::fromLatin1(table)) : nullptr;
+    QObject *next = page ? page->findChild<QObject *>(QStringLiteral("nextButton")) : nullptr;
+    if (!t || !next || !waitFor([&] { return t->property("rowCount").toInt() > 0; }, 10000))
+        return false;
+    QMetaObject::invokeMethod(t, "select", Q_ARG(QVariant, 0));
+    if (!waitFor([&] { return next->property("enabled").toBool(); }, 10000))
+        return false;
+    return QMetaObject::invokeMethod(next, "clicked");
+}
+
+// A new FMD study of the clip made through the dashboard's tile and the study-creation wizard (its
+// conversion of the clip as set by default), up to the analysis screen showing the clip; the screen
+// or null.
+QObject *openExamination(QQuickWindow *window, QObject *fmd, const QString &clip)
+{
+    QObject *dashboard = currentScreen(window);
+    if (!dashboard || dashboard->objectName() != QLatin1String("dashboard"))
+        return nullptr;
+    QMetaObject::invokeMethod(dashboard, "openNewStudy", Q_ARG(QVariant, QVariant::fromValue(fmd)));
+    QObject *wizard = child(dashboard, "newStudyWindow");
+    if (!wizard || !wizardPage(wizard, QStringLiteral("source")))
+        return nullptr;
+    QVariant chosen;
+    QMetaObject::invokeMethod(wizard, "chooseFile", Q_RETURN_ARG(QVariant, chosen),
+                              Q_ARG(QVariant, QUrl::fromLocalFile(clip).toString()));
+    if (!chosen.toBool() || !chooseFirstRow(wizardPage(wizard, QStringLiteral("patient")), "patientsTable"))
+        return nullptr;
+    // The institute chosen for the first study is remembered for the next ones.
+    QObject *page = nullptr;
+    waitFor([&] {
+        page = child(child(wizard, "stack"), "currentItem");
+        const QString name = page ? page->property("pageName").toString() : QString();
+        return name == QLatin1String("institute") || name == QLatin1String("review");
+    }, 60000);
+    if (page && page->property("pageName").toString() == QLatin1String("institute")
+        && !chooseFirstRow(wizardPage(wizard, QStringLiteral("institute")), "institutesTable"))
+        return nullptr;
+    QObject *review = wizardPage(wizard, QStringLiteral("review"));
+    QObject *start = review ? review->findChild<QObject *>(QStringLiteral("startButton")) : nullptr;
+    if (!start)
+        return nullptr;
+    QMetaObject::invokeMethod(start, "clicked");
+
+    const double total = phase(0) + phase(1) + phase(2);
     QObject *screen = nullptr;
-    QObject *player = nullptr;
-    const ScreenRecording shape;
-    const QPointF at(shape.imageAt.x, shape.imageAt.y);
-    const double total = kPhases[0] + kPhases[1] + kPhases[2];
     const bool opened = waitFor([&] {
         screen = currentScreen(window);
-        player = child(screen, "player");
+        QObject *player = child(screen, "player");
         QObject *roi = child(screen, "diameterRoi");
         return player && screen->property("videoDuration").toDouble() > total && roi
             && roi->property("width").toDouble() > 0 && player->property("videoResolution").toSize() == QSize(800, 600)
             && child(screen, "dopplerRoi") && child(screen, "diameterCalibrationLine");
-    }, 60000);
-    if (!opened)
-        fail("the clip does not open in the analysis screen");
+    }, 600000);
+    return opened ? screen : nullptr;
+}
 
-    // The timeline, both calibrations and both ROIs, as the set-up pages leave them.
+struct Examination {
+    double atStart = 0, peak = 0;
+};
+
+// The examination on the screen: the timeline, both calibrations and both ROIs as the set-up
+// pages leave them, Start, the clip played to its end at four times real time, Save, Home.
+Examination examine(QQuickWindow *window, QObject *screen)
+{
+    const ScreenRecording shape;
+    const QPointF at(shape.imageAt.x, shape.imageAt.y);
+    const double total = phase(0) + phase(1) + phase(2);
     QObject *intervals = child(screen, "intervalHolder");
     for (int i = 0; i < 3; ++i)
-        QMetaObject::invokeMethod(intervals, "updateValueFromPro", Q_ARG(QVariant, i), Q_ARG(QVariant, kPhases[i]));
+        QMetaObject::invokeMethod(intervals, "updateValueFromPro", Q_ARG(QVariant, i), Q_ARG(QVariant, phase(i)));
     child(screen, "diameterCalibrationLine")->setProperty("value", fmdclip::PxPerMm);
     screen->setProperty("dopplerEnabled", true);
     child(screen, "dopplerXCalibrationLine")->setProperty("value", 100);
@@ -282,13 +343,14 @@ StudyEntity *makeStudy(LMVPluginInterface *module, const QString &clip)
         fail("the set-up is not accepted");
     waitFor([] { return false; }, 300); // the ROIs' hand-off to the plug-in
 
+    QObject *player = child(screen, "player");
     QObject *controller = child(player, "mediaController");
     controller->setProperty("playbackRate", kSpeed);
     QMetaObject::invokeMethod(screen, "startRecording");
-    const double atStart = residentMb();
-    double peak = atStart;
+    Examination e;
+    e.atStart = e.peak = residentMb();
     const bool ended = waitFor([&] {
-        peak = std::max(peak, residentMb());
+        e.peak = std::max(e.peak, residentMb());
         return !screen->property("dataRecHasStarted").toBool();
     }, int(total / kSpeed * 1000 * 4) + 60000);
     if (!ended)
@@ -296,13 +358,13 @@ StudyEntity *makeStudy(LMVPluginInterface *module, const QString &clip)
     QObject *series = child(child(screen, "recorder"), "velocityPosData");
     const double recorded = series ? series->property("length").toDouble() : 0;
     if (recorded < total - 1)
-        fail("the examination was not recorded to its end");
+        fail("the examination was not recorded to its end with Doppler");
 
     QMetaObject::invokeMethod(screen, "saveNow");
     if (!waitFor([&] { return screen->property("data_saved").toBool() && !screen->property("savingDocument").toBool(); },
-                 60000))
+                 120000))
         fail("the document is not saved");
-    peak = std::max(peak, residentMb());
+    e.peak = std::max(e.peak, residentMb());
     QObject *home = child(screen, "statusBar") ? child(screen, "statusBar")->findChild<QObject *>(QStringLiteral("homeButton"))
                                                : nullptr;
     if (!home)
@@ -310,17 +372,73 @@ StudyEntity *makeStudy(LMVPluginInterface *module, const QString &clip)
     QMetaObject::invokeMethod(home, "clicked");
     if (!waitForScreen(window, QStringLiteral("dashboard")))
         fail("Home does not lead to the dashboard");
+    return e;
+}
+
+// The child: the program, the examinations and the way back to the dashboard after each; prints
+// its figures as "name value" lines.
+[[noreturn]] void runChild()
+{
+    auto *init = new LMVInit(qApp);
+    auto *translator = new QTranslator(qApp);
+    program::ScreenFacts screenFacts;
+    screenFacts.size = QSize(1920, 1080);
+    if (program::start(*static_cast<QApplication *>(QCoreApplication::instance()), *init, *translator, screenFacts) != 0)
+        fail("the program does not start");
+    QQmlApplicationEngine *engine = init->engine();
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().value(0));
+    QObject *login = window ? waitForScreen(window, QStringLiteral("loginScreen")) : nullptr;
+    if (!login)
+        fail("no login screen");
+    if (!addPatientAndInstitute())
+        fail("the patient could not be stored");
+    login->setProperty("userName", QStringLiteral("doziv"));
+    login->setProperty("password", SettingsManager::defaultAdministratorPassword());
+    QMetaObject::invokeMethod(login, "tryLogin");
+    if (!waitForScreen(window, QStringLiteral("dashboard")))
+        fail("no dashboard");
+    QObject *fmd = engine->rootContext()->contextProperty(QStringLiteral("FMD")).value<QObject *>();
+    if (!fmd)
+        fail("the FMD module is not loaded");
+    const QString smapsFolder = qEnvironmentVariable(kSmapsVariable);
+    const auto keepSmaps = [&](const QString &name) {
+        if (!smapsFolder.isEmpty())
+            QFile::copy(QStringLiteral("/proc/self/smaps"), QDir(smapsFolder).filePath(name));
+    };
+
+    // The dashboard as the operator first sees it after logging in, once it has settled.
     settle();
-    const double after = residentMb();
-    std::fprintf(stderr, "fmd_memory: %.0f MB at the dashboard before, %.0f MB at Start, %.0f MB at the peak, "
-                         "%.0f MB at the dashboard after\n", before, atStart, peak, after);
-    const ResidentParts partsAfter = residentParts();
-    std::fprintf(stderr, "fmd_memory: left behind %.1f MB anonymous, %.1f MB of mapped files\n",
-                 partsAfter.anonymous - partsBefore.anonymous, partsAfter.files - partsBefore.files);
-    std::printf("fmd_memory_rss_at_start_mb %.3f\n", atStart);
-    std::printf("fmd_memory_rss_peak_mb %.3f\n", peak);
-    std::printf("fmd_memory_growth_mb_per_min %.3f\n", (peak - atStart) / (total / 60.0));
-    std::printf("fmd_memory_after_leaving_mb %.3f\n", after - before);
+    double resident[kExaminations + 1];
+    resident[0] = residentMb();
+    QMap<QString, double> parts[kExaminations + 1];
+    parts[0] = residentByMapping();
+    keepSmaps(QStringLiteral("smaps.dashboard"));
+    const QString clip = qEnvironmentVariable(kClipVariable);
+    Examination first;
+    for (int n = 1; n <= kExaminations; ++n) {
+        QObject *screen = openExamination(window, fmd, clip);
+        if (!screen)
+            fail("the study could not be made through the wizard, or its clip does not open in the analysis screen");
+        const Examination e = examine(window, screen);
+        if (n == 1)
+            first = e;
+        settle();
+        resident[n] = residentMb();
+        parts[n] = residentByMapping();
+        keepSmaps(QStringLiteral("smaps.after%1").arg(n));
+        std::fprintf(stderr, "fmd_memory: examination %d: %.0f MB at the dashboard before, %.0f MB at Start, %.0f MB at "
+                             "the peak, %.0f MB at the dashboard after\n", n, resident[n - 1], e.atStart, e.peak, resident[n]);
+        printGrowth(qPrintable(QStringLiteral("left behind by examination %1 (MB)").arg(n)), parts[n - 1], parts[n]);
+        std::fflush(stderr);
+    }
+    const double total = phase(0) + phase(1) + phase(2);
+    std::printf("fmd_memory_rss_dashboard_mb %.3f\n", resident[0]);
+    std::printf("fmd_memory_rss_at_start_mb %.3f\n", first.atStart);
+    std::printf("fmd_memory_rss_peak_mb %.3f\n", first.peak);
+    std::printf("fmd_memory_growth_mb_per_min %.3f\n", (first.peak - first.atStart) / (total / 60.0));
+    std::printf("fmd_memory_after_leaving_mb %.3f\n", resident[1] - resident[0]);
+    std::printf("fmd_memory_second_exam_mb %.3f\n", resident[2] - resident[1]);
+    std::printf("fmd_memory_third_exam_mb %.3f\n", resident[3] - resident[2]);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -335,11 +453,16 @@ LMV_UI_BENCH(74, "fmd_memory")
                                 QStringLiteral("< %1 MB/min").arg(kGrowthTargetMbPerMin)};
     const UiFigure leftFailed{QStringLiteral("fmd_memory_after_leaving_mb"), -1, QStringLiteral("MB"), true, false,
                               QStringLiteral("< %1 MB").arg(kLeftBehindTargetMb)};
+    const UiFigure secondFailed{QStringLiteral("fmd_memory_second_exam_mb"), -1, QStringLiteral("MB"), true, false,
+                                QStringLiteral("< %1 MB").arg(kNextExaminationTargetMb)};
+    const UiFigure thirdFailed{QStringLiteral("fmd_memory_third_exam_mb"), -1, QStringLiteral("MB"), true, false,
+                               QStringLiteral("< %1 MB").arg(kNextExaminationTargetMb)};
+    const QList<UiFigure> failed{growthFailed, leftFailed, secondFailed, thirdFailed};
     QTemporaryDir data;
     const QString clip = data.filePath(QStringLiteral("brachial.mp4"));
-    if (!writeRecording(clip, kPhases[0] + kPhases[1] + kPhases[2] + 0.6)) {
-        std::fprintf(stderr, "fmd_memory: the clip could not be written\n");
-        return {growthFailed, leftFailed};
+    if (!writeRecording(clip, phase(0) + phase(1) + phase(2) + 0.6)) {
+        std::fprintf(stderr, "fmd_memory: the clip could not be written (ffmpeg with libx264 is needed)\n");
+        return failed;
     }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -353,11 +476,11 @@ LMV_UI_BENCH(74, "fmd_memory")
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("fmd_memory")});
-    if (!process.waitForFinished(900000)) {
+    if (!process.waitForFinished(3600000)) {
         process.kill();
         process.waitForFinished();
     }
-    // The program's own log stays in the child; its notes on the examination are passed on.
+    // The program's own log stays in the child; its notes on the examinations are passed on.
     for (const QByteArray &line : process.readAllStandardError().split('\n'))
         if (line.startsWith("fmd_memory:"))
             std::fprintf(stderr, "%s\n", line.constData());
@@ -367,16 +490,23 @@ LMV_UI_BENCH(74, "fmd_memory")
         if (parts.size() == 2)
             values.insert(QString::fromUtf8(parts.at(0)), parts.at(1).toDouble());
     }
-    if (process.exitCode() != 0 || !values.contains(QStringLiteral("fmd_memory_after_leaving_mb")))
-        return {growthFailed, leftFailed};
-    const double growth = values.value(QStringLiteral("fmd_memory_growth_mb_per_min")).toDouble();
-    const double left = values.value(QStringLiteral("fmd_memory_after_leaving_mb")).toDouble();
+    if (process.exitCode() != 0 || !values.contains(QStringLiteral("fmd_memory_third_exam_mb")))
+        return failed;
+    const auto value = [&](const QString &name) { return values.value(name).toDouble(); };
+    const auto judged = [&](const UiFigure &f, double target) {
+        const double v = value(f.name);
+        return UiFigure{f.name, v, f.unit, true, v < target, f.target};
+    };
     return {
-        UiFigure{QStringLiteral("fmd_memory_rss_at_start_mb"), values.value(QStringLiteral("fmd_memory_rss_at_start_mb")).toDouble(),
+        UiFigure{QStringLiteral("fmd_memory_rss_dashboard_mb"), value(QStringLiteral("fmd_memory_rss_dashboard_mb")),
                  QStringLiteral("MB")},
-        UiFigure{QStringLiteral("fmd_memory_rss_peak_mb"), values.value(QStringLiteral("fmd_memory_rss_peak_mb")).toDouble(),
+        UiFigure{QStringLiteral("fmd_memory_rss_at_start_mb"), value(QStringLiteral("fmd_memory_rss_at_start_mb")),
                  QStringLiteral("MB")},
-        UiFigure{growthFailed.name, growth, growthFailed.unit, true, growth < kGrowthTargetMbPerMin, growthFailed.target},
-        UiFigure{leftFailed.name, left, leftFailed.unit, true, left < kLeftBehindTargetMb, leftFailed.target},
+        UiFigure{QStringLiteral("fmd_memory_rss_peak_mb"), value(QStringLiteral("fmd_memory_rss_peak_mb")),
+                 QStringLiteral("MB")},
+        judged(growthFailed, kGrowthTargetMbPerMin),
+        judged(leftFailed, kLeftBehindTargetMb),
+        judged(secondFailed, kNextExaminationTargetMb),
+        judged(thirdFailed, kNextExaminationTargetMb),
     };
 }
