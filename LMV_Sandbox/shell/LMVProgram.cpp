@@ -65,6 +65,7 @@ bool openDataFolder(const QString &path)
 
 int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const ScreenFacts &screen)
 {
+    ShellSupport::limitHeldMemory();
     QLoggingCategory::setFilterRules(QStringLiteral("qt.scenegraph.general=true"));
 
     if (!openDataFolder(storage::appDataLocation()))

@@ -69,6 +69,16 @@ QString ShellSupport::firstLoginText() const
         + QStringLiteral("\n\n") + tr("This message appears only at first login.");
 }
 
+void ShellSupport::limitHeldMemory()
+{
+#ifdef __GLIBC__
+    // Either setting alone also turns off glibc's raising of the other: both are set, so that what
+    // was freed before the call does not choose the limits.
+    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+#endif
+}
+
 void ShellSupport::releaseMemory()
 {
     auto *context = qobject_cast<QQmlContext *>(parent());

@@ -31,4 +31,15 @@ public:
     // (after a ten-minute FMD examination about 100 MB stay with the allocator otherwise). Called
     // after a screen change.
     Q_INVOKABLE void releaseMemory();
+
+    // The heap's policy for a program whose threads come and go (the players' decoders, the
+    // conversion's decoder and encoder): blocks from kMappedBlockBytes up are mapped on their own
+    // and unmapped when freed, and an arena gives back its free top once it passes kTrimBytes.
+    // glibc otherwise raises both limits as it sees large blocks freed (to 32 and 64 MB), and the
+    // arena a thread leaves keeps its free top for good: releaseMemory's malloc_trim does not
+    // reach the tops of the threads' arenas (after an FMD examination 20-33 MB stayed there).
+    // Called once at start; nothing where the allocator is not glibc's.
+    static void limitHeldMemory();
+    static constexpr int kMappedBlockBytes = 128 * 1024;
+    static constexpr int kTrimBytes = 256 * 1024;
 };

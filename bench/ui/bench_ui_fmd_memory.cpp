@@ -9,7 +9,8 @@
 // (against the dashboard before) and what the second and the third added each (memory that stays
 // bounded adds nearly nothing once the first has been made), and the growth of the resident memory
 // per minute of the first examination. Notes on stderr say where what stays lies (the heap, the
-// threads' malloc arenas, other anonymous memory, each mapped file).
+// threads' malloc arenas, other anonymous memory, each mapped file) and which classes of objects
+// each examination left alive.
 
 #include "ScreenRecording.h"
 #include "UiBench.h"
@@ -27,11 +28,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +44,9 @@
 #include <QUrl>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -375,10 +383,71 @@ Examination examine(QQuickWindow *window, QObject *screen)
     return e;
 }
 
+} // namespace
+
+// Qt's hooks for tools that follow objects (indices 3 and 4: an object made, an object destroyed).
+extern "C" Q_DECL_IMPORT quintptr qtHookData[];
+
+namespace {
+
+// The program's live objects, followed from its start: an examination that leaves objects behind
+// for good shows as classes that grow with each examination.
+struct LiveObjects {
+    QMutex mutex;
+    QSet<QObject *> objects;
+};
+LiveObjects &liveObjects()
+{
+    static LiveObjects *live = new LiveObjects;
+    return *live;
+}
+
+void objectMade(QObject *o)
+{
+    QMutexLocker lock(&liveObjects().mutex);
+    liveObjects().objects.insert(o);
+}
+
+void objectDestroyed(QObject *o)
+{
+    QMutexLocker lock(&liveObjects().mutex);
+    liveObjects().objects.remove(o);
+}
+
+void followObjects()
+{
+    qtHookData[3] = reinterpret_cast<quintptr>(&objectMade);
+    qtHookData[4] = reinterpret_cast<quintptr>(&objectDestroyed);
+}
+
+// The GUI thread's live objects by class (a QML type's numbered names counted as one).
+QMap<QString, int> objectsByClass()
+{
+    static const QRegularExpression number(QStringLiteral("_QML(TYPE)?_\\d+$"));
+    QMutexLocker lock(&liveObjects().mutex);
+    QMap<QString, int> classes;
+    for (QObject *o : qAsConst(liveObjects().objects))
+        if (o->thread() == QThread::currentThread())
+            classes[QString::fromLatin1(o->metaObject()->className()).remove(number)] += 1;
+    return classes;
+}
+
+void printObjectGrowth(const char *what, const QMap<QString, int> &before, const QMap<QString, int> &after)
+{
+    std::fprintf(stderr, "fmd_memory: %s:", what);
+    QMap<QString, int> all = before;
+    all.insert(after);
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (after.value(it.key()) != before.value(it.key()))
+            std::fprintf(stderr, " %s %+d;", qPrintable(it.key()), after.value(it.key()) - before.value(it.key()));
+    std::fprintf(stderr, "\n");
+}
+
 // The child: the program, the examinations and the way back to the dashboard after each; prints
 // its figures as "name value" lines.
 [[noreturn]] void runChild()
 {
+    followObjects();
     auto *init = new LMVInit(qApp);
     auto *translator = new QTranslator(qApp);
     program::ScreenFacts screenFacts;
@@ -402,8 +471,19 @@ Examination examine(QQuickWindow *window, QObject *screen)
         fail("the FMD module is not loaded");
     const QString smapsFolder = qEnvironmentVariable(kSmapsVariable);
     const auto keepSmaps = [&](const QString &name) {
-        if (!smapsFolder.isEmpty())
-            QFile::copy(QStringLiteral("/proc/self/smaps"), QDir(smapsFolder).filePath(name));
+        // Read, not copied: the file's size is 0 to QFile::copy.
+        QFile smaps(QStringLiteral("/proc/self/smaps"));
+        QFile kept(QDir(smapsFolder).filePath(name));
+        if (!smapsFolder.isEmpty() && smaps.open(QIODevice::ReadOnly) && kept.open(QIODevice::WriteOnly))
+            kept.write(smaps.readAll());
+#ifdef __GLIBC__
+        // The allocator's own account of its arenas: what is used, free in its bins, or kept on top.
+        if (FILE *info = smapsFolder.isEmpty() ? nullptr
+                                               : std::fopen(qPrintable(QDir(smapsFolder).filePath(name + QStringLiteral(".malloc"))), "w")) {
+            malloc_info(0, info);
+            std::fclose(info);
+        }
+#endif
     };
 
     // The dashboard as the operator first sees it after logging in, once it has settled.
@@ -413,6 +493,8 @@ Examination examine(QQuickWindow *window, QObject *screen)
     QMap<QString, double> parts[kExaminations + 1];
     parts[0] = residentByMapping();
     keepSmaps(QStringLiteral("smaps.dashboard"));
+    QMap<QString, int> objects[kExaminations + 1];
+    objects[0] = objectsByClass();
     const QString clip = qEnvironmentVariable(kClipVariable);
     Examination first;
     for (int n = 1; n <= kExaminations; ++n) {
@@ -426,9 +508,11 @@ Examination examine(QQuickWindow *window, QObject *screen)
         resident[n] = residentMb();
         parts[n] = residentByMapping();
         keepSmaps(QStringLiteral("smaps.after%1").arg(n));
+        objects[n] = objectsByClass();
         std::fprintf(stderr, "fmd_memory: examination %d: %.0f MB at the dashboard before, %.0f MB at Start, %.0f MB at "
                              "the peak, %.0f MB at the dashboard after\n", n, resident[n - 1], e.atStart, e.peak, resident[n]);
         printGrowth(qPrintable(QStringLiteral("left behind by examination %1 (MB)").arg(n)), parts[n - 1], parts[n]);
+        printObjectGrowth(qPrintable(QStringLiteral("objects left by examination %1").arg(n)), objects[n - 1], objects[n]);
         std::fflush(stderr);
     }
     const double total = phase(0) + phase(1) + phase(2);
