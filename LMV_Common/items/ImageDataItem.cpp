@@ -92,8 +92,12 @@ void ImageDataItem::setImage(const QVariant &image)
         }
         const QImage frame = imageOf(image);
         QImage drawn;
-        if (!frame.isNull() && frame.size() == at.imageSize)
-            drawn = drawnAt(frame, at);
+        if (!frame.isNull() && frame.size() == at.imageSize) {
+            std::lock_guard<std::mutex> spares(m_spareMutex);
+            drawn = drawnAt(frame, at, takeSpareDrawn());
+            m_spareDrawn[m_nextSpare] = drawn;
+            m_nextSpare = (m_nextSpare + 1) % 3;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending = image;
         m_pendingDrawn = drawn;
@@ -199,12 +203,27 @@ void ImageDataItem::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickPaintedItem::itemChange(change, value);
 }
 
-QImage ImageDataItem::drawnAt(const QImage &image, const Placement &at)
+QImage ImageDataItem::takeSpareDrawn()
+{
+    for (QImage &spare : m_spareDrawn) {
+        // Held here only: no window, texture or pending hand-over shows it any more.
+        if (!spare.isNull() && spare.isDetached()) {
+            QImage taken;
+            taken.swap(spare);
+            return taken;
+        }
+    }
+    return QImage();
+}
+
+QImage ImageDataItem::drawnAt(const QImage &image, const Placement &at, QImage reuse)
 {
     if (at.pixels.isEmpty())
         return QImage();
     // As the window's painter draws the frame where it lands: the same pixels, whichever thread.
-    QImage out(at.pixels.size(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage out = reuse.size() == at.pixels.size() && reuse.format() == format && reuse.isDetached()
+        ? std::move(reuse) : QImage(at.pixels.size(), format);
     if (image.hasAlphaChannel())
         out.fill(Qt::transparent);
     QPainter p(&out);

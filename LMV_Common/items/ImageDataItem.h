@@ -103,7 +103,12 @@ private:
                 && origin == o.origin && pixelRatio == o.pixelRatio && smooth == o.smooth;
         }
     };
-    static QImage drawnAt(const QImage &image, const Placement &at);
+    // Draws into `reuse` when it has the size and format and nothing else holds it, else into a
+    // new image.
+    static QImage drawnAt(const QImage &image, const Placement &at, QImage reuse = QImage());
+    // An image the player's thread drew before that nothing holds any more (the window shows a
+    // newer one), or a null image: a frame is drawn into it instead of a new 1-8 MB image per frame.
+    QImage takeSpareDrawn();
 
     // Where the image lands in the item and which part of it shows; false when nothing shows.
     bool placement(const QSize &imageSize, QRectF *target, QRectF *source) const;
@@ -119,6 +124,11 @@ private:
     ZoomTransform m_zoom;
     QVariant m_pending;     // newest frame from another thread, not yet applied
     bool m_pendingPosted = false;
+    // The last frames drawn on a player's thread, each to be drawn into again once nothing else
+    // holds it (only the thread that draws frames touches them).
+    std::mutex m_spareMutex;
+    QImage m_spareDrawn[3];
+    int m_nextSpare = 0;
     std::shared_ptr<VideoFrameSink> m_sink;
     qint64 m_shownImageKey = 0; // the image the software scene graph's node shows
 };
