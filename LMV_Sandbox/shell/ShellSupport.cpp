@@ -72,10 +72,7 @@ QString ShellSupport::firstLoginText() const
 void ShellSupport::limitHeldMemory()
 {
 #ifdef __GLIBC__
-    // Either setting alone also turns off glibc's raising of the other: both are set, so that what
-    // was freed before the call does not choose the limits.
-    mallopt(M_MMAP_THRESHOLD, kMappedBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

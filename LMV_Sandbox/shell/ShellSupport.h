@@ -33,13 +33,13 @@ public:
     Q_INVOKABLE void releaseMemory();
 
     // The heap's policy for a program whose threads come and go (the players' decoders, the
-    // conversion's decoder and encoder): blocks from kMappedBlockBytes up are mapped on their own
-    // and unmapped when freed, and an arena gives back its free top once it passes kTrimBytes.
-    // glibc otherwise raises both limits as it sees large blocks freed (to 32 and 64 MB), and the
-    // arena a thread leaves keeps its free top for good: releaseMemory's malloc_trim does not
-    // reach the tops of the threads' arenas (after an FMD examination 20-33 MB stayed there).
-    // Called once at start; nothing where the allocator is not glibc's.
+    // conversion's decoder and encoder, the workers): every thread allocates from the one main
+    // arena. glibc otherwise gives threads arenas of their own (up to 8 a core), and an arena a
+    // thread leaves keeps its free top, up to twice the largest block freed so far (to 64 MB), for
+    // good: releaseMemory's malloc_trim gives back the main arena's free pages and top but no
+    // arena's top (after a 10-minute FMD examination 20-33 MB stayed there). Blocks are still
+    // mapped on their own from the size glibc chooses, so that large temporary blocks (a drawn
+    // frame, a plaque's work) are not mapped and faulted in again each time. Called once at start,
+    // before the program's threads; nothing where the allocator is not glibc's.
     static void limitHeldMemory();
-    static constexpr int kMappedBlockBytes = 128 * 1024;
-    static constexpr int kTrimBytes = 256 * 1024;
 };

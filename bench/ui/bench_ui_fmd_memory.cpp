@@ -69,6 +69,9 @@ constexpr int kExaminations = 3;
 constexpr double kGrowthTargetMbPerMin = 10;
 constexpr double kLeftBehindTargetMb = 40;
 constexpr double kNextExaminationTargetMb = 5;
+// How long an examination may take on a busy machine (ten minutes at four times real time take
+// 2.5 minutes on a quiet one).
+constexpr int kExaminationLimitMs = 60 * 60 * 1000;
 // The reading after leaving: half a minute after Home, as an operator back at the dashboard.
 constexpr int kSettleMs = 30000;
 
@@ -314,7 +317,7 @@ QObject *openExamination(QQuickWindow *window, QObject *fmd, const QString &clip
         return player && screen->property("videoDuration").toDouble() > total && roi
             && roi->property("width").toDouble() > 0 && player->property("videoResolution").toSize() == QSize(800, 600)
             && child(screen, "dopplerRoi") && child(screen, "diameterCalibrationLine");
-    }, 600000);
+    }, kExaminationLimitMs);
     return opened ? screen : nullptr;
 }
 
@@ -360,7 +363,7 @@ Examination examine(QQuickWindow *window, QObject *screen)
     const bool ended = waitFor([&] {
         e.peak = std::max(e.peak, residentMb());
         return !screen->property("dataRecHasStarted").toBool();
-    }, int(total / kSpeed * 1000 * 4) + 60000);
+    }, kExaminationLimitMs);
     if (!ended)
         fail("the examination does not end");
     QObject *series = child(child(screen, "recorder"), "velocityPosData");
@@ -370,7 +373,7 @@ Examination examine(QQuickWindow *window, QObject *screen)
 
     QMetaObject::invokeMethod(screen, "saveNow");
     if (!waitFor([&] { return screen->property("data_saved").toBool() && !screen->property("savingDocument").toBool(); },
-                 120000))
+                 600000))
         fail("the document is not saved");
     e.peak = std::max(e.peak, residentMb());
     QObject *home = child(screen, "statusBar") ? child(screen, "statusBar")->findChild<QObject *>(QStringLiteral("homeButton"))
@@ -560,7 +563,7 @@ LMV_UI_BENCH(74, "fmd_memory")
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("fmd_memory")});
-    if (!process.waitForFinished(3600000)) {
+    if (!process.waitForFinished(4 * kExaminationLimitMs)) {
         process.kill();
         process.waitForFinished();
     }

@@ -1,12 +1,16 @@
 // What the program's threads leave with the allocator once they end, under the shell's heap policy
 // (ShellSupport::limitHeldMemory): a decoder-like thread that has freed a large block, then worked
-// through many small blocks and freed them, ends without its arena keeping them.
+// through many small blocks and freed them, ends without keeping them once the shell gives the
+// heap's free pages back (releaseMemory's malloc_trim).
 #include "ShellSupport.h"
 
 #include <QFile>
 #include <QtTest>
 
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -76,6 +80,9 @@ private slots:
                 std::free(*it);
         });
         worker.join();
+#ifdef __GLIBC__
+        malloc_trim(0); // as the shell does after a screen change
+#endif
         const double kept = residentAnonymousMb() - before;
         QVERIFY2(kept < 4.0, qPrintable(QStringLiteral("%1 MB of the thread's %2 MB kept").arg(kept).arg(worked >> 20)));
     }
