@@ -3,7 +3,8 @@
 # on documents the review test makes through their classes and the archive: the IMT review, the
 # plaque review with a plaque selected, the stiffness review as loaded (at its start, no seek), with a tag over its video, with
 # a cycle switched off and an IMT stretch cut, with the pressure editor refusing 250 mmHg, with
-# diastolic above systolic (the message of the warning icon hovered), and a save the archive refuses
+# diastolic above systolic (the message of the warning icon hovered), with less than 3 s of IMT left
+# after the cuts (the IMT warning with its reason), and a save the archive refuses
 # with its reason, tags the archive refuses at Save, a reader going back from a changed review
 # (Discard or stay), and the study's video gone from its folder; the plaque review's export menu
 # (review_*.png):

@@ -615,6 +615,15 @@ Item {
             wait(300)
             grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_illogical_pressure.png")
             mouseMove(screen, 5, 300, 10)
+            // Less than 3 s of IMT left after the cuts: the yellow icon's message says why.
+            cutImt(screen, 1.0, 2.6)
+            var imtAlert = child(screen, "imtAlert")
+            tryVerify(function() { return imtAlert.visible })
+            mouseMove(imtAlert, 8, 8, 10)
+            tryVerify(function() { return child(imtAlert, "warningMessage").visible })
+            wait(300)
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_few_imt.png")
+            mouseMove(screen, 5, 300, 10)
             // A save the archive refuses (as on a full disk): the reason over the screen.
             verify(reviewFixture.exec("CREATE TRIGGER full BEFORE UPDATE ON documents BEGIN "
                                       + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
