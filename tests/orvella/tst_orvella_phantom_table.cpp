@@ -17,7 +17,33 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace carotid_table;
+
+namespace {
+
+// Calls work(0) ... work(count - 1), spread over the machine's cores.
+template <typename Work>
+void sideBySide(int count, const Work& work)
+{
+    std::atomic<int> next{0};
+    const auto drain = [&] {
+        for (int k = next++; k < count; k = next++)
+            work(k);
+    };
+    const int threads = std::min(count, std::max(1, int(std::thread::hardware_concurrency()))) - 1;
+    std::vector<std::thread> pool;
+    for (int n = 0; n < threads; ++n)
+        pool.emplace_back(drain);
+    drain();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(ClipCase)
 
@@ -86,11 +112,22 @@ void TestOrvellaPhantomTable::regions()
         QCOMPARE(int(core[i].algoSetROI(roi)), 0);
         QCOMPARE(int(reference[i].algoSetROI(roi)), 0);
     }
-    for (int f = 0; f < clip.frames; ++f) {
-        const phantom::FrameTruth t = ph.truth(f);
-        const cv::Mat frame = ph.bgra(f);
-        const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
-        for (size_t i = 0; i < specs.size(); ++i) {
+    // The frames are made once, then each region runs through them on a thread of its own (the two
+    // searches of a region are its own objects; the table takes minutes on one core, most of all
+    // under the sanitizers).
+    std::vector<phantom::FrameTruth> truths(size_t(clip.frames));
+    std::vector<cv::Mat> frames(size_t(clip.frames));
+    std::vector<ImageARGB> images(size_t(clip.frames)); // views of frames
+    sideBySide(clip.frames, [&](int f) {
+        truths[size_t(f)] = ph.truth(f);
+        frames[size_t(f)] = ph.bgra(f);
+        images[size_t(f)] = CarotidWallDetection::cvMatToImageARGB(frames[size_t(f)]);
+    });
+    sideBySide(int(specs.size()), [&](int k) {
+        const size_t i = size_t(k);
+        for (int f = 0; f < clip.frames; ++f) {
+            const phantom::FrameTruth& t = truths[size_t(f)];
+            const ImageARGB& image = images[size_t(f)];
             const FrameResult a = measureFrame(reference[i], image);
             const FrameResult c = measureFrame(core[i], image);
             const bool pastMa = edgePastMa(across[i], specs[i], t);
@@ -106,7 +143,7 @@ void TestOrvellaPhantomTable::regions()
                 lostImt[i] += !(c.imt && std::fabs(c.imtMm - t.farImtMm) <= Tolerance);
             }
         }
-    }
+    });
     for (size_t i = 0; i < specs.size(); ++i) {
         const Tally& a = before[i];
         const Tally& c = now[i];
