@@ -987,9 +987,17 @@ Item {
                 property var faults: []
                 property int withImt: 0
                 property int withoutImt: 0
+                // Results that arrived after a recording ended (the frame shown again when the
+                // player stops at the end is measured once more).
+                property bool recorded: false
+                property int afterRecording: 0
                 function fault(text) { if (faults.length < 10) faults.push(text) }
                 function calibrationChanged() { imtTexts = {}; diameterTexts = {} }
                 function onDiameterReady(r) {
+                    if (screen.dataRecHasStarted)
+                        recorded = true
+                    else if (recorded)
+                        ++afterRecording
                     if (!r.isValidFrame)
                         return
                     var nullValue = screen.instantDiameterData.nullValue()
@@ -1041,6 +1049,9 @@ Item {
             // The clip ends on a frame with an IMT of 8 pixels: 0.80 mm at 10 px/mm.
             var before = screen.imtDisplay
             verify(Math.abs(Number(before) - 0.8) <= 0.015, "the last frame's IMT: " + before)
+            // That frame, measured again at the old calibration, can still be on its way: the
+            // values measured at the new one are told apart only once it is in.
+            tryVerify(function() { return watch.afterRecording > 0 }, 5000, "the last frame measured again")
             watch.calibrationChanged()
             typeCalibration(screen, 12.5)
             // 8 pixels: 0.64 mm at 12.5 px/mm.
