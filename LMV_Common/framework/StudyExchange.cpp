@@ -171,17 +171,26 @@ QString freshFileIdentifier(QSet<QString> &taken)
     return id;
 }
 
+// Opens an entity record of a folder and reads past its stream header (magic and version).
+bool openPastStreamHeader(QFile &file, QDataStream &stream)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    stream.setDevice(&file);
+    storage::prepareStream(stream);
+    quint32 magic = 0, version = 0;
+    stream >> magic >> version;
+    return true;
+}
+
 // The name prefix and extension of a file record as they are in the folder: the entity's
 // setters would already have replaced separators, hiding a name that tries to leave the folder.
 bool rawFileNameParts(const QString &path, QString &prefix, QString &ext)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QDataStream stream;
+    if (!openPastStreamHeader(file, stream))
         return false;
-    QDataStream stream(&file);
-    storage::prepareStream(stream);
-    quint32 magic = 0, version = 0;
-    stream >> magic >> version;
     const QMetaObject &mo = StudyFile::staticMetaObject;
     for (int i = 0; i < mo.propertyCount() && stream.status() == QDataStream::Ok; ++i) {
         const QMetaProperty p = mo.property(i);
@@ -397,12 +406,9 @@ bool operatorExists(int id)
 bool documentRecordStamp(const QString &path, QString &number, QDateTime &modified)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QDataStream stream;
+    if (!openPastStreamHeader(file, stream))
         return false;
-    QDataStream stream(&file);
-    storage::prepareStream(stream);
-    quint32 magic = 0, version = 0;
-    stream >> magic >> version;
     QVariant values[5];
     for (QVariant &value : values) {
         if (stream.status() != QDataStream::Ok || !storage::readVariant(stream, value))

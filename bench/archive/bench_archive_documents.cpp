@@ -15,6 +15,7 @@
 #include "LMVStream.h"
 #include "LMVTesmira.h"
 #include "LongFmdDocument.h"
+#include "ResidentMemory.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "TimedList.h"
@@ -47,15 +48,6 @@ bool longestTurnUntil(const bool &done, double *longestMs)
         *longestMs = qMax(*longestMs, turn.nsecsElapsed() / 1e6);
     }
     return done;
-}
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
 // The per-frame lists of the data file read value by value, as the reader did before frames of

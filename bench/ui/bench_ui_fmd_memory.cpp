@@ -20,6 +20,7 @@
 #include "LMVDatabase.h"
 #include "LMVInit.h"
 #include "LMVProgram.h"
+#include "ResidentMemory.h"
 #include "SettingsManager.h"
 
 #include <QApplication>
@@ -80,15 +81,6 @@ double phase(int i)
     static const double scale = qEnvironmentVariableIsSet(kMinutesVariable)
         ? qEnvironmentVariable(kMinutesVariable).toDouble() / 10.0 : 1.0;
     return kPhases[i] * scale;
-}
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
 // Runs an event loop, as the program's own, until `done` holds (false after `timeoutMs`): what a

@@ -26,6 +26,7 @@
 #include "LMVPluginInterface.h"
 #include "PermissionHook.h"
 #include "ReportGenerator.h"
+#include "ResidentMemory.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 #include "TagsQueryFilter.h"
@@ -58,15 +59,6 @@ constexpr int kLongDocuments = 3;
 constexpr double kBlockTargetMs = 100;
 // The first report of a session, its web engine started while the program was idle after login.
 constexpr double kFirstBlockTargetMs = 150;
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
-}
 
 // Runs the event loop until `done` holds or `timeoutMs` pass, noting the GUI thread's longest turn
 // in `longest`; false on the timeout.

@@ -22,6 +22,7 @@
 #include "LongFmdDocument.h"
 
 #include "LMVPluginInterface.h"
+#include "ResidentMemory.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 
@@ -49,15 +50,6 @@ constexpr double kGrowthTargetMb = 250;
 constexpr double kExportBlockTargetMs = 100;
 // The screen is made in slices between frames: no turn of the GUI thread may freeze the windows.
 constexpr double kScreenBlockTargetMs = 100;
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/statm"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = status.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
-}
 
 // A stored 10-minute examination; false on failure.
 bool storeLongDocument(QObject *fmd, int *studyId, int *documentId)
@@ -189,7 +181,7 @@ LMV_UI_BENCH(77, "export_multiple")
         const QString aggregatedFile = folder.filePath(QStringLiteral("aggregated.csv"));
         QObject *outcome = bar->findChild<QObject *>(QStringLiteral("exportCompletedDialog"));
         malloc_trim(0);
-        const double before = residentMegabytes();
+        const double before = residentMb();
         QElapsedTimer turn, whole;
         whole.start();
         turn.start();
@@ -224,7 +216,7 @@ LMV_UI_BENCH(77, "export_multiple")
         malloc_trim(0);
         if (!kind.aggregated && kind.hasTarget)
             figures << UiFigure{prefix + QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
-                                ok ? residentMegabytes() - before : -1, QStringLiteral("MB")};
+                                ok ? residentMb() - before : -1, QStringLiteral("MB")};
         root.reset();
         malloc_trim(0);
     }
@@ -271,7 +263,7 @@ LMV_UI_BENCH(76, "export")
         QFile::remove(file);
         QObject *outcome = bar->findChild<QObject *>(QStringLiteral("exportCompletedDialog"));
         malloc_trim(0);
-        const double before = residentMegabytes();
+        const double before = residentMb();
         QElapsedTimer turn, whole;
         whole.start();
         turn.start();
@@ -300,7 +292,7 @@ LMV_UI_BENCH(76, "export")
         bench.waitFor([] { return false; }, 1500);
         malloc_trim(0);
         figures << UiFigure{QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
-                            ok ? residentMegabytes() - before : -1, QStringLiteral("MB")};
+                            ok ? residentMb() - before : -1, QStringLiteral("MB")};
         root.reset();
     }
     figures << UiFigure{figureName, results, QStringLiteral("ms"), true, results >= 0 && results < kExportBlockTargetMs,
@@ -323,7 +315,7 @@ LMV_UI_BENCH(75, "review")
         return {failed};
     malloc_trim(0);
 
-    const double before = residentMegabytes();
+    const double before = residentMb();
     // As the documents table holds the row's study: loaded for the module, its documents unread.
     StudyEntity study;
     if (!study.loadWithFactory(fmd, studyId) || !study.getDocumentFromId(documentId))
@@ -366,7 +358,7 @@ LMV_UI_BENCH(75, "review")
         } else {
             longestScreen = qMax(longestScreen, turnMs);
         }
-        peak = qMax(peak, residentMegabytes());
+        peak = qMax(peak, residentMb());
         QObject *loader = child(window.get(), "reviewLoader");
         screen = loader ? qobject_cast<QQuickItem *>(child(loader, "item")) : nullptr;
         if (screen && screen->property("bLoadedDocument").toBool())
@@ -391,7 +383,7 @@ LMV_UI_BENCH(75, "review")
     }
     QObject::disconnect(counting);
     bench.waitFor([] { return false; }, 300); // the next frames of the screen
-    const double after = residentMegabytes();
+    const double after = residentMb();
     const double growth = after - before;
     window.reset();
     return {UiFigure{QStringLiteral("review_open_10min_rss_growth_mb"), growth, QStringLiteral("MB"), true,
