@@ -506,8 +506,9 @@ private slots:
                                                          {study->id(), source->id(), lone->id()}))
             stored << row.value(0).toString();
         QCOMPARE(stored, expected);
-        // One read of every number per copy would be 20 of them.
-        QVERIFY2(duplicateMs < 5 * reads.at(1), qPrintable(QStringLiteral("%1 copies %2 ms, one read of all numbers %3 ms")
+        // One read of every number per copy would be 20 of them; the copies' own writes and syncs,
+        // which a busy disk stretches (20 copies took 5.7 reads beside the other tests), stay below 10.
+        QVERIFY2(duplicateMs < 10 * reads.at(1), qPrintable(QStringLiteral("%1 copies %2 ms, one read of all numbers %3 ms")
                                                                .arg(kCopies).arg(duplicateMs).arg(reads.at(1))));
 
         QVERIFY(crowd->remove());
