@@ -58,8 +58,10 @@ void killAtStep(const char *step)
         ::raise(SIGKILL);
 }
 
-// Child side: one piece of work, ended at the named step ("step <work> <step name>").
-int stepChildMain(const QString &work, const QByteArray &step)
+// Child side: one piece of work, ended at the named step ("step <work> <step name>"); a document
+// saved by `save`.
+template <typename Save>
+int stepWork(const QString &work, const QByteArray &step, const Save &save)
 {
     FakeArchive archive;
     if (!archive.ok())
@@ -80,14 +82,14 @@ int stepChildMain(const QString &work, const QByteArray &step)
         if (!doc->load(-1))
             return 4;
         doc->setMeasure(doc->measure() + 100);
-        doc->save();
+        save(doc);
     } else if (work == QLatin1String("new document")) {
         StudyEntity study;
         if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
             return 4;
         auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
         study.addDocument(doc);
-        doc->save();
+        save(doc);
     } else if (work == QLatin1String("delete document")) {
         // A document of its own, stored, then taken out of the study.
         StudyEntity study;
@@ -127,6 +129,26 @@ int stepChildMain(const QString &work, const QByteArray &step)
         return 3;
     }
     return 0; // the step was not reached
+}
+
+// "<work> on a worker" saves its document as the analysis screens do, the data file written on a
+// worker thread; the work alone saves it at once.
+int stepChildMain(const QString &work, const QByteArray &step)
+{
+    const QString worker = QStringLiteral(" on a worker");
+    if (!work.endsWith(worker))
+        return stepWork(work, step, [](StudyDocument *doc) { return doc->save(); });
+    return stepWork(work.chopped(worker.size()), step, [](StudyDocument *doc) {
+        QEventLoop loop;
+        bool saved = false;
+        if (!doc->saveInBackground({}, nullptr, [&](bool ok, const QString &) {
+                saved = ok;
+                loop.quit();
+            }))
+            return false;
+        loop.exec();
+        return saved;
+    });
 }
 
 // Child side: the same work over and over until the parent kills it.
@@ -315,6 +337,12 @@ private slots:
         QTest::newRow("re-analysis, replacing the data file") << "reanalysis" << "document: replace data";
         // A new document: killed before its row is committed, its data file goes at the next start.
         QTest::newRow("new document, committing its row") << "new document" << "document: commit new rows";
+        // The same, the data file written on a worker while the rows wait in their transaction.
+        for (const char *step : {"document: write data", "document: sync data", "document: commit rows",
+                                 "document: replace data"})
+            QTest::newRow(qPrintable(QStringLiteral("re-analysis on a worker, ") + step)) << "reanalysis on a worker" << step;
+        QTest::newRow("new document on a worker, committing its row") << "new document on a worker"
+                                                                       << "document: commit new rows";
         // A copy of a document: killed with its data file written and synced, its row not
         // committed, the file goes at the next start.
         QTest::newRow("duplicate, committing the copy's rows") << "duplicate" << "duplicate: commit rows";
@@ -333,6 +361,8 @@ private slots:
     {
         QFETCH(QString, work);
         QFETCH(QString, step);
+        const QString childWork = work; // the checks below are those of the work, wherever it saves
+        work.remove(QStringLiteral(" on a worker"));
         const int firstStudy = FakeArchive::value("SELECT MIN(id) FROM studies").toInt();
         const int document = FakeArchive::value("SELECT MIN(id) FROM documents WHERE study_id = ?", {firstStudy}).toInt();
         const QString previewBefore =
@@ -342,7 +372,7 @@ private slots:
         const QStringList foldersBefore = storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
         ChildResult child;
-        asNextStart([&]() { child = runChild(QStringLiteral("step\n%1\n%2").arg(work, step)); });
+        asNextStart([&]() { child = runChild(QStringLiteral("step\n%1\n%2").arg(childWork, step)); });
         QVERIFY2(child.finished, qPrintable(child.err));
         QCOMPARE(child.status, QProcess::CrashExit);
 
