@@ -542,6 +542,14 @@ bool StudyEntity::save(bool preserveDates)
         setLastError(notAllowedReason());
         return false;
     }
+    // A document whose save is under way stays until the save has ended: its rows and data file
+    // are being written, and the save was told to the operator as under way.
+    for (int documentId : qAsConst(m_removedDocumentIds)) {
+        if (StudyDocument::saveUnderWay(id(), documentId)) {
+            setLastError(tr("The document is being saved; it can be deleted once the save has ended."));
+            return false;
+        }
+    }
     // The study row, its file rows and the removal of the documents taken out go together: a new
     // study must never be stored without the file it is being made for.
     const bool own = !storage::inTransaction();
@@ -701,6 +709,11 @@ bool StudyEntity::removeRows()
         return false;
     }
     const int studyId = id();
+    // A study a document is being saved into stays until the save has ended.
+    if (StudyDocument::saveUnderWay(studyId)) {
+        setLastError(tr("A document of this study is being saved; the study can be deleted once the save has ended."));
+        return false;
+    }
     const bool own = !storage::inTransaction();
     if (own && !storage::transaction()) {
         setLastError(archiveWriteReason(storage::transactionError()));

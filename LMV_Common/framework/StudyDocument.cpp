@@ -18,7 +18,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaProperty>
 #include <QMutex>
@@ -26,8 +28,12 @@
 #include <QThreadPool>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <typeinfo>
@@ -314,6 +320,7 @@ struct StudyDocument::DataFileWrite
     bool own = false;        // the save's own transaction, committed when the file is on the disk
     int previousId = -1;
     bool replaces = false;   // a stored document: the file written beside, put in place after the commit
+    bool background = false; // written on a worker under a working name, with its own marker
     QString marker;          // made and synced before the data; empty: none
     QString path;            // the file written
     QString dataPath;        // the document's data file
@@ -387,7 +394,7 @@ bool StudyDocument::writeDataFile(DataFileWrite &w)
     auto fail = [&w](bool logDataFile) {
         if (logDataFile)
             qWarning() << "Unable to save data to filesystem";
-        if (w.replaces)
+        if (w.replaces || w.background)
             QFile::remove(w.path);
         if (!w.marker.isEmpty())
             QFile::remove(w.marker);
@@ -408,14 +415,14 @@ bool StudyDocument::writeDataFile(DataFileWrite &w)
     }
     if (w.progress)
         w.progress(0.2);
-    if (w.replaces)
+    if (w.replaces || w.background)
         storage::reachStep("document: write data");
     QSaveFile data(w.path);
     if (!writeWhole(data, bytes, w.progress, &w.reason)) {
         qWarning() << "Unable to save data to filesystem" << data.fileName() << w.reason;
         return fail(false);
     }
-    if (w.replaces)
+    if (w.replaces || w.background)
         storage::reachStep("document: sync data");
     QString why;
     if (!storage::commitSynced(data, &why)) {
@@ -497,39 +504,83 @@ bool StudyDocument::save(bool preserveDates)
     return endSave(w, this);
 }
 
-StudyDocument::SaveStep StudyDocument::beginSave(bool preserveDates, DataFileWrite &w)
+bool StudyDocument::prepareSave()
 {
     clearLastError();
     if (m_backgroundSave) {
         setLastError(savingReason());
-        return SaveStep::Failed;
+        return false;
     }
     if (!guards::canWriteArchives()) {
         setLastError(notAllowedReason());
-        return SaveStep::Failed;
+        return false;
     }
     if (m_resultsOnly) {
         qWarning() << "StudyDocument::save(): a copy holding only its results is never saved";
         setLastError(tr("This copy of the document holds only its results and cannot be saved."));
-        return SaveStep::Failed;
+        return false;
     }
     if (m_studyId == -1) {
         if (!m_study) {
             setLastError(tr("The document belongs to no study."));
-            return SaveStep::Failed;
+            return false;
         }
         if (m_study->id() == -1 && !m_study->save(false)) {
             setLastError(m_study->lastError().isEmpty() ? tr("The study could not be saved.") : m_study->lastError());
-            return SaveStep::Failed;
+            return false;
         }
         m_studyId = m_study->id();
     }
     m_lastModifierId = guards::loggedUserId();
     if (m_studyId == -1) {
         setLastError(tr("The document belongs to no study."));
-        return SaveStep::Failed;
+        return false;
     }
+    return true;
+}
 
+QList<int> StudyDocument::storedFileIds() const
+{
+    QList<int> ids;
+    for (StudyFile *file : fileList()) {
+        if (file->id() == -1) {
+            qWarning() << "StudyDocument::save(): file not stored, no link made" << file->computePath();
+            continue;
+        }
+        ids << file->id();
+    }
+    return ids;
+}
+
+bool StudyDocument::writeRows(bool preserveDates, const QString &preview, const QList<int> &fileIds,
+                              const QVariantList *tags)
+{
+    const int previousId = m_id;
+    if (!LMVModel::save(preserveDates))
+        return false;
+    if (previousId != -1 && !takeStoredCreator()) {
+        setLastError(archiveWriteReason(QString()));
+        return false;
+    }
+    DocumentsPreviewsQueryFilter::updatePreview(m_id, preview);
+    for (int fileId : fileIds) {
+        if (!FilesQueryFilter::hasDocumentFileAssociation(m_id, fileId))
+            FilesQueryFilter::createDocumentFileAssociation(m_id, fileId);
+    }
+    if (tags) {
+        QString why;
+        if (!TagsQueryFilter::replaceTags(QString::number(m_id), *tags, &why)) {
+            setLastError(tr("The tags could not be stored. %1").arg(why));
+            return false;
+        }
+    }
+    return true;
+}
+
+StudyDocument::SaveStep StudyDocument::beginSave(bool preserveDates, DataFileWrite &w)
+{
+    if (!prepareSave())
+        return SaveStep::Failed;
     w.previousId = m_id;
     w.own = !storage::inTransaction();
     if (w.own && !storage::transaction()) {
@@ -542,31 +593,8 @@ StudyDocument::SaveStep StudyDocument::beginSave(bool preserveDates, DataFileWri
         failSave(w, this);
         return SaveStep::Failed;
     };
-    if (!LMVModel::save(preserveDates))
+    if (!writeRows(preserveDates, getPreview(), storedFileIds(), m_tagsToStore))
         return fail(false);
-    if (w.previousId != -1 && !takeStoredCreator()) {
-        setLastError(archiveWriteReason(QString()));
-        return fail(false);
-    }
-
-    DocumentsPreviewsQueryFilter::updatePreview(m_id, getPreview());
-
-    for (StudyFile *file : fileList()) {
-        if (file->id() == -1) {
-            qWarning() << "StudyDocument::save(): file not stored, no link made" << file->computePath();
-            continue;
-        }
-        if (!FilesQueryFilter::hasDocumentFileAssociation(m_id, file->id()))
-            FilesQueryFilter::createDocumentFileAssociation(m_id, file->id());
-    }
-
-    if (m_tagsToStore) {
-        QString why;
-        if (!TagsQueryFilter::replaceTags(QString::number(m_id), *m_tagsToStore, &why)) {
-            setLastError(tr("The tags could not be stored. %1").arg(why));
-            return fail(false);
-        }
-    }
 
     storage::studyDir(m_studyId);
     // A new document of a batch (an import): its file is new, written at once and synced with
@@ -639,6 +667,15 @@ StudyDocument::SaveStep StudyDocument::beginSave(bool preserveDates, DataFileWri
 }
 
 // --- saves whose data file is written on a worker --------------------------------------------------
+//
+// No transaction stays open while the worker writes: the window goes on taking input, and every
+// other write of the archive meanwhile is committed on its own. The worker writes the data file
+// whole under a working name in the study's folder, with a marker of its own made first
+// (".writing-<study id>-<token>", which lets the next start remove what a program ended in
+// between left); back on this thread, in one turn, the rows go into a short transaction of their
+// own, the marker a save made at once makes (a new document's or a stored one's) is made, the
+// working file takes the name that marker speaks of, and the rows are committed. A stored
+// document's new data file then takes its place, as after a save made at once.
 
 struct StudyDocument::BackgroundSave
 {
@@ -646,6 +683,15 @@ struct StudyDocument::BackgroundSave
     QPointer<StudyDocument> document;
     std::function<void(bool, const QString &)> ended;
     bool finished = false;
+    // What the rows are written of, as the document held it when the save began.
+    std::unique_ptr<StudyDocument> rows;
+    QString preview;
+    QList<int> fileIds;
+    QVariantList tags;
+    int studyId = -1;
+    int documentId = -1;
+    QElapsedTimer since;
+    bool committed = false; // the rows are stored (the data file may wait for the next start)
 };
 
 namespace {
@@ -671,6 +717,22 @@ QThreadPool &writers()
     return *pool;
 }
 
+// The studies and documents saves are under way for, readable from any thread (an import that
+// replaces a study asks from its worker).
+QMutex savesUnderWayMutex;
+QList<QPair<int, int>> savesUnderWayList;
+
+void setSaveUnderWay(int studyId, int documentId, bool underWay)
+{
+    QMutexLocker lock(&savesUnderWayMutex);
+    if (underWay)
+        savesUnderWayList.append({studyId, documentId});
+    else
+        savesUnderWayList.removeOne({studyId, documentId});
+}
+
+constexpr int kBusyRetryMs = 25;
+
 } // namespace
 
 QList<std::shared_ptr<StudyDocument::BackgroundSave>> &StudyDocument::backgroundSaves()
@@ -682,6 +744,16 @@ QList<std::shared_ptr<StudyDocument::BackgroundSave>> &StudyDocument::background
 QString StudyDocument::savingReason()
 {
     return tr("The document is being saved.");
+}
+
+bool StudyDocument::saveUnderWay(int studyId, int documentId)
+{
+    QMutexLocker lock(&savesUnderWayMutex);
+    for (const auto &save : qAsConst(savesUnderWayList)) {
+        if (save.first == studyId && (documentId == -1 || save.second == documentId))
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<StudyDocument> StudyDocument::storedCopy() const
@@ -718,30 +790,49 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
     // Inside a caller's transaction the caller commits: the save is made at once.
     if (storage::inTransaction() && !m_backgroundSave)
         return finishLater(saveWithTags(tagIds));
+    if (!prepareSave())
+        return false;
 
     auto job = std::make_shared<BackgroundSave>();
-    QVariantList tags = tagIds;
-    m_tagsToStore = &tags;
-    const SaveStep step = beginSave(false, job->write);
-    m_tagsToStore = nullptr;
-    if (step == SaveStep::Failed)
-        return false;
-    if (step == SaveStep::Done)
-        return finishLater(true);
-    DataFileWrite &w = job->write;
-    w.snapshot = storedCopy();
-    if (!w.snapshot) {
+    std::unique_ptr<StudyDocument> snapshot = storedCopy();
+    job->rows = storedCopy();
+    if (!snapshot || !job->rows) {
         // A class whose values cannot be copied is written here, as save() writes it.
         qWarning() << "StudyDocument: the values of" << metaObject()->className() << "cannot be copied; saved at once";
-        w.source = this;
-        writeDataFile(w);
-        return finishLater(endSave(w, this));
+        return finishLater(saveWithTags(tagIds));
     }
+    // The rows' copy: the row's own columns, as this document holds them now.
+    StudyDocument &rows = *job->rows;
+    rows.m_id = m_id;
+    rows.m_studyId = m_studyId;
+    rows.m_creatorId = m_creatorId;
+    rows.m_lastModifierId = m_lastModifierId;
+    rows.setIdLmv(idLmv());
+    rows.m_creationDate = m_creationDate;
+    rows.m_modificationDate = m_modificationDate;
+    job->preview = getPreview();
+    job->fileIds = storedFileIds();
+    job->tags = tagIds;
+    job->studyId = m_studyId;
+    job->documentId = m_id;
+
+    storage::studyDir(m_studyId);
+    const QString token = QUuid::createUuid().toString(QUuid::Id128);
+    DataFileWrite &w = job->write;
+    w.previousId = m_id;
+    w.own = true;
+    w.background = true;
+    w.marker = StartupRecovery::workingDataMarkerPath(m_studyId, token);
+    w.path = StartupRecovery::workingDataFilePath(m_studyId, token);
+    w.dataPath = dataFilePath();
+    w.snapshot = std::move(snapshot);
     w.source = w.snapshot.get();
     w.progress = std::move(progress);
     job->document = this;
     job->ended = std::move(ended);
+    job->since.start();
     m_backgroundSave = true;
+    setSaveUnderWay(job->studyId, job->documentId, true);
     static const bool quitHooked = [] {
         // A program that ends while a save is under way waits for its data file and commits its
         // rows before the archive closes.
@@ -752,29 +843,145 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
     backgroundSaves().append(job);
     writers().start([job]() {
         writeDataFile(job->write);
-        QMetaObject::invokeMethod(qApp, [job]() { finishBackgroundSave(job); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [job]() { finishBackgroundSave(job, false); }, Qt::QueuedConnection);
     });
     return true;
 }
 
-void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job)
+bool StudyDocument::commitBackgroundSave(BackgroundSave &job, bool waitForWriters, bool *later)
+{
+    DataFileWrite &w = job.write;
+    StudyDocument &rows = *job.rows;
+    *later = false;
+    if (!w.written) {
+        rows.setLastError(w.reason);
+        if (w.logDataFile)
+            qWarning() << "Unable to save data to filesystem";
+        return false;
+    }
+    // Taken again a little later, rather than holding the window, while another write of this
+    // program holds the archive; past the usual wait, it is refused as any write is.
+    bool busy = false;
+    const bool begun = waitForWriters ? storage::transaction() : storage::tryTransaction(&busy);
+    if (!begun && busy && job.since.elapsed() < storage::busyTimeout()) {
+        *later = true;
+        return false;
+    }
+    QString placed; // the name the working file took
+    QString marker; // the marker of the save made at once
+    auto fail = [&](const QString &why) {
+        if (!why.isEmpty())
+            rows.setLastError(why);
+        if (begun)
+            storage::rollback();
+        if (!placed.isEmpty())
+            QFile::remove(placed);
+        if (!marker.isEmpty())
+            QFile::remove(marker);
+        QFile::remove(w.path);
+        QFile::remove(w.marker);
+        return false;
+    };
+    if (!begun)
+        return fail(archiveWriteReason(storage::transactionError()));
+    if (!rows.writeRows(false, job.preview, job.fileIds, &job.tags))
+        return fail(QString());
+
+    const bool replaces = w.previousId != -1;
+    if (replaces) {
+        const QString digest = StudyEntity::documentRowDigest(rows.m_id);
+        if (digest.isEmpty())
+            return fail(archiveWriteReason(QString()));
+        marker = StudyEntity::saveMarkerPath(job.studyId, rows.m_id, digest);
+    } else {
+        marker = StartupRecovery::newDocumentMarkerPath(job.studyId, rows.m_id);
+    }
+    QString why;
+    if (!makeMarker(marker, &why)) {
+        marker.clear(); // not there
+        return fail(why);
+    }
+    const QString target = replaces ? StudyEntity::pendingDataFilePath(job.studyId, rows.m_id)
+                                    : StudyEntity::documentDataFilePath(job.studyId, rows.m_id);
+    storage::reachStep("document: place data");
+    if (!storage::replaceFile(w.path, target)) {
+        qWarning() << "Unable to save data to filesystem" << w.path << target;
+        return fail(dataFileReason(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    placed = target;
+    if (!storage::syncFolder(QFileInfo(target).absolutePath(), &why)) {
+        qWarning() << "Unable to save data to filesystem" << why;
+        return fail(dataFileReason(why));
+    }
+    storage::reachStep(replaces ? "document: commit rows" : "document: commit new rows");
+    if (!storage::commit())
+        return fail(archiveWriteReason(storage::db().lastError().databaseText()));
+    job.committed = true;
+    QFile::remove(w.marker); // the working file is gone
+    if (!replaces) {
+        QFile::remove(marker);
+        return true;
+    }
+    storage::reachStep("document: replace data");
+    if (!storage::replaceFile(target, w.dataPath)) {
+        // The rows are stored: the next start puts the new data file in place.
+        qWarning() << "Unable to save data to filesystem" << w.dataPath;
+        rows.setLastError(tr("The document's data file could not be put in place; it will be at the next start."));
+        return false;
+    }
+    QFile::remove(marker);
+    return true;
+}
+
+void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job, bool waitForWriters)
 {
     if (job->finished)
         return;
+    bool later = false;
+    const bool ok = commitBackgroundSave(*job, waitForWriters, &later);
+    if (later) {
+        QTimer::singleShot(kBusyRetryMs, qApp, [job]() { finishBackgroundSave(job, false); });
+        return;
+    }
     job->finished = true;
     backgroundSaves().removeOne(job);
-    StudyDocument *document = job->document.data();
-    const bool ok = endSave(job->write, document);
+    setSaveUnderWay(job->studyId, job->documentId, false);
     job->write.snapshot.reset(); // on this thread, which made it
-    QString reason;
+    const QString reason = ok ? QString() : job->rows->lastError();
+    StudyDocument *document = job->document.data();
     if (document) {
         document->m_backgroundSave = false;
-        reason = ok ? QString() : document->lastError();
-    } else if (!ok) {
-        reason = job->write.reason;
+        if (job->committed)
+            document->takeRowFrom(*job->rows);
+        document->setLastError(reason);
     }
+    job->rows.reset();
     if (job->ended)
         job->ended(ok, reason);
+}
+
+void StudyDocument::takeRowFrom(const StudyDocument &rows)
+{
+    if (m_id != rows.m_id)
+        setId(rows.m_id);
+    if (idLmv() != rows.idLmv())
+        setIdLmv(rows.idLmv());
+    if (m_creationDate != rows.m_creationDate)
+        set_creation_date(rows.m_creationDate);
+    if (m_modificationDate != rows.m_modificationDate)
+        set_modification_date(rows.m_modificationDate);
+    if (m_creatorId != rows.m_creatorId) {
+        m_creatorId = rows.m_creatorId;
+        delete m_creator.data();
+        emit creatorIdChanged();
+        emit creatorChanged();
+    }
+    if (m_lastModifierId != rows.m_lastModifierId) {
+        m_lastModifierId = rows.m_lastModifierId;
+        delete m_lastModifier.data();
+        emit lastModifierIdChanged();
+        emit lastModifierChanged();
+    }
 }
 
 void StudyDocument::finishBackgroundSaves()
@@ -784,7 +991,7 @@ void StudyDocument::finishBackgroundSaves()
     writers().waitForDone();
     const auto saves = backgroundSaves();
     for (const auto &job : saves)
-        finishBackgroundSave(job);
+        finishBackgroundSave(job, true);
 }
 
 bool StudyDocument::takeStoredCreator()

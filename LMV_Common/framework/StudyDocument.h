@@ -52,17 +52,22 @@ public:
     // a link the archive refuses stores nothing, and lastError() says why.
     Q_INVOKABLE bool saveWithTags(QVariantList tagIds);
     // saveWithTags with the data file written on a worker thread (a long examination's is hundreds
-    // of megabytes, with its syncs): the rows are stored in the open transaction on this thread,
-    // the worker writes a copy of the stored values (series and lists shared, not copied) with
-    // the marker first, and the rows are committed here once the file is on the disk; the same
-    // guarantees as save(). `progress` (0..1) is called on the worker's thread, `ended` on this
-    // one, always after the call returns. False, with lastError(), when the save could not begin
-    // (nothing follows). Until it ends, save() of this document is refused (savingReason()); a
-    // program that quits meanwhile waits for the file and commits the rows before it ends.
+    // of megabytes, with its syncs): the worker writes a copy of the stored values (series and
+    // lists shared, not copied) whole and synced under a working name, its marker first; no
+    // transaction is open meanwhile. Back on this thread, in one turn, the rows as the document
+    // held them at the start are written and committed in a short transaction of their own, and
+    // the file takes its place: the same guarantees as save(). `progress` (0..1) is called on the
+    // worker's thread, `ended` on this one, always after the call returns. False, with
+    // lastError(), when the save could not begin (nothing follows). Until it ends, save() of this
+    // document is refused (savingReason()), and so is deleting it or its study; a program that
+    // quits meanwhile waits for the file and commits the rows before it ends.
     bool saveInBackground(const QVariantList &tagIds, std::function<void(double)> progress,
                           std::function<void(bool ok, const QString &reason)> ended);
     bool savingInBackground() const { return m_backgroundSave; }
     static QString savingReason();
+    // Whether a saveInBackground into this study (of this stored document, when given) is under
+    // way; any thread may ask. Deleting what it saves into is refused meanwhile.
+    static bool saveUnderWay(int studyId, int documentId = -1);
     // Waits for the saves under way and ends them (commit or rollback) at once; the program's end
     // calls it before the archive closes (and the application's aboutToQuit, for programs that
     // close it later).
@@ -228,13 +233,21 @@ private:
     // that way: the caller then loads the document itself. The copy refuses to be saved.
     std::unique_ptr<StudyDocument> resultsCopy(QSqlQuery &row);
 
-    // save() in three steps, so that the second may run on a worker: the rows in the transaction
-    // (beginSave, on the document's thread), the data file (writeDataFile, any thread, touching
-    // only what DataFileWrite holds) and the commit or the rollback (endSave, on the document's
-    // thread; the document may be gone by then).
+    // save() in three steps: the rows in the transaction (beginSave), the data file (writeDataFile,
+    // any thread, touching only what DataFileWrite holds) and the commit or the rollback
+    // (endSave). A background save runs writeDataFile on a worker first, with no transaction open,
+    // and then its rows and commit in one turn here (commitBackgroundSave; the document may be
+    // gone by then).
     struct DataFileWrite;
     struct BackgroundSave;
     enum class SaveStep { Failed, Done, WriteData };
+    // The checks and preparations of a save (rights, the study stored first); false with lastError().
+    bool prepareSave();
+    // The ids of the stored media files the document was measured on.
+    QList<int> storedFileIds() const;
+    // The document's rows (its row, preview, file links and, when given, exactly these tag links)
+    // in the transaction open on this thread; false with lastError().
+    bool writeRows(bool preserveDates, const QString &preview, const QList<int> &fileIds, const QVariantList *tags);
     SaveStep beginSave(bool preserveDates, DataFileWrite &write);
     static bool writeDataFile(DataFileWrite &write);
     static bool endSave(DataFileWrite &write, StudyDocument *document);
@@ -243,7 +256,13 @@ private:
     // class cannot be made so.
     std::unique_ptr<StudyDocument> storedCopy() const;
     static QList<std::shared_ptr<BackgroundSave>> &backgroundSaves();
-    static void finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job);
+    // Ends a background save once its data file is written: false with `later` set when the
+    // archive is held by another write of this program (taken again shortly) and waitForWriters
+    // is false.
+    static bool commitBackgroundSave(BackgroundSave &job, bool waitForWriters, bool *later);
+    static void finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job, bool waitForWriters);
+    // The row's columns a background save stored (id, identifier, dates, creator, modifier).
+    void takeRowFrom(const StudyDocument &rows);
 
     // After an update: the creator and creation date as the row keeps them (an update never
     // writes them), so the document names who made it even when it was read without them.

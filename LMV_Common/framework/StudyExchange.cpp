@@ -986,6 +986,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     // All rows in one transaction, committed once the files they point at are in place.
     if (!storage::transaction()) {
         qWarning() << "Study import: the archive is busy";
+        setExchangeError(LMVModel::archiveWriteReason(storage::transactionError()));
         return discard();
     }
     int newStudyId = -1;
@@ -1008,7 +1009,8 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
             StudyEntity old;
             old.setId(colliding.first());
             if (!old.removeRows()) {
-                qWarning() << "fail2";
+                qWarning() << "Study import: the study it replaces could not be removed:" << old.lastError();
+                setExchangeError(old.lastError());
                 return undo();
             }
             replacedId = colliding.first();

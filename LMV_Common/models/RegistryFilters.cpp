@@ -266,6 +266,15 @@ bool TagsQueryFilter::replaceTags(const QString &documentId, const QVariantList 
     const bool own = !storage::inTransaction();
     if (own && !storage::transaction())
         return because(LMVModel::archiveWriteReason(storage::transactionError())); // nothing was written
+    // Inside a caller's transaction the links are replaced whole or not at all all the same: a
+    // refused link takes back the removal of the earlier ones before the caller goes on.
+    if (!own) {
+        QSqlQuery savepoint(storage::db());
+        if (!savepoint.exec(QStringLiteral("SAVEPOINT replace_tags"))) {
+            storage::queryFailed(label, savepoint);
+            return because(LMVModel::archiveWriteReason(savepoint));
+        }
+    }
     QSqlQuery query(storage::db());
     bool ok = run(query, QStringLiteral("DELETE FROM documents_tags WHERE (document_id = :document_id)"),
                   {{QStringLiteral(":document_id"), documentId}}, label);
@@ -282,8 +291,18 @@ bool TagsQueryFilter::replaceTags(const QString &documentId, const QVariantList 
     if (!ok)
         because(gone ? tr("A chosen tag is no longer in the archive (it was deleted); choose the tags again.")
                      : LMVModel::archiveWriteReason(query));
-    if (!own)
+    if (!own) {
+        QSqlQuery end(storage::db());
+        if (!ok && !end.exec(QStringLiteral("ROLLBACK TO replace_tags")))
+            storage::queryFailed(label, end);
+        if (!end.exec(QStringLiteral("RELEASE replace_tags"))) {
+            storage::queryFailed(label, end);
+            if (ok)
+                because(LMVModel::archiveWriteReason(end));
+            return false;
+        }
         return ok;
+    }
     if (ok && storage::commit())
         return true;
     if (ok)

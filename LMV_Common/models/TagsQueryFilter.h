@@ -27,7 +27,8 @@ public:
     // worked.
     Q_INVOKABLE QString lastError() const { return m_lastError; }
     // replaceAssociatedTags without a list model; inside a caller's transaction the statements
-    // join it (the caller commits or rolls back). `reason` says why it failed.
+    // join it (the caller commits or rolls back), and a failure takes back what they did there.
+    // `reason` says why it failed.
     static bool replaceTags(const QString &documentId, const QVariantList &tagIds, QString *reason);
     Q_INVOKABLE int countTagsForDocument(QString documentId);
     Q_INVOKABLE QVariant getDocumentTypeTags(QString documentType);

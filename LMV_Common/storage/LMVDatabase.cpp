@@ -426,9 +426,15 @@ QSqlDatabase &db()
     return onGuiThread() ? sharedDb() : threadDb();
 }
 
-bool transaction()
+namespace {
+
+// transaction(), waiting at most `queueWaitMs` for the other writers of this program (negative:
+// the busy timeout); `queued` tells that they were what it did not wait out.
+bool beginTransaction(int queueWaitMs, bool *queued)
 {
     t_transactionError.clear();
+    if (queued)
+        *queued = false;
     if (t_inTransaction)
         return false; // the caller's statements join the transaction already open
     QSqlDatabase &connection = db();
@@ -439,9 +445,12 @@ bool transaction()
     const int timeout = busyTimeoutMs.load();
     QElapsedTimer waited;
     waited.start();
-    if (!writerQueue().acquire(timeout)) {
-        qWarning() << "storage::transaction: the archive stayed busy with other writes of this program";
+    if (!writerQueue().acquire(queueWaitMs < 0 ? timeout : queueWaitMs)) {
+        if (queueWaitMs != 0)
+            qWarning() << "storage::transaction: the archive stayed busy with other writes of this program";
         t_transactionError = QObject::tr("the archive stayed busy with other saves of this program");
+        if (queued)
+            *queued = true;
         return false;
     }
     // Begun immediate: the write lock is taken here, where SQLite waits out the busy timeout for
@@ -470,6 +479,30 @@ bool transaction()
         }
         QThread::msleep(kBusyRetryMs);
     }
+}
+
+} // namespace
+
+bool transaction()
+{
+    return beginTransaction(-1, nullptr);
+}
+
+bool tryTransaction(bool *busy)
+{
+    // On this thread, a transaction of its own still open is as busy as another writer's.
+    if (t_inTransaction) {
+        t_transactionError = QObject::tr("the archive stayed busy with other saves of this program");
+        if (busy)
+            *busy = true;
+        return false;
+    }
+    return beginTransaction(0, busy);
+}
+
+int busyTimeout()
+{
+    return busyTimeoutMs.load();
 }
 
 QString transactionError()

@@ -24,6 +24,13 @@ LMV_COMMON_EXPORT QSqlDatabase &db();
 // the busy timeout. False when one is open already (the caller's statements join it; see
 // inTransaction) or when it could not be begun.
 LMV_COMMON_EXPORT bool transaction();
+// transaction() that waits for no other writer of this program: false at once, with `busy` set,
+// while one holds or waits for the write lock, or while this thread's connection is inside a
+// transaction (a caller further up, e.g. under a dialog of its own). A step that can be taken
+// again later takes it again instead of holding its thread.
+LMV_COMMON_EXPORT bool tryTransaction(bool *busy);
+// How long a write waits for the archive's write lock, in milliseconds.
+LMV_COMMON_EXPORT int busyTimeout();
 // Why the calling thread's last transaction() could not begin (the archive kept busy by another
 // program, with the database's words); empty after one that began.
 LMV_COMMON_EXPORT QString transactionError();

@@ -85,6 +85,7 @@ public:
     void settleImport(const QString &name);
     void settleDocumentSave(const QString &name);
     void settleNewDocument(const QString &name);
+    void settleWorkingDataFile(const QString &name);
     void settleDeletedStudy(const QString &name);
     void settleCreation(const QString &name);
     void countMissingFiles();
@@ -360,6 +361,40 @@ void Recovery::settleNewDocument(const QString &name)
     removeMarker(name);
 }
 
+// ".writing-<study id>-<token>": a document's data file being written on a worker under the
+// working name "<study id>/.writing-<token>" (through temporary names that go on from there). The
+// file took its own name before the save's rows were committed, with the marker of that save
+// (settled above); what is left under the working name belongs to no document.
+void Recovery::settleWorkingDataFile(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.writing-(\\d+)-([0-9a-f]{32})$"));
+    if (!isMarker(name))
+        return;
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch()) {
+        qWarning().noquote() << "Not the marker of a document's data file, removed:" << m_storage.absoluteFilePath(name);
+        removeMarker(name);
+        return;
+    }
+    const int studyId = match.captured(1).toInt();
+    const FolderState state = studyFolder(studyId);
+    if (state == FolderState::Unreadable) {
+        studyFolderReadable(studyId); // said; kept with its marker until it can be read
+        return;
+    }
+    if (state == FolderState::Readable) {
+        const QFileInfo working(StartupRecovery::workingDataFilePath(studyId, match.captured(2)));
+        const QDir folder = working.dir();
+        for (const QString &left : folder.entryList({working.fileName() + QLatin1Char('*')},
+                                                    QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            qWarning().noquote() << "A document's save was cut short before its rows were stored: removing its new data file"
+                                 << folder.absoluteFilePath(left);
+            removeWorkingFile(studyId, left, "the new data file of an interrupted document save:");
+        }
+    }
+    removeMarker(name);
+}
+
 // ".deleted-<study id>": a study's deletion, the marker made before the removal of the study's
 // rows is committed and removed after its folder. Without the study's row the folder (its media
 // and its documents' data files) is what the deletion had yet to remove; with the row the deletion
@@ -609,6 +644,8 @@ StartupRecovery::Report StartupRecovery::run()
         if (!studyDeletion.match(name).hasMatch())
             recovery.settleNewDocument(name);
     }
+    for (const QString &name : storageDir.entryList({QStringLiteral(".writing-*")}, all))
+        recovery.settleWorkingDataFile(name);
     for (const QString &name : storageDir.entryList({QStringLiteral(".creating-*")}, all))
         recovery.settleCreation(name);
     recovery.countMissingFiles();
@@ -618,6 +655,16 @@ StartupRecovery::Report StartupRecovery::run()
 QString StartupRecovery::newDocumentMarkerPath(int studyId, int documentId)
 {
     return storage::storageDir().absoluteFilePath(QStringLiteral(".new-%1-%2").arg(studyId).arg(documentId));
+}
+
+QString StartupRecovery::workingDataMarkerPath(int studyId, const QString &token)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral(".writing-%1-%2").arg(studyId).arg(token));
+}
+
+QString StartupRecovery::workingDataFilePath(int studyId, const QString &token)
+{
+    return storage::storageDir().absoluteFilePath(QStringLiteral("%1/.writing-%2").arg(studyId).arg(token));
 }
 
 QString StartupRecovery::deletedDocumentMarkerPath(int studyId, int documentId)

@@ -37,6 +37,12 @@ public:
     // id and before the data file "<study id>/<document id>" is written, removed once the row is
     // committed. A start that finds it while the archive has no such row removes that data file.
     static QString newDocumentMarkerPath(int studyId, int documentId);
+    // The marker of a document's data file written on a worker, made before the file: the file is
+    // written whole under the working name "<study id>/.writing-<token>" and takes its own name
+    // (through a save's marker above) once the rows are about to be committed; the marker goes
+    // after. A start that finds it removes that working file, never anything else.
+    static QString workingDataMarkerPath(int studyId, const QString &token);
+    static QString workingDataFilePath(int studyId, const QString &token);
     // The marker of a stored document's deletion: made before the removal of its rows is committed,
     // removed once its data file is gone. A start that finds it while the archive has no such row
     // removes that data file; with the row still there the document stays.

@@ -9,8 +9,13 @@
 
 #include "LMVDatabase.h"
 #include "LMVFileCopy.h"
+#include "LMVPluginInterface.h"
+#include "PasswordHash.h"
+#include "Patient.h"
+#include "User.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -21,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <cerrno>
@@ -58,6 +64,32 @@ class TestStudyDocument : public QObject
         if (!ok && why != doc->lastError())
             qWarning() << "the outcome's reason is not the document's:" << why << doc->lastError();
         return ok && !doc->savingInBackground();
+    }
+
+    // What does not agree between the documents' rows and the data files, and what a save left
+    // behind: a row without its data file, a data file without its row, a marker, a working file.
+    static QStringList rowsAndFilesDisagree()
+    {
+        QStringList wrong;
+        for (const QVariantList &row : FakeArchive::rows("SELECT id, study_id FROM documents")) {
+            if (!QFileInfo::exists(StudyEntity::documentDataFilePath(row[1].toInt(), row[0].toInt())))
+                wrong << QStringLiteral("document %1 has no data file").arg(row[0].toInt());
+        }
+        const QDir storage = storage::storageDir();
+        const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System;
+        for (const QString &folder : storage.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString &name : QDir(storage.absoluteFilePath(folder)).entryList(files)) {
+                bool numeric = false;
+                const int id = name.toInt(&numeric);
+                if (numeric && countRows("documents", "id = ? AND study_id = ?", {id, folder.toInt()}) != 1)
+                    wrong << QStringLiteral("data file %1/%2 has no row").arg(folder, name);
+                if (name.startsWith(QLatin1Char('.')))
+                    wrong << QStringLiteral("working file %1/%2").arg(folder, name);
+            }
+        }
+        for (const QString &marker : storage.entryList({".new-*", ".saving-*", ".writing-*", ".deleted-*"}, files))
+            wrong << "marker " + marker;
+        return wrong;
     }
 
 private slots:
@@ -238,6 +270,11 @@ private slots:
         QTest::newRow("marker sync, new, on a worker") << "marker" << false << sync << true;
         QTest::newRow("marker sync, stored") << "marker" << true << sync << false;
         QTest::newRow("marker sync, stored, on a worker") << "marker" << true << sync << true;
+        // Only the data file's own sync fails (the markers' work).
+        QTest::newRow("data file sync, new") << "data" << false << sync << false;
+        QTest::newRow("data file sync, new, on a worker") << "data" << false << sync << true;
+        QTest::newRow("data file sync, stored") << "data" << true << sync << false;
+        QTest::newRow("data file sync, stored, on a worker") << "data" << true << sync << true;
         QTest::newRow("tags, new") << "tags" << false << tags << false;
         QTest::newRow("tags, new, on a worker") << "tags" << false << tags << true;
         QTest::newRow("tags, stored") << "tags" << true << tags << false;
@@ -292,6 +329,15 @@ private slots:
                     *synced << name;
                 return marker ? EIO : 0;
             });
+        } else if (fault == "data") {
+            // A file in a study's folder, not the folder itself nor a marker of the storage folder.
+            storage::setSyncFaultForTesting([](const QString &name) {
+                const QFileInfo info(name);
+                const bool data = info.absolutePath() != storage::storageDir().absolutePath() && !info.isDir();
+                if (data)
+                    *synced << name;
+                return data ? EIO : 0;
+            });
         } else if (fault == "tags") {
             QVERIFY(FakeArchive::exec("CREATE TRIGGER refuse_tags BEFORE INSERT ON documents_tags BEGIN "
                                       "SELECT RAISE(ABORT, 'tags refused'); END"));
@@ -311,10 +357,11 @@ private slots:
         QVERIFY(!saved);
         QCOMPARE(doc->lastError(), reason);
         QCOMPARE(doc->id(), id);
-        if (fault == "marker")
+        if (fault == "marker" || fault == "data")
             QCOMPARE(syncedMarkers.size(), 1);
         const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
-        QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*"}, hidden), QStringList());
+        QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*", ".writing-*"}, hidden), QStringList());
+        QCOMPARE(storage::studyDir(study->id()).entryList({".*"}, hidden), QStringList());
         if (fault == "gone") {
             QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), documents - 1);
             QVERIFY(!doc->save()); // still gone
@@ -393,7 +440,7 @@ private slots:
         QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), stored ? documents : documents + 1);
         QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -1", {doc->id()}), 1);
         const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
-        QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*"}, hidden), QStringList());
+        QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*", ".writing-*"}, hidden), QStringList());
         {
             QMutexLocker lock(&progressLock);
             QVERIFY2(progress.size() >= 3, qPrintable(QString::number(progress.size())));
@@ -436,6 +483,235 @@ private slots:
         QCOMPARE(back.label(), QString("saved while the program ends"));
         const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
         QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*"}, hidden), QStringList());
+        QVERIFY(study->remove());
+    }
+
+    // Writes made while a document's data file is written on a worker stand on their own: no
+    // transaction is open meanwhile, and each write is stored as it reported, whether the save
+    // then succeeds or fails on the data file's sync. Deleting what the save writes into is
+    // refused with the reason until it has ended. Rows and files agree afterwards.
+    void writesDuringABackgroundSave_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("saveFails");
+        const char *writes[] = {"patient edit", "new patient", "study notes", "password reset", "tag links",
+                                "refused tag change", "delete document", "delete study", "review save",
+                                "single-image save", "second background save", "import",
+                                "delete the study saved into", "delete the document saved"};
+        for (const char *write : writes) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, the save succeeds").arg(write))) << write << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, its data file's sync fails").arg(write))) << write << true;
+        }
+    }
+    void writesDuringABackgroundSave()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, saveFails);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        QScopedPointer<StudyEntity> other(rows.makeStudy());
+        const bool stored = write == "delete the document saved";
+        auto *doc = addDocument(study.data());
+        doc->setLabel("saved");
+        if (stored)
+            QVERIFY(doc->save());
+        StudyDocument *first = study->documentList().first();
+        StudyDocument *second = study->documentList().at(1);
+        QVERIFY(TagsQueryFilter::replaceTags(QString::number(first->id()), {-1}, nullptr));
+        const QString exported = storage::storageDir().absoluteFilePath("../exported during a save");
+        const QString otherFolder = other->getStorageDir().absolutePath();
+        if (write == "import") {
+            for (StudyFile *file : other->fileList()) {
+                QFile media(other->getStorageDir().filePath(file->computePath()));
+                QVERIFY(media.open(QIODevice::WriteOnly));
+                media.write(QByteArray(4096, 'm'));
+            }
+            QSignalSpy done(&module, &LMVPluginInterface::studyExportComplete);
+            QVERIFY(module.exportStudy(QUrl::fromLocalFile(exported), other.data()));
+            QVERIFY(done.wait(30000));
+            QVERIFY(done.at(0).at(0).toBool());
+        }
+
+        // The worker holds at the data file's sync until the write is done, then syncs or fails.
+        static std::atomic<int> held{0}, release{0}, fail{0};
+        held = 0;
+        release = 0;
+        fail = saveFails;
+        storage::setSyncFaultForTesting([](const QString &name) {
+            const QFileInfo info(name);
+            if (!info.fileName().startsWith(QLatin1String(".writing-"))
+                || info.absolutePath() == storage::storageDir().absolutePath() || held.fetch_add(1) != 0)
+                return 0;
+            while (!release)
+                QThread::msleep(2);
+            return fail ? EIO : 0;
+        });
+        auto undo = qScopeGuard([] {
+            release = 1;
+            storage::setSyncFaultForTesting(nullptr);
+        });
+        bool ended = false, ok = false;
+        QString why;
+        QVERIFY(doc->saveInBackground({-2}, nullptr, [&](bool done, const QString &reason) {
+            ended = true;
+            ok = done;
+            why = reason;
+        }));
+        QVERIFY(QTest::qWaitFor([] { return held > 0; }, 10000));
+        QVERIFY(!storage::inTransaction());
+
+        bool reported = false;
+        QString refusal;
+        std::unique_ptr<FakeDocument> extra;
+        bool extraEnded = false, extraOk = false;
+        QSignalSpy imported(&module, &LMVPluginInterface::studyImportComplete);
+        QElapsedTimer importTime;
+        const int studiesBefore = countRows("studies", "1", {});
+        Patient patient;
+        if (write == "patient edit") {
+            QVERIFY(patient.load(rows.patient));
+            patient.set_first_name("Edited during a save");
+            reported = patient.save();
+        } else if (write == "new patient") {
+            patient.set_first_name("New during a save");
+            patient.set_last_name("Patient");
+            reported = patient.save();
+        } else if (write == "study notes") {
+            other->setNotes("notes changed during a save");
+            reported = other->save();
+        } else if (write == "password reset") {
+            User user;
+            QVERIFY(user.load(rows.creator));
+            reported = user.setPassword("changed during a save", "hint");
+        } else if (write == "tag links") {
+            TagsQueryFilter tags;
+            reported = tags.replaceAssociatedTags(QString::number(first->id()), {-2});
+        } else if (write == "refused tag change") {
+            TagsQueryFilter tags;
+            reported = tags.replaceAssociatedTags(QString::number(first->id()), {-2, 999999});
+            refusal = tags.lastError();
+        } else if (write == "delete document") {
+            study->removeDocument(second);
+            reported = study->save();
+        } else if (write == "delete study") {
+            reported = other->remove();
+        } else if (write == "review save") {
+            static_cast<FakeDocument *>(first)->setLabel("reviewed during a save");
+            reported = first->save();
+        } else if (write == "single-image save") {
+            auto *image = addDocument(other.data());
+            image->setLabel("single image");
+            reported = image->save();
+        } else if (write == "second background save") {
+            extra.reset(new FakeDocument(nullptr, -1, -1, rows.creator));
+            extra->setLabel("second screen");
+            other->addDocument(extra.get());
+            reported = extra->saveInBackground({}, nullptr, [&](bool done, const QString &) {
+                extraEnded = true;
+                extraOk = done;
+            });
+        } else if (write == "import") {
+            importTime.start();
+            reported = module.importStudy(QUrl::fromLocalFile(exported), false);
+            // It waits for no save: done while the save is still held.
+            QVERIFY(imported.wait(5000));
+            QVERIFY(importTime.elapsed() < 5000);
+            reported = reported && imported.at(0).at(0).toInt() != -1;
+            QVERIFY2(reported, qPrintable(module.exchangeError()));
+        } else if (write == "delete the study saved into") {
+            reported = study->remove();
+            refusal = study->lastError();
+        } else if (write == "delete the document saved") {
+            study->removeDocument(doc);
+            reported = study->save();
+            refusal = study->lastError();
+            study->addDocument(doc);
+        }
+        QVERIFY(!storage::inTransaction());
+        QVERIFY(!ended);
+        release = 1;
+        QVERIFY(QTest::qWaitFor([&] { return ended; }, 20000));
+        if (extra)
+            QVERIFY(QTest::qWaitFor([&] { return extraEnded; }, 20000));
+        storage::setSyncFaultForTesting(nullptr);
+        QCOMPARE(ok, !saveFails);
+        QCOMPARE(why, saveFails ? QStringLiteral("The document's data file could not be written: Input/output error") : QString());
+        QCOMPARE(countRows("documents", "id = ?", {doc->id()}), stored || !saveFails ? 1 : 0);
+        QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -2", {doc->id()}), saveFails ? 0 : 1);
+
+        // The write, as it was reported.
+        if (write == "refused tag change" || write.startsWith("delete the ")) {
+            QVERIFY(!reported);
+            QVERIFY(!refusal.isEmpty());
+        } else {
+            QVERIFY(reported);
+        }
+        if (write == "patient edit") {
+            QCOMPARE(FakeArchive::value("SELECT first_name FROM patients WHERE id = ?", {rows.patient}).toString(),
+                     QString("Edited during a save"));
+            QVERIFY(FakeArchive::exec("UPDATE patients SET first_name = 'Anna' WHERE id = ?", {rows.patient}));
+        } else if (write == "new patient") {
+            QCOMPARE(countRows("patients", "id = ? AND first_name = 'New during a save'", {patient.id()}), 1);
+        } else if (write == "study notes") {
+            QCOMPARE(FakeArchive::value("SELECT notes FROM studies WHERE id = ?", {other->id()}).toString(),
+                     QString("notes changed during a save"));
+        } else if (write == "password reset") {
+            QVERIFY(storage::verifyPassword("changed during a save",
+                                            FakeArchive::value("SELECT password FROM operators WHERE id = ?", {rows.creator}).toString()));
+        } else if (write == "tag links" || write == "refused tag change") {
+            const int tag = write == "tag links" ? -2 : -1;
+            QCOMPARE(FakeArchive::rows("SELECT tag_id FROM documents_tags WHERE document_id = ?", {first->id()}),
+                     QList<QVariantList>({{tag}}));
+        } else if (write == "delete document") {
+            QCOMPARE(countRows("documents", "id = ?", {second->id()}), 0);
+            QVERIFY(!QFileInfo::exists(second->dataFilePath()));
+        } else if (write == "delete study") {
+            QCOMPARE(countRows("studies", "id = ?", {other->id()}), 0);
+            QVERIFY(!QFileInfo::exists(otherFolder));
+        } else if (write == "review save") {
+            FakeDocument back;
+            QVERIFY(back.load(first->id()));
+            QCOMPARE(back.label(), QString("reviewed during a save"));
+        } else if (write == "single-image save") {
+            FakeDocument back;
+            QVERIFY(back.load(other->documentList().last()->id()));
+            QCOMPARE(back.label(), QString("single image"));
+        } else if (write == "second background save") {
+            QVERIFY(extraOk);
+            FakeDocument back;
+            QVERIFY(back.load(extra->id()));
+            QCOMPARE(back.label(), QString("second screen"));
+            other->removeDocument(extra.get());
+        } else if (write == "import") {
+            QCOMPARE(countRows("studies", "1", {}), studiesBefore + 1);
+        } else if (write == "delete the study saved into") {
+            QCOMPARE(refusal, QString("A document of this study is being saved; the study can be deleted once the save has ended."));
+            QCOMPARE(countRows("studies", "id = ?", {study->id()}), 1);
+        } else if (write == "delete the document saved") {
+            QCOMPARE(refusal, QString("The document is being saved; it can be deleted once the save has ended."));
+            FakeDocument back;
+            QVERIFY(back.load(doc->id()));
+        }
+        QCOMPARE(rowsAndFilesDisagree(), QStringList());
+        if (write != "delete study")
+            QVERIFY(other->remove());
+        QVERIFY(study->remove());
+        QCOMPARE(rowsAndFilesDisagree(), QStringList());
+    }
+
+    // A tag change refused inside a caller's transaction takes back its own statements: the
+    // caller's commit keeps the links as they were.
+    void refusedTagChangeInATransactionKeepsTheLinks()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        const QString id = QString::number(study->documentList().first()->id());
+        QVERIFY(TagsQueryFilter::replaceTags(id, {-1}, nullptr));
+        QVERIFY(storage::transaction());
+        QString why;
+        QVERIFY(!TagsQueryFilter::replaceTags(id, {-2, 999999}, &why));
+        QCOMPARE(why, QString("A chosen tag is no longer in the archive (it was deleted); choose the tags again."));
+        QVERIFY(storage::commit());
+        QCOMPARE(FakeArchive::rows("SELECT tag_id FROM documents_tags WHERE document_id = ?", {id}),
+                 QList<QVariantList>({{-1}}));
         QVERIFY(study->remove());
     }
 
