@@ -7,14 +7,18 @@
 #include "ArchiveLock.h"
 #include "LMVDatabase.h"
 #include "LMVFileCopy.h"
+#include "Patient.h"
 #include "StartupRecovery.h"
+#include "TagsQueryFilter.h"
 
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -50,12 +54,19 @@ void waitFor(LMVPluginInterface *sender, Signal signal)
 }
 
 QByteArray killStep;
+// Set once the writes a piece of work makes while a save is under way are done: a step reached on
+// the save's worker waits for them.
+std::atomic<bool> writesDone{true};
 
 // Ends the process at the step the parent named, as a crash or a kill -9 would.
 void killAtStep(const char *step)
 {
-    if (killStep == step)
-        ::raise(SIGKILL);
+    // The window's own writes meanwhile pass the same steps: only the save's are the ones named.
+    if (killStep != step || (!writesDone && QThread::currentThread() == QCoreApplication::instance()->thread()))
+        return;
+    while (!writesDone)
+        QThread::msleep(1);
+    ::raise(SIGKILL);
 }
 
 // Child side: one piece of work, ended at the named step ("step <work> <step name>"); a document
@@ -90,6 +101,38 @@ int stepWork(const QString &work, const QByteArray &step, const Save &save)
         auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
         study.addDocument(doc);
         save(doc);
+    } else if (work == QLatin1String("writes during a save")) {
+        // A new document saved on a worker; meanwhile the window stores other writes, each of
+        // them reported done, before the program is killed.
+        writesDone = false;
+        StudyEntity study;
+        if (!study.loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
+            return 4;
+        auto *gone = new FakeDocument(nullptr, -1, -1, rows.creator);
+        study.addDocument(gone);
+        if (!gone->save())
+            return 4;
+        auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+        study.addDocument(doc);
+        QEventLoop loop;
+        if (!doc->saveInBackground({-1}, nullptr, [&](bool, const QString &) { loop.quit(); }))
+            return 4;
+        Patient patient;
+        StudyDocument *reviewed = study.documentList().at(1);
+        auto *image = new FakeDocument(nullptr, -1, -1, rows.creator);
+        image->setLabel("single image while saving");
+        static_cast<FakeDocument *>(reviewed)->setMeasure(4321);
+        study.setNotes("notes while saving");
+        study.removeDocument(gone);
+        study.addDocument(image);
+        if (!patient.load(rows.patient))
+            return 4;
+        patient.set_first_name("Edited while saving");
+        if (!patient.save() || !TagsQueryFilter::replaceTags(QString::number(study.documentList().first()->id()), {-2}, nullptr)
+            || !reviewed->save() || !image->save() || !study.save())
+            return 5;
+        writesDone = true;
+        loop.exec();
     } else if (work == QLatin1String("delete document")) {
         // A document of its own, stored, then taken out of the study.
         StudyEntity study;
@@ -172,7 +215,7 @@ int childMain(const QString &mode)
         } else if (mode == QLatin1String("import")) {
             module.importStudy(QUrl::fromLocalFile(exportFolder()), false);
             waitFor(&module, &LMVPluginInterface::studyImportComplete);
-        } else if (mode == QLatin1String("save")) {
+        } else if (mode == QLatin1String("save") || mode == QLatin1String("save on a worker")) {
             // The study the test made first, with its media in place.
             StudyEntity *study = new StudyEntity;
             if (!study->loadWithFactory(&module, FakeArchive::value("SELECT MIN(id) FROM studies").toInt()))
@@ -187,7 +230,22 @@ int childMain(const QString &mode)
                 samples << i * 0.5;
             more->setSamples(samples);
             study->addDocument(more);
-            more->save();
+            if (mode == QLatin1String("save")) {
+                more->save();
+            } else {
+                // Its data file written on a worker while the window goes on writing.
+                QEventLoop loop;
+                bool ended = false;
+                if (more->saveInBackground({-1}, nullptr, [&](bool, const QString &) {
+                        ended = true;
+                        loop.quit();
+                    })) {
+                    study->setNotes(QStringLiteral("round %1").arg(round));
+                    study->save();
+                    if (!ended)
+                        loop.exec();
+                }
+            }
             delete study;
         } else if (mode == QLatin1String("duplicate")) {
             // A copy of the first study's first document, the study read anew each round.
@@ -293,6 +351,7 @@ private slots:
         QTest::newRow("study creation") << "create";
         QTest::newRow("study import") << "import";
         QTest::newRow("document save") << "save";
+        QTest::newRow("document save on a worker") << "save on a worker";
         QTest::newRow("document duplicate") << "duplicate";
     }
     void killedAtRandomMoments()
@@ -319,7 +378,7 @@ private slots:
             QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(lost.join(", "))));
             const QStringList orphans = dataFilesWithoutRows();
             QVERIFY2(orphans.isEmpty(), qPrintable(QStringLiteral("round %1, data files without their document: %2").arg(round).arg(orphans.join(", "))));
-            QVERIFY(storage::storageDir().entryList({".import-*", ".creating-*", ".new-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+            QVERIFY(storage::storageDir().entryList({".import-*", ".creating-*", ".new-*", ".writing-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
         }
     }
 
@@ -341,8 +400,14 @@ private slots:
         for (const char *step : {"document: write data", "document: sync data", "document: commit rows",
                                  "document: replace data"})
             QTest::newRow(qPrintable(QStringLiteral("re-analysis on a worker, ") + step)) << "reanalysis on a worker" << step;
-        QTest::newRow("new document on a worker, committing its row") << "new document on a worker"
-                                                                       << "document: commit new rows";
+        QTest::newRow("re-analysis on a worker, placing the data") << "reanalysis on a worker" << "document: place data";
+        for (const char *step : {"document: write data", "document: sync data", "document: place data",
+                                 "document: commit new rows"})
+            QTest::newRow(qPrintable(QStringLiteral("new document on a worker, ") + step)) << "new document on a worker" << step;
+        // Other writes made in the window while a save's data file is written on a worker: each
+        // is stored as it was reported, whatever becomes of the save.
+        for (const char *step : {"document: sync data", "document: commit new rows"})
+            QTest::newRow(qPrintable(QStringLiteral("writes during a save, ") + step)) << "writes during a save" << step;
         // A copy of a document: killed with its data file written and synced, its row not
         // committed, the file goes at the next start.
         QTest::newRow("duplicate, committing the copy's rows") << "duplicate" << "duplicate: commit rows";
@@ -381,8 +446,11 @@ private slots:
         const QStringList lost = rowsWithoutFiles();
         QVERIFY2(lost.isEmpty(), qPrintable(lost.join(", ")));
         QVERIFY(storage::storageDir()
-                    .entryList({".import-*", ".importing-*", ".creating-*", ".saving-*", ".new-*"}, QDir::AllEntries | QDir::Hidden)
+                    .entryList({".import-*", ".importing-*", ".creating-*", ".saving-*", ".new-*", ".writing-*"},
+                               QDir::AllEntries | QDir::Hidden)
                     .isEmpty());
+        for (const QString &folder : storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QCOMPARE(QDir(storage::storageDir().absoluteFilePath(folder)).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
         const QStringList orphans = dataFilesWithoutRows();
         QVERIFY2(orphans.isEmpty(), qPrintable("data files without their document: " + orphans.join(", ")));
         // Every study has a folder only when it has a row, and keeps its media.
@@ -405,6 +473,23 @@ private slots:
         } else if (work == QLatin1String("create") || work == QLatin1String("import") || work == QLatin1String("delete study")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM studies").toInt(), studiesBefore);
             QCOMPARE(storage::storageDir().entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
+        } else if (work == QLatin1String("writes during a save")) {
+            // The saved document never came in; the image did, and the document deleted went.
+            QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM documents").toInt(), documentsBefore + 1);
+            QCOMPARE(FakeArchive::value("SELECT first_name FROM patients WHERE id = ?", {rows.patient}).toString(),
+                     QString("Edited while saving"));
+            QCOMPARE(FakeArchive::value("SELECT notes FROM studies WHERE id = ?", {firstStudy}).toString(),
+                     QString("notes while saving"));
+            QCOMPARE(FakeArchive::rows("SELECT tag_id FROM documents_tags WHERE document_id = ?", {document}),
+                     QList<QVariantList>({{-2}}));
+            FakeDocument reviewed, image;
+            QVERIFY(reviewed.load(FakeArchive::value("SELECT MIN(id) FROM documents WHERE study_id = ? AND id > ?",
+                                                     {firstStudy, document}).toInt()));
+            QCOMPARE(reviewed.measure(), 4321.0);
+            QVERIFY(image.load(FakeArchive::value("SELECT MAX(id) FROM documents").toInt()));
+            QCOMPARE(image.label(), QString("single image while saving"));
+            QVERIFY(FakeArchive::exec("UPDATE patients SET first_name = 'Anna' WHERE id = ?", {rows.patient}));
+            QVERIFY(FakeArchive::exec("DELETE FROM documents_tags WHERE document_id = ?", {document}));
         } else if (work == QLatin1String("new document") || work == QLatin1String("duplicate")
                    || work == QLatin1String("delete document")) {
             QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM documents").toInt(), documentsBefore);
