@@ -378,17 +378,16 @@ bool link(const QString &table, const QString &column, int id, const QString &ow
     return true;
 }
 
-// True when the operator of a folder's record is the very operator of this archive: the one the
-// import's search finds by name and birth date, with the record's row id and operator number.
-bool isSameOperator(const User &record)
+// True when the folder's study is itself archived here: a study of this row id and number, of the
+// same plug-in and type, created at the same instant.
+bool isArchivedStudy(StudyEntity &study)
 {
-    const int found = User::search(&record);
-    if (found == -1 || found != record.id())
+    if (study.id() <= 0 || !StudyEntity::getCollidingStudies(&study).contains(study.id()))
         return false;
     QSqlQuery query(storage::db());
-    query.prepare(QStringLiteral("SELECT id_lmv FROM operators WHERE id = :id"));
-    query.bindValue(QStringLiteral(":id"), found);
-    return query.exec() && query.next() && query.value(0).toString() == record.idLmv();
+    query.prepare(QStringLiteral("SELECT id_lmv FROM studies WHERE id = :id"));
+    query.bindValue(QStringLiteral(":id"), study.id());
+    return query.exec() && query.next() && query.value(0).toString() == study.idLmv();
 }
 
 bool operatorExists(int id)
@@ -1001,6 +1000,11 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
         return discard();
     };
 
+    // The documents' own creators are row ids of the archive the folder comes from: they are kept
+    // only when that is this archive, which the study itself tells, found here before a replacing
+    // import removes it. Its creator cannot tell: every archive starts with the same operator.
+    const bool sameArchive = version != 1 && isArchivedStudy(study);
+
     // Replacing: the archived copy's rows go in the same transaction; its folder goes after.
     int replacedId = -1;
     if (overwrite) {
@@ -1019,11 +1023,6 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     study.setId(-1);
     study.setIdLmv(IdentifierPool(QStringLiteral("studies"), QLatin1Char('S'), {folderStudyId}).take(folderStudyId));
 
-    // The documents' own creators are row ids of the archive the folder comes from: they are kept
-    // only when that is this archive, which the study's creator tells (found here under the row
-    // id and operator number the folder gives it).
-    const bool sameArchive = version != 1 && study.creator() && !isBlankRecord(study.creator())
-        && isSameOperator(*study.creator());
     study.setPatientId(importedId(study.patient(), "patient"));
     study.setCreatorId(importedId(study.creator(), "creator"));
     study.setLastModifierId(importedId(study.lastModifier(), "last modifier"));

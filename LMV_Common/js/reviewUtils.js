@@ -43,6 +43,24 @@ function exportName(idDate, kind) {
     return idDate
 }
 
+// A file URL as the operator reads it: the local path, decoded; anything else as it stands.
+function localPath(fileUrl) {
+    var text = String(fileUrl)
+    if (text.indexOf("file://") !== 0)
+        return text
+    try {
+        return decodeURIComponent(text.substring(7))
+    } catch (e) {
+        return text.substring(7)
+    }
+}
+
+// What a finished report says: it is written, and where. A report is written in the background,
+// so its end is always said, whatever the success dialog's setting.
+function reportDoneText(fileUrl) {
+    return "Export successfully completed!\nThe report was saved as " + localPath(fileUrl)
+}
+
 // --- blood pressures -----------------------------------------------------------------------------
 
 // A pressure as shown: "---" when not given (0) or when the stored value is none the fields take

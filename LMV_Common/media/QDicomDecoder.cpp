@@ -31,6 +31,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -404,7 +405,7 @@ public:
 private:
     static constexpr quint32 kUndefined = 0xFFFFFFFFu;
     static constexpr quint64 kOpen = ~quint64(0); // up to the end of the data set
-    static constexpr int kMaxDepth = 64;
+    static constexpr int kMaxDepth = QDicomDecoder::kMaxNesting;
 
     static quint16 u16(const uchar *at) { return quint16(at[0] | at[1] << 8); }
     static quint32 u32(const uchar *at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; }
@@ -482,7 +483,8 @@ private:
     bool elements(quint64 end, bool untilDelimiter, bool implicit, int depth)
     {
         if (depth > kMaxDepth)
-            return refuse(QStringLiteral("its data sets are nested too deep"));
+            return refuse(QStringLiteral("its data sets are nested too deep (over %1 levels of sequences and items)")
+                              .arg(kMaxDepth));
         while (before(end)) {
             if (!fits(8, end))
                 return refuse(QStringLiteral("an element is cut short"));
@@ -602,6 +604,197 @@ private:
     quint64 m_bitsAllocated = 8;
     quint64 m_frames = 1;
 };
+
+// The toolkit reads nested sequences by recursion, some frames of its stack for every sequence
+// and item: a few kilobytes of nesting per thousand levels overflow the stack of any thread. Every
+// data set (the file meta header and a data set that is not deflated; a deflated one is walked as
+// it is inflated) is walked here first, its sequences and items followed as the toolkit reads them,
+// and one nested deeper than QDicomDecoder::kMaxNesting is refused before the toolkit reads it.
+// The walk looks for nesting only: a value that may be read as items (in the implicit form, or
+// stored as UN or under a name the toolkit does not know) is followed when it starts with an item,
+// and what the walk cannot follow is left to the toolkit, which stops reading there as well.
+class NestingWalk
+{
+public:
+    NestingWalk(const uchar *data, quint64 size) : m_data(data), m_size(size) {}
+
+    // True when some data set is nested deeper than the bound.
+    bool tooDeep()
+    {
+        quint64 pos = m_size >= 132 && std::memcmp(m_data + 128, "DICM", 4) == 0 ? 132 : 0;
+        QByteArray syntax;
+        if (pos + 2 <= m_size && m_data[pos] == 0x02 && m_data[pos + 1] == 0x00) {
+            if (elements(pos, m_size, false, Encoding::ExplicitLittle, 0, &syntax) == Result::TooDeep)
+                return true;
+        }
+        while (syntax.endsWith('\0') || syntax.endsWith(' '))
+            syntax.chop(1);
+        if (syntax == UID_DeflatedExplicitVRLittleEndianTransferSyntax)
+            return false;
+        Encoding encoding = Encoding::ExplicitLittle;
+        if (syntax == UID_LittleEndianImplicitTransferSyntax)
+            encoding = Encoding::ImplicitLittle;
+        else if (syntax == UID_BigEndianExplicitTransferSyntax)
+            encoding = Encoding::ExplicitBig;
+        else if (syntax.isEmpty() || DcmXfer(syntax.constData()).getXfer() == EXS_Unknown)
+            encoding = guessedEncoding(pos);
+        return elements(pos, m_size, false, encoding, 0, nullptr) == Result::TooDeep;
+    }
+
+private:
+    enum class Encoding { ExplicitLittle, ExplicitBig, ImplicitLittle };
+    enum class Result { Fine, Lost, TooDeep };
+    static constexpr quint32 kUndefined = 0xFFFFFFFFu;
+
+    // The form of a data set no meta header names: explicit when a value representation follows
+    // the first tag, big-endian when its group reads smaller that way.
+    Encoding guessedEncoding(quint64 pos) const
+    {
+        if (pos + 8 > m_size)
+            return Encoding::ExplicitLittle;
+        const uchar *head = m_data + pos;
+        const bool explicitVr = std::isupper(head[4]) && std::isupper(head[5]);
+        if (!explicitVr)
+            return Encoding::ImplicitLittle;
+        const quint16 little = quint16(head[0] | head[1] << 8), big = quint16(head[0] << 8 | head[1]);
+        return big < little ? Encoding::ExplicitBig : Encoding::ExplicitLittle;
+    }
+
+    quint16 u16(quint64 at, Encoding e) const
+    {
+        const uchar *d = m_data + at;
+        return e == Encoding::ExplicitBig ? quint16(d[0] << 8 | d[1]) : quint16(d[0] | d[1] << 8);
+    }
+    quint32 u32(quint64 at, Encoding e) const
+    {
+        return e == Encoding::ExplicitBig ? quint32(u16(at, e)) << 16 | u16(at + 2, e)
+                                          : quint32(u16(at, e)) | quint32(u16(at + 2, e)) << 16;
+    }
+    bool startsWithItem(quint64 pos, quint64 end, Encoding e) const
+    {
+        return end - pos >= 8 && u16(pos, e) == 0xFFFE && u16(pos + 2, e) == 0xE000;
+    }
+
+    // Elements from pos up to end, or up to an item delimiter; with `syntax` given, the elements of
+    // group 0002 only (the file meta header), keeping its transfer syntax.
+    Result elements(quint64 &pos, quint64 end, bool untilDelimiter, Encoding e, int depth, QByteArray *syntax)
+    {
+        if (depth > QDicomDecoder::kMaxNesting)
+            return Result::TooDeep;
+        while (pos < end) {
+            if (end - pos < 8)
+                return Result::Lost;
+            const quint16 group = u16(pos, e), element = u16(pos + 2, e);
+            if (syntax && group != 0x0002)
+                return Result::Fine;
+            if (group == 0xFFFE) {
+                if (element == 0xE00D && untilDelimiter) {
+                    pos += 8;
+                    return Result::Fine;
+                }
+                return Result::Lost;
+            }
+            const bool implicit = e == Encoding::ImplicitLittle;
+            const char vr[2] = {implicit ? 'U' : char(m_data[pos + 4]), implicit ? 'N' : char(m_data[pos + 5])};
+            quint32 length = 0;
+            if (implicit) {
+                length = u32(pos + 4, e);
+                pos += 8;
+            } else if (isShortFormVr(vr)) {
+                length = u16(pos + 6, e);
+                pos += 8;
+            } else {
+                if (end - pos < 12)
+                    return Result::Lost;
+                length = u32(pos + 8, e);
+                pos += 12;
+            }
+            const bool sequence = !implicit && qstrncmp(vr, "SQ", 2) == 0;
+            // Read as items in the implicit form when the toolkit takes them for a sequence.
+            const bool maybeItems = implicit || !(isShortFormVr(vr) || isLongFormVr(vr)) || qstrncmp(vr, "UN", 2) == 0;
+            const Encoding inner = sequence ? e : Encoding::ImplicitLittle;
+            if (length == kUndefined) {
+                const bool pixelData = group == 0x7FE0 && element == 0x0010 && !implicit && !maybeItems;
+                const Result r = items(pos, end, true, pixelData, pixelData ? e : inner, depth + 1);
+                if (r != Result::Fine)
+                    return r;
+                continue;
+            }
+            if (length > end - pos)
+                return Result::Lost;
+            const quint64 valueEnd = pos + length;
+            if (sequence || (maybeItems && startsWithItem(pos, valueEnd, inner))) {
+                // A value of a known length ends where it says, however its items read.
+                quint64 at = pos;
+                if (items(at, valueEnd, false, false, inner, depth + 1) == Result::TooDeep)
+                    return Result::TooDeep;
+            } else if (syntax && element == 0x0010) {
+                *syntax = QByteArray(reinterpret_cast<const char *>(m_data + pos), int(std::min<quint32>(length, 256)));
+            }
+            pos = valueEnd;
+        }
+        return untilDelimiter ? Result::Lost : Result::Fine;
+    }
+
+    // Items of a sequence (or the fragments of encapsulated pixel data) up to end, or up to the
+    // sequence delimiter.
+    Result items(quint64 &pos, quint64 end, bool untilDelimiter, bool fragments, Encoding e, int depth)
+    {
+        while (pos < end) {
+            if (end - pos < 8)
+                return Result::Lost;
+            const quint16 group = u16(pos, e), element = u16(pos + 2, e);
+            const quint32 length = u32(pos + 4, e);
+            pos += 8;
+            if (group == 0xFFFE && element == 0xE0DD && untilDelimiter)
+                return Result::Fine;
+            if (group != 0xFFFE || element != 0xE000)
+                return Result::Lost;
+            if (length == kUndefined) {
+                if (fragments)
+                    return Result::Lost;
+                const Result r = elements(pos, end, true, e, depth + 1, nullptr);
+                if (r != Result::Fine)
+                    return r;
+                continue;
+            }
+            if (length > end - pos)
+                return Result::Lost;
+            if (!fragments) {
+                quint64 at = pos;
+                if (elements(at, pos + length, false, e, depth + 1, nullptr) == Result::TooDeep)
+                    return Result::TooDeep;
+            }
+            pos += length;
+        }
+        return untilDelimiter ? Result::Lost : Result::Fine;
+    }
+
+    const uchar *m_data;
+    quint64 m_size;
+};
+
+// Why a file's data sets cannot be read safely, or "".
+QString nestingProblem(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString(); // the toolkit names why it cannot be read
+    // Mapped, or read whole where it cannot be mapped.
+    quint64 size = quint64(qMax<qint64>(file.size(), 0));
+    QByteArray copy;
+    const uchar *data = size > 0 ? file.map(0, qint64(size)) : nullptr;
+    if (!data) {
+        copy = file.readAll();
+        data = reinterpret_cast<const uchar *>(copy.constData());
+        size = quint64(copy.size());
+    }
+    if (!NestingWalk(data, size).tooDeep())
+        return QString();
+    return QStringLiteral("%1: its data sets are nested too deep (over %2 levels of sequences and items)")
+        .arg(fileName)
+        .arg(QDicomDecoder::kMaxNesting);
+}
 
 // What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
 QString deflatedFileProblem(const QString &fileName)
@@ -756,6 +949,11 @@ bool QDicomDecoder::fail(const QString &why)
 bool QDicomDecoder::load(const QString &fileName)
 {
     close();
+    const QString nested = nestingProblem(fileName);
+    if (!nested.isEmpty()) {
+        m_error = nested;
+        return false;
+    }
     const QString deflatedProblem = deflatedFileProblem(fileName);
     if (!deflatedProblem.isEmpty()) {
         m_error = deflatedProblem;

@@ -239,9 +239,11 @@ Rectangle {
     function reportExport(ok, fileUrl, what) {
         if (ok) {
             console.debug(what === "pdf" ? "Document exported to PDF: " + fileUrl : "Document exported to file: " + fileUrl)
-            if (successDialogShown) {
+            // A report ends a while after its file was chosen: its end and its file are said.
+            if (what === "pdf" || successDialogShown) {
                 exportDoneDialog.icon = 1
-                exportDoneDialog.text = qsTr("Export successfully completed!")
+                exportDoneDialog.text = what === "pdf" ? ReviewUtils.reportDoneText(fileUrl)
+                                                       : qsTr("Export successfully completed!")
                 exportDoneDialog.open()
             } else {
                 console.debug("successful_export_dialog is disabled")

@@ -331,7 +331,9 @@ function collisionAction(answer) {
 // The question before an import that may replace the archived copy of a study. `losses`: what
 // the archived study holds that the folder does not (plugin importLosses: "document", "type",
 // "modified", "reason" "missing" or "changed"); `name`, when given, names the folder's study.
-// { text, defaultAnswer }: when something would be lost, the answer that keeps it ("addnew").
+// { text, defaultAnswer }: the answer Enter gives is always the one that removes nothing
+// ("addnew"): an overwrite also removes what the folder lacks besides documents (media added since
+// the export).
 var collisionListLimit = 6
 
 function twoDigits(n) { return (n < 10 ? "0" : "") + n }
@@ -373,7 +375,7 @@ function collisionQuestion(name, losses) {
     text += "Click 'OK' to overwrite the study.\n"
             + (name ? "Click 'Cancel' to skip this study.\n" : "Click 'Cancel' to abort the study import.\n")
             + "Click 'Add new' to import it as new study" + (losses.length > 0 ? ", keeping the archived one as it is." : ".")
-    return { "text": text, "defaultAnswer": losses.length > 0 ? "addnew" : "yes" }
+    return { "text": text, "defaultAnswer": "addnew" }
 }
 
 function importLabel(i, n) { return "Importing study " + (i + 1) + "/" + n }

@@ -1037,22 +1037,37 @@ private slots:
     {
         QTest::addColumn<bool>("fresh");
         QTest::addColumn<bool>("overwrite");
-        QTest::newRow("same archive, overwrite") << false << true;
-        QTest::newRow("same archive, beside") << false << false;
-        QTest::newRow("fresh archive, overwrite") << true << true;
-        QTest::newRow("fresh archive, beside") << true << false;
+        QTest::addColumn<bool>("byAdministrator"); // the study made by the archive's first operator
+        QTest::newRow("same archive, overwrite") << false << true << false;
+        QTest::newRow("same archive, beside") << false << false << false;
+        QTest::newRow("fresh archive, overwrite") << true << true << false;
+        QTest::newRow("fresh archive, beside") << true << false << false;
+        QTest::newRow("same archive, beside, study by the administrator") << false << false << true;
+        QTest::newRow("fresh archive, beside, study by the administrator") << true << false << true;
     }
     void documentCreatorsTravel()
     {
         QFETCH(bool, fresh);
         QFETCH(bool, overwrite);
+        QFETCH(bool, byAdministrator);
         QScopedPointer<StudyEntity> study(makeStudyWithMedia());
+        const int studyCreator = byAdministrator ? 1 : rows.creator;
+        if (byAdministrator) {
+            QCOMPARE(FakeArchive::rows("SELECT id_lmv, first_name, last_name FROM operators WHERE id = 1").value(0),
+                     (QVariantList{"X1234", "Admin", "Admin"}));
+            QVERIFY(FakeArchive::exec("UPDATE studies SET creator_id = 1 WHERE id = ?", {study->id()}));
+            QVERIFY(FakeArchive::exec("UPDATE documents SET creator_id = 1 WHERE study_id = ?", {study->id()}));
+            const int id = study->id();
+            study.reset(new StudyEntity);
+            QVERIFY(study->loadWithFactory(&module, id));
+            QCOMPARE(study->creator_id(), 1);
+        }
         const int second = FakeArchive::addOperator(QStringLiteral("ann%1").arg(study->id()), "Ann", "Lee");
         const int third = FakeArchive::addOperator(QStringLiteral("bob%1").arg(study->id()), "Bob", "Kay");
         QVERIFY(second > 0 && third > 0);
         QList<StudyDocument *> docs = study->documentList();
         QCOMPARE(docs.size(), 2);
-        auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
+        auto *doc = new FakeDocument(nullptr, -1, -1, studyCreator);
         doc->setLabel("doc2");
         doc->addFile(study->fileList().first());
         study->addDocument(doc);
@@ -1064,8 +1079,8 @@ private slots:
             QVERIFY(d->load(-1));
             creators.insert(static_cast<FakeDocument *>(d)->label(), d->creator_id());
         }
-        QCOMPARE(QSet<int>(creators.begin(), creators.end()), (QSet<int>{rows.creator, second, third}));
-        const QString folder = out.filePath(QStringLiteral("creators_%1_%2").arg(fresh).arg(overwrite));
+        QCOMPARE(QSet<int>(creators.begin(), creators.end()), (QSet<int>{studyCreator, second, third}));
+        const QString folder = out.filePath(QStringLiteral("creators_%1_%2_%3").arg(fresh).arg(overwrite).arg(byAdministrator));
         QVERIFY(exportTo(study.data(), folder));
 
         if (fresh) {
@@ -1095,7 +1110,7 @@ private slots:
                 const QList<QVariantList> who = FakeArchive::rows("SELECT first_name, last_name FROM operators WHERE id = ?",
                                                                   {d->creator_id()});
                 QCOMPARE(who.size(), 1);
-                QCOMPARE(who.first(), (QVariantList{"John", "Doe"}));
+                QCOMPARE(who.first(), byAdministrator ? (QVariantList{"Admin", "Admin"}) : (QVariantList{"John", "Doe"}));
             } else {
                 QVERIFY(d->load(-1));
                 QCOMPARE(d->creator_id(), creators.value(static_cast<FakeDocument *>(d)->label(), -1));

@@ -262,6 +262,39 @@ QByteArray longMetaElement(quint16 element, const char *vr, const QByteArray &va
     return bytes + value;
 }
 
+
+// Sequences of Content Sequence (0040,A730) nested `levels` deep, each holding one item, in the
+// explicit or implicit form, each sequence and item of undefined or of its own length.
+QByteArray nestedSequences(int levels, bool implicit, bool undefinedSequences, bool undefinedItems)
+{
+    const quint32 header = implicit ? 8 : 12;
+    // The size of each level's sequence, from the innermost out.
+    std::vector<quint32> sizes(size_t(levels) + 1, 0);
+    for (int i = levels - 1; i >= 0; --i)
+        sizes[size_t(i)] = header + 8 + sizes[size_t(i) + 1] + (undefinedItems ? 8 : 0) + (undefinedSequences ? 8 : 0);
+    auto word = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<quint32>(value, bytes.data());
+        return bytes;
+    };
+    QByteArray bytes;
+    bytes.reserve(int(sizes[0]));
+    for (int i = 0; i < levels; ++i) {
+        const quint32 item = sizes[size_t(i) + 1];
+        bytes += QByteArray("\x40\x00\x30\xA7", 4);
+        if (!implicit)
+            bytes += QByteArray("SQ\0\0", 4);
+        bytes += word(undefinedSequences ? 0xFFFFFFFFu : sizes[size_t(i)] - header);
+        bytes += QByteArray("\xFE\xFF\x00\xE0", 4) + word(undefinedItems ? 0xFFFFFFFFu : item);
+    }
+    for (int i = 0; i < levels; ++i) {
+        if (undefinedItems)
+            bytes += QByteArray("\xFE\xFF\x0D\xE0\0\0\0\0", 8);
+        if (undefinedSequences)
+            bytes += QByteArray("\xFE\xFF\xDD\xE0\0\0\0\0", 8);
+    }
+    return bytes;
+}
 } // namespace
 
 class TestDicomDecoder : public QObject
@@ -1117,6 +1150,74 @@ private slots:
         QVERIFY2(g_largestAllocation < 64u * 1024 * 1024, qPrintable(QString::number(g_largestAllocation)));
 #endif
         QVERIFY2(decoder.errorString().contains(words), qPrintable(decoder.errorString()));
+    }
+
+    void deepNestingIsRefusedQuickly_data()
+    {
+        QTest::addColumn<bool>("implicit");
+        QTest::addColumn<bool>("undefinedSequences");
+        QTest::addColumn<bool>("undefinedItems");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("opens");
+        for (const bool implicit : {false, true}) {
+            const QString form = implicit ? QStringLiteral("implicit") : QStringLiteral("explicit");
+            for (const auto &lengths : {std::make_pair(true, true), std::make_pair(false, false), std::make_pair(true, false)}) {
+                const QString kind = lengths.first ? (lengths.second ? QStringLiteral("undefined") : QStringLiteral("undefined sequences, items of a length"))
+                                                   : QStringLiteral("of a length");
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, 20 levels").arg(form, kind)))
+                    << implicit << lengths.first << lengths.second << 20 << true;
+                for (const int levels : {10000, 100000})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 levels").arg(form, kind).arg(levels)))
+                        << implicit << lengths.first << lengths.second << levels << false;
+            }
+        }
+    }
+    void deepNestingIsRefusedQuickly()
+    {
+        QFETCH(bool, implicit);
+        QFETCH(bool, undefinedSequences);
+        QFETCH(bool, undefinedItems);
+        QFETCH(int, levels);
+        QFETCH(bool, opens);
+        const QString source = path(QStringLiteral("nesting_source.dcm"));
+        if (!QFile::exists(source)) {
+            DicomFixture fixture;
+            fixture.width = 16;
+            fixture.height = 8;
+            fixture.pixels = rgbPattern(16, 8, 1);
+            QVERIFY(writeDicom(source, fixture));
+        }
+        const QString file = path(uniqueName(QStringLiteral("nested")));
+        const QString error = convertDicom(implicit ? QStringList{"dcmconv", "+ti"} : QStringList(), source, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        QFile edit(file);
+        QVERIFY(edit.open(QIODevice::ReadOnly));
+        QByteArray bytes = edit.readAll();
+        edit.close();
+        // Just ahead of the pixel data.
+        const int at = bytes.lastIndexOf(QByteArray("\xE0\x7F\x10\x00", 4));
+        QVERIFY(at > 0);
+        bytes.insert(at, nestedSequences(levels, implicit, undefinedSequences, undefinedItems));
+        QVERIFY(edit.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(edit.write(bytes), qint64(bytes.size()));
+        edit.close();
+
+        QDicomDecoder decoder;
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = decoder.open(file);
+        const qint64 elapsed = timer.elapsed();
+        if (opens) {
+            QVERIFY2(opened, qPrintable(decoder.errorString()));
+            QCOMPARE(decodeAll(decoder).size(), 1);
+            return;
+        }
+        QVERIFY(!opened);
+        QVERIFY2(decoder.errorString().contains(QLatin1String("nested too deep (over 64 levels")),
+                 qPrintable(decoder.errorString()));
+        QVERIFY2(elapsed < 500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+        QVERIFY(!decoder.retrieveDicomInfos(file).contains(QStringLiteral("single_image")));
     }
 
     void cutEncapsulatedFilesEndEarly_data()

@@ -16,6 +16,7 @@
 #include "LMVDatabase.h"
 #include "LMVFolders.h"
 #include "LMVOrvella.h"
+#include "ReportGenerator.h"
 #include "StudyEntity.h"
 
 #include <QDebug>
@@ -301,6 +302,8 @@ private:
 
 void lmvQmlTestExtraSetup(QQmlEngine *engine)
 {
+    // Reports are written as their filled pages, without the web engine.
+    ReportGenerator::setWriterLibraryForTesting(QStringLiteral(LMV_PAGE_COPY_WRITER));
     auto *plugin = new LMVOrvella(engine);
     ModuleReviewFixture::install(engine, plugin, new ReviewFixture(plugin, engine));
 }

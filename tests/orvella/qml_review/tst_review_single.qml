@@ -295,6 +295,27 @@ Item {
             screen.exportDoneDialog.close()
         }
 
+        // A PDF report says where it went once written, whatever the success dialog's setting.
+        function test_reportSaysWhereItWent_data() {
+            return [
+                { tag: "IMT", make: function() { return reviewFixture.makeImt(false) } },
+                { tag: "plaque", make: function() { return reviewFixture.makePlaque(38.25, false) } }
+            ]
+        }
+        function test_reportSaysWhereItWent(data) {
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            var screen = openReview(data.make())
+            var file = reviewFixture.tempFile("carotid " + data.tag + ".pdf")
+            reviewFixture.answerFileDialog(file)
+            screen.startExport("pdf")
+            tryCompare(screen.exportDoneDialog, "opened", true, 20000)
+            compare(screen.exportDoneDialog.icon, 1)
+            compare(screen.exportDoneDialog.text, "Export successfully completed!\nThe report was saved as "
+                    + decodeURIComponent(String(file).replace("file://", "")))
+            verify(reviewFixture.readFile(file).length > 1000)
+            screen.exportDoneDialog.close()
+        }
+
         function test_exportToUI() {
             reviewFixture.setFlag("KELDOR_UI_CONNECT", true)
             var screen = openReview(reviewFixture.makeImt(false))
@@ -363,6 +384,14 @@ Item {
             tryCompare(plaque.exportDoneDialog, "opened", true)
             wait(300)
             grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_export_failed.png")
+            plaque.exportDoneDialog.close()
+            // A written report: where it went.
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            reviewFixture.answerFileDialog(reviewFixture.tempFile("plaque report.pdf"))
+            plaque.startExport("pdf")
+            tryCompare(plaque.exportDoneDialog, "opened", true, 20000)
+            wait(300)
+            grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_report_written.png")
             plaque.exportDoneDialog.close()
         }
     }

@@ -555,6 +555,37 @@ TestCase {
             tryVerify(function() { return dialogOpened(panel, "singleImportCompleted") })
     }
 
+    // Enter gives Add new, which removes nothing, also when no document would be lost: an
+    // overwrite still removes the media the folder lacks. The same for a multiple import.
+    function test_enterRemovesNothing_data() {
+        return [
+            { tag: "nothing lost", losses: [] },
+            { tag: "documents lost",
+              losses: [{ "document": "D261216101200002", "type": "Stiffness", "modified": new Date(2026, 11, 16, 10, 12), "reason": "missing" }] }
+        ]
+    }
+
+    function test_enterRemovesNothing(data) {
+        var panel = openArchive()
+        var plugin = fakePluginComponent.createObject(test, { "unique": false, "losses": data.losses })
+        panel.operations.pluginForFolder = function(url) { return plugin }
+        panel.startSingleImport("file:///in/S1.tst")
+        var dialog = findChild(panel, "collisionDialog")
+        tryVerify(function() { return dialog.opened })
+        compare(dialog.defaultButton, 1048576) // Add new
+        keyClick(Qt.Key_Return)
+        dialog.close()
+        compare(plugin.imports, [false])
+        tryVerify(function() { return dialogOpened(panel, "singleImportCompleted") })
+        findChild(panel, "singleImportCompleted").close()
+
+        var multiple = findChild(panel, "collisionDialog_multiImport")
+        panel.operations.collision("S2.tst", data.losses)
+        tryVerify(function() { return multiple.opened })
+        compare(multiple.defaultButton, 1048576)
+        multiple.close()
+    }
+
     // Picture of the question for scripts/show_import_question.sh: a folder with fewer and older
     // documents than the archived study.
     function test_zz_importQuestionPicture() {
@@ -573,6 +604,15 @@ TestCase {
         tryVerify(function() { return dialog.opened })
         wait(500)
         grabImage(test).save(archiveFixture.shotFolder + "/import_question_losses.png")
+        dialog.no()
+        dialog.close()
+        compare(plugin.imports, [])
+        // Nothing lost: Add new is still the default answer.
+        plugin.losses = []
+        panel.startSingleImport("file:///in/S1.tst")
+        tryVerify(function() { return dialog.opened })
+        wait(500)
+        grabImage(test).save(archiveFixture.shotFolder + "/import_question.png")
         dialog.no()
         dialog.close()
         compare(plugin.imports, [])

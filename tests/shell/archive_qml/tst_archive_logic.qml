@@ -127,13 +127,13 @@ TestCase {
     }
 
     // The question before a study already present is replaced: what it would remove, and the
-    // answer that keeps it as the default.
+    // answer that removes nothing as the default, also when no document would be lost.
     function test_collisionQuestion_data() {
         var missing = function(n) {
             return { "document": "D26121610120000" + n, "type": "FMD", "modified": new Date(2026, 11, 16, 10, n), "reason": "missing" }
         }
         return [
-            { tag: "nothing lost", name: "", losses: [], defaultAnswer: "yes",
+            { tag: "nothing lost", name: "", losses: [], defaultAnswer: "addnew",
               text: "The study is already present in the archive. \nDo you want to overwrite the study?\n\n"
                     + "Click 'OK' to overwrite the study.\nClick 'Cancel' to abort the study import.\n"
                     + "Click 'Add new' to import it as new study." },

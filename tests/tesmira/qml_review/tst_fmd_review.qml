@@ -382,6 +382,22 @@ Item {
             verify(screen.modifiedDocument)
         }
 
+        // A PDF report says where it went once written, with or without the success dialog of the
+        // other exports.
+        function test_8_reportSaysWhereItWent() {
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            var screen = openReview(fmdIds)
+            var file = reviewFixture.tempFile("fmd report.pdf")
+            reviewFixture.answerFileDialog(file)
+            screen.startExport("pdf")
+            tryCompare(screen.exportDoneDialog, "opened", true, 20000)
+            compare(screen.exportDoneDialog.icon, 1)
+            compare(screen.exportDoneDialog.text, "Export successfully completed!\nThe report was saved as "
+                    + decodeURIComponent(String(file).replace("file://", "")))
+            verify(reviewFixture.readFile(file).length > 1000)
+            screen.exportDoneDialog.close()
+        }
+
         // Writes to the archive ("Set this image as preview", Re-analyse, Save, Delete) are for
         // operators who may write archives; exports stay.
         function test_9_rights_data() {

@@ -143,4 +143,17 @@ TestCase {
         compare(ReviewUtils.typedPressure("12"), 12)
         compare(ReviewUtils.typedPressure(""), 0)
     }
+
+    // A finished report says where its file went, as a path.
+    function test_reportDoneText_data() {
+        return [
+            { tag: "plain path", url: "file:///tmp/out/D2101.pdf", path: "/tmp/out/D2101.pdf" },
+            { tag: "encoded", url: "file:///home/ann/My%20reports/D%C3%A92101.pdf", path: "/home/ann/My reports/Dé2101.pdf" },
+            { tag: "broken escape", url: "file:///tmp/100%.pdf", path: "/tmp/100%.pdf" },
+            { tag: "not a file URL", url: "/tmp/D2101.pdf", path: "/tmp/D2101.pdf" }
+        ]
+    }
+    function test_reportDoneText(data) {
+        compare(ReviewUtils.reportDoneText(data.url), "Export successfully completed!\nThe report was saved as " + data.path)
+    }
 }
