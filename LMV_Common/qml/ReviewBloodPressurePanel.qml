@@ -82,9 +82,23 @@ Rectangle {
             document.diastolicPressure = value
     }
 
-    // Return (or Enter) in a field confirms as Save does, when Save may act.
-    Keys.onReturnPressed: if (editing) saveEditing()
-    Keys.onEnterPressed: if (editing) saveEditing()
+    // Return (or Enter) in a field confirms as Save does, when Save may act; else it goes on from an
+    // entered systolic value to an empty diastolic one, and the warning says why anything else is
+    // refused.
+    function returnPressed() {
+        if (!editing)
+            return
+        var action = PressureKeys.returnAction(systolicField.activeFocus ? "systolic" : "diastolic",
+                                               diastolicField.text, bpValid)
+        if (action === "save") {
+            saveEditing()
+        } else if (action === "diastolic") {
+            diastolicField.forceActiveFocus()
+            diastolicField.selectAll()
+        }
+    }
+    Keys.onReturnPressed: returnPressed()
+    Keys.onEnterPressed: returnPressed()
 
     width: 250
     height: 86
@@ -178,6 +192,8 @@ Rectangle {
             validator: RegularExpressionValidator { regularExpression: ReviewUtils.pressurePattern }
             background: Rectangle { color: "#1b1b1b"; border.color: control.sysValid ? "#555555" : "red" }
             Keys.onReleased: control.typed("systolic", text)
+            KeyNavigation.tab: diastolicField
+            KeyNavigation.backtab: diastolicField
         }
         TextButton {
             objectName: "cancelButton"
@@ -199,6 +215,8 @@ Rectangle {
             validator: RegularExpressionValidator { regularExpression: ReviewUtils.pressurePattern }
             background: Rectangle { color: "#1b1b1b"; border.color: control.diaValid ? "#555555" : "red" }
             Keys.onReleased: control.typed("diastolic", text)
+            KeyNavigation.tab: systolicField
+            KeyNavigation.backtab: systolicField
         }
         TextButton {
             objectName: "savePressureButton"

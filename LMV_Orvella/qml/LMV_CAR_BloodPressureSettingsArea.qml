@@ -51,6 +51,18 @@ MouseArea {
         closeEditor()
     }
 
+    // Return (or Enter) in a value: Save when it may act, else on from an entered systolic value to
+    // an empty diastolic one; the hint says why anything else is refused.
+    function returnPressed(field) {
+        var action = PressureKeys.returnAction(field, diastolicField.text, savable)
+        if (action === "save") {
+            saveEditing()
+        } else if (action === "diastolic") {
+            diastolicField.forceActiveFocus()
+            diastolicField.selectAll()
+        }
+    }
+
     function closeEditor() {
         editing = false
         global_cannot_save = false
@@ -107,6 +119,10 @@ MouseArea {
             pattern: Logic.pressurePattern
             valid: area.systolicValid
             onEdited: systolicPressure = Logic.pressureFromText(text)
+            KeyNavigation.tab: diastolicField
+            KeyNavigation.backtab: diastolicField
+            Keys.onReturnPressed: area.returnPressed("systolic")
+            Keys.onEnterPressed: area.returnPressed("systolic")
         }
         LMV_CAR_AreaLabel { text: qsTr("Diastolic [mmHg]") + ":"; anchors.verticalCenter: parent.verticalCenter }
         LMV_CAR_AreaField {
@@ -116,6 +132,10 @@ MouseArea {
             pattern: Logic.pressurePattern
             valid: area.diastolicValid
             onEdited: diastolicPressure = Logic.pressureFromText(text)
+            KeyNavigation.tab: systolicField
+            KeyNavigation.backtab: systolicField
+            Keys.onReturnPressed: area.returnPressed("diastolic")
+            Keys.onEnterPressed: area.returnPressed("diastolic")
         }
     }
 

@@ -44,9 +44,23 @@ Item {
         editing = false
     }
 
-    // Return (or Enter) in a field confirms as Save does, when Save may act.
-    Keys.onReturnPressed: if (editing && pressuresValid) save()
-    Keys.onEnterPressed: if (editing && pressuresValid) save()
+    // Return (or Enter) in a field confirms as Save does, when Save may act; else it goes on from an
+    // entered systolic value to an empty diastolic one, and the hint says why anything else is
+    // refused.
+    function returnPressed() {
+        if (!editing)
+            return
+        var action = PressureKeys.returnAction(sysField.field.activeFocus ? "systolic" : "diastolic",
+                                               diaField.field.text, pressuresValid)
+        if (action === "save") {
+            save()
+        } else if (action === "diastolic") {
+            diaField.field.forceActiveFocus()
+            diaField.field.selectAll()
+        }
+    }
+    Keys.onReturnPressed: returnPressed()
+    Keys.onEnterPressed: returnPressed()
 
     function typed(field, key) {
         if (!editing)

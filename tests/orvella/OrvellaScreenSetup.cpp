@@ -20,6 +20,8 @@ LMVOrvella *orvellaScreenSetup(QQmlEngine *engine)
     auto *presets = new PresetManager(engine);
     presets->loadPresets();
     context->setContextProperty(QStringLiteral("presetManager"), presets);
+    // Where the picture cases save their pictures (scripts/show_pressure_editors.sh); "" in tests.
+    context->setContextProperty(QStringLiteral("shotFolder"), qEnvironmentVariable("LMV_REVIEW_SHOTS"));
     engine->addImageProvider(QStringLiteral("plugins"), new PluginIcons(plugin));
     return plugin;
 }

@@ -157,6 +157,32 @@ Item {
             tryCompare(screen.setupPanel, "currentPage", 0)
         }
 
+        // The pressure editor's keys, as every pressure editor's: Tab goes from the systolic value
+        // to the diastolic one and back; Return on a systolic value with the diastolic box empty
+        // goes on to it, and Return on a pair Save takes saves it.
+        function test_pressureKeys() {
+            verify(prepare())
+            tryVerify(function() { return !child("nextButton").disarmed })
+            mouseClick(child("nextButton"))
+            tryVerify(function() { return child("page1").x === 0 && child("page1").opacity === 1 })
+            var area = screen.setupPanel.pressureArea
+            mouseClick(findChild(area, "systolicButton"))
+            verify(area.systolicField.activeFocus)
+            keyClick(Qt.Key_Tab)
+            verify(area.diastolicField.activeFocus, "Tab goes to the diastolic value")
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(area.systolicField.activeFocus, "Shift+Tab goes back")
+            typeText("125")
+            keyClick(Qt.Key_Return)
+            verify(area.editing)
+            verify(area.diastolicField.activeFocus, "Return goes on to the empty diastolic value")
+            typeText("80")
+            keyClick(Qt.Key_Enter)
+            verify(!area.editing)
+            compare(screen.systolicPressure, 125)
+            compare(screen.diastolicPressure, 80)
+        }
+
         function test_clearRecordedData() {
             screen.instantDiameterData.insert(6.5, 0)
             screen.imtData.insert(0.6, 0)
@@ -450,6 +476,27 @@ Item {
             wait(Qt.styleHints.mouseDoubleClickInterval + 50)
             mouseClick(child("stopButton"))
             verify(!screen.dataRecHasStarted)
+        }
+    
+
+        // Pictures for scripts/show_pressure_editors.sh: Return after the systolic value with the
+        // diastolic box empty, and Tab from the systolic value.
+        function test_zz_pressurePictures() {
+            if (shotFolder === "")
+                skip("pictures only for scripts/show_pressure_editors.sh")
+            verify(prepare())
+            tryVerify(function() { return !child("nextButton").disarmed })
+            mouseClick(child("nextButton"))
+            tryVerify(function() { return child("page1").x === 0 && child("page1").opacity === 1 })
+            var area = screen.setupPanel.pressureArea
+            mouseClick(findChild(area, "systolicButton"))
+            typeText("125")
+            keyClick(Qt.Key_Return)
+            wait(300)
+            grabImage(main).save(shotFolder + "/cineloop_pressure_return.png")
+            typeText("80")
+            wait(300)
+            grabImage(main).save(shotFolder + "/cineloop_pressure_typed.png")
         }
     }
 }

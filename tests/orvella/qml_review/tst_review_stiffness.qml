@@ -255,6 +255,60 @@ Item {
             compare(screen.currentDocument.systolicPressure, 125)
         }
 
+        // The editor's keys, as every pressure editor's: Tab goes from the systolic value to the
+        // diastolic one and back; Return on a systolic value with the diastolic one empty goes on
+        // to it, and Return on a pair Save takes saves it.
+        function test_4a_pressureKeys() {
+            var screen = openReview(ids)
+            var panel = screen.dataPanel.pressurePanel
+            mouseClick(child(panel, "systolicValue"))
+            var sys = child(panel, "systolicField")
+            var dia = child(panel, "diastolicField")
+            sys.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(dia.activeFocus, "Tab goes to the diastolic value")
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            verify(sys.activeFocus, "Shift+Tab goes back")
+            keyClick(Qt.Key_Tab)
+            dia.selectAll()
+            keyClick(Qt.Key_Backspace)
+            compare(screen.currentDocument.diastolicPressure, 0)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            sys.selectAll()
+            keyClick("1")
+            keyClick("2")
+            keyClick("5")
+            keyClick(Qt.Key_Return)
+            verify(panel.editing)
+            verify(dia.activeFocus, "Return goes on to the empty diastolic value")
+            keyClick("8")
+            keyClick("5")
+            keyClick(Qt.Key_Return)
+            verify(!panel.editing)
+            compare(screen.currentDocument.systolicPressure, 125)
+            compare(screen.currentDocument.diastolicPressure, 85)
+        }
+
+        // Picture for scripts/show_pressure_editors.sh: Return on the systolic value with the
+        // diastolic one empty has gone on to it.
+        function test_zz_pressureKeysPicture() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_pressure_editors.sh")
+            var screen = openReview(ids)
+            var panel = screen.dataPanel.pressurePanel
+            mouseClick(child(panel, "diastolicValue"))
+            var dia = child(panel, "diastolicField")
+            dia.forceActiveFocus()
+            dia.selectAll()
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Return)
+            verify(dia.activeFocus)
+            wait(300)
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_pressure_return.png")
+            panel.cancelEditing()
+        }
+
         // Diastolic above systolic: the icon is red in view mode and yellow while editing, its
         // message framed yellow either way (a warning, not a missing value).
         function test_4b_illogicalPressureMessage() {

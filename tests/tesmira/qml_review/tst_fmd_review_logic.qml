@@ -144,6 +144,23 @@ TestCase {
         compare(ReviewUtils.typedPressure(""), 0)
     }
 
+    // Return in a pressure editor: Save when it may act, on to an empty diastolic value from the
+    // systolic one, else the editor stays.
+    function test_pressureReturn_data() {
+        return [
+            { tag: "savable, systolic", field: "systolic", dia: "80", savable: true, action: "save" },
+            { tag: "savable, diastolic", field: "diastolic", dia: "80", savable: true, action: "save" },
+            { tag: "diastolic empty", field: "systolic", dia: "", savable: false, action: "diastolic" },
+            { tag: "diastolic blank", field: "systolic", dia: " ", savable: false, action: "diastolic" },
+            { tag: "diastolic typed, refused", field: "systolic", dia: "130", savable: false, action: "stay" },
+            { tag: "in the empty diastolic", field: "diastolic", dia: "", savable: false, action: "stay" },
+            { tag: "savable not known", field: "systolic", dia: "80", savable: undefined, action: "stay" }
+        ]
+    }
+    function test_pressureReturn(data) {
+        compare(PressureKeys.returnAction(data.field, data.dia, data.savable), data.action)
+    }
+
     // A finished report says where its file went, as a path.
     function test_reportDoneText_data() {
         return [
