@@ -9,5 +9,5 @@ source "$(dirname "$0")/window_setup.sh" build "${1:-build/screens}"
 mkdir -p "$data/tmp"
 in_xvfb XDG_CACHE_HOME="$data/cache" TMPDIR="$data/tmp" LMV_JOURNEY_SHOT_DIR="$out" LC_ALL=C.UTF-8 TZ=UTC \
   QTWEBENGINE_DISABLE_SANDBOX=1 QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu \
-  timeout 400 "$build/tests/bin/tst_leave_qml" test_3_logoutDuringAFailingSave
+  timeout 400 "$build/tests/bin/tst_leave_qml" Leave::test_3_logoutDuringAFailingSave
 ls "$out"/leave_*.png

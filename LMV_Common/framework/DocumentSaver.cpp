@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include <memory>
 
@@ -81,7 +83,7 @@ bool DocumentSaver::save(QObject *object, const QVariantList &tagIds)
     // program; a screen gone by then leaves the outcome to the program alone.
     auto ended = [job](bool ok, const QString &reason) {
         DocumentSaver *self = job->saver.data();
-        const bool attended = self && self->m_request == job->request;
+        const bool attended = self && self->m_request == job->request && self->shown();
         if (attended)
             self->finish(ok, reason);
         DocumentSaves::instance()->finished(job->id, job->description, ok, reason, !attended);
@@ -98,6 +100,16 @@ bool DocumentSaver::save(QObject *object, const QVariantList &tagIds)
     }
     if (!document->saveInBackground(tagIds, progress, ended))
         endLater(document->lastError());
+    return true;
+}
+
+bool DocumentSaver::shown() const
+{
+    // A screen taken off the window waits there for its deletion: it shows nothing any more.
+    for (QObject *o = parent(); o; o = o->parent()) {
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            return item->window() != nullptr;
+    }
     return true;
 }
 

@@ -12,8 +12,8 @@ class StudyDocument;
 // Saves a document with its tags as the analysis screens do at Save, its data file written on a
 // worker thread (StudyDocument::saveInBackground), so that a long examination's save never holds
 // the window: `saving` and `progress` for the screen to show, and ended() with the outcome. One
-// save at a time. A save outlives its saver: when the screen is gone before the save ends, its
-// outcome goes to DocumentSaves, which the main window shows.
+// save at a time. A save outlives its saver: when the screen is gone (or taken off the window)
+// before the save ends, its outcome goes to DocumentSaves alone, which the main window shows.
 class LMV_COMMON_EXPORT DocumentSaver : public QObject
 {
     Q_OBJECT
@@ -45,6 +45,8 @@ signals:
     void ended(QObject *document, bool ok, const QString &reason);
 
 private:
+    // The screen holding this saver is on a window (a saver in no item counts as shown).
+    bool shown() const;
     void setProgress(double progress);
     void finish(bool ok, const QString &reason);
 

@@ -366,6 +366,9 @@ TestCase {
         mouseClick(child(patients.view, "editButton"))
         tryVerify(function() { return patients.currentForm === patients.editForm })
         typeInto(child(patients.editForm, "field_first_name"), "Martina")
+        // The form stack takes no clicks while the form fades in.
+        var formStack = child(patients, "formStack")
+        tryVerify(function() { return !formStack.busy })
         mouseClick(child(patients.editForm, "saveButton"))
         tryVerify(function() { return patients.currentForm === patients.view }, 5000, "the form is saved")
 
@@ -387,9 +390,33 @@ TestCase {
         tryVerify(function() { return journey.value("SELECT COUNT(*) FROM studies WHERE id = ?", [deletedStudyId]) === 0 },
                   10000, "the study is deleted")
 
+        // The pointer rests on the archive's title, past a tool tip's delay: a tool tip of the
+        // button it was on would otherwise open after the archive is gone.
+        mouseMove(archive, 100, 20, 10)
+        wait(700)
+
         // As the next start reads the archive.
         compare(journey.committedValue("SELECT first_name FROM patients WHERE id_lmv = ?", ["P-LEAVE-EDIT"]), "Martina")
         compare(journey.committedValue("SELECT COUNT(*) FROM studies WHERE id = ?", [deletedStudyId]), 0)
         compare(journey.committedValue("SELECT COUNT(*) FROM studies WHERE id = ?", [fmdStudy.id]), 1)
+    }
+
+    // A screen gone while its document is saved (another screen loaded over it): the window says
+    // the save's outcome, with what was not stored.
+    function test_4_saveOutcomeAfterItsScreenIsGone() {
+        var s = openAnalysis(FMD, FMD.modalityTypeFMD(), fmdStudy)
+        journey.holdSave(true)
+        verify(s.createAndSaveDocument())
+        tryVerify(function() { return journey.saveHeld() }, 20000, "the save reaches its worker")
+        window.showDashboardScreen()
+        waitForScreen("dashboard")
+        journey.releaseSave()
+        var dialog = child(window.contentItem, "saveOutcomeDialog")
+        tryVerify(function() { return dialog.opened }, 30000, "the outcome is said")
+        compare(dialog.title, "Document not stored")
+        verify(dialog.text.indexOf("The document \"FMD\" (patient Lena Conti, study of ") === 0, dialog.text)
+        verify(dialog.text.indexOf(") was not stored.\n") > 0, dialog.text)
+        verify(dialog.text.indexOf("Input/output error") > 0, dialog.text)
+        dialog.close()
     }
 }
