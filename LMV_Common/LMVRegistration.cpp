@@ -308,6 +308,12 @@ void registerTypes(QQmlContext *context)
     qmlRegisterType<DocumentLoader>(kBrivane, 1, 0, "DocumentLoader");
     // Not one of the rows: the analysis screens' Save, its data file written on a worker.
     qmlRegisterType<DocumentSaver>(kBrivane, 1, 0, "DocumentSaver");
+    // The saves under way in the whole program, which the main window waits for and reports.
+    qmlRegisterSingletonType<DocumentSaves>(kBrivane, 1, 0, "DocumentSaves", [](QQmlEngine *, QJSEngine *) -> QObject * {
+        DocumentSaves *saves = DocumentSaves::instance();
+        QQmlEngine::setObjectOwnership(saves, QQmlEngine::CppOwnership);
+        return saves;
+    });
 
     // Not one of the rows: the report maker, whose reason for not writing PDF reports on this
     // computer the screens show when a report fails.

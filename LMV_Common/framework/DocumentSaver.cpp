@@ -1,12 +1,58 @@
 #include "DocumentSaver.h"
 
+#include "Patient.h"
+#include "StringsManager.h"
 #include "StudyDocument.h"
+#include "StudyEntity.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace {
+
+// One save: who started it (gone when its screen is), and what it stores in words.
+struct SaveJob
+{
+    QPointer<DocumentSaver> saver;
+    quint64 request = 0;
+    quint64 id = 0;
+    QString description;
+};
+
+} // namespace
 
 DocumentSaver::DocumentSaver(QObject *parent) : QObject(parent) {}
 
 DocumentSaver::~DocumentSaver() = default;
+
+QString DocumentSaver::describe(StudyDocument *document)
+{
+    if (!document)
+        return tr("the document");
+    QString type = document->getDocumentType();
+    if (StringsManager *names = stringsManager()) {
+        const QString friendly = names->getFriendlyName(type);
+        if (!friendly.isEmpty())
+            type = friendly;
+    }
+    QStringList about;
+    StudyEntity *study = document->study();
+    if (study) {
+        if (Patient *patient = study->patient()) {
+            const QString name = QStringList{patient->getFirstName(), patient->getLastName()}.join(QLatin1Char(' ')).trimmed();
+            if (!name.isEmpty())
+                about << tr("patient %1").arg(name);
+        }
+        if (study->creation_date().isValid())
+            about << tr("study of %1").arg(study->creation_date().toLocalTime().toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    const QString text = tr("the document \"%1\"").arg(type);
+    return about.isEmpty() ? text : text + QStringLiteral(" (") + about.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
 
 bool DocumentSaver::save(QObject *object, const QVariantList &tagIds)
 {
@@ -14,32 +60,55 @@ bool DocumentSaver::save(QObject *object, const QVariantList &tagIds)
         return false;
     auto *document = qobject_cast<StudyDocument *>(object);
     m_document = document;
-    const quint64 request = ++m_request;
+    m_description = describe(document);
+    auto job = std::make_shared<SaveJob>();
+    job->saver = this;
+    job->request = ++m_request;
+    job->description = m_description;
+    job->id = DocumentSaves::instance()->began(m_description);
     m_saving = true;
     setProgress(0);
     emit savingChanged();
-    QPointer<DocumentSaver> self(this);
-    auto progress = [self, request](double value) {
+    auto progress = [job](double value) {
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
-        QMetaObject::invokeMethod(app, [self, request, value]() {
-            if (self && self->m_saving && self->m_request == request)
+        QMetaObject::invokeMethod(app, [job, value]() {
+            DocumentSaver *self = job->saver.data();
+            if (self && self->m_saving && self->m_request == job->request)
                 self->setProgress(value);
         }, Qt::QueuedConnection);
     };
-    auto ended = [self, request](bool ok, const QString &reason) {
-        if (self && self->m_request == request)
+    // The screen hears the outcome first (it keeps its data unsaved on a failure), then the
+    // program; a screen gone by then leaves the outcome to the program alone.
+    auto ended = [job](bool ok, const QString &reason) {
+        DocumentSaver *self = job->saver.data();
+        const bool attended = self && self->m_request == job->request && self->shown();
+        if (attended)
             self->finish(ok, reason);
+        DocumentSaves::instance()->finished(job->id, job->description, ok, reason, !attended);
+    };
+    // An outcome known at once still comes after the call returns, even when the saver is gone by
+    // then (the program waits for it).
+    auto endLater = [ended](const QString &reason) {
+        QMetaObject::invokeMethod(DocumentSaves::instance(), [ended, reason]() { ended(false, reason); },
+                                  Qt::QueuedConnection);
     };
     if (!document) {
-        const QString reason = StudyDocument::tr("There is no document to save.");
-        QMetaObject::invokeMethod(this, [ended, reason]() { ended(false, reason); }, Qt::QueuedConnection);
+        endLater(StudyDocument::tr("There is no document to save."));
         return true;
     }
-    if (!document->saveInBackground(tagIds, progress, ended)) {
-        const QString reason = document->lastError();
-        QMetaObject::invokeMethod(this, [ended, reason]() { ended(false, reason); }, Qt::QueuedConnection);
+    if (!document->saveInBackground(tagIds, progress, ended))
+        endLater(document->lastError());
+    return true;
+}
+
+bool DocumentSaver::shown() const
+{
+    // A screen taken off the window waits there for its deletion: it shows nothing any more.
+    for (QObject *o = parent(); o; o = o->parent()) {
+        if (auto *item = qobject_cast<QQuickItem *>(o))
+            return item->window() != nullptr;
     }
     return true;
 }
@@ -61,4 +130,41 @@ void DocumentSaver::finish(bool ok, const QString &reason)
     m_saving = false;
     emit savingChanged();
     emit ended(document.data(), ok, reason);
+}
+
+DocumentSaves::DocumentSaves(QObject *parent) : QObject(parent) {}
+
+DocumentSaves *DocumentSaves::instance()
+{
+    static QPointer<DocumentSaves> saves;
+    if (!saves)
+        saves = new DocumentSaves(QCoreApplication::instance());
+    return saves;
+}
+
+quint64 DocumentSaves::began(const QString &description)
+{
+    const bool wasBusy = busy();
+    m_running.append({++m_next, description});
+    if (!wasBusy)
+        emit busyChanged();
+    return m_next;
+}
+
+void DocumentSaves::finished(quint64 id, const QString &description, bool ok, const QString &reason, bool unattended)
+{
+    const bool wasFirst = !m_running.isEmpty() && m_running.first().first == id;
+    for (int i = 0; i < m_running.size(); ++i) {
+        if (m_running.at(i).first == id) {
+            m_running.removeAt(i);
+            break;
+        }
+    }
+    if (unattended)
+        qWarning().noquote() << "a save ended after its screen was gone:" << description
+                             << (ok ? QStringLiteral("stored") : QStringLiteral("not stored: ") + reason);
+    // Whoever waits for the saves sees this one over when it hears its outcome.
+    if (wasFirst || !busy())
+        emit busyChanged();
+    emit ended(description, ok, reason, unattended);
 }

@@ -12,12 +12,16 @@ class StudyDocument;
 // Saves a document with its tags as the analysis screens do at Save, its data file written on a
 // worker thread (StudyDocument::saveInBackground), so that a long examination's save never holds
 // the window: `saving` and `progress` for the screen to show, and ended() with the outcome. One
-// save at a time.
+// save at a time. A save outlives its saver: when the screen is gone (or taken off the window)
+// before the save ends, its outcome goes to DocumentSaves alone, which the main window shows.
 class LMV_COMMON_EXPORT DocumentSaver : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    // What the running (or last) save stores, in words: "the document "FMD" (patient ..., study
+    // of ...)".
+    Q_PROPERTY(QString description READ description NOTIFY savingChanged)
 
 public:
     explicit DocumentSaver(QObject *parent = nullptr);
@@ -25,11 +29,15 @@ public:
 
     bool saving() const { return m_saving; }
     double progress() const { return m_progress; }
+    QString description() const { return m_description; }
 
     // Starts the save; ended(document, ok, reason) always follows, after the call has returned,
     // unless it returns false (a save of this saver is under way: nothing was done). A save that
     // fails stores nothing, and `reason` says why in the store's words.
     Q_INVOKABLE bool save(QObject *document, const QVariantList &tagIds);
+
+    // A document in words, for the messages about its save.
+    static QString describe(StudyDocument *document);
 
 signals:
     void savingChanged();
@@ -37,11 +45,46 @@ signals:
     void ended(QObject *document, bool ok, const QString &reason);
 
 private:
+    // The screen holding this saver is on a window (a saver in no item counts as shown).
+    bool shown() const;
     void setProgress(double progress);
     void finish(bool ok, const QString &reason);
 
     bool m_saving = false;
     double m_progress = 0;
     quint64 m_request = 0;
+    QString m_description;
     QPointer<StudyDocument> m_document;
+};
+
+// The saves under way in the whole program, whichever screen started them ("DocumentSaves" in
+// QML): the main window waits for them before it logs out or quits, and says the outcome of a save
+// whose screen is gone.
+class LMV_COMMON_EXPORT DocumentSaves : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The save under way that began first, in words; empty when none.
+    Q_PROPERTY(QString description READ description NOTIFY busyChanged)
+
+public:
+    static DocumentSaves *instance();
+
+    bool busy() const { return !m_running.isEmpty(); }
+    QString description() const { return m_running.isEmpty() ? QString() : m_running.first().second; }
+
+signals:
+    void busyChanged();
+    // Every save's outcome, once the screen that started it (when it is still there) has had it;
+    // `unattended`: that screen was gone, nobody has said it yet.
+    void ended(const QString &description, bool ok, const QString &reason, bool unattended);
+
+private:
+    friend class DocumentSaver;
+    explicit DocumentSaves(QObject *parent);
+    quint64 began(const QString &description);
+    void finished(quint64 id, const QString &description, bool ok, const QString &reason, bool unattended);
+
+    quint64 m_next = 0;
+    QList<QPair<quint64, QString>> m_running;
 };

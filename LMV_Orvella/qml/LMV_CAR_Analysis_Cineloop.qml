@@ -405,17 +405,24 @@ Rectangle {
         onNewRecordingConfirmed: recorder.startAnalysis(true)
     }
 
-    // The shell's quit pauses a playing clip; a recording stops as Stop stops it, so that under the
-    // question the bar shows it paused (Start, the setup's title) and Start resumes it.
+    // The shell's quit and logout pause a playing clip; a recording stops as Stop stops it (a live
+    // one's file joins the study), so that under the question the bar shows it paused (Start, the
+    // setup's title) and Start resumes it.
+    function sessionLeaving() {
+        if (dataRecHasStarted)
+            recorder.stopAnalysis()
+        else
+            recorder.pausePlayer()
+    }
     Connections {
         target: typeof quitAction !== "undefined" ? quitAction : null
         ignoreUnknownSignals: true
-        function onTriggered() {
-            if (dataRecHasStarted)
-                recorder.stopAnalysis()
-            else
-                recorder.pausePlayer()
-        }
+        function onTriggered() { carotidAnalysis.sessionLeaving() }
+    }
+    Connections {
+        target: typeof logoutAction !== "undefined" ? logoutAction : null
+        ignoreUnknownSignals: true
+        function onTriggered() { carotidAnalysis.sessionLeaving() }
     }
 
     Component.onCompleted: {

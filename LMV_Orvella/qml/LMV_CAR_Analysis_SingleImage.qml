@@ -126,6 +126,9 @@ Rectangle {
     readonly property string documentType: setupPanel.currentPage === Logic.pagePlaques ? CAR.documentTypeCarotidPlaques()
                                                                                          : CAR.documentTypeCarotidImage()
 
+    // What Logout and Quit would lose (the main window's question says it first).
+    readonly property string quitWarning: Logic.unsavedText(unsavedIMT, unsavedPlaque)
+
     // The review-documents pop-up asks before it leaves unsaved data.
     function isDataSaved() { return !unsavedIMT && !unsavedPlaque }
 

@@ -170,16 +170,21 @@ function plaqueButtonEnabled(hasCenterLine, count) {
 }
 
 // --- dialogs ---------------------------------------------------------------------------------
+// What is not saved, in a sentence ("" when nothing).
+function unsavedText(unsavedImtData, unsavedPlaqueData) {
+    if (unsavedImtData && unsavedPlaqueData)
+        return qsTr("There are unsaved IMT and Plaque analysis data.")
+    if (unsavedImtData)
+        return qsTr("There are unsaved IMT analysis data.")
+    if (unsavedPlaqueData)
+        return qsTr("There are unsaved Plaque analysis data.")
+    return ""
+}
+
 // The question before leaving; "" when nothing is unsaved.
 function exitText(unsavedImtData, unsavedPlaqueData) {
-    var what
-    if (unsavedImtData && unsavedPlaqueData)
-        what = qsTr("There are unsaved IMT and Plaque analysis data.")
-    else if (unsavedImtData)
-        what = qsTr("There are unsaved IMT analysis data.")
-    else if (unsavedPlaqueData)
-        what = qsTr("There are unsaved Plaque analysis data.")
-    else
+    var what = unsavedText(unsavedImtData, unsavedPlaqueData)
+    if (what === "")
         return ""
     return what + "<br>" + qsTr("Are you sure you want to exit Orvella?")
 }

@@ -53,6 +53,18 @@ Item {
         }
     }
 
+    // The first tab whose edit or creation form holds changes not saved (-1: none); leaving the
+    // session says they would be lost (the main window asks first).
+    readonly property int unsavedTab: {
+        var loaders = [patientsLoader, operatorsLoader, institutesLoader, protocolsLoader, tagsLoader]
+        for (var i = 0; i < loaders.length; ++i)
+            if (loaders[i].item && loaders[i].item.unsavedChanges === true)
+                return i + 1
+        return -1
+    }
+    readonly property string quitWarning: unsavedTab < 0 ? ""
+        : qsTr("The changes in the form of the tab \"%1\" are not saved and will be lost.").arg(tabs[unsavedTab].title)
+
     // A registry panel fills one of the filter requests of studiesTab, then calls this.
     function showStudiesTab() { currentTab = 0 }
 
@@ -166,26 +178,31 @@ Item {
         }
 
         Loader {
+            id: patientsLoader
             objectName: "panelLoader_patients"
             active: archive.tabAvailable(1) && archive.visited[1] === true
             source: archive.panelSource(1)
         }
         Loader {
+            id: operatorsLoader
             objectName: "panelLoader_operators"
             active: archive.tabAvailable(2) && archive.visited[2] === true
             source: archive.panelSource(2)
         }
         Loader {
+            id: institutesLoader
             objectName: "panelLoader_institutes"
             active: archive.tabAvailable(3) && archive.visited[3] === true
             source: archive.panelSource(3)
         }
         Loader {
+            id: protocolsLoader
             objectName: "panelLoader_protocols"
             active: archive.tabAvailable(4) && archive.visited[4] === true
             source: archive.panelSource(4)
         }
         Loader {
+            id: tagsLoader
             objectName: "panelLoader_tags"
             active: archive.tabAvailable(5) && archive.visited[5] === true
             source: archive.panelSource(5)

@@ -25,6 +25,8 @@ Item {
     readonly property var currentConditions: Logic.conditions(textSearchField, chips)
     readonly property var forms: [view, editForm, newForm]
     readonly property var currentForm: stack.currentItem
+    // The edit or creation form shown holds changes not saved.
+    readonly property bool unsavedChanges: !!currentForm && currentForm !== view && currentForm.modified === true
     property alias table: table
     property alias view: view
     property alias editForm: editForm

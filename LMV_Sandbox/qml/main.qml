@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import LMVCommon 1.0
+import Brivane 1.0 as Brivane
 import "shellLogic.js" as ShellLogic
 
 // The program's only top-level window: menus, window-wide dialogs and one screen at a time in
@@ -95,6 +96,76 @@ ApplicationWindow {
         showLoginScreen()
     }
 
+    // --- Logout and Quit --------------------------------------------------------------------------
+    // Both ask first what the screen shown would lose (its `quitWarning`: a recording under way,
+    // recorded data or a form's changes not saved) and wait for a document being saved anywhere:
+    // the window says it waits, and a save that fails stops the leaving with what was not stored.
+    // "logout" or "quit" while it waits for a save; "" otherwise.
+    property string pendingLeave: ""
+    // Why the last leaving stopped (a save failed meanwhile); shown until dismissed.
+    property string leaveNotice: ""
+    // Ends the program (a test gives one that only counts).
+    property var quitter: function() { Qt.quit() }
+
+    function askLeave(kind) {
+        var screen = mainLoader.item
+        // The field being edited gives up the keys first, so that what was typed counts as changed.
+        if (screen && screen.quitWarning !== undefined)
+            screen.forceActiveFocus()
+        var warning = screen && screen.quitWarning !== undefined ? screen.quitWarning : ""
+        var question = ShellLogic.leaveQuestion(kind, warning, Brivane.DocumentSaves.busy)
+        if (!question.ask) {
+            leave(kind)
+            return
+        }
+        var dialog = kind === "quit" ? quitDialog : logoutDialog
+        dialog.text = question.text
+        dialog.open()
+    }
+
+    // Leaves now, or once the saves under way are stored.
+    function leave(kind) {
+        leaveNotice = ""
+        if (Brivane.DocumentSaves.busy) {
+            pendingLeave = kind
+            return
+        }
+        pendingLeave = ""
+        if (kind === "quit")
+            quitter()
+        else
+            logout()
+    }
+
+    function leaveWhenStored() {
+        if (pendingLeave !== "" && !Brivane.DocumentSaves.busy)
+            leave(pendingLeave)
+    }
+
+    function cancelLeave() {
+        pendingLeave = ""
+        leaveNotice = ""
+    }
+
+    Connections {
+        target: Brivane.DocumentSaves
+        function onEnded(description, ok, reason, unattended) {
+            if (unattended) {
+                saveOutcomeDialog.icon = ok ? 1 : 3
+                saveOutcomeDialog.title = ok ? qsTr("Document stored") : qsTr("Document not stored")
+                saveOutcomeDialog.text = ShellLogic.saveOutcomeText(description, ok, reason)
+                saveOutcomeDialog.open()
+            } else if (!ok && mainItem.pendingLeave !== "") {
+                // The screen keeps the data unsaved and says why: leaving stops here.
+                mainItem.leaveNotice = ShellLogic.leaveStoppedText(mainItem.pendingLeave, description, reason)
+                mainItem.pendingLeave = ""
+            }
+            // Once the screen has taken the outcome in.
+            if (mainItem.pendingLeave !== "")
+                Qt.callLater(mainItem.leaveWhenStored)
+        }
+    }
+
     function createWindowComponent(file) {
         if (!screenAvailable(file))
             return null
@@ -136,13 +207,13 @@ ApplicationWindow {
         id: quitAction
         text: qsTr("&Quit")
         shortcut: "Ctrl+Q"
-        onTriggered: if (mainItem.enableClose) quitDialog.open()
+        onTriggered: if (mainItem.enableClose) mainItem.askLeave("quit")
     }
     Action {
         id: logoutAction
         text: qsTr("&Logout")
         enabled: false
-        onTriggered: mainItem.logout()
+        onTriggered: mainItem.askLeave("logout")
     }
     Action {
         id: manualAction
@@ -289,11 +360,73 @@ ApplicationWindow {
         objectName: "quitDialog"
         icon: 2
         title: qsTr("Are you sure?")
-        // Whatever opens it, the question says what the screen shown would lose.
-        text: ShellLogic.quitQuestion(mainLoader.item && mainLoader.item.quitWarning !== undefined
-                                      ? mainLoader.item.quitWarning : "")
+        // Set when asked: what the screen shown would lose, or the save waited for.
+        text: ShellLogic.quitQuestion("")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
-        onYes: Qt.quit()
+        onYes: mainItem.leave("quit")
+    }
+
+    LMVDialog {
+        id: logoutDialog
+        objectName: "logoutDialog"
+        icon: 2
+        title: qsTr("Log out?")
+        standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
+        onYes: mainItem.leave("logout")
+    }
+
+    // The outcome of a save whose screen was gone before it ended.
+    LMVDialog {
+        id: saveOutcomeDialog
+        objectName: "saveOutcomeDialog"
+        icon: 1
+    }
+
+    // While Logout or Quit waits for a save: what is being stored and what follows; after a save
+    // that failed meanwhile, why nothing followed. Above the screen (whose own saving display
+    // stays), below the dialogs.
+    Rectangle {
+        id: leaveBox
+        objectName: "leaveBox"
+        visible: mainItem.pendingLeave !== "" || mainItem.leaveNotice !== ""
+        z: 99
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 40
+        width: 480
+        height: leaveColumn.implicitHeight + 24
+        radius: 4
+        color: "#E0000000"
+        border.color: mainItem.leaveNotice !== "" ? "#C40808" : "#57A6DD"
+        border.width: 1
+
+        Column {
+            id: leaveColumn
+            anchors.centerIn: parent
+            width: parent.width - 30
+            spacing: 10
+            Text {
+                objectName: "leaveText"
+                width: parent.width
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 14
+                font.bold: true
+                text: mainItem.pendingLeave !== ""
+                      ? ShellLogic.waitingText(mainItem.pendingLeave, Brivane.DocumentSaves.description)
+                      : mainItem.leaveNotice
+            }
+            Button {
+                objectName: "leaveButton"
+                anchors.right: parent.right
+                // Waiting: stay (the save goes on); after a failure: understood.
+                text: mainItem.pendingLeave !== "" ? (mainItem.pendingLeave === "quit" ? qsTr("Do not quit")
+                                                                                         : qsTr("Stay logged in"))
+                                                   : qsTr("OK")
+                onClicked: mainItem.cancelLeave()
+            }
+        }
     }
 
     LMVDialog {

@@ -83,3 +83,54 @@ function quitQuestion(warning) {
     var question = "Are you sure you want to quit Lumevia?"
     return warning ? warning + "\n" + question : question
 }
+
+// --- leaving the session: Logout and Quit ---------------------------------------------------------
+// `kind` is "logout" or "quit"; `warning` is what the screen shown would lose (its `quitWarning`),
+// `saving` whether a document is being saved anywhere in the program.
+
+function capitalised(text) {
+    var t = String(text)
+    return t.length > 0 ? t.charAt(0).toUpperCase() + t.substring(1) : t
+}
+
+// What the question says first: a save under way is waited for, whatever the screen shows.
+function leaveWarning(kind, warning, saving) {
+    if (saving)
+        return kind === "quit" ? "The document being saved is stored before the program ends."
+                               : "The document being saved is stored before you are logged out."
+    return warning ? String(warning) : ""
+}
+
+// Whether leaving asks first, and the question: Quit always asks; Logout asks when something
+// would be lost or waited for. Returns { ask, text }.
+function leaveQuestion(kind, warning, saving) {
+    var first = leaveWarning(kind, warning, saving)
+    if (kind === "quit")
+        return { "ask": true, "text": quitQuestion(first) }
+    var question = "Are you sure you want to log out?"
+    return { "ask": first !== "", "text": first !== "" ? first + "\n" + question : question }
+}
+
+// Shown while leaving waits for a save; `description` says what is being stored.
+function waitingText(kind, description) {
+    var what = description ? capitalised(description) : "The document"
+    return "Saving\u2026 " + what + " is being stored.\n"
+        + (kind === "quit" ? "The program quits once it is stored." : "You are logged out once it is stored.")
+}
+
+// A save that failed while leaving waited for it: leaving stops there, and says what was not stored.
+function leaveStoppedText(kind, description, reason) {
+    var what = description ? String(description) : "the document"
+    var first = kind === "quit" ? "The program did not quit: " : "You were not logged out: "
+    return first + what + " was not stored.\n"
+        + (reason ? String(reason) + "\n" : "")
+        + "Its data stay on the screen, to be saved again or discarded."
+}
+
+// The outcome of a save whose screen was gone before it ended.
+function saveOutcomeText(description, ok, reason) {
+    var what = description ? capitalised(description) : "The document"
+    if (ok)
+        return what + " was stored."
+    return what + " was not stored.\n" + (reason ? String(reason) : "The archive did not say why.")
+}

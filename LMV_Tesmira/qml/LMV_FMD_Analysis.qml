@@ -448,17 +448,23 @@ Rectangle {
     }
     SoundEffect { id: beep; source: "qrc:/LMV_Tesmira/fmd_beep.wav"; loops: 1; volume: 1 }
 
-    // The shell's quit, and the closing of its window, pause a playing clip.
+    // The shell's quit (and the closing of its window) and logout pause a playing clip; a
+    // recording pauses as Pause does, so the bar shows it paused under the question.
+    function sessionLeaving() {
+        if (dataRecHasStarted)
+            pauseRecording()
+        else if (!online && player && player.isPlaying())
+            player.mediaController.pause()
+    }
     Connections {
         target: typeof quitAction !== "undefined" ? quitAction : null
         ignoreUnknownSignals: true
-        function onTriggered() {
-            // A recording pauses as Pause does, so the bar shows it paused under the question.
-            if (dataRecHasStarted)
-                pauseRecording()
-            else if (!online && player && player.isPlaying())
-                player.mediaController.pause()
-        }
+        function onTriggered() { fmdAnalysis.sessionLeaving() }
+    }
+    Connections {
+        target: typeof logoutAction !== "undefined" ? logoutAction : null
+        ignoreUnknownSignals: true
+        function onTriggered() { fmdAnalysis.sessionLeaving() }
     }
     // Why the plug-in measured no diameter (its text; empty once it measures again): it says when
     // that starts and ends, and the notice over the video says it once, for as long as it lasts.

@@ -2,12 +2,16 @@
 // real plug-in manager over the plug-ins the build put beside the program (both modules), the
 // manual's path beside the program, and "journey": the generated carotid and brachial clips, the archive read
 // back, the text of a PDF, a document's values, and the import of a study folder into a second
-// fresh archive (journey_reimport, in a data folder of its own).
+// fresh archive (journey_reimport, in a data folder of its own); a document's save held on its
+// worker and made to fail there, and the archive as a second connection (the next start) reads it.
 #include "CarotidClipFile.h"
 #include "FMDClipFile.h"
 #include "DocumentValues.h"
 
 #include "FakeArchive.h"
+#include "LMVDatabase.h"
+#include "LMVFileCopy.h"
+#include "LMVPluginInterface.h"
 #include "PictureProvider.h"
 #include "PluginManager.h"
 #include "PresetManager.h"
@@ -23,6 +27,9 @@
 #include <QImage>
 #include <QMetaProperty>
 #include <QProcessEnvironment>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -35,9 +42,31 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <cerrno>
 #include <vector>
 
 namespace {
+
+// A save held on its worker: the first sync of a file there waits until the test lets it go, then
+// succeeds or fails as the disk would. Syncs on the GUI thread are left alone.
+namespace gate {
+std::atomic<bool> fail{false};
+std::atomic<bool> open{false};
+QSemaphore reached;
+QSemaphore released;
+
+int sync(const QString &)
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return 0;
+    if (!open.exchange(true)) {
+        reached.release();
+        released.tryAcquire(1, 60000);
+    }
+    return fail ? EIO : 0;
+}
+} // namespace gate
 
 struct ChildResult
 {
@@ -251,6 +280,75 @@ public:
         QFile file(path);
         if (!path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(text.toUtf8());
+    }
+
+    // The next document save waits on its worker at its first sync until releaseSave(); it then
+    // fails there (EIO) when `fail`.
+    Q_INVOKABLE void holdSave(bool fail)
+    {
+        gate::fail = fail;
+        gate::open = false;
+        gate::reached.tryAcquire(gate::reached.available());
+        gate::released.tryAcquire(gate::released.available());
+        storage::setSyncFaultForTesting(gate::sync);
+    }
+    Q_INVOKABLE bool saveHeld() const { return gate::reached.available() > 0; }
+    Q_INVOKABLE void releaseSave() { gate::released.release(); }
+    Q_INVOKABLE void endSaveHold()
+    {
+        storage::setSyncFaultForTesting(nullptr);
+        gate::released.release();
+    }
+
+    Q_INVOKABLE int addPatient(const QString &idLmv, const QString &first, const QString &last) const
+    {
+        return FakeArchive::addPatient(idLmv, first, last);
+    }
+
+    // A study of the plug-in on a clip (a local URL), for a new patient: its creation starts as
+    // the wizard starts it, and the test waits for the plug-in's studyCreateComplete. The study,
+    // or null when its creation cannot start.
+    Q_INVOKABLE QObject *startStudy(QObject *plugin, const QString &clipUrl, const QString &modality,
+                                    const QString &patientIdLmv, const QString &first, const QString &last)
+    {
+        auto *module = qobject_cast<LMVPluginInterface *>(plugin);
+        const int patient = FakeArchive::addPatient(patientIdLmv, first, last);
+        const QVariant institute = FakeArchive::value(QStringLiteral("SELECT id FROM institutes WHERE name = 'Leave Lab'"));
+        const int instituteId = institute.isValid() ? institute.toInt() : FakeArchive::addInstitute(QStringLiteral("Leave Lab"));
+        if (!module || patient < 0 || instituteId < 0)
+            return nullptr;
+        auto *study = new StudyEntity;
+        study->setPluginUUID(module->getPluginUUID().toString());
+        study->setPatientId(patient);
+        study->setInstituteId(instituteId);
+        study->setCreatorId(1);
+        if (!module->createStudy(study, QUrl(clipUrl).toLocalFile(), true, false, false, QRect(), modality)) {
+            delete study;
+            return nullptr;
+        }
+        return study;
+    }
+
+    // A value as a second connection to the archive reads it: what is committed, as the next
+    // start finds it.
+    Q_INVOKABLE QVariant committedValue(const QString &sql, const QVariantList &values = QVariantList()) const
+    {
+        QVariant result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("nextStart"));
+            db.setDatabaseName(storage::databasePath());
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(sql);
+                for (const QVariant &v : values)
+                    query.addBindValue(v);
+                if (query.exec() && query.next())
+                    result = query.value(0);
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("nextStart"));
+        return result;
     }
 
     // Milliseconds since the journey began (the screen changes' timing).

@@ -1,0 +1,422 @@
+import QtQuick 2.15
+import QtTest 1.15
+import QtQuick.Window 2.15
+import Brivane 1.0
+import "qrc:/qml/shellLogic.js" as ShellLogic
+
+// Logout and Quit in the real main window with both plug-ins of the build: over every screen state
+// that holds work, both ask what would be lost, and both wait for a document being saved, saying
+// so. A save that fails while Logout waits stops the logout and says what was not stored; what is
+// done after logging in again is in the archive for the next start.
+TestCase {
+    id: test
+    name: "Leave"
+    when: windowShown
+
+    property var window: null
+    property int quits: 0
+    property var carStudy: null
+    property var fmdStudy: null
+    property var deletedStudyId: -1
+
+    SignalSpy { id: created; signalName: "studyCreateComplete" }
+
+    // A picture of the window at a step, when the show script asks (scripts/show_leave.sh).
+    function shot(name) {
+        if (journey.shotDir === "")
+            return
+        waitForRendering(window.contentItem)
+        var image = grabImage(window.contentItem)
+        var file = journey.shotDir + "/leave_" + name + ".png"
+        image.save(file)
+        verify(journey.exists(file), "picture " + name + " saved")
+    }
+
+    function loader() { return findChild(window.contentItem, "mainLoader") }
+    function screen() { return loader().item }
+
+    function child(item, name) {
+        var c = findChild(item, name)
+        verify(c, "no item " + name)
+        return c
+    }
+
+    function waitForScreen(name, timeout) {
+        tryVerify(function() {
+            return screen() && loader().status === Loader.Ready
+                    && (screen().objectName === name || String(loader().source).indexOf(name) >= 0)
+        }, timeout || 10000, "screen " + name)
+        return screen()
+    }
+
+    function typeInto(field, text) {
+        var w = field.Window.window
+        if (!w.active) {
+            w.requestActivate()
+            tryVerify(function() { return w.active }, 5000, "the window takes the keys")
+        }
+        field.forceActiveFocus()
+        if (field.selectAll)
+            field.selectAll()
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    function login() {
+        var s = waitForScreen("loginScreen")
+        s.userName = "doziv"
+        s.password = "lumevia"
+        s.tryLogin()
+        waitForScreen("dashboard")
+        verify(window.logoutActionItem.enabled)
+    }
+
+    function makeStudy(plugin, clip, modality, idLmv, first, last) {
+        created.target = plugin
+        created.clear()
+        var study = journey.startStudy(plugin, clip, modality, idLmv, first, last)
+        verify(study, "study creation started")
+        if (created.count === 0)
+            created.wait(60000)
+        compare(created.signalArguments[0][0], true, "study created")
+        return study
+    }
+
+    // The module's analysis screen on its current study, its clip open.
+    function openAnalysis(plugin, modality, study) {
+        plugin.currentStudy = study
+        plugin.currentStudyFile = study.files[0]
+        var file = plugin.getPluginAnalysisQMLFile(modality)
+        window.loadScreen(file, { "fromVideo": true })
+        var s = waitForScreen(file.split("/").pop(), 20000)
+        tryVerify(function() {
+            return s.mediaPlayer !== undefined ? !!s.mediaPlayer && s.mediaPlayer.videoResolution.width > 0 : !!s.player
+        }, 20000, "the clip opens")
+        return s
+    }
+
+    function initTestCase() {
+        var component = Qt.createComponent("qrc:/qml/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window)
+        window.quitter = function() { test.quits++ }
+        waitForRendering(window.contentItem)
+        compare(pluginManager.plugins.length, 2)
+        login()
+        verify(journey.addPatient("P-LEAVE-EDIT", "Marta", "Bianchi") > 0)
+        var doomed = makeStudy(CAR, journey.carotidClip(), "Cineloop", "P-LEAVE-DEL", "Ugo", "Ferri")
+        deletedStudyId = doomed.id
+        carStudy = makeStudy(CAR, journey.carotidClip(), "Cineloop", "P-LEAVE-CAR", "Pia", "Greco")
+        fmdStudy = makeStudy(FMD, journey.fmdClip("leave_fmd.mp4", 15.6, 5, 2, 0.10), FMD.modalityTypeFMD(),
+                             "P-LEAVE-FMD", "Lena", "Conti")
+    }
+
+    function cleanupTestCase() {
+        journey.endSaveHold()
+        if (window) {
+            window.enableClose = true
+            window.destroy()
+        }
+    }
+
+    function init() {
+        quits = 0
+        if (!authenticationManager.isLoggedIn())
+            login()
+    }
+
+    function cleanup() {
+        journey.endSaveHold()
+        tryVerify(function() { return !DocumentSaves.busy }, 30000, "no save under way")
+        window.cancelLeave()
+        for (var name of ["quitDialog", "logoutDialog", "screenMissingDialog"])
+            findChild(window.contentItem, name).close()
+        if (authenticationManager.isLoggedIn())
+            window.showDashboardScreen()
+    }
+
+    // Each state with what the question says first, whether Logout or Quit asks.
+    function arrange(state) {
+        var s = screen()
+        if (state === "cine-loop stopped with data" || state === "recording running") {
+            if (!s || String(loader().source).indexOf("LMV_CAR_Analysis_Cineloop_Offline.qml") < 0)
+                s = openAnalysis(CAR, "Cineloop", carStudy)
+            if (state === "recording running") {
+                s.dataRecHasStarted = true
+            } else {
+                s.measuredFrames = 3
+                s.data_void = false
+                s.data_saved = false
+            }
+        } else if (state === "FMD not saved") {
+            if (!s || String(loader().source).indexOf("LMV_FMD_Analysis_FMD_Offline.qml") < 0)
+                s = openAnalysis(FMD, FMD.modalityTypeFMD(), fmdStudy)
+            s.measuredFrames = 3
+            s.data_void = false
+            s.data_saved = false
+        } else if (state === "registry form changed") {
+            if (!s || s.objectName !== "archive") {
+                window.showArchiveScreen()
+                s = waitForScreen("archive")
+                s.currentTab = 1
+                var panel = null
+                tryVerify(function() { panel = findChild(s, "panelLoader_patients").item; return !!panel && panel.visible })
+                var row = -1
+                tryVerify(function() {
+                    for (var i = 0; i < panel.table.rowCount; ++i)
+                        if (panel.table.record(i).id_lmv === "P-LEAVE-EDIT")
+                            row = i
+                    return row >= 0
+                }, 5000, "the patient's row")
+                panel.table.select(row)
+                tryCompare(panel.view, "stored", true)
+                mouseClick(child(panel.view, "editButton"))
+                tryVerify(function() { return panel.currentForm === panel.editForm })
+                // Typed, the field still being edited.
+                typeInto(child(panel.editForm, "field_first_name"), "Martina")
+            }
+        } else if (state === "save under way" && !(s && s.savingDocument === true)) {
+            s = openAnalysis(FMD, FMD.modalityTypeFMD(), fmdStudy)
+            journey.holdSave(false)
+            verify(s.createAndSaveDocument())
+            verify(s.savingDocument)
+            tryVerify(function() { return journey.saveHeld() }, 20000, "the save reaches its worker")
+        }
+        return screen()
+    }
+
+    function ask(kind) {
+        if (kind === "quit")
+            window.close()
+        else
+            window.logoutActionItem.trigger()
+        var dialog = child(window.contentItem, kind === "quit" ? "quitDialog" : "logoutDialog")
+        tryVerify(function() { return dialog.opened }, 3000, kind + " asks")
+        return dialog
+    }
+
+    function answerYes(dialog) {
+        mouseClick(child(dialog.contentItem, "dialogYes"))
+        tryVerify(function() { return !dialog.visible })
+    }
+
+    function test_1_leaving_data() {
+        var rows = [
+            { state: "cine-loop stopped with data", warning: "The recorded data are not saved and will be lost." },
+            { state: "recording running", warning: "The recording under way will be lost." },
+            { state: "FMD not saved", warning: "The recorded data are not saved and will be lost." },
+            { state: "registry form changed",
+              warning: "The changes in the form of the tab \"Patients\" are not saved and will be lost." },
+            { state: "save under way", saving: true }
+        ]
+        var table = []
+        for (var r of rows)
+            for (var kind of ["logout", "quit"])
+                table.push({ tag: r.state + ", " + kind, state: r.state, kind: kind, saving: r.saving === true,
+                             warning: r.saving ? (kind === "quit" ? "The document being saved is stored before the program ends."
+                                                                  : "The document being saved is stored before you are logged out.")
+                                               : r.warning })
+        return table
+    }
+    function test_1_leaving(data) {
+        var s = arrange(data.state)
+        var question = data.kind === "quit" ? "Are you sure you want to quit Lumevia?" : "Are you sure you want to log out?"
+        var dialog = ask(data.kind)
+        compare(dialog.text, data.warning + "\n" + question)
+        // No: everything stays.
+        mouseClick(child(dialog.contentItem, "dialogNo"))
+        tryVerify(function() { return !dialog.visible })
+        compare(screen(), s)
+        verify(authenticationManager.isLoggedIn())
+        compare(quits, 0)
+        compare(window.pendingLeave, "")
+
+        arrange(data.state)
+        dialog = ask(data.kind)
+        compare(dialog.text, data.warning + "\n" + question)
+        answerYes(dialog)
+        if (data.saving) {
+            // It waits for the save, and says so over the screen.
+            var box = child(window.contentItem, "leaveBox")
+            verify(box.visible)
+            compare(child(box, "leaveText").text, ShellLogic.waitingText(data.kind, DocumentSaves.description))
+            verify(DocumentSaves.description.indexOf("(patient Lena Conti, study of ") > 0, DocumentSaves.description)
+            wait(300)
+            compare(screen(), s)
+            verify(authenticationManager.isLoggedIn())
+            compare(quits, 0)
+            journey.releaseSave()
+            tryVerify(function() { return !s || !s.savingDocument }, 30000, "the save ends")
+        }
+        if (data.kind === "quit") {
+            tryCompare(test, "quits", 1)
+        } else {
+            waitForScreen("loginScreen")
+            verify(!authenticationManager.isLoggedIn())
+            verify(!window.logoutActionItem.enabled)
+        }
+        verify(!child(window.contentItem, "leaveBox").visible)
+    }
+
+    // A screen with nothing to lose is left at once.
+    function test_2_logoutWithNothingToLose() {
+        openAnalysis(FMD, FMD.modalityTypeFMD(), fmdStudy)
+        window.logoutActionItem.trigger()
+        waitForScreen("loginScreen")
+        verify(!child(window.contentItem, "logoutDialog").visible)
+    }
+
+    // An FMD examination recorded and saved by hand, its data file failing on the disk while Logout
+    // waits: the logout stops with what was not stored, the data stay; logged out then with the
+    // question, and in again, a patient's first name changed and another study deleted are in the
+    // archive as the next start reads it.
+    function test_3_logoutDuringAFailingSave() {
+        var s = openAnalysis(FMD, FMD.modalityTypeFMD(), fmdStudy)
+        tryVerify(function() { return !!s.diameterRoi && s.videoDuration > 0 && s.player.videoResolution.width > 0
+                                      && s.diameterRoi.width > 0 }, 20000, "the clip opens")
+        s.intervalHolder.updateValueFromPro(0, 5)
+        s.intervalHolder.updateValueFromPro(1, 2)
+        s.intervalHolder.updateValueFromPro(2, 8)
+        s.diameterCalibrationLine.setValue(journey.fmdPxPerMm())
+        s.diameterRoi.setData(Qt.point(320, 200), Qt.point(240, 110), 0)
+        s.diameterRoi.visible = true
+        s.diameterRoi.testValidity()
+        tryVerify(function() { return s.recReady }, 10000, "ready to record")
+        wait(200) // the ROI's hand-over to the plug-in
+        tryVerify(function() { return !s.player.isPlaying() && s.player.mediaController.realPosition < 0.1 }, 10000)
+        mouseClick(child(s.statusBar, "startButton"))
+        verify(s.dataRecHasStarted)
+        tryVerify(function() { return s.measuredFrames > 10 }, 30000, "frames measured")
+        wait(1000) // past a double click's time: the next click on the button is Pause
+        mouseClick(child(s.statusBar, "pauseButton"))
+        tryVerify(function() { return !s.dataRecHasStarted }, 5000, "paused")
+        var documents = journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id])
+
+        var save = child(s.statusBar, "saveButton")
+        tryVerify(function() { return !save.disarmed }, 5000, "Save is armed")
+        journey.holdSave(true)
+        mouseClick(save)
+        verify(s.savingDocument, "Save takes the click")
+        tryVerify(function() { return journey.saveHeld() }, 20000, "the data file is being written")
+        verify(child(s, "savingOverlay").visible)
+
+        var dialog = ask("logout")
+        compare(dialog.text, "The document being saved is stored before you are logged out.\nAre you sure you want to log out?")
+        answerYes(dialog)
+        var box = child(window.contentItem, "leaveBox")
+        var text = child(box, "leaveText")
+        verify(box.visible)
+        verify(text.text.indexOf("Saving\u2026 The document \"") === 0, text.text)
+        verify(text.text.indexOf("(patient Lena Conti, study of ") > 0, text.text)
+        verify(text.text.indexOf("You are logged out once it is stored.") > 0, text.text)
+        wait(300)
+        compare(screen(), s)
+        verify(authenticationManager.isLoggedIn())
+        shot("1_waiting")
+
+        journey.releaseSave()
+        tryVerify(function() { return !s.savingDocument }, 30000, "the save ends")
+        // The screen says the save failed and keeps its data; the window says what was not stored
+        // and that the logout did not happen.
+        var notice = child(s, "saveNotice")
+        tryVerify(function() { return notice.opened }, 5000, "the screen says the save failed")
+        verify(notice.text.indexOf("The document was not saved.") === 0, notice.text)
+        verify(notice.text.indexOf("Input/output error") > 0, notice.text)
+        verify(box.visible)
+        verify(text.text.indexOf("You were not logged out: the document \"") === 0, text.text)
+        verify(text.text.indexOf("(patient Lena Conti, study of ") > 0, text.text)
+        verify(text.text.indexOf("was not stored.") > 0, text.text)
+        verify(text.text.indexOf("Input/output error") > 0, text.text)
+        compare(window.pendingLeave, "")
+        wait(300)
+        compare(screen(), s)
+        verify(authenticationManager.isLoggedIn())
+        verify(!s.data_saved)
+        compare(journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id]), documents)
+        journey.endSaveHold()
+        shot("2_failed")
+        notice.close()
+        shot("3_not_logged_out")
+        mouseClick(child(box, "leaveButton"))
+        verify(!box.visible)
+
+        // Logout now asks for the data on the screen.
+        dialog = ask("logout")
+        compare(dialog.text, "The recorded data are not saved and will be lost.\nAre you sure you want to log out?")
+        answerYes(dialog)
+        waitForScreen("loginScreen")
+        login()
+
+        // A patient's first name changed in the registry.
+        mouseClick(child(screen(), "archiveButton"))
+        var archive = waitForScreen("archive")
+        mouseClick(child(archive, "tab_patients"))
+        var patients = null
+        tryVerify(function() { patients = findChild(archive, "panelLoader_patients").item; return !!patients && patients.visible })
+        var row = -1
+        tryVerify(function() {
+            for (var i = 0; i < patients.table.rowCount; ++i)
+                if (patients.table.record(i).id_lmv === "P-LEAVE-EDIT")
+                    row = i
+            return row >= 0
+        }, 5000, "the patient's row")
+        patients.table.select(row)
+        tryCompare(patients.view, "stored", true)
+        mouseClick(child(patients.view, "editButton"))
+        tryVerify(function() { return patients.currentForm === patients.editForm })
+        typeInto(child(patients.editForm, "field_first_name"), "Martina")
+        // The form stack takes no clicks while the form fades in.
+        var formStack = child(patients, "formStack")
+        tryVerify(function() { return !formStack.busy })
+        mouseClick(child(patients.editForm, "saveButton"))
+        tryVerify(function() { return patients.currentForm === patients.view }, 5000, "the form is saved")
+
+        // Another study deleted.
+        mouseClick(child(archive, "tab_studies"))
+        var studies = archive.studiesPanel.studiesTable
+        var studyRow = -1
+        tryVerify(function() {
+            for (var i = 0; i < studies.rowCount; ++i)
+                if (studies.record(i).patient_id_lmv === "P-LEAVE-DEL")
+                    studyRow = i
+            return studyRow >= 0
+        }, 5000, "the study's row")
+        studies.selectOnly(studyRow)
+        mouseClick(child(archive.studiesPanel, "deleteStudiesButton"))
+        var confirm = child(archive.studiesPanel, "confirmStudyDeleteTableView")
+        tryVerify(function() { return confirm.opened })
+        mouseClick(child(confirm.contentItem, "dialogYes"))
+        tryVerify(function() { return journey.value("SELECT COUNT(*) FROM studies WHERE id = ?", [deletedStudyId]) === 0 },
+                  10000, "the study is deleted")
+
+        // The pointer rests on the archive's title, past a tool tip's delay: a tool tip of the
+        // button it was on would otherwise open after the archive is gone.
+        mouseMove(archive, 100, 20, 10)
+        wait(700)
+
+        // As the next start reads the archive.
+        compare(journey.committedValue("SELECT first_name FROM patients WHERE id_lmv = ?", ["P-LEAVE-EDIT"]), "Martina")
+        compare(journey.committedValue("SELECT COUNT(*) FROM studies WHERE id = ?", [deletedStudyId]), 0)
+        compare(journey.committedValue("SELECT COUNT(*) FROM studies WHERE id = ?", [fmdStudy.id]), 1)
+    }
+
+    // A screen gone while its document is saved (another screen loaded over it): the window says
+    // the save's outcome, with what was not stored.
+    function test_4_saveOutcomeAfterItsScreenIsGone() {
+        var s = openAnalysis(FMD, FMD.modalityTypeFMD(), fmdStudy)
+        journey.holdSave(true)
+        verify(s.createAndSaveDocument())
+        tryVerify(function() { return journey.saveHeld() }, 20000, "the save reaches its worker")
+        window.showDashboardScreen()
+        waitForScreen("dashboard")
+        journey.releaseSave()
+        var dialog = child(window.contentItem, "saveOutcomeDialog")
+        tryVerify(function() { return dialog.opened }, 30000, "the outcome is said")
+        compare(dialog.title, "Document not stored")
+        verify(dialog.text.indexOf("The document \"FMD\" (patient Lena Conti, study of ") === 0, dialog.text)
+        verify(dialog.text.indexOf(") was not stored.\n") > 0, dialog.text)
+        verify(dialog.text.indexOf("Input/output error") > 0, dialog.text)
+        dialog.close()
+    }
+}
