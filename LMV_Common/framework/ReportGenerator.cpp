@@ -325,6 +325,7 @@ ReportWriterProcess *ReportGenerator::writerProcess()
     });
     // A new helper starts with the next report (or its start ahead of it).
     connect(m_process, &ReportWriterProcess::ended, this, [this] {
+        endPreparing(false);
         if (m_writerReady) {
             m_writerReady = false;
             emit writerReadyChanged();
