@@ -1,6 +1,7 @@
 #include "ReportGenerator.h"
 
 #include "ReportPageWriter.h"
+#include "ReportWriterProcess.h"
 #include "SettingsManager.h"
 
 #include <QCoreApplication>
@@ -42,16 +43,34 @@ QString &writerLibraryOverride()
     return file;
 }
 
-// The writer's library sits beside this library (the program's folder).
+QString &writerProgramOverride()
+{
+    static QString file;
+    return file;
+}
+
+// This library's folder (the program's): the writer's library and program sit beside it.
+QString besideThisLibrary(const QString &name)
+{
+    Dl_info info{};
+    const QString here = dladdr(reinterpret_cast<void *>(&besideThisLibrary), &info) && info.dli_fname
+        ? QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath()
+        : QCoreApplication::applicationDirPath();
+    return here + QLatin1Char('/') + name;
+}
+
 QString writerLibraryFile()
 {
     if (!writerLibraryOverride().isEmpty())
         return writerLibraryOverride();
-    Dl_info info{};
-    const QString here = dladdr(reinterpret_cast<void *>(&writerLibraryFile), &info) && info.dli_fname
-        ? QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath()
-        : QCoreApplication::applicationDirPath();
-    return here + QLatin1Char('/') + QStringLiteral(LMV_REPORT_WRITER_LIBRARY);
+    return besideThisLibrary(QStringLiteral(LMV_REPORT_WRITER_LIBRARY));
+}
+
+QString writerProgramFile()
+{
+    if (!writerProgramOverride().isEmpty())
+        return writerProgramOverride();
+    return besideThisLibrary(QStringLiteral(LMV_REPORT_WRITER_PROGRAM));
 }
 
 QThreadPool *imagePool = nullptr;
@@ -80,6 +99,10 @@ ReportGenerator::ReportGenerator()
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             ++m_imagesReport;
             m_ended = true;
+            // The report writer ends with the program: its input closes and it quits (stopped if
+            // it has not within a few seconds).
+            if (m_process)
+                m_process->stop(3000);
         });
     }
 }
@@ -91,7 +114,7 @@ void ReportGenerator::prepareWhenIdle()
     m_preparing = true;
     m_sinceInput.start();
     qApp->installEventFilter(this);
-    whenIdle([this] { loadWriterInBackground(); });
+    whenIdle([this] { startEngine(); });
 }
 
 bool ReportGenerator::eventFilter(QObject *watched, QEvent *event)
@@ -123,42 +146,19 @@ void ReportGenerator::whenIdle(const std::function<void()> &step)
     });
 }
 
-void ReportGenerator::loadWriterInBackground()
-{
-    // A report may have loaded it meanwhile.
-    if (m_writer) {
-        startEngine();
-        return;
-    }
-    // Loading the web engine's libraries takes a tenth of a second or more: a worker does it, and
-    // the writer's own load then finds them loaded.
-    const QString file = writerLibraryFile();
-    imageWriters().start([this, file] {
-        QLibrary library(file);
-        const bool loaded = library.load();
-        QMetaObject::invokeMethod(
-            this,
-            [this, loaded] {
-                if (m_ended)
-                    return;
-                if (!loaded) {
-                    endPreparing(false);
-                    return;
-                }
-                whenIdle([this] { startEngine(); });
-            },
-            Qt::QueuedConnection);
-    });
-}
-
 void ReportGenerator::startEngine()
 {
-    if (m_writerReady || !writer()) {
-        endPreparing(m_writerReady);
+    if (m_writerReady) {
+        endPreparing(true);
         return;
     }
-    connect(m_writer, &ReportPageWriter::prepared, this, [this] { endPreparing(true); });
-    m_writer->prepare();
+    // A writer that cannot be had is left for the first report to say why.
+    ReportPageWriter *w = writer(false);
+    if (!w) {
+        endPreparing(false);
+        return;
+    }
+    w->prepare();
 }
 
 void ReportGenerator::endPreparing(bool ready)
@@ -239,7 +239,7 @@ void ReportGenerator::writePage()
 {
     const QByteArray page = m_page;
     m_page.clear();
-    m_writer->write(page, m_base, SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool());
+    m_current->write(page, m_base, m_preview);
 }
 
 ReportGenerator::~ReportGenerator() = default;
@@ -247,6 +247,31 @@ ReportGenerator::~ReportGenerator() = default;
 void ReportGenerator::setWriterLibraryForTesting(const QString &file)
 {
     writerLibraryOverride() = file;
+}
+
+void ReportGenerator::setWriterProgramForTesting(const QString &file)
+{
+    if (writerProgramOverride() == file)
+        return;
+    writerProgramOverride() = file;
+    // The next report starts the program given.
+    if (ReportGenerator *generator = instance(); generator->m_process) {
+        generator->m_process->stop(3000);
+        if (generator->m_current == generator->m_process)
+            generator->m_current = nullptr;
+        delete generator->m_process;
+        generator->m_process = nullptr;
+    }
+}
+
+void ReportGenerator::setWriterTimeoutForTesting(int ms)
+{
+    writerProcess()->setTimeout(ms);
+}
+
+qint64 ReportGenerator::writerProcessId() const
+{
+    return m_process ? m_process->processId() : 0;
 }
 
 ReportGenerator *ReportGenerator::instance()
@@ -270,11 +295,57 @@ QDir ReportGenerator::makeWorkDir()
     return QDir(dir.path());
 }
 
-// The web engine is loaded with the writer when the first page is laid out, or ahead of it while
-// the program is idle after login (prepareWhenIdle): starting the program, and reports that fail
-// earlier, need neither. The library stays loaded (the web engine cannot be unloaded); a library
-// that failed to load is tried again at the next report.
-ReportPageWriter *ReportGenerator::writer()
+ReportPageWriter *ReportGenerator::writer(bool preview)
+{
+    if (preview || !writerLibraryOverride().isEmpty())
+        return libraryWriter();
+    ReportWriterProcess *process = writerProcess();
+    QString why;
+    if (!process->available(&why)) {
+        qWarning().noquote() << why;
+        setUnavailableReason(why);
+        return nullptr;
+    }
+    return process;
+}
+
+ReportWriterProcess *ReportGenerator::writerProcess()
+{
+    if (m_process)
+        return m_process;
+    m_process = new ReportWriterProcess(writerProgramFile(), this);
+    connect(m_process, &ReportPageWriter::finished, this, &ReportGenerator::printed);
+    connect(m_process, &ReportPageWriter::prepared, this, [this] {
+        setUnavailableReason(QString());
+        endPreparing(true);
+    });
+    connect(m_process, &ReportWriterProcess::unavailable, this, [this](const QString &reason) {
+        setUnavailableReason(reason);
+        endPreparing(false);
+    });
+    // A new helper starts with the next report (or its start ahead of it).
+    connect(m_process, &ReportWriterProcess::ended, this, [this] {
+        endPreparing(false);
+        if (m_writerReady) {
+            m_writerReady = false;
+            emit writerReadyChanged();
+        }
+    });
+    return m_process;
+}
+
+void ReportGenerator::setUnavailableReason(const QString &reason)
+{
+    if (reason == m_unavailableReason)
+        return;
+    m_unavailableReason = reason;
+    emit unavailableReasonChanged();
+}
+
+// The preview's web engine is loaded with its writer when the first preview is shown: starting the
+// program, and reports that fail earlier, need neither. The library stays loaded (the web engine
+// cannot be unloaded); a library that failed to load is tried again at the next preview.
+ReportPageWriter *ReportGenerator::libraryWriter()
 {
     if (m_writer)
         return m_writer;
@@ -291,19 +362,14 @@ ReportPageWriter *ReportGenerator::writer()
         const QString reason =
             tr("PDF reports cannot be written on this computer: the report writer could not be loaded (%1).").arg(error);
         qWarning().noquote() << reason;
-        if (reason != m_unavailableReason) {
-            m_unavailableReason = reason;
-            emit unavailableReasonChanged();
-        }
+        setUnavailableReason(reason);
         return nullptr;
     }
     m_writer = make();
     m_writer->setParent(this);
     connect(m_writer, &ReportPageWriter::finished, this, &ReportGenerator::printed);
-    if (!m_unavailableReason.isEmpty()) {
-        m_unavailableReason.clear();
-        emit unavailableReasonChanged();
-    }
+    connect(m_writer, &ReportPageWriter::prepared, this, [this] { endPreparing(true); });
+    setUnavailableReason(QString());
     return m_writer;
 }
 
@@ -406,7 +472,9 @@ void ReportGenerator::generate(QString outputFile, QString templateFile, QString
     const QUrl base = QUrl::fromLocalFile(QFileInfo(m_workDir.absolutePath()).canonicalFilePath()
                                           + QDir::separator() + QStringLiteral("dummy.html"));
 
-    if (!writer()) {
+    m_preview = SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool();
+    m_current = writer(m_preview);
+    if (!m_current) {
         discardImages();
         removeWorkDir();
         failLater(m_unavailableReason);
@@ -478,6 +546,8 @@ void ReportGenerator::finish(bool result, const QString &reason)
         m_writerReady = true;
         emit writerReadyChanged();
     }
+    if (result)
+        setUnavailableReason(QString());
     m_lastError = result ? QString() : reason;
     removeWorkDir();
     emit completed(result);

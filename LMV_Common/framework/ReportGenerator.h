@@ -14,12 +14,15 @@
 class QDomDocument;
 class QImage;
 class ReportPageWriter;
+class ReportWriterProcess;
 
 // Makes PDF reports from XHTML templates: "value" elements with a "keyForValue" attribute are
 // replaced by the text of that value (with the optional "prefix" and "suffix"), the style sheet
-// and images are copied into the work folder, and the page writer (the web engine, in a library
-// loaded with the first report) lays the page out and prints it to an A4 PDF. With the build flag
-// "ENABLE_PDF_REPORT_PREVIEW" the page is shown first and printed when the user presses "Save".
+// and images are copied into the work folder, and the page writer lays the page out and prints it
+// to an A4 PDF: the report writer, a helper program that runs the web engine (ReportWriterProcess).
+// With the build flag "ENABLE_PDF_REPORT_PREVIEW" the page is shown first, in this program's own
+// web engine (a library loaded with the first such report), and printed when the user presses
+// "Save".
 //
 // One report at a time, on the GUI thread; `completed` ends each one, and lastError() says why one
 // failed. The PDF is written whole or not at all: a failed write leaves no part of a file and
@@ -35,7 +38,8 @@ class LMV_COMMON_EXPORT ReportGenerator : public QObject
     // Why no PDF report can be written on this computer (the writer's library could not be
     // loaded); empty while no report has failed for that reason.
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY unavailableReasonChanged)
-    // True once the web engine that lays the pages out has started (prepareWhenIdle, or a report).
+    // True once the web engine that lays the pages out has started (prepareWhenIdle, or a report);
+    // false again when its helper has ended.
     Q_PROPERTY(bool writerReady READ writerReady NOTIFY writerReadyChanged)
 
 public:
@@ -43,17 +47,24 @@ public:
 
     QString unavailableReason() const { return m_unavailableReason; }
     bool writerReady() const { return m_writerReady; }
-    // Loads the report writer and starts its web engine ahead of the first report, each step once
-    // the operator has given no input for a second: the library is loaded on a worker, the engine
-    // started on this thread afterwards (0.3-2 s, which the first report would otherwise hold the
-    // window for). Called when the operator has logged in; later calls do nothing. A writer that
-    // cannot be loaded is left for the first report to say why.
+    // Starts the report writer and its web engine ahead of the first report (its start takes
+    // 0.3-2 s, which the first report would otherwise wait for), once the operator has given no
+    // input for a second: the helper program starts on its own, only its launch is on this
+    // thread. Called when the operator has logged in; later calls do nothing. A writer that cannot
+    // be started is left for the first report to say why.
     Q_INVOKABLE void prepareWhenIdle();
     // Why the last report that completed was not written, in words for the operator (a folder
     // that is read-only or gone, a template that cannot be read); empty when it was written.
     Q_INVOKABLE QString lastError() const { return m_lastError; }
-    // The writer's library to load instead of the one beside this library.
+    // The writer's library to load instead of the one beside this library; while one is given,
+    // every report is laid out by it in this process.
     static void setWriterLibraryForTesting(const QString &file);
+    // The report writer program to run instead of the one beside this library.
+    static void setWriterProgramForTesting(const QString &file);
+    // How long the report writer may take for a page before it is taken for hung and stopped.
+    void setWriterTimeoutForTesting(int ms);
+    // The report writer's process id; 0 when none runs.
+    qint64 writerProcessId() const;
 
     void generate(QString outputFile, QString templateFile, QString styleFile, QString imagesDir, QDir &workDir,
                   const QVariantMap &values);
@@ -93,12 +104,15 @@ private:
 
     // Runs `step` once no input has come for a second (at once when none has).
     void whenIdle(const std::function<void()> &step);
-    void loadWriterInBackground();
     void startEngine();
     void endPreparing(bool ready);
 
-    // Null when the writer's library cannot be loaded (the reason is kept).
-    ReportPageWriter *writer();
+    // The writer of the next page (the preview and a library given for testing are this
+    // process's own); null when it cannot be had (the reason is kept).
+    ReportPageWriter *writer(bool preview);
+    ReportPageWriter *libraryWriter();
+    ReportWriterProcess *writerProcess();
+    void setUnavailableReason(const QString &reason);
     void printed(const QByteArray &pdf, const QString &reason);
     // Ends the report after generate() has returned, as a printed one ends.
     void failLater(const QString &reason);
@@ -111,7 +125,11 @@ private:
 
     QString m_outputFile;
     QDir m_workDir;
+    // The library's writer (loaded with the first preview) and the helper's.
     ReportPageWriter *m_writer = nullptr;
+    ReportWriterProcess *m_process = nullptr;
+    ReportPageWriter *m_current = nullptr;
+    bool m_preview = false;
     QString m_unavailableReason;
     bool m_writerReady = false;
     // prepareWhenIdle: under way (or done), the operator's last input, and the program's end.

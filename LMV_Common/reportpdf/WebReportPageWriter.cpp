@@ -30,7 +30,7 @@ extern "C" Q_DECL_EXPORT ReportPageWriter *lmvMakeReportPageWriter()
     return new WebReportPageWriter;
 }
 
-WebReportPageWriter::WebReportPageWriter()
+WebReportPageWriter::WebReportPageWriter(QWebEngineProfile *profile) : m_profile(profile)
 {
     // The view must go while the application object is whole: a view left to the end of the
     // process crashes the web engine's clean-up. A print still under way then ends unheard.
@@ -62,11 +62,11 @@ void WebReportPageWriter::prepare()
     // The engine's context first (its processes started: the longest step), then, in a turn of
     // its own, an empty page laid out, which the engine then drops: the first report's page then
     // starts as the next ones do.
-    QWebEngineProfile::defaultProfile();
+    profile();
     QTimer::singleShot(0, this, [this] {
         if (m_ended)
             return;
-        m_warmPage = new QWebEnginePage(this);
+        m_warmPage = new QWebEnginePage(profile(), this);
         connect(m_warmPage, &QWebEnginePage::loadFinished, this, [this] {
             if (m_warmPage)
                 m_warmPage->deleteLater();
@@ -77,10 +77,18 @@ void WebReportPageWriter::prepare()
     });
 }
 
+QWebEngineProfile *WebReportPageWriter::profile() const
+{
+    return m_profile ? m_profile : QWebEngineProfile::defaultProfile();
+}
+
 QWebEngineView *WebReportPageWriter::view()
 {
-    if (!m_view)
+    if (!m_view) {
         m_view = new QWebEngineView;
+        if (m_profile)
+            m_view->setPage(new QWebEnginePage(m_profile, m_view));
+    }
     return m_view;
 }
 

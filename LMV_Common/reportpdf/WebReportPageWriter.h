@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QWebEnginePage;
+class QWebEngineProfile;
 class QWebEngineView;
 
 // The report page laid out and printed by the web engine: a view per page, an A4 PDF with 10 mm
@@ -15,7 +16,8 @@ class WebReportPageWriter : public ReportPageWriter
     Q_OBJECT
 
 public:
-    WebReportPageWriter();
+    // The pages are laid out in `profile` (not owned), or in the web engine's default profile.
+    explicit WebReportPageWriter(QWebEngineProfile *profile = nullptr);
     ~WebReportPageWriter() override;
 
     void write(const QByteArray &page, const QUrl &base, bool preview) override;
@@ -31,6 +33,9 @@ private:
     void printIfReadable();
     void finish(const QByteArray &pdf, const QString &reason);
 
+    QWebEngineProfile *profile() const;
+
+    QWebEngineProfile *m_profile = nullptr;
     QPointer<QWebEngineView> m_view;
     // Counts the reports begun and ended: a print's late answer for a report that has ended (or
     // whose view went at the program's end) is not taken for the current one.

@@ -6,9 +6,10 @@
 // The group "report_fmd": the documents table's PDF reports of three unread 10-minute FMD
 // examinations (read on a worker, then laid out), and the GUI thread's time to fill one such
 // document's report (values and plots drawn; the plots are encoded on the report's worker). The
-// web engine is first started as the program starts it while idle after login (its longest turn
-// and time printed); then the session's first report, of one document, and the report of all
-// three.
+// web engine is first started as the program starts it while idle after login, in the report
+// writer's own process (the GUI thread's longest turn meanwhile, the time, the memory it adds to
+// the program's process and the writer's own); then the session's first report, of one document,
+// and the report of all three.
 //
 // The group "report_carotid": the carotid study report of a study holding three 10-minute
 // stiffness-and-IMT cine-loops, an IMT and a plaque document, as the study sheet starts it (its
@@ -59,6 +60,16 @@ constexpr int kLongDocuments = 3;
 constexpr double kBlockTargetMs = 100;
 // The first report of a session, its web engine started while the program was idle after login.
 constexpr double kFirstBlockTargetMs = 150;
+
+// A process's resident memory in MB; -1 when it cannot be read.
+double residentMbOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
 
 // Runs the event loop until `done` holds or `timeoutMs` pass, noting the GUI thread's longest turn
 // in `longest`; false on the timeout.
@@ -158,9 +169,9 @@ LMV_UI_BENCH(78, "report_fmd")
         figures << UiFigure{QStringLiteral("report_fmd_10min_fill_gui_ms"), uiBenchMedian(fills), QStringLiteral("ms")};
     }
 
-    // As the program after login: the web engine started while nothing else happens (its longest
+    // As the program after login: the web engine started while nothing else happens (the longest
     // turn is the freeze the operator may meet then, at the dashboard), and the memory it takes in
-    // the program's own process.
+    // the program's own process and in the report writer's.
     {
         malloc_trim(0);
         const double before = residentMb();
@@ -172,12 +183,15 @@ LMV_UI_BENCH(78, "report_fmd")
         whole.start();
         const bool ready = runNoting([] { return ReportGenerator::instance()->writerReady(); }, 60000, turn, &longest);
         figures << UiFigure{QStringLiteral("report_engine_start_at_idle_gui_block_ms"), ready ? longest : -1,
-                            QStringLiteral("ms")};
+                            QStringLiteral("ms"), true, ready && longest < kBlockTargetMs, target};
         figures << UiFigure{QStringLiteral("report_engine_start_at_idle_done_ms"), ready ? whole.nsecsElapsed() / 1e6 : -1,
                             QStringLiteral("ms")};
         bench.waitFor([] { return false; }, 1000);
         malloc_trim(0);
         figures << UiFigure{QStringLiteral("report_engine_start_at_idle_rss_mb"), ready ? residentMb() - before : -1,
+                            QStringLiteral("MB")};
+        const double writer = residentMbOf(ReportGenerator::instance()->writerProcessId());
+        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_writer_rss_mb"), ready ? writer : -1,
                             QStringLiteral("MB")};
     }
 

@@ -1,8 +1,10 @@
 // The web engine of the PDF reports started ahead of the first report while the program is idle
-// after login (ReportGenerator::prepareWhenIdle): nothing is loaded in the call, nor while the
-// operator gives input; then the library is loaded and the engine started, the first report is
-// laid out as usual, and the program quits cleanly whichever step the start has reached (a child
-// process of the test is the program that quits).
+// after login (ReportGenerator::prepareWhenIdle): nothing starts in the call, nor while the
+// operator gives input; then the report writer (a helper program: the web engine never enters the
+// program's process) starts its engine, the first report is laid out as usual, and the program
+// quits cleanly whichever step the start has reached, its helper ending with it; a program killed
+// takes its helper and the web engine's processes with it (a child process of the test is the
+// program).
 #include "ChildProcess.h"
 #include "FakeModule.h"
 #include "LMVPluginInterface.h"
@@ -16,9 +18,46 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
+
+// The process ids of `pid`'s descendants.
+QList<qint64> descendants(qint64 pid)
+{
+    QMultiHash<qint64, qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 child = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields.at(1).toLongLong(), child);
+    }
+    QList<qint64> found;
+    QList<qint64> next{pid};
+    while (!next.isEmpty()) {
+        const QList<qint64> level = children.values(next.takeFirst());
+        found += level;
+        next += level;
+    }
+    return found;
+}
+
+// A process that is gone, or a zombie waiting to be reaped.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
 
 bool webEngineLoaded()
 {
@@ -26,15 +65,44 @@ bool webEngineLoaded()
     return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt5WebEngineCore");
 }
 
-// Child side ("quit <ms>"): the start asked for, then the program quits after `ms` milliseconds.
+// Child side ("quit <ms>"): the start asked for, then the program quits after `ms` milliseconds
+// (a negative `ms`: once the engine has started); it says whether the engine had started and its
+// helper's process id (0: none yet).
 int quitChildMain(int ms)
 {
-    ReportGenerator::instance()->prepareWhenIdle();
-    QTimer::singleShot(ms, QCoreApplication::instance(), &QCoreApplication::quit);
+    ReportGenerator *generator = ReportGenerator::instance();
+    generator->prepareWhenIdle();
+    qint64 helper = 0;
+    auto quit = [generator, &helper] {
+        helper = generator->writerProcessId();
+        QCoreApplication::quit();
+    };
+    if (ms >= 0)
+        QTimer::singleShot(ms, QCoreApplication::instance(), quit);
+    else
+        QObject::connect(generator, &ReportGenerator::writerReadyChanged, QCoreApplication::instance(), quit);
     const int code = QCoreApplication::exec();
-    std::printf("quit %s\n", ReportGenerator::instance()->writerReady() ? "ready" : "starting");
+    std::printf("quit %s helper %lld\n", generator->writerReady() ? "ready" : "starting", helper);
     std::fflush(stdout);
     return code;
+}
+
+// Child side ("kill"): once the engine has started, the helper and the web engine's processes are
+// named, and the program is killed.
+int killChildMain()
+{
+    ReportGenerator *generator = ReportGenerator::instance();
+    generator->prepareWhenIdle();
+    QObject::connect(generator, &ReportGenerator::writerReadyChanged, [generator] {
+        const qint64 helper = generator->writerProcessId();
+        std::printf("helper %lld", helper);
+        for (qint64 pid : descendants(helper))
+            std::printf(" %lld", pid);
+        std::printf("\n");
+        std::fflush(stdout);
+        ::kill(getpid(), SIGKILL);
+    });
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -72,6 +140,7 @@ private slots:
         QVERIFY(!generator->writerReady());
         generator->prepareWhenIdle();
         QVERIFY(!webEngineLoaded());
+        QCOMPARE(generator->writerProcessId(), 0);
         // The operator types: nothing starts while keys come less than a second apart.
         QObject target;
         QElapsedTimer typing;
@@ -83,10 +152,13 @@ private slots:
         }
         QVERIFY(!webEngineLoaded());
         QCOMPARE(ready.count(), 0);
-        // Then idle: the engine starts.
+        QCOMPARE(generator->writerProcessId(), 0);
+        // Then idle: the engine starts, in the helper.
         QVERIFY(ready.wait(60000));
         QVERIFY(generator->writerReady());
-        QVERIFY(webEngineLoaded());
+        QVERIFY(!webEngineLoaded());
+        const qint64 helper = generator->writerProcessId();
+        QVERIFY(helper > 0);
         QCOMPARE(generator->unavailableReason(), QString());
         // Asked again (the dashboard shown anew): nothing more happens.
         generator->prepareWhenIdle();
@@ -94,16 +166,18 @@ private slots:
         QCOMPARE(ready.count(), 1);
         QVERIFY(print("first.pdf"));
         QVERIFY(print("second.pdf"));
+        QCOMPARE(generator->writerProcessId(), helper);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The program quits before the start, while the library is loaded, while the engine starts
-    // and once it has: it ends normally each time.
+    // The program quits before the start, as the helper starts, while the engine starts and once
+    // it has: it ends normally each time, and so does its helper, with it.
     void quitWhileStarting_data()
     {
         QTest::addColumn<int>("ms");
-        for (int ms : {0, 900, 1050, 1150, 1300, 1600, 2200, 12000})
+        for (int ms : {0, 900, 1050, 1150, 1300, 1600, 2200})
             QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(ms))) << ms;
+        QTest::newRow("started") << -1;
     }
     void quitWhileStarting()
     {
@@ -114,9 +188,26 @@ private slots:
         QVERIFY2(child.exitCode == 0, qPrintable(QStringLiteral("exit code %1: %2").arg(child.exitCode).arg(child.err)));
         QVERIFY2(child.out.contains(QLatin1String("quit")), qPrintable(child.err));
         if (ms == 0)
-            QVERIFY(child.out.contains(QLatin1String("quit starting")));
-        if (ms == 12000)
+            QVERIFY(child.out.contains(QLatin1String("quit starting helper 0")));
+        if (ms < 0)
             QVERIFY2(child.out.contains(QLatin1String("quit ready")), qPrintable(child.out + child.err));
+        // The helper was told to end and did, without a fault.
+        QVERIFY2(!child.err.contains(QLatin1String("the report writer ended")), qPrintable(child.err));
+        const qint64 helper = child.out.section(QLatin1String("helper "), 1).trimmed().toLongLong();
+        if (helper > 0)
+            QVERIFY(processGone(helper));
+    }
+
+    // The program killed: its helper and the web engine's processes go with it.
+    void killedProgram()
+    {
+        const ChildResult child = runChild(QStringLiteral("kill"), {}, 120000);
+        QVERIFY2(child.finished, qPrintable(child.err));
+        QCOMPARE(child.status, QProcess::CrashExit);
+        const QStringList line = child.out.section(QLatin1String("helper "), 1).trimmed().split(QLatin1Char(' '));
+        QVERIFY2(line.first().toLongLong() > 0, qPrintable(child.out + child.err));
+        for (const QString &pid : line)
+            QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid.toLongLong()), qPrintable(pid), 15000);
     }
 };
 
@@ -129,6 +220,8 @@ int main(int argc, char **argv)
         const QStringList mode = QString::fromLocal8Bit(argv[2]).split(QLatin1Char(' '));
         if (mode.size() == 2 && mode.first() == QLatin1String("quit"))
             return quitChildMain(mode.at(1).toInt());
+        if (mode == QStringList{QStringLiteral("kill")})
+            return killChildMain();
         return 3;
     }
     TestReportEngineStart test;
