@@ -44,6 +44,7 @@ Item {
     }
 
     // A registry panel is made when its tab is first shown: its lists are not read until asked for.
+    // The panels are made in pieces between frames (asynchronous loaders), as the archive is.
     property var visited: [true]
     onCurrentTabChanged: {
         if (visited[currentTab] !== true) {
@@ -155,6 +156,7 @@ Item {
             Loader {
                 id: studiesLoader
                 objectName: "studiesLoader"
+                asynchronous: true
                 anchors.fill: parent
                 source: archive.panelSource(0)
                 onLoaded: {
@@ -167,26 +169,31 @@ Item {
 
         Loader {
             objectName: "panelLoader_patients"
+            asynchronous: true
             active: archive.tabAvailable(1) && archive.visited[1] === true
             source: archive.panelSource(1)
         }
         Loader {
             objectName: "panelLoader_operators"
+            asynchronous: true
             active: archive.tabAvailable(2) && archive.visited[2] === true
             source: archive.panelSource(2)
         }
         Loader {
             objectName: "panelLoader_institutes"
+            asynchronous: true
             active: archive.tabAvailable(3) && archive.visited[3] === true
             source: archive.panelSource(3)
         }
         Loader {
             objectName: "panelLoader_protocols"
+            asynchronous: true
             active: archive.tabAvailable(4) && archive.visited[4] === true
             source: archive.panelSource(4)
         }
         Loader {
             objectName: "panelLoader_tags"
+            asynchronous: true
             active: archive.tabAvailable(5) && archive.visited[5] === true
             source: archive.panelSource(5)
         }
