@@ -44,6 +44,7 @@ Item {
     }
 
     // A registry panel is made when its tab is first shown: its lists are not read until asked for.
+    // The panels are made in pieces between frames (asynchronous loaders), as the archive is.
     property var visited: [true]
     onCurrentTabChanged: {
         if (visited[currentTab] !== true) {
@@ -167,6 +168,7 @@ Item {
             Loader {
                 id: studiesLoader
                 objectName: "studiesLoader"
+                asynchronous: true
                 anchors.fill: parent
                 source: archive.panelSource(0)
                 onLoaded: {
@@ -180,30 +182,35 @@ Item {
         Loader {
             id: patientsLoader
             objectName: "panelLoader_patients"
+            asynchronous: true
             active: archive.tabAvailable(1) && archive.visited[1] === true
             source: archive.panelSource(1)
         }
         Loader {
             id: operatorsLoader
             objectName: "panelLoader_operators"
+            asynchronous: true
             active: archive.tabAvailable(2) && archive.visited[2] === true
             source: archive.panelSource(2)
         }
         Loader {
             id: institutesLoader
             objectName: "panelLoader_institutes"
+            asynchronous: true
             active: archive.tabAvailable(3) && archive.visited[3] === true
             source: archive.panelSource(3)
         }
         Loader {
             id: protocolsLoader
             objectName: "panelLoader_protocols"
+            asynchronous: true
             active: archive.tabAvailable(4) && archive.visited[4] === true
             source: archive.panelSource(4)
         }
         Loader {
             id: tagsLoader
             objectName: "panelLoader_tags"
+            asynchronous: true
             active: archive.tabAvailable(5) && archive.visited[5] === true
             source: archive.panelSource(5)
         }

@@ -41,15 +41,38 @@ Item {
             mainItem.screenMissing(mainItem.newStudyWindowFile, plugin ? plugin.getPluginName() : "")
             return
         }
+        if (wizardIncubator)
+            return
         var component = Qt.createComponent(mainItem.newStudyWindowFile)
         if (component.status !== Component.Ready) {
             console.info(component.errorString())
             return
         }
-        newStudyWindow = component.createObject(dashboard, { "newStudy": true, "plugin": plugin })
-        if (newStudyWindow)
+        // The wizard is a large window: it is made in pieces between the dashboard's frames and
+        // shown once complete (a second click meanwhile opens no second one).
+        var incubator = component.incubateObject(dashboard, { "newStudy": true, "plugin": plugin })
+        if (!incubator) {
+            console.info("The study wizard could not be made")
+            return
+        }
+        wizardIncubator = incubator
+        var made = function(status) {
+            if (status === Component.Loading || status === Component.Null)
+                return
+            wizardIncubator = null
+            if (status !== Component.Ready || !incubator.object) {
+                console.info("The study wizard could not be made")
+                return
+            }
+            newStudyWindow = incubator.object
             newStudyWindow.show()
+        }
+        if (incubator.status === Component.Loading)
+            incubator.onStatusChanged = made
+        else
+            made(incubator.status)
     }
+    property var wizardIncubator: null
 
     function openArchive() {
         if (ShellLogic.canOpenArchive(authenticationManager))

@@ -287,6 +287,9 @@ ApplicationWindow {
     Loader {
         id: mainLoader
         objectName: "mainLoader"
+        // A screen is made in pieces between frames: the large ones took the window for most of a
+        // second on their first visit.
+        asynchronous: true
         anchors.top: testingBanner.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -358,6 +358,25 @@ TestCase {
         wait(20)
     }
 
+    // The wizard is made between frames: a second click while it is made opens no second wizard,
+    // neither beside it nor after it has closed.
+    function test_wizardOpensOnce() {
+        var d = loggedDashboard()
+        tryVerify(function() { return findChild(d, "tile0") !== null })
+        var plugin = findChild(d, "tile0").plugin
+        d.openNewStudy(plugin)
+        d.openNewStudy(plugin)
+        tryVerify(function() { return d.newStudyWindow !== null && d.newStudyWindow.visible })
+        var wizard = d.newStudyWindow
+        compare(wizard.currentPageName(), "type")
+        wait(200)
+        compare(d.newStudyWindow, wizard)
+        wizard.close()
+        tryVerify(function() { return d.newStudyWindow === null })
+        wait(200)
+        compare(d.newStudyWindow, null)
+    }
+
     // A video copied without conversion is opened and its first frame decoded first: one that
     // cannot be played is refused with the decoder's reason.
     function test_copiedVideoThatCannotPlay() {
