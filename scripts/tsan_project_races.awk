@@ -1,13 +1,21 @@
 # Reads the output of a thread-sanitizer test run (ctest prints the output of every failed try) and
-# prints the reports in which the project's own code makes one of the accesses: the first frame of
-# an access stack (or of a lock taken in a lock-order report) that is not in an inlined system header
-# or in the sanitizer's run-time is in one of the project's programs or libraries (named in modules,
-# separated by spaces), or, in a build with debugging information, in a file of the source folder
-# given as root (with its slash). Reports whose accesses lie in Qt, FFmpeg or the web engine
-# themselves (their hand-overs the detector cannot see) are not printed; where the threads were made
-# or the memory allocated does not count. The build names its files relative to the build folder
-# (ccache's base folder), so a relative place is taken from there: "../LMV_Common/x.cpp" is the
-# project's, "../sysdeps/..." (the C library's) is no file.
+# prints the reports in which the project's own code makes one of the accesses: a frame of an access
+# stack (or of a lock taken in a lock-order report) is in one of the project's programs or libraries
+# (named in modules, separated by spaces), or, in a build with debugging information, in a file of
+# the source folder given as root (with its slash). The project's code makes the access when it
+# holds the memory through an out-of-line Qt function too (a QString of the project's appended to on
+# a worker: QString::append, then the project's function below it). Qt is not built for the
+# detector: its own functions show only as the caller of an intercepted call (memcpy, malloc, free),
+# above the project's frames that led there. Frames are read from the top of the stack down to the
+# first one through which Qt delivers events, emits signals or starts threads and tasks (its
+# templates, built into the project's modules, do show): the project's frames below it only started
+# what Qt did on its own. Frames in inlined system headers or in the sanitizer's run-time are passed
+# over.
+# Reports whose accesses lie in Qt, FFmpeg or the web engine themselves (their hand-overs the
+# detector cannot see) are not printed; where the threads were made or the memory allocated does not
+# count. The build names its files relative to the build folder (ccache's base folder), so a
+# relative place is taken from there: "../LMV_Common/x.cpp" is the project's, "../sysdeps/..." (the C
+# library's) is no file.
 #   awk -v root=/path/to/source/ -v build=/path/to/source/build-tsan -v modules="libX.so tst_y" \
 #       -f tsan_project_races.awk log
 # The path of a place (file:line[:column]) made absolute and without "." and ".." parts.
@@ -39,6 +47,11 @@ function isFile(path,    line, r) {
     return r >= 0
 }
 BEGIN {
+    # Where Qt delivers an event, emits a signal, runs an event loop, starts a thread or runs a task.
+    dispatch = "^(QCoreApplication|QCoreApplicationPrivate|QGuiApplication|QGuiApplicationPrivate|QApplication|" \
+        "QApplicationPrivate|QEventLoop|QEventDispatcher[A-Za-z]*|QThreadPrivate|QThreadPoolThread|QThreadPool|" \
+        "QRunnable|QtConcurrent|QMetaCallEvent|QQuickWindow|QSGRenderThread|QSGThreadedRenderLoop)::|" \
+        "^QObject::event\\(|^QMetaObject::activate|^doActivate|^QtPrivate::Q[A-Za-z]*SlotObject|^start_thread"
     n = split(modules, names, " ")
     for (i = 1; i <= n; ++i)
         projectModule[names[i]] = 1
@@ -63,19 +76,24 @@ BEGIN {
     module = $NF
     if (place ~ /^\/usr\/include\// || place ~ /libsanitizer/ || module ~ /^\(libtsan/)
         next
-    decided = 1
+    # The function: the fields between the frame's number and its place. Qt's templates of event
+    # delivery and tasks are built into the project's modules too: the function decides first.
+    called = ""
+    for (i = 2; i < NF - 1; ++i)
+        called = called (i > 2 ? " " : "") $i
+    if (called ~ dispatch) {
+        decided = 1
+        next
+    }
     # "(libLMV_Common.so+0x1675e4)": the program or library, without its version.
     name = module
     sub(/^\(/, "", name)
     sub(/\+0x[0-9a-f]+\)$/, "", name)
     sub(/\.so(\.[0-9]+)+$/, ".so", name)
-    if (name in projectModule)
+    if (name in projectModule || (place != "<null>" && index(fileOf(place), root) == 1 && isFile(fileOf(place)))) {
         ours = 1
-    if (place == "<null>")
-        next
-    file = fileOf(place)
-    if (index(file, root) == 1 && isFile(file))
-        ours = 1
+        decided = 1
+    }
     next
 }
 /^SUMMARY: ThreadSanitizer/ {

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QtAV/VideoFrame.h>
 
+#include <atomic>
+
 namespace {
 QImage imageOf(const QVariant &v)
 {
@@ -208,6 +210,13 @@ QImage ImageDataItem::takeSpareDrawn()
     for (QImage &spare : m_spareDrawn) {
         // Held here only: no window, texture or pending hand-over shows it any more.
         if (!spare.isNull() && spare.isDetached()) {
+            // The GUI thread lets go of a drawn image after its last read of it, by dropping its
+            // reference (an ordered decrement inside Qt); QImage::isDetached() reads the count
+            // relaxed, so the frame drawn into it next is ordered after those reads here. (The
+            // race detector does not model fences; it sees neither side: both are inside Qt.)
+#if !defined(__SANITIZE_THREAD__)
+            std::atomic_thread_fence(std::memory_order_acquire);
+#endif
             QImage taken;
             taken.swap(spare);
             return taken;

@@ -92,7 +92,7 @@ double exportImportMs(FakeModule &module, StudyEntity *study, const QString &fol
 double median(QVector<double> times)
 {
     if (times.isEmpty())
-        return 0;
+        return -1;
     std::sort(times.begin(), times.end());
     return times.at(times.size() / 2);
 }

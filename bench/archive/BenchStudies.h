@@ -20,7 +20,7 @@ StudyEntity *makeBenchStudy(int documents, qint64 mediaBytes, int patient, int i
 // The imported copy is removed again.
 double exportImportMs(FakeModule &module, StudyEntity *study, const QString &folder);
 
-// The middle value of the timings (0 when there are none).
+// The middle value of the timings (-1, not measured, when there are none).
 double median(QVector<double> times);
 
 // Runs the event loop until `module` emits `signal`; false after two minutes without it.

@@ -11,6 +11,7 @@
 #include "bench_archive_exchange.h"
 #include "bench_archive_studyfolder.h"
 
+#include "BenchReport.h"
 #include "BenchStudies.h"
 #include "DocumentQueryFilter.h"
 #include "FakeArchive.h"
@@ -29,15 +30,17 @@
 #include <cstdio>
 
 namespace {
-constexpr int kStudies = 50000;
+// A short run: a tenth of the archive, of fewer patients, so that the lists still find more than a
+// page and their counts come from a worker; a few runs.
+const int kStudies = bench::pick(50000, 5000);
 constexpr int kDocumentsPerStudy = 10;
-constexpr int kPatients = 1000;
-constexpr int kRuns = 15;
+const int kPatients = bench::pick(1000, 12);
+const int kRuns = bench::pick(15, 3);
 constexpr double kListTargetMs = 50;
-constexpr int kDeepRow = 400000;
-constexpr int kDeepPages = 5;
+const int kDeepRow = bench::pick(400000, 40000);
+const int kDeepPages = bench::pick(5, 2);
 constexpr int kDuplicated = 20;
-constexpr int kDuplicateRounds = 5;
+const int kDuplicateRounds = bench::pick(5, 2);
 constexpr double kDuplicateTargetMs = 200;
 
 bool fill()
@@ -74,7 +77,8 @@ double duplicateMs(int patient, int institute, int creator)
     return ok ? median(times) : -1;
 }
 
-// `run` returns its own time in ms, or a negative number to be timed whole.
+// `run` returns its own time in ms, or a negative number to be timed whole. NaN when a run could
+// not be measured.
 template <typename F>
 double medianMs(F &&run)
 {
@@ -83,6 +87,8 @@ double medianMs(F &&run)
         QElapsedTimer timer;
         timer.start();
         const double own = run();
+        if (std::isnan(own))
+            return own;
         times << (own >= 0 ? own : timer.nsecsElapsed() / 1e6);
     }
     return median(times);
@@ -91,6 +97,7 @@ double medianMs(F &&run)
 
 int main(int argc, char **argv)
 {
+    bench::takeShortOption(argc, argv);
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QCoreApplication app(argc, argv);
@@ -105,18 +112,16 @@ int main(int argc, char **argv)
         const QStringList missed = benchStudyFolders(FakeArchive::addPatient("P1", "Anna", "Rossi"),
                                                      FakeArchive::addInstitute("Clinic"),
                                                      FakeArchive::addOperator("bench", "Ben", "Marker"));
-        std::printf(missed.isEmpty() ? "targets: met\n" : "targets: missed: %s\n", qPrintable(missed.join(", ")));
-        return 0;
+        return bench::finish(missed);
     }
     // "--documents": only the long document's figures, in a small archive.
     if (app.arguments().contains(QStringLiteral("--documents")) && archive.ok()) {
-        const QStringList missed = benchLongDocuments();
-        std::printf(missed.isEmpty() ? "targets: met\n" : "targets: missed: %s\n", qPrintable(missed.join(", ")));
-        return 0;
+        return bench::finish(benchLongDocuments());
     }
     if (!archive.ok() || !fill()) {
-        std::printf("targets: missed: archive could not be made\n");
-        return 0;
+        std::fprintf(stderr, "the archive could not be made\n");
+        bench::notMeasured("archive");
+        return bench::finish(QStringList());
     }
 
     const QVariantMap search{{"data_type", "custom"}, {"pattern", "Last12"}};
@@ -150,7 +155,7 @@ int main(int argc, char **argv)
                 busiest = qMax(busiest, turn.nsecsElapsed() / 1e6);
             }
             busyMs << busiest;
-            return timer.nsecsElapsed() / 1e6;
+            return model.count() == first ? qQNaN() : timer.nsecsElapsed() / 1e6; // no count came
         });
     };
     // The next page once the count has come, and while it is still running beside it.
@@ -188,8 +193,13 @@ int main(int argc, char **argv)
     const double countBusyMs = busyMs.isEmpty() ? -1 : *std::max_element(busyMs.cbegin(), busyMs.cend());
     documents.refresh();
     studies.refresh();
-    while (documents.count() <= documents.rowCount() || studies.count() <= studies.rowCount())
+    // Both counts landed; a list read to its end in its first page has its count at once.
+    const auto counted = [](LMVQueryModel &model) { return model.count() > model.rowCount() || !model.canFetchMore(); };
+    QElapsedTimer counting;
+    counting.start();
+    while (!(counted(documents) && counted(studies)) && counting.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const bool countsCame = counted(documents) && counted(studies);
 
     // Deep in the whole document list, newest first: a page continues after the last row read;
     // the same page read by its offset is the reference.
@@ -227,23 +237,23 @@ int main(int argc, char **argv)
     const double duplicate20Ms = duplicateMs(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
                                              FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
 
-    std::printf("archive_studies: %d count\n", kStudies);
-    std::printf("archive_documents: %d count\n", kStudies * kDocumentsPerStudy);
-    std::printf("document_list_rows: %d count\n", documents.count());
-    std::printf("study_list_rows: %d count\n", studies.count());
-    std::printf("document_list_refresh_median: %.1f ms (target < %.0f ms)\n", documentMs, kListTargetMs);
-    std::printf("document_list_count_median: %.1f ms\n", documentCountMs);
-    std::printf("document_list_next_page_median: %.1f ms\n", documentPageMs);
-    std::printf("document_list_next_page_beside_count_median: %.1f ms\n", documentPageBesideMs);
-    std::printf("study_list_refresh_median: %.1f ms (target < %.0f ms)\n", studyMs, kListTargetMs);
-    std::printf("study_list_count_median: %.1f ms\n", studyCountMs);
-    std::printf("study_list_next_page_median: %.1f ms\n", studyPageMs);
-    std::printf("study_list_next_page_beside_count_median: %.1f ms\n", studyPageBesideMs);
-    std::printf("list_count_longest_event_loop_turn: %.1f ms\n", countBusyMs);
-    std::printf("whole_document_list_first_page_median: %.1f ms\n", wholeFirstMs);
-    std::printf("whole_document_list_deep_page_median: %.1f ms (at row %d)\n", deepPageMs, deepRow);
-    std::printf("whole_document_list_deep_page_by_offset_median: %.1f ms (at row %d)\n", deepOffsetMs, deepRow);
-    std::printf("study_duplicate_20_documents_median: %.1f ms (target < %.0f ms)\n", duplicate20Ms, kDuplicateTargetMs);
+    bench::figure("archive_studies", kStudies, 0, "count");
+    bench::figure("archive_documents", kStudies * kDocumentsPerStudy, 0, "count");
+    bench::figure("document_list_rows", countsCame ? documents.count() : -1, 0, "count");
+    bench::figure("study_list_rows", countsCame ? studies.count() : -1, 0, "count");
+    bench::figure("document_list_refresh_median", documentMs, 1, "ms (target < %.0f ms)", kListTargetMs);
+    bench::figure("document_list_count_median", documentCountMs, 1, "ms");
+    bench::figure("document_list_next_page_median", documentPageMs, 1, "ms");
+    bench::figure("document_list_next_page_beside_count_median", documentPageBesideMs, 1, "ms");
+    bench::figure("study_list_refresh_median", studyMs, 1, "ms (target < %.0f ms)", kListTargetMs);
+    bench::figure("study_list_count_median", studyCountMs, 1, "ms");
+    bench::figure("study_list_next_page_median", studyPageMs, 1, "ms");
+    bench::figure("study_list_next_page_beside_count_median", studyPageBesideMs, 1, "ms");
+    bench::figure("list_count_longest_event_loop_turn", countBusyMs, 1, "ms");
+    bench::figure("whole_document_list_first_page_median", wholeFirstMs, 1, "ms");
+    bench::figure("whole_document_list_deep_page_median", deepPageMs, 1, "ms (at row %d)", deepRow);
+    bench::figure("whole_document_list_deep_page_by_offset_median", deepOffsetMs, 1, "ms (at row %d)", deepRow);
+    bench::figure("study_duplicate_20_documents_median", duplicate20Ms, 1, "ms (target < %.0f ms)", kDuplicateTargetMs);
     QStringList missed;
     if (duplicate20Ms < 0 || duplicate20Ms >= kDuplicateTargetMs)
         missed << "study_duplicate_20_documents_median";
@@ -258,9 +268,5 @@ int main(int argc, char **argv)
     missed << benchStudyFolders(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
                                 FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
     missed << benchLongDocuments();
-    if (missed.isEmpty())
-        std::printf("targets: met\n");
-    else
-        std::printf("targets: missed: %s\n", qPrintable(missed.join(", ")));
-    return 0;
+    return bench::finish(missed);
 }

@@ -8,6 +8,7 @@
 // document read through the loader for the review, with its own longest GUI stretch.
 #include "bench_archive_documents.h"
 
+#include "BenchReport.h"
 #include "BenchStudies.h"
 #include "DocumentLoader.h"
 #include "DocumentsPreviewsQueryFilter.h"
@@ -32,8 +33,8 @@
 #include <memory>
 
 namespace {
-constexpr double kMinutes = 10;
-constexpr int kSelections = 5;
+const double kMinutes = bench::pick(10.0, 0.5);
+const int kSelections = bench::pick(5, 2);
 constexpr double kSelectTargetMs = 100;
 
 // Runs the event loop until `done` holds, noting the longest turn; false after a minute.
@@ -105,12 +106,13 @@ QStringList benchLongDocuments()
     std::unique_ptr<StudyEntity> study(makeLongFmdStudy(&module, kMinutes, &error));
     StudyDocument *doc = longFmdDocument(study.get());
     if (!doc) {
-        std::printf("document_select_10min_gui_block_ms: -1 ms (%s)\n", qPrintable(error));
+        std::fprintf(stderr, "the long document could not be made: %s\n", qPrintable(error));
+        bench::figure("document_select_10min_gui_block_ms", -1, 1, "ms");
         return {QStringLiteral("document_select_10min_gui_block_ms")};
     }
     const int studyId = study->id();
     const int documentId = doc->id();
-    std::printf("document_10min_data_file: %.1f MB\n", QFile(doc->dataFilePath()).size() / 1048576.0);
+    bench::figure("document_10min_data_file", QFile(doc->dataFilePath()).size() / 1048576.0, 1, "MB");
 
     // Selecting the row, as the documents table does.
     QVector<double> blocks, ready;
@@ -184,14 +186,14 @@ QStringList benchLongDocuments()
     }
     study->remove();
 
-    std::printf("document_select_10min_gui_block_ms: %.1f ms (target < %.0f ms)\n", blockMs, kSelectTargetMs);
-    std::printf("document_select_10min_row_shown_ms: %.1f ms\n", ok ? median(ready) : -1);
-    std::printf("document_load_10min_on_gui_thread_ms: %.1f ms\n", wholeMs);
-    std::printf("document_contours_10min_value_by_value_ms: %.1f ms\n", byValueMs);
-    std::printf("document_contours_10min_value_by_value_one_list_mb: %.1f MB\n", byValueMb);
-    std::printf("document_load_10min_held_mb: %.1f MB\n", wholeMb);
-    std::printf("document_open_10min_gui_block_ms: %.1f ms\n", openBlockMs);
-    std::printf("document_open_10min_ready_ms: %.1f ms\n", openReadyMs);
+    bench::figure("document_select_10min_gui_block_ms", blockMs, 1, "ms (target < %.0f ms)", kSelectTargetMs);
+    bench::figure("document_select_10min_row_shown_ms", ok ? median(ready) : -1, 1, "ms");
+    bench::figure("document_load_10min_on_gui_thread_ms", wholeMs, 1, "ms");
+    bench::figure("document_contours_10min_value_by_value_ms", byValueMs, 1, "ms");
+    bench::difference("document_contours_10min_value_by_value_one_list_mb", byValueMs >= 0 ? byValueMb : qQNaN(), 1, "MB");
+    bench::difference("document_load_10min_held_mb", ok ? wholeMb : qQNaN(), 1, "MB");
+    bench::figure("document_open_10min_gui_block_ms", openBlockMs, 1, "ms");
+    bench::figure("document_open_10min_ready_ms", openReadyMs, 1, "ms");
     if (blockMs < 0 || blockMs >= kSelectTargetMs)
         return {QStringLiteral("document_select_10min_gui_block_ms")};
     return {};

@@ -3,6 +3,7 @@
 // merge of 1000 documents written to a file. Medians of a few runs.
 #include "bench_archive_exchange.h"
 
+#include "BenchReport.h"
 #include "BenchStudies.h"
 #include "FakeDocument.h"
 #include "FakeModule.h"
@@ -15,12 +16,12 @@
 #include <cstdio>
 
 namespace {
-constexpr int kExchangeRuns = 7;
+const int kExchangeRuns = bench::pick(7, 1);
 constexpr int kStudyDocuments = 20;
 constexpr int kMergeDocuments = 1000;
 constexpr double kMergeTargetMs = 200;
 // A 30 s MPEG-4 clip at 640 x 480 runs to about 15 MB; only its size matters to a copy.
-constexpr int kVideoBytes = 15 * 1024 * 1024;
+const int kVideoBytes = bench::pick(15, 1) * 1024 * 1024;
 } // namespace
 
 QStringList benchArchiveExchange(int patient, int institute, int creator)
@@ -31,7 +32,9 @@ QStringList benchArchiveExchange(int patient, int institute, int creator)
 
     QScopedPointer<StudyEntity> study(makeBenchStudy(kStudyDocuments, kVideoBytes, patient, institute, creator));
     if (QFileInfo(study->getStorageDir().filePath(study->fileList().first()->computePath())).size() != kVideoBytes) {
-        missed << "exchange_setup";
+        std::fprintf(stderr, "the study to exchange could not be made\n");
+        bench::notMeasured("study_export_import_median");
+        bench::notMeasured("csv_merge_write_median");
         return missed;
     }
 
@@ -57,18 +60,19 @@ QStringList benchArchiveExchange(int patient, int institute, int creator)
         const bool ok = waitFor(module, &LMVPluginInterface::studyDocsMergeComplete);
         auto *writer = many->documentList().first();
         const bool written = ok && writer->exportMergeResultsCsv(QUrl::fromLocalFile(out.filePath("merged.csv")), merged);
-        merge << timer.nsecsElapsed() / 1e6;
+        if (written)
+            merge << timer.nsecsElapsed() / 1e6;
         QObject::disconnect(&module, nullptr, &module, nullptr);
         lines = written ? merged.count(QLatin1Char('\n')) : 0;
     }
 
-    const double exchangeMs = median(exchange);
+    const double exchangeMs = exchangeOk ? median(exchange) : -1;
     const double mergeMs = median(merge);
-    std::printf("study_exchange_documents: %d count\n", kStudyDocuments);
-    std::printf("study_exchange_media: %.1f MB\n", kVideoBytes / 1048576.0);
-    std::printf("study_export_import_median: %.1f ms\n", exchangeMs);
-    std::printf("csv_merge_documents: %d count\n", lines);
-    std::printf("csv_merge_write_median: %.1f ms (target < %.0f ms)\n", mergeMs, kMergeTargetMs);
+    bench::figure("study_exchange_documents", kStudyDocuments, 0, "count");
+    bench::figure("study_exchange_media", kVideoBytes / 1048576.0, 1, "MB");
+    bench::figure("study_export_import_median", exchangeMs, 1, "ms");
+    bench::figure("csv_merge_documents", lines, 0, "count");
+    bench::figure("csv_merge_write_median", mergeMs, 1, "ms (target < %.0f ms)", kMergeTargetMs);
     if (!exchangeOk || exchangeMs >= 2000)
         missed << "study_export_import_median";
     if (lines != kMergeDocuments || mergeMs >= kMergeTargetMs)

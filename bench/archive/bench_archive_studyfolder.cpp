@@ -5,6 +5,7 @@
 // linear. Medians of alternating rounds, in the bench's archive.
 #include "bench_archive_studyfolder.h"
 
+#include "BenchReport.h"
 #include "BenchStudies.h"
 #include "FakeModule.h"
 #include "StudyEntity.h"
@@ -18,8 +19,8 @@
 #include <cstdio>
 
 namespace {
-constexpr int kRounds = 5;
-constexpr qint64 kLargeMediaBytes = 50 * 1024 * 1024;
+const int kRounds = bench::pick(5, 1);
+const qint64 kLargeMediaBytes = qint64(bench::pick(50, 5)) * 1024 * 1024;
 constexpr int kFewDocuments = 100;
 constexpr int kManyDocuments = 1000;
 
@@ -60,11 +61,11 @@ QStringList benchStudyFolders(int patient, int institute, int creator)
             cp << c;
             ours << o;
         }
-        const double oursMs = median(ours), cpMs = median(cp);
-        const double ratio = ok && cpMs > 0 ? oursMs / cpMs : 0;
-        std::printf("study_folder_50mb_export_import_median: %.1f ms\n", oursMs);
-        std::printf("study_folder_50mb_cp_both_ways_median: %.1f ms\n", cpMs);
-        std::printf("study_folder_50mb_ratio_to_cp: %.2f ratio (target <= 1.2)\n", ratio);
+        const double oursMs = ok ? median(ours) : -1, cpMs = ok ? median(cp) : -1;
+        const double ratio = bench::ratio(oursMs, cpMs);
+        bench::figure("study_folder_50mb_export_import_median", oursMs, 1, "ms");
+        bench::figure("study_folder_50mb_cp_both_ways_median", cpMs, 1, "ms");
+        bench::figure("study_folder_50mb_ratio_to_cp", ratio, 2, "ratio (target <= 1.2)");
         if (!ok || ratio > 1.2)
             missed << "study_folder_50mb_ratio_to_cp";
         study->remove();
@@ -83,20 +84,20 @@ QStringList benchStudyFolders(int patient, int institute, int creator)
             fewMs << f;
             manyMs << m;
         }
-        const double manyMedian = median(manyMs), fewMedian = median(fewMs);
-        const double perMany = manyMedian / kManyDocuments, perFew = fewMedian / kFewDocuments;
+        const double manyMedian = ok ? median(manyMs) : -1, fewMedian = ok ? median(fewMs) : -1;
+        const double perMany = bench::ratio(manyMedian, kManyDocuments), perFew = bench::ratio(fewMedian, kFewDocuments);
         // Linear with a fixed part per study: the time per document at 1,000 documents lies between
         // a tenth of the one at 100 (all fixed) and the one at 100 (nothing fixed), 1.2 allowed for
         // noise. Below a tenth the 100-document round took longer than the 1,000-document one: the
         // small case is broken, and the ratio says nothing about growth.
         const bool fewSane = ok && perFew > 0 && perMany > 0 && fewMedian <= manyMedian;
-        const double growth = ok && perFew > 0 ? perMany / perFew : 0;
-        std::printf("study_export_import_1000_documents_median: %.2f s (target < 2)\n", manyMedian / 1000);
-        std::printf("study_export_import_per_document_100: %.2f ms (target <= %.2f ms: the 100-document round within the "
-                    "1,000-document round)\n",
-                    perFew, perMany * kManyDocuments / kFewDocuments);
-        std::printf("study_export_import_per_document_1000: %.2f ms (target < %.2f ms)\n", perMany, 2000.0 / kManyDocuments);
-        std::printf("study_export_import_per_document_growth: %.2f ratio (target 0.1 to 1.2, linear)\n", growth);
+        const double growth = bench::ratio(perMany, perFew);
+        bench::figure("study_export_import_1000_documents_median", bench::ratio(manyMedian, 1000), 2, "s (target < 2)");
+        bench::figure("study_export_import_per_document_100", perFew,
+                      2, "ms (target <= %.2f ms: the 100-document round within the 1,000-document round)",
+                      perMany * kManyDocuments / kFewDocuments);
+        bench::figure("study_export_import_per_document_1000", perMany, 2, "ms (target < %.2f ms)", 2000.0 / kManyDocuments);
+        bench::figure("study_export_import_per_document_growth", growth, 2, "ratio (target 0.1 to 1.2, linear)");
         if (!ok || manyMedian >= 2000)
             missed << "study_export_import_1000_documents_median";
         if (!fewSane)

@@ -5,6 +5,7 @@
 #include "CarotidWallDetection.h"
 #include "WallLineFit.h"
 #include "bench_carotid_plaque.h"
+#include "BenchReport.h"
 #include "LMVOrvella.h"
 #include "ROI_Rectangle.h"
 
@@ -228,66 +229,67 @@ PluginFigures pluginFrameFigures(const Walls& walls, int frames)
     f.medianMs = median(times);
     f.maxMs = *std::max_element(times.begin(), times.end());
     f.coreMedianMs = median(coreTimes);
-    if (!last.value("isValidFrame").toBool() || last.value("diameter").toDouble() > 1e6)
+    if (!last.value("isValidFrame").toBool() || last.value("diameter").toDouble() > 1e6 || f.maps != frames) {
         f.maps = -1; // the frame was not measured: the figures mean nothing
+        f.medianMs = f.maxMs = -1;
+    }
     return f;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    bench::takeShortOption(argc, argv);
     const Walls at10{160, 168, 300, 308};   // 0.8 mm IMT at 10 px/mm
     const Walls at60{110, 158, 290, 338};   // 0.8 mm IMT at 60 px/mm
+    const int pluginFrames = bench::pick(300, 30);
 
-    const Figures f10 = run(10.f, at10, 300);
-    const Figures f60 = run(60.f, at60, 60);
+    const Figures f10 = run(10.f, at10, bench::pick(300, 30));
+    const Figures f60 = run(60.f, at60, bench::pick(60, 6));
     const double ref60 = referenceOperatorMs(60.f, at60);
-    const PlaqueFigures plaque = measurePlaqueComputation(60);
+    const PlaqueFigures plaque = measurePlaqueComputation(bench::pick(60, 6));
 
-    std::printf("wall_detection_10pxmm_median: %.3f ms\n", f10.medianMs);
+    bench::figure("wall_detection_10pxmm_median", f10.medianMs, 3, "ms");
     std::printf("wall_detection_10pxmm_median_target: 0.75 ms\n");
-    std::printf("wall_detection_10pxmm_max: %.3f ms\n", f10.maxMs);
-    std::printf("wall_detection_10pxmm_cpu_median: %.3f ms\n", f10.cpuMedianMs);
-    std::printf("wall_detection_10pxmm_ratio_to_25fps_period: %.4f\n", f10.medianMs / FramePeriodMs);
-    std::printf("wall_detection_60pxmm_median: %.3f ms\n", f60.medianMs);
+    bench::figure("wall_detection_10pxmm_max", f10.maxMs, 3, "ms");
+    bench::figure("wall_detection_10pxmm_cpu_median", f10.cpuMedianMs, 3, "ms");
+    bench::figure("wall_detection_10pxmm_ratio_to_25fps_period", bench::ratio(f10.medianMs, FramePeriodMs), 4, "ratio");
+    bench::figure("wall_detection_60pxmm_median", f60.medianMs, 3, "ms");
     std::printf("wall_detection_60pxmm_median_target: 5 ms\n");
-    std::printf("wall_detection_60pxmm_max: %.3f ms\n", f60.maxMs);
-    std::printf("wall_detection_60pxmm_cpu_median: %.3f ms\n", f60.cpuMedianMs);
-    std::printf("wall_detection_60pxmm_ratio_to_25fps_period: %.4f\n", f60.medianMs / FramePeriodMs);
-    std::printf("per_pixel_operator_only_60pxmm: %.3f ms\n", ref60);
-    std::printf("per_pixel_operator_only_to_frame_ratio_60pxmm: %.1f\n", ref60 / f60.medianMs);
-    std::printf("imt_10pxmm: %.3f mm\n", double(f10.imt));
-    std::printf("diameter_10pxmm: %.3f mm\n", double(f10.diameter));
-    std::printf("imt_60pxmm: %.3f mm\n", double(f60.imt));
-    std::printf("diameter_60pxmm: %.3f mm\n", double(f60.diameter));
-    std::printf("plaque_computation_median: %.3f ms\n", plaque.medianMs);
-    std::printf("plaque_computation_max: %.3f ms\n", plaque.maxMs);
-    std::printf("plaque_computation_stenosis: %.1f %%\n", plaque.stenosis);
-    std::printf("plaque_computation_diameter_lines: %d\n", plaque.lines);
+    bench::figure("wall_detection_60pxmm_max", f60.maxMs, 3, "ms");
+    bench::figure("wall_detection_60pxmm_cpu_median", f60.cpuMedianMs, 3, "ms");
+    bench::figure("wall_detection_60pxmm_ratio_to_25fps_period", bench::ratio(f60.medianMs, FramePeriodMs), 4, "ratio");
+    bench::figure("per_pixel_operator_only_60pxmm", ref60, 3, "ms");
+    bench::figure("per_pixel_operator_only_to_frame_ratio_60pxmm", bench::ratio(ref60, f60.medianMs), 1, "ratio");
+    // No wall found leaves no thickness: the frames were timed, but nothing was measured on them.
+    bench::figure("imt_10pxmm", f10.imt > 0 ? double(f10.imt) : -1, 3, "mm");
+    bench::figure("diameter_10pxmm", f10.diameter > 0 ? double(f10.diameter) : -1, 3, "mm");
+    bench::figure("imt_60pxmm", f60.imt > 0 ? double(f60.imt) : -1, 3, "mm");
+    bench::figure("diameter_60pxmm", f60.diameter > 0 ? double(f60.diameter) : -1, 3, "mm");
+    bench::figure("plaque_computation_median", plaque.medianMs, 3, "ms");
+    bench::figure("plaque_computation_max", plaque.maxMs, 3, "ms");
+    bench::figure("plaque_computation_stenosis", plaque.stenosis, 1, "%%");
+    bench::figure("plaque_computation_diameter_lines", plaque.lines, 0, "lines");
 
     const FitFigures fit = lineFitFigures();
-    std::printf("wall_line_fit_cpu: %.1f us\n", fit.oursUs);
-    std::printf("wall_line_fit_opencv_cpu: %.1f us\n", fit.openCvUs);
-    std::printf("wall_line_fit_ratio_to_opencv: %.3f\n", fit.oursUs / fit.openCvUs);
+    bench::figure("wall_line_fit_cpu", fit.oursUs, 1, "us");
+    bench::figure("wall_line_fit_opencv_cpu", fit.openCvUs, 1, "us");
+    bench::figure("wall_line_fit_ratio_to_opencv", bench::ratio(fit.oursUs, fit.openCvUs), 3, "ratio");
 
-    const PluginFigures plugin10 = pluginFrameFigures(at10, 300);
-    std::printf("plugin_frame_10pxmm_median: %.3f ms\n", plugin10.medianMs);
-    std::printf("plugin_frame_10pxmm_max: %.3f ms\n", plugin10.maxMs);
-    std::printf("plugin_frame_10pxmm_ratio_to_core: %.3f\n", plugin10.medianMs / plugin10.coreMedianMs);
+    const PluginFigures plugin10 = pluginFrameFigures(at10, pluginFrames);
+    bench::figure("plugin_frame_10pxmm_median", plugin10.medianMs, 3, "ms");
+    bench::figure("plugin_frame_10pxmm_max", plugin10.maxMs, 3, "ms");
+    bench::figure("plugin_frame_10pxmm_ratio_to_core", bench::ratio(plugin10.medianMs, plugin10.coreMedianMs), 3, "ratio");
 
-    std::string missed;
-    if (!(plugin10.medianMs < 2.5) || plugin10.maps != 300)
-        missed += " plugin_frame_10pxmm<2.5ms";
+    std::vector<std::string> missed;
+    if (!(plugin10.medianMs >= 0 && plugin10.medianMs < 2.5) || plugin10.maps != pluginFrames)
+        missed.push_back("plugin_frame_10pxmm<2.5ms");
     if (!(f10.medianMs < 0.75))
-        missed += " median_10pxmm<0.75ms";
+        missed.push_back("median_10pxmm<0.75ms");
     if (!(f60.medianMs < 5.0))
-        missed += " median_60pxmm<5ms";
+        missed.push_back("median_60pxmm<5ms");
     if (!(plaque.medianMs < 20.0))
-        missed += " plaque_computation_median<20ms";
-    if (missed.empty())
-        std::printf("targets: met\n");
-    else
-        std::printf("targets: missed:%s\n", missed.c_str());
-    return 0;
+        missed.push_back("plaque_computation_median<20ms");
+    return bench::finish(missed);
 }

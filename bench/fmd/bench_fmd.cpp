@@ -2,6 +2,7 @@
 // synthetic frames, one thread: the core alone, and the plug-in's frame entry as the players call
 // it (a QtAV frame, 10 px/mm, Doppler on), in alternating rounds. Prints "name: value unit" lines
 // and the target verdict.
+#include "BenchReport.h"
 #include "FMDProcessor.h"
 #include "FMDSynthetic.h"
 #include "LMVTesmira.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr double kFramePeriodMs = 40.0;
 constexpr int kDistinctFrames = 50;
-constexpr int kMeasuredFrames = 500;
+const int kMeasuredFrames = bench::pick(500, 50);
 
 struct Figures
 {
@@ -33,8 +34,11 @@ struct Figures
     double dopplerMedianMs = 0;
 };
 
+// -1 (not measured) when there are no values.
 double percentile(std::vector<double> v, double q)
 {
+    if (v.empty())
+        return -1;
     std::sort(v.begin(), v.end());
     return v[size_t(q * double(v.size() - 1) + 0.5)];
 }
@@ -96,8 +100,8 @@ Figures measure(double pxPerMm)
     Figures f;
     f.medianMs = percentile(frameMs, 0.5);
     f.p95Ms = percentile(frameMs, 0.95);
-    f.diameterMedianMs = percentile(diameterNs, 0.5) / 1e6;
-    f.dopplerMedianMs = percentile(dopplerNs, 0.5) / 1e6;
+    f.diameterMedianMs = bench::ratio(percentile(diameterNs, 0.5), 1e6);
+    f.dopplerMedianMs = bench::ratio(percentile(dopplerNs, 0.5), 1e6);
     const float d = processor.diameterResults()->currDiameter();
     if (!(d > 3.5f && d < 4.5f))
         std::printf("warning: tracked diameter %.3f mm at %.0f px/mm (expected about 4)\n", double(d), pxPerMm);
@@ -146,13 +150,14 @@ double measurePlugin(double pxPerMm, float* tracked)
 
 int main(int argc, char** argv)
 {
+    bench::takeShortOption(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The plug-in's entry and the core alone in alternating rounds: the machine is shared.
     std::vector<double> pluginMs, coreMs;
     float tracked = 0.f;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < bench::pick(3, 1); ++round) {
         if (round % 2) {
             pluginMs.push_back(measurePlugin(10.0, &tracked));
             coreMs.push_back(measure(10.0).medianMs);
@@ -173,19 +178,19 @@ int main(int argc, char** argv)
     };
     const Figures f10 = medianRound(10.0);
     const Figures f30 = medianRound(30.0);
-    std::printf("frame_median_10pxmm: %.3f ms\n", f10.medianMs);
-    std::printf("frame_p95_10pxmm: %.3f ms\n", f10.p95Ms);
-    std::printf("diameter_median_10pxmm: %.3f ms\n", f10.diameterMedianMs);
-    std::printf("doppler_median_10pxmm: %.3f ms\n", f10.dopplerMedianMs);
-    std::printf("frame_period_ratio_10pxmm: %.4f ratio\n", f10.medianMs / kFramePeriodMs);
-    std::printf("frame_median_30pxmm: %.3f ms\n", f30.medianMs);
-    std::printf("frame_p95_30pxmm: %.3f ms\n", f30.p95Ms);
-    std::printf("diameter_median_30pxmm: %.3f ms\n", f30.diameterMedianMs);
-    std::printf("doppler_median_30pxmm: %.3f ms\n", f30.dopplerMedianMs);
-    std::printf("frame_period_ratio_30pxmm: %.4f ratio\n", f30.medianMs / kFramePeriodMs);
-    std::printf("plugin_frame_median_10pxmm: %.3f ms\n", pluginMedian);
-    std::printf("core_frame_median_10pxmm_paired: %.3f ms\n", coreMedian);
-    std::printf("plugin_to_core_ratio_10pxmm: %.3f ratio\n", pluginMedian / coreMedian);
+    bench::figure("frame_median_10pxmm", f10.medianMs, 3, "ms");
+    bench::figure("frame_p95_10pxmm", f10.p95Ms, 3, "ms");
+    bench::figure("diameter_median_10pxmm", f10.diameterMedianMs, 3, "ms");
+    bench::figure("doppler_median_10pxmm", f10.dopplerMedianMs, 3, "ms");
+    bench::figure("frame_period_ratio_10pxmm", bench::ratio(f10.medianMs, kFramePeriodMs), 4, "ratio");
+    bench::figure("frame_median_30pxmm", f30.medianMs, 3, "ms");
+    bench::figure("frame_p95_30pxmm", f30.p95Ms, 3, "ms");
+    bench::figure("diameter_median_30pxmm", f30.diameterMedianMs, 3, "ms");
+    bench::figure("doppler_median_30pxmm", f30.dopplerMedianMs, 3, "ms");
+    bench::figure("frame_period_ratio_30pxmm", bench::ratio(f30.medianMs, kFramePeriodMs), 4, "ratio");
+    bench::figure("plugin_frame_median_10pxmm", pluginMedian, 3, "ms");
+    bench::figure("core_frame_median_10pxmm_paired", coreMedian, 3, "ms");
+    bench::figure("plugin_to_core_ratio_10pxmm", bench::ratio(pluginMedian, coreMedian), 3, "ratio");
     std::vector<std::string> missed;
     if (!(f10.medianMs < 3.0))
         missed.push_back("frame_median_10pxmm < 3 ms");
@@ -197,13 +202,5 @@ int main(int argc, char** argv)
         missed.push_back("frame_median_10pxmm < 0.18 ms");
     if (!(f30.medianMs < 0.65))
         missed.push_back("frame_median_30pxmm < 0.65 ms");
-    if (missed.empty()) {
-        std::printf("targets: met\n");
-    } else {
-        std::string all;
-        for (const std::string& m : missed)
-            all += (all.empty() ? "" : ", ") + m;
-        std::printf("targets: missed: %s\n", all.c_str());
-    }
-    return 0;
+    return bench::finish(missed);
 }

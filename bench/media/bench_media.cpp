@@ -3,6 +3,7 @@
 // a study made from a clip stored as it is against a plain stream copy, and DICOM decoding time
 // against a bare libjpeg-turbo loop over the same frames.
 // Prints "name: value unit" lines, then "targets: met" or "targets: missed: <which>".
+#include "BenchReport.h"
 #include "Encoder.h"
 #include "QDicomDecoder.h"
 
@@ -285,24 +286,27 @@ double referenceStreamCopy(const QString &source, const QString &target)
     return ok && packets > 0 ? t.nsecsElapsed() / 1e9 : -1;
 }
 
+// -1 (not measured) when there are no values.
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
+    return values.empty() ? -1.0 : values[values.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    bench::takeShortOption(argc, argv);
     QCoreApplication app(argc, argv);
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
     QTemporaryDir dir;
     QStringList missed;
 
-    // 1. A 640x480, 30 s clip at 25 fps made here, then transcoded.
+    // 1. A 640x480, 30 s clip at 25 fps made here, then transcoded (3 s in a short run).
     const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
-    const int clipFrames = 30 * 25;
+    const int clipSeconds = bench::pick(30, 3);
+    const int clipFrames = clipSeconds * 25;
     {
         Encoder encoder;
         encoder.setFrameRate(25);
@@ -313,12 +317,13 @@ int main(int argc, char **argv)
         for (int i = 0; i < clipFrames; ++i)
             encoder.processCvFrame(clipFrame(i), i * 40.0);
         encoder.stopRecording();
-        std::printf("encode_640x480_fps: %.1f frames/s\n", clipFrames / (t.nsecsElapsed() / 1e9));
+        const bool written = QFile(clip).size() > 0;
+        bench::figure("encode_640x480_fps", written ? clipFrames / (t.nsecsElapsed() / 1e9) : -1, 1, "frames/s");
     }
     {
         // Rounds of the transcoder and of the reference, interleaved in pairs whose order
         // alternates, so that a change of load on the shared machine falls on both alike.
-        constexpr int kPairs = 5;
+        const int kPairs = bench::pick(5, 1);
         std::vector<double> transcodeTimes, referenceTimes, ratios;
         bool ok = true;
         const QString target = dir.filePath(QStringLiteral("transcoded.mp4"));
@@ -347,17 +352,17 @@ int main(int argc, char **argv)
             ok = ok && b > 0;
             transcodeTimes.push_back(a);
             referenceTimes.push_back(b);
-            ratios.push_back(b > 0 ? a / b : 0.0);
+            ratios.push_back(bench::ratio(a, b));
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                 std::printf("pair %d: transcode %.3f s, reference %.3f s\n", pair, a, b);
         }
-        const double seconds = median(transcodeTimes);
-        const double speed = 30.0 / seconds;
-        const double ratio = median(ratios);
-        std::printf("transcode_640x480_30s_time: %.3f s\n", seconds);
-        std::printf("transcode_speed: %.1f x real time\n", speed);
-        std::printf("reference_640x480_30s_time: %.3f s\n", median(referenceTimes));
-        std::printf("transcode_vs_reference: %.3f ratio\n", ratio);
+        const double seconds = ok ? median(transcodeTimes) : -1;
+        const double speed = bench::ratio(clipSeconds, seconds);
+        const double ratio = ok ? median(ratios) : -1;
+        bench::figure("transcode_640x480_30s_time", seconds, 3, "s");
+        bench::figure("transcode_speed", speed, 1, "x real time");
+        bench::figure("reference_640x480_30s_time", ok ? median(referenceTimes) : -1, 3, "s");
+        bench::figure("transcode_vs_reference", ratio, 3, "ratio");
         if (!ok || speed < 4)
             missed << QStringLiteral("transcode_speed");
         if (!ok || ratio > 1.0)
@@ -365,7 +370,8 @@ int main(int argc, char **argv)
     }
 
     // 2. A study made from a 2-minute MPEG-4 clip already as the transcoding stores it: the stream
-    //    is stored as it is, in about the time of a plain stream copy of the same clip.
+    //    is stored as it is, in about the time of a plain stream copy of the same clip (6 s in a
+    //    short run).
     {
         const QString longClip = dir.filePath(QStringLiteral("long clip.mp4"));
         {
@@ -373,11 +379,11 @@ int main(int argc, char **argv)
             encoder.setFrameRate(25);
             encoder.setQuantizer(4);
             encoder.outputFile().setFileName(longClip);
-            for (int i = 0; i < 120 * 25; ++i)
+            for (int i = 0; i < bench::pick(120, 6) * 25; ++i)
                 encoder.processCvFrame(clipFrame(i % clipFrames), i * 40.0);
             encoder.stopRecording();
         }
-        constexpr int kPairs = 5;
+        const int kPairs = bench::pick(5, 1);
         std::vector<double> studyTimes, copyTimes, ratios;
         bool ok = true;
         const QString stored = dir.filePath(QStringLiteral("stored.mp4"));
@@ -408,12 +414,12 @@ int main(int argc, char **argv)
             ok = ok && b > 0;
             studyTimes.push_back(a);
             copyTimes.push_back(b);
-            ratios.push_back(b > 0 ? a / b : 0.0);
+            ratios.push_back(bench::ratio(a, b));
         }
-        const double ratio = median(ratios);
-        std::printf("study_from_mpeg4_clip_time: %.3f s\n", median(studyTimes));
-        std::printf("stream_copy_mpeg4_clip_time: %.3f s\n", median(copyTimes));
-        std::printf("study_from_mpeg4_clip_ratio_to_stream_copy: %.3f ratio\n", ratio);
+        const double ratio = ok ? median(ratios) : -1;
+        bench::figure("study_from_mpeg4_clip_time", ok ? median(studyTimes) : -1, 3, "s");
+        bench::figure("stream_copy_mpeg4_clip_time", ok ? median(copyTimes) : -1, 3, "s");
+        bench::figure("study_from_mpeg4_clip_ratio_to_stream_copy", ratio, 3, "ratio");
         if (!ok || ratio > 1.5)
             missed << QStringLiteral("study_from_mpeg4_clip_ratio_to_stream_copy");
     }
@@ -422,13 +428,16 @@ int main(int argc, char **argv)
     // decoded by a bare libjpeg-turbo loop (the floor), rounds alternating; the fastest of each.
     const QString dicom = dir.filePath(QStringLiteral("cine.dcm"));
     if (!makeJpegDicom(dicom, 100)) {
-        std::printf("dicom_decode_100_frames: failed to make the file\n");
+        std::fprintf(stderr, "the DICOM file could not be made\n");
+        for (const char *name : {"dicom_decode_100_frames", "dicom_decode_fps", "dicom_libjpeg_turbo_100_frames",
+                                 "dicom_decode_ratio_to_libjpeg_turbo"})
+            bench::notMeasured(name);
         missed << QStringLiteral("dicom_decode_100_frames");
     } else {
         const std::vector<QByteArray> fragments = jpegFragments(dicom);
         double seconds = 1e9, floorSeconds = 1e9;
         int frames = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < bench::pick(3, 1); ++round) {
             QElapsedTimer t;
             t.start();
             QDicomDecoder decoder;
@@ -446,20 +455,21 @@ int main(int argc, char **argv)
             seconds = std::min(seconds, t.nsecsElapsed() / 1e9);
             floorSeconds = std::min(floorSeconds, turboLoopSeconds(fragments));
         }
-        const double ratio = floorSeconds > 0 && fragments.size() == 100 ? seconds / floorSeconds : 1e9;
-        std::printf("dicom_decode_100_frames: %.3f s\n", seconds);
-        std::printf("dicom_decode_fps: %.1f frames/s\n", frames / seconds);
-        std::printf("dicom_libjpeg_turbo_100_frames: %.3f s\n", floorSeconds);
-        std::printf("dicom_decode_ratio_to_libjpeg_turbo: %.2f ratio (target <= 1.3)\n", ratio);
-        if (frames != 100 || seconds >= 1.0)
+        // Frames the decoder could not read, or fragments not found, leave nothing to compare.
+        if (frames != 100)
+            seconds = -1;
+        if (fragments.size() != 100)
+            floorSeconds = -1;
+        const double ratio = bench::ratio(seconds, floorSeconds);
+        bench::figure("dicom_decode_100_frames", seconds, 3, "s");
+        bench::figure("dicom_decode_fps", bench::ratio(frames, seconds), 1, "frames/s");
+        bench::figure("dicom_libjpeg_turbo_100_frames", floorSeconds, 3, "s");
+        bench::figure("dicom_decode_ratio_to_libjpeg_turbo", ratio, 2, "ratio (target <= 1.3)");
+        if (seconds < 0 || seconds >= 1.0)
             missed << QStringLiteral("dicom_decode_100_frames");
-        if (frames != 100 || ratio > 1.3)
+        if (ratio < 0 || ratio > 1.3)
             missed << QStringLiteral("dicom_decode_ratio_to_libjpeg_turbo");
     }
 
-    if (missed.isEmpty())
-        std::printf("targets: met\n");
-    else
-        std::printf("targets: missed: %s\n", qPrintable(missed.join(QStringLiteral(", "))));
-    return 0;
+    return bench::finish(missed);
 }

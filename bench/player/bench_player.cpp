@@ -34,6 +34,7 @@
 #include <mutex>
 #include <vector>
 
+#include "BenchReport.h"
 #include "FakeModule.h"
 #include "LiveProcessor.h"
 #include "Processor.h"
@@ -53,10 +54,12 @@ double cpuSeconds()
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-constexpr int kFrames = 1500;    // 60 s at 25 fps: twelve key frames
+// A short run: 10 s, two key frames, a few seeks and pairs, 2 s live.
+const int kFrames = bench::pick(1500, 250); // 60 s at 25 fps: twelve key frames
 constexpr int kGop = 125;
-constexpr int kSeeks = 41;
-constexpr int kPairs = 8;
+const int kSeeks = bench::pick(41, 5);
+const int kPairs = bench::pick(8, 1);
+const int kLiveMs = bench::pick(10000, 2000);
 
 bool makeFile(const QString &path)
 {
@@ -69,14 +72,14 @@ bool makeFile(const QString &path)
 }
 
 // Frames per second of decoding, with the decoder set up as the player sets it up; with
-// `convert`, every frame is also converted to ARGB32 as the processor converts it.
+// `convert`, every frame is also converted to ARGB32 as the processor converts it. -1 when none was.
 double decodeRate(const QString &path, int *frames, bool convert)
 {
     QElapsedTimer t;
     t.start();
     AVFormatContext *fmt = nullptr;
     if (avformat_open_input(&fmt, path.toLocal8Bit().constData(), nullptr, nullptr) < 0)
-        return 0;
+        return -1;
     avformat_find_stream_info(fmt, nullptr);
     const AVCodec *codec = nullptr;
     const int idx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -108,10 +111,10 @@ double decodeRate(const QString &path, int *frames, bool convert)
     avcodec_free_context(&dec);
     avformat_close_input(&fmt);
     *frames = n;
-    return n / (t.nsecsElapsed() / 1e9);
+    return n > 0 ? n / (t.nsecsElapsed() / 1e9) : -1;
 }
 
-// Frames per second delivered through the processor to the module, unpaced.
+// Frames per second delivered through the processor to the module, unpaced; -1 when none was.
 double playerFps(const QString &path, int *frames)
 {
     FakeModule module;
@@ -134,7 +137,7 @@ double playerFps(const QString &path, int *frames)
     const double secs = t.nsecsElapsed() / 1e9;
     *frames = module.videoFrameCount();
     proc.setPlayer(nullptr);
-    return *frames / secs;
+    return *frames > 0 ? *frames / secs : -1;
 }
 
 class Arrivals : public QtAV::VideoRenderer
@@ -190,6 +193,8 @@ double medianSeekMs(const QString &path, int *wrong)
         t.start();
         player.setPosition(qint64(frame) * 40);
         const double got = arrivals.waitFor(before + 1);
+        if (arrivals.arrived() <= before)
+            return -1; // no frame came after the seek
         times.push_back(t.nsecsElapsed() / 1e6);
         if (qRound(got * 25) != frame)
             ++*wrong;
@@ -245,7 +250,7 @@ LiveResult liveHandOff(const QString &output)
     proc.setEncoding(true);
     player.play();
     QEventLoop loop;
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kLiveMs, &loop, &QEventLoop::quit);
     loop.exec();
     proc.setPlayer(nullptr);
     player.stop();
@@ -275,13 +280,14 @@ LiveResult liveHandOff(const QString &output)
 
 int main(int argc, char **argv)
 {
+    bench::takeShortOption(argc, argv);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath("bench640.mp4");
     if (!dir.isValid() || !makeFile(file)) {
-        std::printf("error: cannot make the test file with ffmpeg\n");
-        std::printf("targets: missed: all\n");
-        return 0;
+        std::fprintf(stderr, "error: cannot make the test file with ffmpeg\n");
+        bench::notMeasured("all");
+        return bench::finish(QStringList{QStringLiteral("all")});
     }
     // The machine is shared: each pair measures both back to back, decoding first in one pair and
     // delivery first in the next, so that a load that rises or falls during a pair weighs on
@@ -313,17 +319,18 @@ int main(int argc, char **argv)
         decodeRates.push_back(dec);
         convertRates.push_back(conv);
         deliverRates.push_back(del);
-        ratios.push_back(conv > 0 ? del / conv * 100.0 : 0.0);
-        decodeRatios.push_back(dec > 0 ? del / dec * 100.0 : 0.0);
-        cpuRatios.push_back(delCpu > 0 ? convCpu / delCpu * 100.0 : 0.0);
+        ratios.push_back(bench::ratio(del, conv) * 100.0);
+        decodeRatios.push_back(bench::ratio(del, dec) * 100.0);
+        cpuRatios.push_back(bench::ratio(convCpu, delCpu) * 100.0);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
             std::printf("pair %d: decode %.0f fps, decode and convert %.0f fps (%.0f us cpu/frame), delivery %.0f fps "
                         "(%.0f us cpu/frame)\n",
                         pair, dec, conv, convCpu * 1e6, del, delCpu * 1e6);
     }
+    // A pair with a side not measured leaves the figure not measured.
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+        return v.front() < 0 ? -1 : v[v.size() / 2];
     };
     const double decodeFps = median(decodeRates);
     const double convertFps = median(convertRates);
@@ -333,24 +340,24 @@ int main(int argc, char **argv)
     const double seekMs = medianSeekMs(file, &wrong);
 
     const LiveResult live = liveHandOff(dir.filePath("live.mp4"));
-    const double liveRatio = live.produced > 0 ? 100.0 * live.delivered / live.produced : 0.0;
+    const double liveRatio = bench::ratio(live.delivered, live.produced) * 100.0;
 
-    std::printf("decode_only_rate: %.1f fps\n", decodeFps);
-    std::printf("decode_convert_rate: %.1f fps\n", convertFps);
-    std::printf("delivery_rate: %.1f fps\n", deliverFps);
-    std::printf("delivery_vs_decode_convert_paired: %.1f %%\n", ratio);
+    bench::figure("decode_only_rate", decodeFps, 1, "fps");
+    bench::figure("decode_convert_rate", convertFps, 1, "fps");
+    bench::figure("delivery_rate", deliverFps, 1, "fps");
+    bench::figure("delivery_vs_decode_convert_paired", ratio, 1, "%%");
     std::printf("delivery_vs_decode_convert_paired_target: 85 %%\n");
     // Processor time per frame of decoding and converting over that of delivery: what the
     // delivery path costs beyond that work, whatever the machine's load.
-    std::printf("delivery_vs_decode_convert_cpu: %.1f %%\n", median(cpuRatios));
-    std::printf("delivery_vs_decode_only_paired: %.1f %%\n", median(decodeRatios));
-    std::printf("delivered_frames: %d of %d\n", delivered, converted);
-    std::printf("seek_median: %.1f ms\n", seekMs);
+    bench::figure("delivery_vs_decode_convert_cpu", median(cpuRatios), 1, "%%");
+    bench::figure("delivery_vs_decode_only_paired", median(decodeRatios), 1, "%%");
+    bench::figure("delivered_frames", delivered, 0, "of %d", converted);
+    bench::figure("seek_median", seekMs, 1, "ms");
     std::printf("seek_median_target: 20 ms\n");
-    std::printf("seek_wrong_frames: %d of %d\n", wrong, kSeeks);
-    std::printf("live_delivered_vs_produced: %.1f %% (%d of %d)\n", liveRatio, live.delivered, live.produced);
-    std::printf("live_delay_median: %.1f ms\n", live.medianDelayMs);
-    std::printf("live_recorded_frames_in_file: %d of %d\n", live.inFile, live.recorded);
+    bench::figure("seek_wrong_frames", seekMs >= 0 ? wrong : -1, 0, "of %d", kSeeks);
+    bench::figure("live_delivered_vs_produced", liveRatio, 1, "%% (%d of %d)", live.delivered, live.produced);
+    bench::figure("live_delay_median", live.delivered > 0 ? live.medianDelayMs : -1, 1, "ms");
+    bench::figure("live_recorded_frames_in_file", live.inFile, 0, "of %d", live.recorded);
     QStringList missed;
     if (ratio < 85.0 || delivered != converted || decoded != converted)
         missed << "delivery_vs_decode_convert_paired";
@@ -360,9 +367,5 @@ int main(int argc, char **argv)
         missed << "live_delivered_vs_produced";
     if (live.medianDelayMs >= 20.0)
         missed << "live_delay_median";
-    if (missed.isEmpty())
-        std::printf("targets: met\n");
-    else
-        std::printf("targets: missed: %s\n", qPrintable(missed.join(", ")));
-    return 0;
+    return bench::finish(missed);
 }

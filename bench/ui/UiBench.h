@@ -1,6 +1,11 @@
 // Figures of the user-interface benchmark. Each source file of this folder adds its group of
-// figures with LMV_UI_BENCH; main runs the groups in order and prints the summary line.
+// figures with LMV_UI_BENCH; main runs the groups in order and prints the summary lines
+// (BenchReport.h): a figure whose value is below zero, not a number or infinite was not measured,
+// and fails the run. A short run ("--short", or LMV_BENCH_SHORT set) gives each group small inputs
+// and few repetitions (bench::pick).
 #pragma once
+
+#include "BenchReport.h"
 
 #include <QList>
 #include <QString>
@@ -12,7 +17,17 @@ struct UiFigure {
     bool hasTarget = false;
     bool met = true; // only read when hasTarget
     QString target = QString(); // printed beside the value when set, e.g. "< 150 ms"
+    // A difference (memory given back, time saved), which may fall below zero: only a value that is
+    // not a number or infinite is not measured (see uiDifference).
+    bool signedValue = false;
 };
+
+// The figure as a difference that may fall below zero; NaN when it could not be measured.
+inline UiFigure uiDifference(UiFigure figure)
+{
+    figure.signedValue = true;
+    return figure;
+}
 
 using UiBenchFunction = QList<UiFigure> (*)();
 

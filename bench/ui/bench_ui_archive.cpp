@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int kStudies = 10000;
-constexpr int kRuns = 5;
+const int kStudies = bench::pick(10000, 500);
+const int kRuns = bench::pick(5, 2);
 constexpr int kOpenTargetMs = 150;
 constexpr int kFilterTargetMs = 100;
 const char *kUuid = "{0b1a2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}";

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kCreations = 5;
+const int kCreations = bench::pick(5, 2);
 constexpr double kCreateTargetMs = 300.0;
 
 // One run of the group: the clip and the figures' names and targets.
@@ -34,7 +34,7 @@ struct Setup {
     const char *group;
     QString prefix;      // of the figures' names
     double fps;
-    int frames;          // 6 s
+    int frames;          // 6 s (2 s in a short run)
     bool recording;      // the picture inside a screen recording
     double frameTargetMs;
     int creations;       // the creation figure is printed when above 1
@@ -127,7 +127,13 @@ QList<UiFigure> runCineloop(const Setup &setup)
 
     QObject *recorder = child(screen, "recorder");
     bench.markAt(&plugin, "diameterReady(QVariantMap)");
-    QMetaObject::invokeMethod(recorder, "startAnalysis");
+    // As the Start button calls it (no confirmation: offline, nothing recorded to lose).
+    if (!recorder || !QMetaObject::invokeMethod(recorder, "startAnalysis", Q_ARG(QVariant, QVariant()))) {
+        std::fprintf(stderr, "%s: the analysis cannot be started\n", setup.group);
+        bench.stopMarks();
+        delete screen;
+        return {AnalysisScreenBench::figure(createFigure, creations, kCreateTargetMs), failed};
+    }
     const bool ended = bench.waitFor([&] { return !screen->property("dataRecHasStarted").toBool(); }, 30000);
     const QList<double> perFrame = bench.stopMarks();
     const double renders = bench.rendersPerMark();
@@ -154,10 +160,10 @@ QList<UiFigure> runCineloop(const Setup &setup)
 
 LMV_UI_BENCH(70, "cineloop")
 {
-    return runCineloop({"cineloop", QStringLiteral("ui_cineloop"), 25.0, 150, false, 8.0, kCreations});
+    return runCineloop({"cineloop", QStringLiteral("ui_cineloop"), 25.0, bench::pick(150, 50), false, 8.0, kCreations});
 }
 
 LMV_UI_BENCH(72, "cineloop_realsize")
 {
-    return runCineloop({"cineloop_realsize", QStringLiteral("ui_cineloop_realsize"), 30.0, 180, true, 5.0, 1});
+    return runCineloop({"cineloop_realsize", QStringLiteral("ui_cineloop_realsize"), 30.0, bench::pick(180, 60), true, 5.0, 1});
 }

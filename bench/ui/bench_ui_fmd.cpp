@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kCreations = 5;
+const int kCreations = bench::pick(5, 2);
 constexpr double kBaseline = 2, kIschemia = 2, kVasodilation = 3; // seconds
 constexpr double kCreateTargetMs = 300.0;
 
@@ -227,8 +227,9 @@ QList<UiFigure> runFmd(const Setup &setup)
                  int(perFrame.size()) + 1, recorded, bench.warnings());
     const bool complete = ended && recorded > total - 0.5 && bench.warnings() == 0;
     if (setup.perMinute) {
-        // Frames of a minute of the clip (30 fps), their mean GUI time and the windows rendered.
-        const int minute = 60 * 30;
+        // Frames of a minute of the clip (30 fps; six seconds in a short run), their mean GUI time
+        // and the windows rendered.
+        const int minute = bench::pick(60, 6) * 30;
         const QList<int> &renders = bench.rendersAtMarks();
         const auto rendersPerFrame = [&](int from, int to) {
             to = std::min(to, int(renders.size()) - 1);
@@ -285,9 +286,10 @@ LMV_UI_BENCH(75, "fmd_10min")
 {
     Setup setup{"fmd_10min", QStringLiteral("fmd_10min_gui_per_frame_ms_last_minute"), QStringLiteral("fmd_10min"), true,
                 5.0, 1};
-    setup.phases[0] = 60;
-    setup.phases[1] = 300;
-    setup.phases[2] = 240;
+    // A short run: eighteen seconds.
+    setup.phases[0] = bench::pick(60, 6);
+    setup.phases[1] = bench::pick(300, 6);
+    setup.phases[2] = bench::pick(240, 6);
     setup.speed = 4;
     setup.perMinute = true;
     setup.save = true;

@@ -74,10 +74,13 @@ constexpr double kNextExaminationTargetMb = 5;
 // 2.5 minutes on a quiet one).
 constexpr int kExaminationLimitMs = 60 * 60 * 1000;
 // The reading after leaving: half a minute after Home, as an operator back at the dashboard.
-constexpr int kSettleMs = 30000;
+const int kSettleMs = bench::pick(30000, 2000);
 
 double phase(int i)
 {
+    // A short run: six seconds each (the screen takes no baseline under a few seconds).
+    if (bench::shortRun() && !qEnvironmentVariableIsSet(kMinutesVariable))
+        return 6;
     static const double scale = qEnvironmentVariableIsSet(kMinutesVariable)
         ? qEnvironmentVariable(kMinutesVariable).toDouble() / 10.0 : 1.0;
     return kPhases[i] * scale;
@@ -530,12 +533,13 @@ LMV_UI_BENCH(74, "fmd_memory")
         runChild();
     const UiFigure growthFailed{QStringLiteral("fmd_memory_growth_mb_per_min"), -1, QStringLiteral("MB/min"), true, false,
                                 QStringLiteral("< %1 MB/min").arg(kGrowthTargetMbPerMin)};
-    const UiFigure leftFailed{QStringLiteral("fmd_memory_after_leaving_mb"), -1, QStringLiteral("MB"), true, false,
-                              QStringLiteral("< %1 MB").arg(kLeftBehindTargetMb)};
-    const UiFigure secondFailed{QStringLiteral("fmd_memory_second_exam_mb"), -1, QStringLiteral("MB"), true, false,
-                                QStringLiteral("< %1 MB").arg(kNextExaminationTargetMb)};
-    const UiFigure thirdFailed{QStringLiteral("fmd_memory_third_exam_mb"), -1, QStringLiteral("MB"), true, false,
-                               QStringLiteral("< %1 MB").arg(kNextExaminationTargetMb)};
+    // Memory left behind may be less than before (given back): differences.
+    const UiFigure leftFailed = uiDifference({QStringLiteral("fmd_memory_after_leaving_mb"), qQNaN(), QStringLiteral("MB"),
+                                              true, false, QStringLiteral("< %1 MB").arg(kLeftBehindTargetMb)});
+    const UiFigure secondFailed = uiDifference({QStringLiteral("fmd_memory_second_exam_mb"), qQNaN(), QStringLiteral("MB"),
+                                                true, false, QStringLiteral("< %1 MB").arg(kNextExaminationTargetMb)});
+    const UiFigure thirdFailed = uiDifference({QStringLiteral("fmd_memory_third_exam_mb"), qQNaN(), QStringLiteral("MB"),
+                                               true, false, QStringLiteral("< %1 MB").arg(kNextExaminationTargetMb)});
     const QList<UiFigure> failed{growthFailed, leftFailed, secondFailed, thirdFailed};
     QTemporaryDir data;
     const QString clip = data.filePath(QStringLiteral("brachial.mp4"));
@@ -574,7 +578,7 @@ LMV_UI_BENCH(74, "fmd_memory")
     const auto value = [&](const QString &name) { return values.value(name).toDouble(); };
     const auto judged = [&](const UiFigure &f, double target) {
         const double v = value(f.name);
-        return UiFigure{f.name, v, f.unit, true, v < target, f.target};
+        return UiFigure{f.name, v, f.unit, true, v < target, f.target, f.signedValue};
     };
     return {
         UiFigure{QStringLiteral("fmd_memory_rss_dashboard_mb"), value(QStringLiteral("fmd_memory_rss_dashboard_mb")),

@@ -14,7 +14,7 @@
 
 namespace {
 constexpr int kFrames = 3000;
-constexpr int kRounds = 40;
+const int kRounds = bench::pick(40, 8);
 constexpr double kTargetMs = 4.0;
 
 void fillSeries(LMVGraphValues *series)

@@ -64,7 +64,8 @@ LMV_UI_BENCH(90, "journey")
     }
     std::fprintf(stderr, "journey: slowest %s\n", qPrintable(which));
     figures << UiFigure{QStringLiteral("ui_journey_screen_changes"), double(changes), QStringLiteral("changes")};
-    figures << UiFigure{QStringLiteral("ui_journey_slowest_screen_change_ms"), slowest, QStringLiteral("ms"), true,
+    // No change timed: nothing was measured.
+    figures << UiFigure{QStringLiteral("ui_journey_slowest_screen_change_ms"), changes > 0 ? slowest : -1, QStringLiteral("ms"), true,
                         changes > 0 && slowest < kTargetMs, QStringLiteral("< 300 ms")};
     return figures;
 }

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kRounds = 60;
+const int kRounds = bench::pick(60, 10);
 // Rounds not counted: a screen showing a video has drawn for a while (its scripts are compiled).
-constexpr int kWarmupRounds = 10;
+const int kWarmupRounds = bench::pick(10, 3);
 constexpr double kTargetMs = 3.0; // what a video frame can spare for its marks
 
 // Each overlay counts its paints.
@@ -149,7 +149,7 @@ LMV_UI_BENCH(30, "overlays")
     return {
         UiFigure{QStringLiteral("overlay_frame_baseline"), frame, QStringLiteral("ms")},
         UiFigure{QStringLiteral("overlay_frame_with_overlays"), withOverlays, QStringLiteral("ms")},
-        UiFigure{QStringLiteral("overlay_repaint_added_per_frame"), added, QStringLiteral("ms"), true,
-                 added < kTargetMs},
+        uiDifference({QStringLiteral("overlay_repaint_added_per_frame"), added, QStringLiteral("ms"), true,
+                      added < kTargetMs}),
     };
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kRounds = 25;
+const int kRounds = bench::pick(25, 5);
 constexpr double kTargetMs = 30.0;
 constexpr double kScale = 1.5;
 constexpr double kLeft = 40, kRight = 600, kTop = 140, kBottom = 340;

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kFrames = 300;
+const int kFrames = bench::pick(300, 75);
 constexpr double kTargetFps = 200.0;
 
 const char *kScene = R"(

@@ -54,7 +54,7 @@
 
 namespace {
 
-constexpr double kMinutes = 10;
+const double kMinutes = bench::pick(10.0, 1.0);
 constexpr double kFps = 30;
 constexpr int kLongDocuments = 3;
 constexpr double kBlockTargetMs = 100;
@@ -188,10 +188,10 @@ LMV_UI_BENCH(78, "report_fmd")
                             QStringLiteral("ms")};
         bench.waitFor([] { return false; }, 1000);
         malloc_trim(0);
-        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_rss_mb"), ready ? residentMb() - before : -1,
-                            QStringLiteral("MB")};
+        figures << uiDifference({QStringLiteral("report_engine_start_at_idle_rss_mb"),
+                                 ready ? residentMb() - before : qQNaN(), QStringLiteral("MB")});
         const double writer = residentMbOf(ReportGenerator::instance()->writerProcessId());
-        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_writer_rss_mb"), ready ? writer : -1,
+        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_writer_rss_mb"), ready ? writer : qQNaN(),
                             QStringLiteral("MB")};
     }
 

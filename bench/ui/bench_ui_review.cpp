@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr double kMinutes = 10;
+const double kMinutes = bench::pick(10.0, 1.0);
 constexpr double kGrowthTargetMb = 250;
 constexpr double kExportBlockTargetMs = 100;
 // The screen is made in slices between frames: no turn of the GUI thread may freeze the windows.
@@ -215,8 +215,8 @@ LMV_UI_BENCH(77, "export_multiple")
         bench.waitFor([] { return false; }, 1500);
         malloc_trim(0);
         if (!kind.aggregated && kind.hasTarget)
-            figures << UiFigure{prefix + QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
-                                ok ? residentMb() - before : -1, QStringLiteral("MB")};
+            figures << uiDifference({prefix + QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
+                                     ok ? residentMb() - before : qQNaN(), QStringLiteral("MB")});
         root.reset();
         malloc_trim(0);
     }
@@ -291,8 +291,8 @@ LMV_UI_BENCH(76, "export")
         // What the export keeps a moment after it has ended, its row still selected.
         bench.waitFor([] { return false; }, 1500);
         malloc_trim(0);
-        figures << UiFigure{QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
-                            ok ? residentMb() - before : -1, QStringLiteral("MB")};
+        figures << uiDifference({QString::fromLatin1(kind.name) + QStringLiteral("_kept_mb"),
+                                 ok ? residentMb() - before : qQNaN(), QStringLiteral("MB")});
         root.reset();
     }
     figures << UiFigure{figureName, results, QStringLiteral("ms"), true, results >= 0 && results < kExportBlockTargetMs,
@@ -386,10 +386,10 @@ LMV_UI_BENCH(75, "review")
     const double after = residentMb();
     const double growth = after - before;
     window.reset();
-    return {UiFigure{QStringLiteral("review_open_10min_rss_growth_mb"), growth, QStringLiteral("MB"), true,
-                     growth >= 0 && growth < kGrowthTargetMb, QStringLiteral("< 250 MB")},
-            UiFigure{QStringLiteral("review_open_10min_rss_peak_growth_mb"), qMax(peak, after) - before,
-                     QStringLiteral("MB")},
+    return {uiDifference({QStringLiteral("review_open_10min_rss_growth_mb"), growth, QStringLiteral("MB"), true,
+                          growth >= 0 && growth < kGrowthTargetMb, QStringLiteral("< 250 MB")}),
+            uiDifference({QStringLiteral("review_open_10min_rss_peak_growth_mb"), qMax(peak, after) - before,
+                          QStringLiteral("MB")}),
             UiFigure{QStringLiteral("review_open_10min_read_ms"), readMs, QStringLiteral("ms")},
             UiFigure{QStringLiteral("review_open_10min_shown_ms"), readyMs, QStringLiteral("ms")},
             UiFigure{QStringLiteral("review_open_10min_gui_block_while_reading_ms"), longest, QStringLiteral("ms")},

@@ -33,7 +33,7 @@
 namespace {
 
 constexpr const char *kChildVariable = "LMV_UI_BENCH_STARTUP_CHILD";
-constexpr int kRuns = 5;
+const int kRuns = bench::pick(5, 1);
 constexpr int kTimeoutMs = 60000;
 
 QProcessEnvironment freshEnvironment(const QTemporaryDir &data)
@@ -149,9 +149,10 @@ double programToLogin(const QString &program)
     return programToLogin(program, data);
 }
 
-constexpr int kLargeStudies = 50000;
+// A short run: a hundredth.
+const int kLargeStudies = bench::pick(50000, 500);
 constexpr int kLargeDocumentsPerStudy = 10;
-constexpr int kLargePatients = 1000;
+const int kLargePatients = bench::pick(1000, 50);
 
 // An archive of the program's data folder in `data`, made from the schema script; large or empty.
 bool makeArchive(const QTemporaryDir &data, bool large)

@@ -49,6 +49,7 @@ double uiBenchThreadCpuMs()
 
 int main(int argc, char **argv)
 {
+    bench::takeShortOption(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
@@ -83,18 +84,17 @@ int main(int argc, char **argv)
                 std::printf("%s: %.3f %s (target %s)\n", qPrintable(f.name), f.value, qPrintable(f.unit),
                             qPrintable(f.target));
             std::fflush(stdout);
+            bench::check(f.name.toStdString(), f.value, f.signedValue);
             if (f.hasTarget && !f.met)
                 missed << f.name;
         }
     }
+    for (const QString &name : only)
+        if (std::none_of(groups().cbegin(), groups().cend(), [&](const Group &g) { return g.name == name; }))
+            bench::notMeasured(name.toStdString() + " (no such group)");
     // Ends as the program does: through the event loop, so that what waits for the end (a report's
     // web view, deferred deletions) goes while the application object is whole.
     QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     app.exec();
-    if (missed.isEmpty())
-        std::printf("targets: met\n");
-    else
-        std::printf("targets: missed: %s\n", qPrintable(missed.join(QStringLiteral(", "))));
-    std::fflush(stdout);
-    return 0;
+    return bench::finish(missed);
 }
