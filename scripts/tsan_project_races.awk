@@ -56,31 +56,39 @@ BEGIN {
     for (i = 1; i <= n; ++i)
         projectModule[names[i]] = 1
 }
-/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; counted = 0 }
+/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; oursFreeing = 0; atomic = 0; counted = 0 }
 !inReport { next }
 { report = report $0 "\n" }
 /^  [^ ]/ {
     # The heading of a stack: an access, a previous access, a lock, or where something was made.
     # An atomic access is synchronised on its own side: when the project's code makes it, the report
     # is Qt's implicit sharing (a QString's or QPointer's reference count dropped on a worker, the
-    # last one and the free inside Qt, whose atomics the detector cannot see).
+    # last one and the free inside Qt, whose atomics the detector cannot see). A free (frame #0)
+    # against an atomic access is the same sharing seen from the other side (see the summary).
     counted = $0 !~ /Location is|created at:|created by|As if synchronized|allocated by/ && $0 !~ / [Aa]tomic /
+    if ($0 ~ / [Aa]tomic (read|write)/)
+        atomic = 1
     decided = 0
+    freeing = 0
     next
 }
 /^    #[0-9]+ / {
     if (!counted || decided)
         next
-    # "#N function(args) file:line (module+0xoffset)": the place is the field before the module.
+    # "#N function(args) file:line (module+0xoffset)": the place is the field before the module, the
+    # function the fields between the frame's number and its place.
     place = $(NF - 1)
     module = $NF
-    if (place ~ /^\/usr\/include\// || place ~ /libsanitizer/ || module ~ /^\(libtsan/)
-        next
-    # The function: the fields between the frame's number and its place. Qt's templates of event
-    # delivery and tasks are built into the project's modules too: the function decides first.
     called = ""
     for (i = 2; i < NF - 1; ++i)
         called = called (i > 2 ? " " : "") $i
+    if (place ~ /^\/usr\/include\// || place ~ /libsanitizer/ || module ~ /^\(libtsan/) {
+        if ($1 == "#0" && called ~ /^(free|cfree|realloc|operator delete)/)
+            freeing = 1
+        next
+    }
+    # Qt's templates of event delivery and tasks are built into the project's modules too: the
+    # function decides first.
     if (called ~ dispatch) {
         decided = 1
         next
@@ -91,14 +99,20 @@ BEGIN {
     sub(/\+0x[0-9a-f]+\)$/, "", name)
     sub(/\.so(\.[0-9]+)+$/, ".so", name)
     if (name in projectModule || (place != "<null>" && index(fileOf(place), root) == 1 && isFile(fileOf(place)))) {
-        ours = 1
         decided = 1
+        if (freeing)
+            oursFreeing = 1
+        else
+            ours = 1
     }
     next
 }
 /^SUMMARY: ThreadSanitizer/ {
     inReport = 0
-    if (ours) {
+    # A free against an atomic access is the last drop of a reference count (a QString's data, a
+    # QPointer's count block), the other drops inside Qt where the detector cannot see them; a free
+    # against a plain access is a race.
+    if (ours || (oursFreeing && !atomic)) {
         printf "%s", report
         found = 1
     }

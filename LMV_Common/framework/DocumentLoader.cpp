@@ -157,7 +157,9 @@ bool DocumentLoader::start(QObject *object, bool row)
     QPointer<DocumentLoader> self(this);
     QPointer<StudyDocument> target(document);
     const int documentId = document->id();
-    readers().start([reader, self, target, request, documentId, row]() {
+    // Everything the GUI thread owns or shares (the guards, the reason, the copy) is moved into the
+    // delivery: the worker keeps no reference once it has posted it, so none is let go there.
+    readers().start([reader, self, target, request, documentId, row]() mutable {
         auto reason = std::make_shared<QString>();
         bool badContent = false;
         // Shared with the delivery only: the copy already belongs to the GUI thread and is
@@ -170,7 +172,8 @@ bool DocumentLoader::start(QObject *object, bool row)
             return;
         QMetaObject::invokeMethod(
             app,
-            [self, target, request, documentId, row, reason, badContent, copy = std::move(copy)]() {
+            [self = std::move(self), target = std::move(target), request, documentId, row, reason = std::move(reason),
+             badContent, copy = std::move(copy)]() {
                 if (!self || request != self->m_request)
                     return; // superseded or cancelled
                 self->setLoading(false);

@@ -119,8 +119,9 @@ int start(QApplication &app, LMVInit &lmvInit, QTranslator &translator, const Sc
 
     QPixmap picture(startup::splashPicture(settingsManager()->getConfigSettingValue(QStringLiteral("KELDOR_LOGO"))));
     picture.setDevicePixelRatio(2);
-    // Closed below and never deleted, as the window system may still hold it.
+    // Closed below once the main window is loaded, and deleted by the event loop as it closes.
     auto *splash = new QSplashScreen(picture);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->show();
 
     // The engine owns both image providers and deletes them with itself.

@@ -32,6 +32,8 @@ check 1 "a race wholly inside Qt (the project's only where the memory and the th
   "$reports/qt_only.log"
 check 1 "a race inside Qt's signal delivery, the project's functions below it" "$ours" "$src" \
   "$reports/qt_slot_object.log"
+check 1 "implicitly shared data freed inside Qt, called by the project, against the project's atomic drop" "$ours" \
+  "$src" "$reports/qt_shared_free.log"
 # Of several reports, only the project's is printed, whole.
 check 0 "several reports" "$ours" "$src" "$reports/qt_only.log" "$reports/project_below_qt.log" \
   "$reports/qt_slot_object.log"
