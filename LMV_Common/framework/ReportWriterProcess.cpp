@@ -4,13 +4,53 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
 QString text(const char *source)
 {
     return QCoreApplication::translate("ReportGenerator", source);
+}
+
+// Reaps a helper that has closed its end or was killed, without waiting on this thread: it is
+// looked at again every 10 ms, and killed after two seconds. A helper this program killed is
+// not reported.
+void reapLater(qint64 pid, int tries, bool killedHere, QObject *context)
+{
+    int status = 0;
+    const pid_t done = ::waitpid(pid_t(pid), &status, WNOHANG);
+    if (done == pid_t(pid)) {
+        if (WIFSIGNALED(status) && !(killedHere && WTERMSIG(status) == SIGKILL))
+            qWarning().noquote() << QStringLiteral("ReportGenerator: the report writer ended (crashed)");
+        else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+            qWarning().noquote()
+                << QStringLiteral("ReportGenerator: the report writer ended (exit code %1)").arg(WEXITSTATUS(status));
+        return;
+    }
+    if ((done != 0 && errno != EINTR) || !context)
+        return;
+    if (tries == 0) {
+        ::kill(pid_t(pid), SIGKILL);
+        killedHere = true;
+    }
+    QTimer::singleShot(10, context,
+                       [pid, tries, killedHere, context] { reapLater(pid, tries - 1, killedHere, context); });
 }
 } // namespace
 
@@ -40,41 +80,91 @@ bool ReportWriterProcess::available(QString *why) const
     return false;
 }
 
-bool ReportWriterProcess::start()
+bool ReportWriterProcess::start(QString *failure)
 {
-    if (m_process)
+    if (m_pid > 0)
         return true;
-    QString why;
+    QString &why = *failure;
     if (!available(&why)) {
         emit unavailable(why);
         return false;
     }
-    m_process = new QProcess(this);
-    // The helper's own messages come as replies; what the web engine prints goes where this
-    // program's output goes.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, &ReportWriterProcess::readReplies);
-    connect(m_process, &QProcess::errorOccurred, this, &ReportWriterProcess::processError);
-    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &ReportWriterProcess::processFinished);
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        why = text("PDF reports cannot be written on this computer: the report writer could not be started (%1).")
+                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        qWarning().noquote() << why;
+        emit unavailable(why);
+        return false;
+    }
+    // The helper's end becomes its standard input and output (the copies lose close-on-exec);
+    // its standard error is this program's. It ends when this process does, and checks it was
+    // started by this one.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    const QByteArray program = QFile::encodeName(m_program);
+    const QByteArray parent = QByteArray::number(QCoreApplication::applicationPid());
+    char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("--parent"),
+                    const_cast<char *>(parent.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        why = text("PDF reports cannot be written on this computer: the report writer could not be started (%1).")
+                  .arg(QString::fromLocal8Bit(std::strerror(spawned)));
+        qWarning().noquote() << why;
+        emit unavailable(why);
+        return false;
+    }
+    m_pid = pid;
+    m_channel = ends[0];
+    fcntl(m_channel, F_SETFL, fcntl(m_channel, F_GETFL) | O_NONBLOCK);
+    m_reader = new QSocketNotifier(m_channel, QSocketNotifier::Read, this);
+    connect(m_reader, &QSocketNotifier::activated, this, &ReportWriterProcess::readReplies);
+    m_writer = new QSocketNotifier(m_channel, QSocketNotifier::Write, this);
+    m_writer->setEnabled(false);
+    connect(m_writer, &QSocketNotifier::activated, this, &ReportWriterProcess::flush);
     m_replies.clear();
+    m_outbox.clear();
     m_prepareSent = false;
-    // The helper ends when this process does; it checks it was started by this one.
-    m_process->start(m_program, {QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid())});
     return true;
 }
 
 void ReportWriterProcess::send(const QByteArray &message)
 {
-    if (m_process)
-        m_process->write(message);
+    if (m_channel < 0)
+        return;
+    m_outbox += message;
+    flush();
+}
+
+void ReportWriterProcess::flush()
+{
+    while (!m_outbox.isEmpty() && m_channel >= 0) {
+        const ssize_t sent = ::send(m_channel, m_outbox.constData(), size_t(m_outbox.size()), MSG_NOSIGNAL);
+        if (sent > 0) {
+            m_outbox.remove(0, int(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        // The rest when the helper has read what it has (or its end, seen by the reader).
+        break;
+    }
+    if (m_writer)
+        m_writer->setEnabled(!m_outbox.isEmpty());
 }
 
 void ReportWriterProcess::prepare()
 {
-    if (m_prepareSent && m_process)
+    if (m_prepareSent && m_pid > 0)
         return;
-    if (!start())
+    QString why;
+    if (!start(&why))
         return;
     m_prepareSent = true;
     send(reportwriter::message(reportwriter::Prepare));
@@ -83,9 +173,8 @@ void ReportWriterProcess::prepare()
 void ReportWriterProcess::write(const QByteArray &page, const QUrl &base, bool preview)
 {
     Q_UNUSED(preview)
-    if (!start()) {
-        QString why;
-        available(&why);
+    QString why;
+    if (!start(&why)) {
         emit finished(QByteArray(), why);
         return;
     }
@@ -96,15 +185,27 @@ void ReportWriterProcess::write(const QByteArray &page, const QUrl &base, bool p
 
 void ReportWriterProcess::readReplies()
 {
-    if (!m_process)
+    if (m_channel < 0)
         return;
-    QProcess *process = m_process;
-    m_replies += process->readAllStandardOutput();
+    const qint64 pid = m_pid;
+    char chunk[65536];
+    bool closed = false;
+    for (;;) {
+        const ssize_t got = ::recv(m_channel, chunk, sizeof chunk, 0);
+        if (got > 0) {
+            m_replies.append(chunk, int(got));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        closed = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
     QByteArray body;
     for (;;) {
         const reportwriter::Take taken = reportwriter::takeMessage(m_replies, &body);
         if (taken == reportwriter::Take::Incomplete)
-            return;
+            break;
         if (taken == reportwriter::Take::Broken) {
             qWarning() << "ReportGenerator: the report writer's answer could not be read; it is stopped";
             drop(text("The report writer gave an answer that could not be read; the next report starts it again."));
@@ -112,9 +213,11 @@ void ReportWriterProcess::readReplies()
         }
         takeMessage(body);
         // A reply may end the report, and its receiver start the next one or stop the helper.
-        if (m_process != process)
+        if (m_pid != pid)
             return;
     }
+    if (closed)
+        helperClosed();
 }
 
 void ReportWriterProcess::takeMessage(const QByteArray &body)
@@ -158,54 +261,60 @@ void ReportWriterProcess::takeMessage(const QByteArray &body)
     }
 }
 
-void ReportWriterProcess::processError(QProcess::ProcessError error)
+void ReportWriterProcess::helperClosed()
 {
-    if (error != QProcess::FailedToStart || !m_process)
-        return;
-    const QString reason =
-        text("PDF reports cannot be written on this computer: the report writer could not be started (%1).")
-            .arg(m_process->errorString());
-    qWarning().noquote() << reason;
-    QProcess *process = m_process;
-    m_process = nullptr;
-    process->disconnect(this);
-    process->deleteLater();
-    emit unavailable(reason);
-    failPending(reason);
+    // The helper closes its end only by ending; it is reaped once it has.
+    closeChannel();
+    reapLater(m_pid, 200, false, QCoreApplication::instance());
+    m_pid = 0;
+    failPending(text("The report writer stopped before the report was made; the next report starts it again."));
     emit ended();
 }
 
-void ReportWriterProcess::processFinished(int exitCode, QProcess::ExitStatus status)
+bool ReportWriterProcess::reap(int waitMs, QString *how)
 {
-    if (!m_process)
-        return;
-    // The last replies may still be in the pipe; one may end the report, whose receiver may
-    // start the next helper.
-    QProcess *process = m_process;
-    readReplies();
-    if (m_process != process)
-        return;
-    if (status != QProcess::NormalExit || exitCode != 0)
-        qWarning().noquote() << QStringLiteral("ReportGenerator: the report writer ended (%1)")
-                                    .arg(status == QProcess::NormalExit ? QStringLiteral("exit code %1").arg(exitCode)
-                                                                         : QStringLiteral("crashed"));
-    drop(text("The report writer stopped before the report was made; the next report starts it again."));
+    how->clear();
+    if (m_pid <= 0)
+        return true;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid_t(m_pid), &status, WNOHANG);
+        if (done == pid_t(m_pid)) {
+            if (WIFSIGNALED(status))
+                *how = QStringLiteral("crashed");
+            else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+                *how = QStringLiteral("exit code %1").arg(WEXITSTATUS(status));
+            return true;
+        }
+        if (done < 0 && errno != EINTR)
+            return true; // not ours to wait for any more
+        if (waited.elapsed() >= waitMs)
+            return false;
+        QThread::msleep(2);
+    }
+}
+
+void ReportWriterProcess::closeChannel()
+{
+    delete m_reader;
+    m_reader = nullptr;
+    delete m_writer;
+    m_writer = nullptr;
+    if (m_channel >= 0)
+        ::close(m_channel);
+    m_channel = -1;
+    m_outbox.clear();
 }
 
 void ReportWriterProcess::drop(const QString &reason)
 {
-    if (m_process) {
-        QProcess *process = m_process;
-        m_process = nullptr;
-        process->disconnect(this);
-        if (process->state() != QProcess::NotRunning) {
-            // Reaped when it has gone, without waiting here.
-            connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process,
-                    &QObject::deleteLater);
-            process->kill();
-        } else {
-            process->deleteLater();
-        }
+    if (m_pid > 0) {
+        ::kill(pid_t(m_pid), SIGKILL);
+        closeChannel();
+        reapLater(m_pid, 200, true, QCoreApplication::instance());
+        m_pid = 0;
     }
     failPending(reason);
     emit ended();
@@ -222,28 +331,25 @@ void ReportWriterProcess::failPending(const QString &reason)
 
 void ReportWriterProcess::stop(int waitMs)
 {
-    if (!m_process)
-        return;
-    QProcess *process = m_process;
-    m_process = nullptr;
-    process->disconnect(this);
     m_timeout.stop();
     m_pending = 0;
-    // The helper quits when its input ends.
-    process->closeWriteChannel();
-    if (process->state() != QProcess::NotRunning && !process->waitForFinished(waitMs)) {
-        process->kill();
-        process->waitForFinished(2000);
-    } else if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
-        qWarning().noquote() << QStringLiteral("ReportGenerator: the report writer ended (%1)")
-                                    .arg(process->exitStatus() == QProcess::NormalExit
-                                             ? QStringLiteral("exit code %1").arg(process->exitCode())
-                                             : QStringLiteral("crashed"));
+    if (m_pid <= 0)
+        return;
+    // The helper quits when its input ends; its last replies still have somewhere to go.
+    if (m_channel >= 0)
+        ::shutdown(m_channel, SHUT_WR);
+    QString how;
+    if (!reap(waitMs, &how)) {
+        ::kill(pid_t(m_pid), SIGKILL);
+        reap(2000, &how);
+    } else if (!how.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("ReportGenerator: the report writer ended (%1)").arg(how);
     }
-    delete process;
+    closeChannel();
+    m_pid = 0;
 }
 
 qint64 ReportWriterProcess::processId() const
 {
-    return m_process ? m_process->processId() : 0;
+    return m_pid;
 }

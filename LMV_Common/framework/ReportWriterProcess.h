@@ -2,14 +2,16 @@
 
 #include "ReportPageWriter.h"
 
-#include <QProcess>
 #include <QTimer>
+
+class QSocketNotifier;
 
 // The report pages laid out and printed by the report writer, a helper program beside this
 // library that runs the web engine: the page goes to it over its standard input, the PDF comes
-// back over its standard output. The web engine's start and work never hold this thread, and its
-// memory is the helper's. Only this process can talk to the helper (its pipes); the helper ends
-// when its input closes or this process goes.
+// back over its standard output (both one socket pair that only this process holds). The web
+// engine's start and work never hold this thread, and its memory is the helper's. The helper is
+// spawned without copying this process (a fork of a large program holds its threads for tens of
+// milliseconds); it ends when its input closes or this process goes.
 //
 // A helper that stops (a crash) or does not answer a page in time (then it is stopped) fails the
 // report under way with why; the next page starts a new one. Pages are printed as they are: the
@@ -41,18 +43,26 @@ signals:
     void ended();
 
 private:
-    bool start();
+    bool start(QString *failure);
     void send(const QByteArray &message);
     void readReplies();
     void takeMessage(const QByteArray &body);
-    void processError(QProcess::ProcessError error);
-    void processFinished(int exitCode, QProcess::ExitStatus status);
+    void flush();
+    // The helper's end of the socket has closed: it has ended or is ending.
+    void helperClosed();
+    // Reaps the helper, waiting up to `waitMs`; false when it has not ended by then.
+    bool reap(int waitMs, QString *how);
+    void closeChannel();
     // Lets the helper go (its end is no longer heard) and fails the page under way.
     void drop(const QString &reason);
     void failPending(const QString &reason);
 
     QString m_program;
-    QProcess *m_process = nullptr;
+    qint64 m_pid = 0;
+    int m_channel = -1;
+    QSocketNotifier *m_reader = nullptr;
+    QSocketNotifier *m_writer = nullptr;
+    QByteArray m_outbox;
     QByteArray m_replies;
     // The page under way (0: none) and the last id given.
     quint64 m_pending = 0;

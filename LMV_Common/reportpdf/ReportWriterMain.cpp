@@ -17,6 +17,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -38,6 +40,11 @@ void sendReply(const QByteArray &message)
         const ssize_t written = ::write(repliesFd, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd wait{repliesFd, POLLOUT, 0};
+            ::poll(&wait, 1, -1);
+            continue;
+        }
         if (written <= 0)
             _exit(3); // the program has gone
         data += written;
@@ -83,7 +90,6 @@ class Server : public QObject
 public:
     explicit Server(QWebEngineProfile *profile) : m_writer(profile)
     {
-        fcntl(requestsFd, F_SETFL, fcntl(requestsFd, F_GETFL) | O_NONBLOCK);
         m_notifier = new QSocketNotifier(requestsFd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Server::readRequests);
         connect(&m_writer, &ReportPageWriter::prepared, this, [this] {
@@ -102,7 +108,8 @@ private:
     {
         char chunk[65536];
         for (;;) {
-            const ssize_t got = ::read(requestsFd, chunk, sizeof chunk);
+            // Without waiting (the descriptor itself stays blocking: the replies share it).
+            const ssize_t got = ::recv(requestsFd, chunk, sizeof chunk, MSG_DONTWAIT);
             if (got > 0) {
                 m_requests.append(chunk, int(got));
                 continue;
