@@ -41,6 +41,10 @@ bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
 // What one column shows of the wall it found, beside the lumen and at the region's outer border.
 struct ColumnWall {
+    // Beyond the outer edge's echo the grey falls back to the lumen's and stays there up to the
+    // border; `echo` is then the mean grey of that echo.
+    bool lumenToBorder = false;
+    float echo = 0.f;
     float contrast = 0.f; // grey beyond the outer edge above the lumen's, in lumen spreads
     float lumen = 0.f;    // the lumen's mean grey
     float wall = 0.f;     // the wall's echo: mean grey from the first edge to the outer one (a
@@ -91,6 +95,84 @@ ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsign
     c.border = float(farWall ? meanOver(length - reach, length - 1).first : meanOver(0, reach - 1).first);
     return c;
 }
+
+// A column's grey profile from the lumen side to the region's border, smoothed over `half` samples
+// either way, and the grey of its lumen: where an echo ends and a run as dark as the lumen begins.
+class ColumnProfile {
+public:
+    // Greys of the column's samples in the order from the lumen to the border.
+    void read(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid, int length, bool farWall,
+              int half)
+    {
+        m_length = length;
+        m_sum.assign(size_t(length) + 1, 0.0);
+        m_count.assign(size_t(length) + 1, 0);
+        for (int j = 0; j < length; ++j) {
+            const int i = farWall ? j : length - 1 - j;
+            m_sum[size_t(j) + 1] = m_sum[size_t(j)] + (valid[i] ? image.grey(pts[i].x, pts[i].y) : 0);
+            m_count[size_t(j) + 1] = m_count[size_t(j)] + (valid[i] ? 1 : 0);
+        }
+        m_grey.assign(size_t(length), -1.f);
+        for (int j = 0; j < length; ++j) {
+            const int from = std::max(0, j - half), to = std::min(length, j + half + 1);
+            const int n = m_count[size_t(to)] - m_count[size_t(from)];
+            if (n > 0)
+                m_grey[size_t(j)] = float((m_sum[size_t(to)] - m_sum[size_t(from)]) / n);
+        }
+    }
+
+    // The lumen's level from the smoothed greys from `from` to `first` (less two samples); false
+    // when the column shows too little lumen.
+    bool lumenBefore(int from, int first, int minimum)
+    {
+        m_lumen.clear();
+        for (int j = from; j <= first - 2; ++j)
+            if (m_grey[size_t(j)] >= 0.f)
+                m_lumen.push_back(m_grey[size_t(j)]);
+        if (int(m_lumen.size()) < minimum)
+            return false;
+        // The lumen's speckle from its quartiles (an echo in the lumen before the edge does not
+        // count while it covers less than a quarter of these samples): as dark as the lumen is no
+        // brighter than its upper quartile by more than its quartiles' distance.
+        std::sort(m_lumen.begin(), m_lumen.end());
+        const size_t n = m_lumen.size();
+        const float lower = m_lumen[n / 4], upper = m_lumen[3 * n / 4];
+        m_dark = upper + std::max(upper - lower, 2.f);
+        return true;
+    }
+
+    bool dark(int j) const { return m_grey[size_t(j)] >= 0.f && m_grey[size_t(j)] <= m_dark; }
+
+    // From `from` on, the first sample of the kind asked for (m_length: none before the border).
+    int firstFrom(int from, bool darkSample) const
+    {
+        int j = from;
+        while (j < m_length && dark(j) != darkSample)
+            ++j;
+        return j;
+    }
+
+    // The mean grey from `from` to `to` (excluded).
+    float level(int from, int to) const
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int j = from; j < to; ++j)
+            if (m_grey[size_t(j)] >= 0.f) {
+                sum += m_grey[size_t(j)];
+                ++n;
+            }
+        return n ? float(sum / n) : 0.f;
+    }
+
+private:
+    int m_length = 0;
+    std::vector<double> m_sum;
+    std::vector<int> m_count;
+    std::vector<float> m_grey;
+    std::vector<float> m_lumen;
+    float m_dark = 0.f;
+};
 
 // The columns whose outer points a wall line is made of.
 std::vector<const ColumnWall*> columnsOf(const std::vector<cv::Point>& points,
@@ -363,6 +445,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 m_foam[index] = m_validFoam[next++];
     }
 
+    m_wallEcho[farWall ? 1 : 0] = WallEcho();
     std::vector<cv::Point> pointsLI, pointsMA;
     pointsLI.reserve(ListReserve);
     pointsMA.reserve(ListReserve);
@@ -381,15 +464,29 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // border, a whole wall's MA (taken so on a frame whose echo spoils the LI line) at least its
     // adventitia, about as thick, beyond; the border is judged between, at three quarters.
     const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
+    bool lumenToBorder = false; // the column's, for record()
+    float echoOuter = 0.f;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
+        c.lumenToBorder = lumenToBorder;
+        c.echo = echoOuter;
         c.fromBorder = farWall ? length - 1 - outer : outer;
         c.pair = first != outer;
         columnsMA.push_back(c);
     };
+    ColumnProfile profile;
+    const int profileHalf = std::max(1, h / 2);
+    const int minDarkRun = std::max(2, h);
     std::vector<int> rise(size_t(std::max(length, 0)));
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
+    // The near pairs are judged against the far IMT once one is known (a far wall found since the
+    // region, calibration or threshold was set); before, any pair may be the near wall's two
+    // interfaces: an unknown thickness is not one of 0 pixels.
+    const bool farImtKnown = farImt > 0.f;
     const int farImtPx = int(calibration * farImt + 0.5f);
+    // A single edge within an intima-media thickness of the border may be the LI of a wall the
+    // region cuts in its media: the near wall's is taken as thick as the far wall's, once known.
+    const int singleBand = !farWall && farImtKnown ? std::max(band, farImtPx) : band;
 
     for (int k = 0; k < columns; ++k) {
         const float* F = m_foam.data() + size_t(k) * length;
@@ -421,21 +518,42 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         for (int i = farWall ? 1 : length - 2; i >= 1 && i <= length - 2 && li < 0; i += inward)
             if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
                 li = i;
-        if (li >= 0)
-            for (int i = li + inward; i >= 1 && i <= length - 2 && ma < 0; i += inward)
-                if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
-                    ma = i;
         if (li < 0)
             continue;
-        if (ma < 0) {
-            // A single edge is taken as the media-adventitia interface.
-            pointsMA.push_back(pts[li]);
-            record(pts, valid, li, li);
-            continue;
+        for (int i = li + inward; i >= 1 && i <= length - 2 && ma < 0; i += inward)
+            if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
+                ma = i;
+
+        // What lies beyond the column's outer edge, from the lumen on: a wall's echo goes on into
+        // the tissue beyond it, while beyond an echo in the lumen (a reverberation, a streak) lies
+        // lumen again, then the wall. A wall's two interfaces never lie across a layer as dark as
+        // the lumen.
+        const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
+        profile.read(image, pts, valid, length, farWall, profileHalf);
+        const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin);
+        // The end of the echo from `edge` on and the dark run after it (lumen-side order).
+        const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
+            darkFrom = profile.firstFrom(step(edge), true);
+            darkTo = darkFrom < length ? profile.firstFrom(darkFrom, false) : length;
+            return darkFrom < length && darkTo - darkFrom >= minDarkRun;
+        };
+        int runStart = length, runEnd = length;
+        if (ma >= 0 && lumenSeen && !farWall && !farImtKnown && darkRunAfter(li, runStart, runEnd)
+            && runStart < step(ma)) {
+            // Until the far IMT is known, a near pair across such a layer (an adventitia, a dark
+            // layer, a fascia) is the outer edge alone.
+            ma = -1;
         }
-        if (!farWall && p.checkAgainstFarWall
+        if (ma >= 0 && !farWall && p.checkAgainstFarWall && farImtKnown
             && std::abs(farImtPx - (pts[li].y - pts[ma].y)) > 2) {
             // The near pair disagrees with the far wall's thickness: keep only the outer edge.
+            ma = -1;
+        }
+        lumenToBorder = lumenSeen && darkRunAfter(ma >= 0 ? ma : li, runStart, runEnd) && runEnd >= length;
+        echoOuter = lumenToBorder ? profile.level(step(ma >= 0 ? ma : li), runStart) : 0.f;
+        if (ma < 0) {
+            // A single edge (or a near pair reduced to its first edge) is taken as the
+            // media-adventitia interface.
             pointsMA.push_back(pts[li]);
             record(pts, valid, li, li);
             continue;
@@ -473,11 +591,14 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
         size_t onBorder = 0;
+        std::vector<float> lumenEchoes; // of the columns with lumen up to the border beyond them
         for (const ColumnWall* c : wall) {
+            if (c->lumenToBorder)
+                lumenEchoes.push_back(c->echo);
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->fromBorder < (!c->pair ? band : linesAlong ? reach : behindEcho)) {
+            if (c->fromBorder < (!c->pair ? singleBand : linesAlong ? reach : behindEcho)) {
                 borderSum += c->border;
                 ++onBorder;
             }
@@ -486,6 +607,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // no wall, however well they line up.
         if (medianOf(contrasts) < WallContrastFloor)
             return AlgoWallNotFound;
+        // Lumen up to the border beyond the echo on most columns: an echo in the lumen, the wall
+        // itself outside the region, or a wall with a layer as dark as the lumen beyond it. The
+        // frame tells them apart by the other wall (algoImtProcess).
+        WallEcho& seen = m_wallEcho[farWall ? 1 : 0];
+        seen.lumenBeyond = 2 * lumenEchoes.size() > pointsMA.size();
+        seen.echo = medianOf(lumenEchoes) - medianOf(lumens);
+        seen.wall = medianOf(walls) - medianOf(lumens);
         // The wall that was found (the columns its outer line is made of) lying on the region's
         // outer border on a third of them or more is cut by the region, where the border runs
         // through the wall's echo: its grey there stands above the lumen's by a share of the
@@ -562,7 +690,16 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsLI.reserve(ListReserve);
     nearOut.pointsMA.reserve(ListReserve);
 
-    const AlgoWallError d = algoImtProcessFar(image, farOut);
+    AlgoWallError d = algoImtProcessFar(image, farOut);
+    if (d <= AlgoWallOnlyMA && m_wallEcho[1].lumenBeyond) {
+        // Lumen beyond the far wall's echo up to the border: an echo in the lumen (the near
+        // wall's reverberation, a streak; the far wall outside the region) is fainter than half
+        // the near wall's echo, a wall with a dark layer beyond is as bright as a wall.
+        IMTOutParams nearFirst;
+        if (algoImtProcessNear(image, nearFirst) <= AlgoWallOnlyMA && !m_wallEcho[0].lumenBeyond
+            && m_wallEcho[1].echo < 0.5f * m_wallEcho[0].wall)
+            d = AlgoWallNotFound;
+    }
     lastFarWall = d;
     lastNearWall = AlgoWallNotFound;
     if (d == AlgoWallOnBorder)
@@ -578,7 +715,11 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
 
         // A near wall on the region's border (the top edge runs through it) gives no diameter,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
-        const AlgoWallError e = algoImtProcessNear(image, nearOut);
+        AlgoWallError e = algoImtProcessNear(image, nearOut);
+        // Likewise the near wall against the far one.
+        if (e <= AlgoWallOnlyMA && m_wallEcho[0].lumenBeyond && !m_wallEcho[1].lumenBeyond
+            && m_wallEcho[0].echo < 0.5f * m_wallEcho[1].wall)
+            e = AlgoWallNotFound;
         lastNearWall = e;
         if (e == AlgoWallFound)
             results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),

@@ -77,6 +77,8 @@ private slots:
     void calibrationOutOfRangeInProcess();
     void regionTooLowForWallSearch();
     void singleFarEdgeGivesOnlyMA();
+    void nearPairsAgainstAKnownFarImtOnly_data();
+    void nearPairsAgainstAKnownFarImtOnly();
     void videoDiameterFilterOnStep();
     void heldDiameterNullUntilMeasured();
     void framesWithoutWallsInAClip_data();
@@ -500,6 +502,44 @@ void TestOrvellaWalls::singleFarEdgeGivesOnlyMA()
     QCOMPARE(int(m.results.contourLI.size()), 34); // the near LI only
     QCOMPARE(int(m.results.contourMA.size()), 68);
     QVERIFY(std::fabs(m.results.diameter - 7.8f) < 1e-4f);
+}
+
+void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly_data()
+{
+    QTest::addColumn<float>("earlierFarImt"); // mm, from an earlier frame; 0: none found yet
+    QTest::addColumn<float>("diameter");
+    // Near MA 60, near LI 68, far MA 138 (the far intima not seen): MA to MA 7.8 mm.
+    QTest::newRow("no far IMT yet: the near pairs stand") << 0.f << 7.8f;
+    QTest::newRow("far IMT alike") << 0.8f << 7.8f;
+    // Pairs 8 rows thick against 3: the near LI (row 68) is taken as the near wall's outer line.
+    QTest::newRow("far IMT unlike the near wall") << 0.3f << 7.0f;
+}
+
+// The near wall's pairs are judged against the far IMT only once one is known: a frame whose far
+// intima is not seen, with none found before, keeps the near wall's MA, in a video and in a single
+// image.
+void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly()
+{
+    QFETCH(float, earlierFarImt);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.farLIEdge = false;
+    w.noise = 2;
+    const auto pixels = makeBMode(w);
+    for (bool singleImage : {false, true}) {
+        if (singleImage && earlierFarImt > 0.f)
+            continue; // a still has no earlier frame
+        CarotidWallDetection det;
+        det.singleImageMode = singleImage;
+        QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+        QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120)), AlgoImtSuccess);
+        det.farImt = earlierFarImt;
+        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+        QCOMPARE(m.code, AlgoImtSuccess);
+        QVERIFY(!det.farImtValid);
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    }
 }
 
 // Video frames: the diameter passes through the 7-tap filter once seven values are held.
