@@ -479,20 +479,22 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     const int minDarkRun = std::max(2, h);
     std::vector<int> rise(size_t(std::max(length, 0)));
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
-    // The near pairs are judged against the far IMT once one is known (a far wall found since the
-    // region, calibration or threshold was set); before, any pair may be the near wall's two
-    // interfaces: an unknown thickness is not one of 0 pixels.
+    // A far IMT is known once a far wall was found since the region, calibration or threshold was
+    // set; an unknown thickness is not one of 0 pixels.
     const bool farImtKnown = farImt > 0.f;
     const int farImtPx = int(calibration * farImt + 0.5f);
     // A single edge within an intima-media thickness of the border may be the LI of a wall the
     // region cuts in its media: the near wall's is taken as thick as the far wall's, once known.
     const int singleBand = !farWall && farImtKnown ? std::max(band, farImtPx) : band;
 
-    for (int k = 0; k < columns; ++k) {
+    const int inward = farWall ? 1 : -1; // from the lumen into the wall
+    // The column's two interfaces (-1: none): the lumen-intima interface is the first strong edge
+    // from the lumen side; the media-adventitia interface the first edge beyond it of a share of
+    // its strength.
+    const auto findEdges = [&](int k, int& li, int& ma) {
         const float* F = m_foam.data() + size_t(k) * length;
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
-
         // Grey level towards the wall minus grey level towards the lumen.
         float columnMax = 0.f;
         for (int i = 0; i < length; ++i) {
@@ -510,19 +512,40 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                            && F[i] > F[i - 1] && F[i] > F[i + 1]
                            && (!p.requireRisingEdge || float(rise[i]) > p.gradientThreshold);
         }
-
-        // The lumen-intima interface is the first strong edge from the lumen side; the
-        // media-adventitia interface the first edge beyond it of a share of its strength.
-        int li = -1, ma = -1;
-        const int inward = farWall ? 1 : -1; // from the lumen into the wall
+        li = -1;
+        ma = -1;
         for (int i = farWall ? 1 : length - 2; i >= 1 && i <= length - 2 && li < 0; i += inward)
             if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
                 li = i;
+        if (li >= 0)
+            for (int i = li + inward; i >= 1 && i <= length - 2 && ma < 0; i += inward)
+                if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
+                    ma = i;
+    };
+    // The thickness the near pairs are judged against: the far IMT once known; before, the near
+    // wall's own, the median of its pairs (pairs of edges that are not its interfaces, such as a
+    // band's face and an edge in the tissue beyond, scatter about it).
+    int nearImtPx = farImtPx;
+    if (!farWall && p.checkAgainstFarWall && !farImtKnown) {
+        std::vector<float> thickness;
+        for (int k = 0; k < columns; ++k) {
+            int li, ma;
+            findEdges(k, li, ma);
+            if (li >= 0 && ma >= 0) {
+                const cv::Point* pts = m_samples.data() + size_t(k) * length;
+                thickness.push_back(float(pts[li].y - pts[ma].y));
+            }
+        }
+        nearImtPx = int(medianOf(thickness));
+    }
+
+    for (int k = 0; k < columns; ++k) {
+        const unsigned char* valid = m_valid.data() + size_t(k) * length;
+        const cv::Point* pts = m_samples.data() + size_t(k) * length;
+        int li, ma;
+        findEdges(k, li, ma);
         if (li < 0)
             continue;
-        for (int i = li + inward; i >= 1 && i <= length - 2 && ma < 0; i += inward)
-            if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
-                ma = i;
 
         // What lies beyond the column's outer edge, from the lumen on: a wall's echo goes on into
         // the tissue beyond it, while beyond an echo in the lumen (a reverberation, a streak) lies
@@ -544,9 +567,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // layer, a fascia) is the outer edge alone.
             ma = -1;
         }
-        if (ma >= 0 && !farWall && p.checkAgainstFarWall && farImtKnown
-            && std::abs(farImtPx - (pts[li].y - pts[ma].y)) > 2) {
-            // The near pair disagrees with the far wall's thickness: keep only the outer edge.
+        if (ma >= 0 && !farWall && p.checkAgainstFarWall
+            && std::abs(nearImtPx - (pts[li].y - pts[ma].y)) > 2) {
+            // The near pair disagrees with the wall's thickness: keep only the outer edge.
             ma = -1;
         }
         lumenToBorder = lumenSeen && darkRunAfter(ma >= 0 ? ma : li, runStart, runEnd) && runEnd >= length;
