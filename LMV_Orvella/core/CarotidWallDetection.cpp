@@ -100,25 +100,29 @@ ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsign
 // either way, and the grey of its lumen: where an echo ends and a run as dark as the lumen begins.
 class ColumnProfile {
 public:
-    // Greys of the column's samples in the order from the lumen to the border.
-    void read(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid, int length, bool farWall,
-              int half)
+    // The greys of the column's samples (`greys`, in sample order) taken from the lumen to the
+    // border.
+    void read(const int* greys, const unsigned char* valid, int length, bool farWall, int half)
     {
         m_length = length;
-        m_sum.assign(size_t(length) + 1, 0.0);
-        m_count.assign(size_t(length) + 1, 0);
+        m_half = half;
+        m_sum.resize(size_t(length) + 1);
+        m_count.resize(size_t(length) + 1);
+        m_sum[0] = 0;
+        m_count[0] = 0;
         for (int j = 0; j < length; ++j) {
             const int i = farWall ? j : length - 1 - j;
-            m_sum[size_t(j) + 1] = m_sum[size_t(j)] + (valid[i] ? image.grey(pts[i].x, pts[i].y) : 0);
+            m_sum[size_t(j) + 1] = m_sum[size_t(j)] + (valid[i] ? greys[i] : 0);
             m_count[size_t(j) + 1] = m_count[size_t(j)] + (valid[i] ? 1 : 0);
         }
-        m_grey.assign(size_t(length), -1.f);
-        for (int j = 0; j < length; ++j) {
-            const int from = std::max(0, j - half), to = std::min(length, j + half + 1);
-            const int n = m_count[size_t(to)] - m_count[size_t(from)];
-            if (n > 0)
-                m_grey[size_t(j)] = float((m_sum[size_t(to)] - m_sum[size_t(from)]) / n);
-        }
+    }
+
+    // The smoothed grey of sample j (-1: no valid sample about it).
+    float grey(int j) const
+    {
+        const int from = std::max(0, j - m_half), to = std::min(m_length, j + m_half + 1);
+        const int n = m_count[size_t(to)] - m_count[size_t(from)];
+        return n > 0 ? float(m_sum[size_t(to)] - m_sum[size_t(from)]) / float(n) : -1.f;
     }
 
     // The lumen's level from the smoothed greys from `from` to `first` (less two samples); false
@@ -126,22 +130,31 @@ public:
     bool lumenBefore(int from, int first, int minimum)
     {
         m_lumen.clear();
-        for (int j = from; j <= first - 2; ++j)
-            if (m_grey[size_t(j)] >= 0.f)
-                m_lumen.push_back(m_grey[size_t(j)]);
+        for (int j = from; j <= first - 2; ++j) {
+            const float g = grey(j);
+            if (g >= 0.f)
+                m_lumen.push_back(g);
+        }
         if (int(m_lumen.size()) < minimum)
             return false;
         // The lumen's speckle from its quartiles (an echo in the lumen before the edge does not
         // count while it covers less than a quarter of these samples): as dark as the lumen is no
         // brighter than its upper quartile by more than its quartiles' distance.
-        std::sort(m_lumen.begin(), m_lumen.end());
         const size_t n = m_lumen.size();
-        const float lower = m_lumen[n / 4], upper = m_lumen[3 * n / 4];
+        std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(3 * n / 4), m_lumen.end());
+        const float upper = m_lumen[3 * n / 4];
+        std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(n / 4),
+                         m_lumen.begin() + std::ptrdiff_t(3 * n / 4));
+        const float lower = m_lumen[n / 4];
         m_dark = upper + std::max(upper - lower, 2.f);
         return true;
     }
 
-    bool dark(int j) const { return m_grey[size_t(j)] >= 0.f && m_grey[size_t(j)] <= m_dark; }
+    bool dark(int j) const
+    {
+        const float g = grey(j);
+        return g >= 0.f && g <= m_dark;
+    }
 
     // From `from` on, the first sample of the kind asked for (m_length: none before the border).
     int firstFrom(int from, bool darkSample) const
@@ -152,24 +165,24 @@ public:
         return j;
     }
 
-    // The mean grey from `from` to `to` (excluded).
+    // The mean smoothed grey from `from` to `to` (excluded).
     float level(int from, int to) const
     {
         double sum = 0.0;
         int n = 0;
-        for (int j = from; j < to; ++j)
-            if (m_grey[size_t(j)] >= 0.f) {
-                sum += m_grey[size_t(j)];
+        for (int j = from; j < to; ++j) {
+            const float g = grey(j);
+            if (g >= 0.f) {
+                sum += double(g);
                 ++n;
             }
+        }
         return n ? float(sum / n) : 0.f;
     }
 
 private:
-    int m_length = 0;
-    std::vector<double> m_sum;
-    std::vector<int> m_count;
-    std::vector<float> m_grey;
+    int m_length = 0, m_half = 1;
+    std::vector<int> m_sum, m_count;
     std::vector<float> m_lumen;
     float m_dark = 0.f;
 };
@@ -477,7 +490,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     ColumnProfile profile;
     const int profileHalf = std::max(1, h / 2);
     const int minDarkRun = std::max(2, h);
-    std::vector<int> rise(size_t(std::max(length, 0)));
+    std::vector<int> rise(size_t(std::max(length, 0))), greys(size_t(std::max(length, 0)));
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
     // A far IMT is known once a far wall was found since the region, calibration or threshold was
     // set; an unknown thickness is not one of 0 pixels.
@@ -503,6 +516,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 continue;
             const int below = image.grey(pts[i].x, pts[i].y + 1);
             const int above = image.grey(pts[i].x, pts[i].y - 1);
+            greys[i] = image.grey(pts[i].x, pts[i].y);
             rise[i] = farWall ? below - above : above - below;
             if (float(rise[i]) > p.gradientThreshold)
                 columnMax = std::max(columnMax, F[i]);
@@ -552,7 +566,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // lumen again, then the wall. A wall's two interfaces never lie across a layer as dark as
         // the lumen.
         const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
-        profile.read(image, pts, valid, length, farWall, profileHalf);
+        profile.read(greys.data(), valid, length, farWall, profileHalf);
         const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin);
         // The end of the echo from `edge` on and the dark run after it (lumen-side order).
         const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
