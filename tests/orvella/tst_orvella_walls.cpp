@@ -79,6 +79,8 @@ private slots:
     void singleFarEdgeGivesOnlyMA();
     void nearPairsAgainstAKnownFarImtOnly_data();
     void nearPairsAgainstAKnownFarImtOnly();
+    void wallsJudgedByWhatLiesBeyond_data();
+    void wallsJudgedByWhatLiesBeyond();
     void videoDiameterFilterOnStep();
     void heldDiameterNullUntilMeasured();
     void framesWithoutWallsInAClip_data();
@@ -539,6 +541,68 @@ void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly()
         QVERIFY(!det.farImtValid);
         QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
                  qPrintable(QString::number(double(det.diameterMm))));
+    }
+}
+
+void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond_data()
+{
+    // The reference image at 10 px/mm (near MA 60, near LI 68, far LI 130, far MA 138), or with
+    // walls 1.4 mm thick (near MA 54, far MA 144); a faint echo along the walls in the lumen
+    // (grey 60 over a lumen of 20 and walls of 120 to 220) at `echoRow`, 2 rows thick (0: none).
+    QTest::addColumn<bool>("thick");
+    QTest::addColumn<int>("echoRow");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<float>("diameter"); // 0: none
+    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << 40 << 160 << 7.8f;
+    // The far wall lies wholly beyond the bottom edge: the echo, with lumen beyond it up to the
+    // border, is no far wall.
+    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << 40 << 125 << 0.f;
+    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << 40 << 120 << 0.f;
+    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << 73 << 160 << 0.f;
+    QTest::newRow("thick walls inside") << true << 0 << 36 << 164 << 9.0f;
+    // The top edge 0.3 mm inside the near MA: its LI lies 1.1 mm from the border, within the
+    // far wall's 1.4 mm.
+    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << 57 << 164 << 0.f;
+}
+
+// A wall is what has the adventitia's echo beyond its outer line: an echo in the lumen along the
+// walls, with lumen beyond it, is no wall, and a thick wall's LI with its media up to the border is
+// a cut wall. Both give no diameter; the far IMT of a whole far wall stands.
+void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
+{
+    QFETCH(bool, thick);
+    QFETCH(int, echoRow);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.noise = 3;
+    if (thick) {
+        w.nearMA = 54;
+        w.farMA = 144;
+    }
+    w.echoRow = echoRow;
+    w.echoRows = echoRow > 0 ? 2 : 0;
+    w.echo = 60;
+    const auto pixels = makeBMode(w);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    if (diameter > 0.f) {
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    } else {
+        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+        QCOMPARE(m.results.diameter, OrvellaNull);
+    }
+    if (bottom > w.farMA) {
+        const float imt = float(w.farMA - w.farLI) / 10.f;
+        QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    } else {
+        QVERIFY(!det.farImtValid);
     }
 }
 
