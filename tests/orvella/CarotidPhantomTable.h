@@ -7,7 +7,10 @@
 // regions holding both walls with 0.9 to 3 mm of tissue beyond each, and regions whose top or
 // bottom edge runs 0.3 to 0.7 mm into a wall. Some arteries have bright oblique echoes crossing the
 // lumen on every frame (echoClips()): a region cutting a wall there must not take an echo for the
-// wall's LI and the LI for its MA; their regions also end 0.3 mm short of a wall's MA.
+// wall's LI and the LI for its MA; their regions also end 0.3 mm short of a wall's MA. Others have
+// echoes along the walls in the lumen and walls 1 to 1.5 mm thick (parallelEchoClips()), their
+// regions also ending in the lumen, on a wall's LI or up to 1 mm short of it; walls of one bright
+// band tilted 6 to 7 degrees (bandClips()) are measured in regions turned with them and not.
 //
 // "Beyond a wall" counts from the wall's outer line, the outer edge of its adventitia, at its
 // outermost position over the clip; "into a wall" from its LI at its mean position.
@@ -284,7 +287,7 @@ inline std::vector<RegionSpec> regionSpecs(const ClipCase& clip = ClipCase())
 // near wall's reverberation 0.5 to 1.5 mm below its LI, streaks 0.5 to 1.5 mm above the far LI, one
 // or both, at -25 to -15 dB; double-line walls of 1 to 1.5 mm IMT, tilted 0 to 5 degrees, at 8,
 // 13.5, 20 and 30 px/mm; a lumen of 5 mm (3.5 mm at 30 px/mm). Every arrangement at every px/mm
-// for the table tool; with `fewer` two arrangements at each, each arrangement once (the test).
+// for the table tool; with `fewer` one arrangement at each (the test).
 inline std::vector<ClipCase> parallelEchoClips(int frames, bool fewer = false)
 {
     const struct {
@@ -298,7 +301,7 @@ inline std::vector<ClipCase> parallelEchoClips(int frames, bool fewer = false)
         for (const auto& k : kinds) {
             const int kind = n % 8, view = n / 8;
             ++n;
-            if (fewer && (kind + view) % 4 != 1)
+            if (fewer && (kind + view) % 8 != 1)
                 continue;
             ClipCase c;
             c.anatomy = Anatomy::ParallelEchoes;

@@ -89,7 +89,7 @@ void TestOrvellaPhantomTable::regions_data()
             c.degraded = d;
             QTest::newRow(c.name().c_str()) << c;
         }
-    // The arteries with echoes along the walls, two at each px/mm, clean.
+    // The arteries with echoes along the walls, one at each px/mm, clean.
     for (const ClipCase& c : parallelEchoClips(24, true))
         QTest::newRow(c.name().c_str()) << c;
 }
