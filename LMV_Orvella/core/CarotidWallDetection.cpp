@@ -41,6 +41,10 @@ bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
 // What one column shows of the wall it found, beside the lumen and at the region's outer border.
 struct ColumnWall {
+    // Beyond the outer edge's echo the grey falls back to the lumen's and stays there up to the
+    // border; `echo` is then the mean grey of that echo.
+    bool lumenToBorder = false;
+    float echo = 0.f;
     float contrast = 0.f; // grey beyond the outer edge above the lumen's, in lumen spreads
     float lumen = 0.f;    // the lumen's mean grey
     float wall = 0.f;     // the wall's echo: mean grey from the first edge to the outer one (a
@@ -91,6 +95,97 @@ ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsign
     c.border = float(farWall ? meanOver(length - reach, length - 1).first : meanOver(0, reach - 1).first);
     return c;
 }
+
+// A column's grey profile from the lumen side to the region's border, smoothed over `half` samples
+// either way, and the grey of its lumen: where an echo ends and a run as dark as the lumen begins.
+class ColumnProfile {
+public:
+    // The greys of the column's samples (`greys`, in sample order) taken from the lumen to the
+    // border.
+    void read(const int* greys, const unsigned char* valid, int length, bool farWall, int half)
+    {
+        m_length = length;
+        m_half = half;
+        m_sum.resize(size_t(length) + 1);
+        m_count.resize(size_t(length) + 1);
+        m_sum[0] = 0;
+        m_count[0] = 0;
+        for (int j = 0; j < length; ++j) {
+            const int i = farWall ? j : length - 1 - j;
+            m_sum[size_t(j) + 1] = m_sum[size_t(j)] + (valid[i] ? greys[i] : 0);
+            m_count[size_t(j) + 1] = m_count[size_t(j)] + (valid[i] ? 1 : 0);
+        }
+    }
+
+    // The smoothed grey of sample j (-1: no valid sample about it).
+    float grey(int j) const
+    {
+        const int from = std::max(0, j - m_half), to = std::min(m_length, j + m_half + 1);
+        const int n = m_count[size_t(to)] - m_count[size_t(from)];
+        return n > 0 ? float(m_sum[size_t(to)] - m_sum[size_t(from)]) / float(n) : -1.f;
+    }
+
+    // The lumen's level from the smoothed greys from `from` to `first` (less two samples); false
+    // when the column shows too little lumen.
+    bool lumenBefore(int from, int first, int minimum)
+    {
+        m_lumen.clear();
+        for (int j = from; j <= first - 2; ++j) {
+            const float g = grey(j);
+            if (g >= 0.f)
+                m_lumen.push_back(g);
+        }
+        if (int(m_lumen.size()) < minimum)
+            return false;
+        // The lumen's speckle from its quartiles (an echo in the lumen before the edge does not
+        // count while it covers less than a quarter of these samples): as dark as the lumen is no
+        // brighter than its upper quartile by more than its quartiles' distance.
+        const size_t n = m_lumen.size();
+        std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(3 * n / 4), m_lumen.end());
+        const float upper = m_lumen[3 * n / 4];
+        std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(n / 4),
+                         m_lumen.begin() + std::ptrdiff_t(3 * n / 4));
+        const float lower = m_lumen[n / 4];
+        m_dark = upper + std::max(upper - lower, 2.f);
+        return true;
+    }
+
+    bool dark(int j) const
+    {
+        const float g = grey(j);
+        return g >= 0.f && g <= m_dark;
+    }
+
+    // From `from` on, the first sample of the kind asked for (m_length: none before the border).
+    int firstFrom(int from, bool darkSample) const
+    {
+        int j = from;
+        while (j < m_length && dark(j) != darkSample)
+            ++j;
+        return j;
+    }
+
+    // The mean smoothed grey from `from` to `to` (excluded).
+    float level(int from, int to) const
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int j = from; j < to; ++j) {
+            const float g = grey(j);
+            if (g >= 0.f) {
+                sum += double(g);
+                ++n;
+            }
+        }
+        return n ? float(sum / n) : 0.f;
+    }
+
+private:
+    int m_length = 0, m_half = 1;
+    std::vector<int> m_sum, m_count;
+    std::vector<float> m_lumen;
+    float m_dark = 0.f;
+};
 
 // The columns whose outer points a wall line is made of.
 std::vector<const ColumnWall*> columnsOf(const std::vector<cv::Point>& points,
@@ -363,6 +458,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 m_foam[index] = m_validFoam[next++];
     }
 
+    m_wallEcho[farWall ? 1 : 0] = WallEcho();
     std::vector<cv::Point> pointsLI, pointsMA;
     pointsLI.reserve(ListReserve);
     pointsMA.reserve(ListReserve);
@@ -381,21 +477,37 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // border, a whole wall's MA (taken so on a frame whose echo spoils the LI line) at least its
     // adventitia, about as thick, beyond; the border is judged between, at three quarters.
     const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
+    bool lumenToBorder = false; // the column's, for record()
+    float echoOuter = 0.f;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
+        c.lumenToBorder = lumenToBorder;
+        c.echo = echoOuter;
         c.fromBorder = farWall ? length - 1 - outer : outer;
         c.pair = first != outer;
         columnsMA.push_back(c);
     };
-    std::vector<int> rise(size_t(std::max(length, 0)));
+    ColumnProfile profile;
+    const int profileHalf = std::max(1, h / 2);
+    const int minDarkRun = std::max(2, h);
+    std::vector<int> rise(size_t(std::max(length, 0))), greys(size_t(std::max(length, 0)));
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
+    // A far IMT is known once a far wall was found since the region, calibration or threshold was
+    // set; an unknown thickness is not one of 0 pixels.
+    const bool farImtKnown = farImt > 0.f;
     const int farImtPx = int(calibration * farImt + 0.5f);
+    // A single edge within an intima-media thickness of the border may be the LI of a wall the
+    // region cuts in its media: the near wall's is taken as thick as the far wall's, once known.
+    const int singleBand = !farWall && farImtKnown ? std::max(band, farImtPx) : band;
 
-    for (int k = 0; k < columns; ++k) {
+    const int inward = farWall ? 1 : -1; // from the lumen into the wall
+    // The column's two interfaces (-1: none): the lumen-intima interface is the first strong edge
+    // from the lumen side; the media-adventitia interface the first edge beyond it of a share of
+    // its strength.
+    const auto findEdges = [&](int k, int& li, int& ma) {
         const float* F = m_foam.data() + size_t(k) * length;
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
-
         // Grey level towards the wall minus grey level towards the lumen.
         float columnMax = 0.f;
         for (int i = 0; i < length; ++i) {
@@ -404,6 +516,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 continue;
             const int below = image.grey(pts[i].x, pts[i].y + 1);
             const int above = image.grey(pts[i].x, pts[i].y - 1);
+            greys[i] = image.grey(pts[i].x, pts[i].y);
             rise[i] = farWall ? below - above : above - below;
             if (float(rise[i]) > p.gradientThreshold)
                 columnMax = std::max(columnMax, F[i]);
@@ -413,11 +526,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                            && F[i] > F[i - 1] && F[i] > F[i + 1]
                            && (!p.requireRisingEdge || float(rise[i]) > p.gradientThreshold);
         }
-
-        // The lumen-intima interface is the first strong edge from the lumen side; the
-        // media-adventitia interface the first edge beyond it of a share of its strength.
-        int li = -1, ma = -1;
-        const int inward = farWall ? 1 : -1; // from the lumen into the wall
+        li = -1;
+        ma = -1;
         for (int i = farWall ? 1 : length - 2; i >= 1 && i <= length - 2 && li < 0; i += inward)
             if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
                 li = i;
@@ -425,17 +535,62 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             for (int i = li + inward; i >= 1 && i <= length - 2 && ma < 0; i += inward)
                 if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
                     ma = i;
+    };
+    // The thickness the near pairs are judged against: the far IMT once known; before, the near
+    // wall's own, the median of its pairs (pairs of edges that are not its interfaces, such as a
+    // band's face and an edge in the tissue beyond, scatter about it).
+    int nearImtPx = farImtPx;
+    if (!farWall && p.checkAgainstFarWall && !farImtKnown) {
+        std::vector<float> thickness;
+        for (int k = 0; k < columns; ++k) {
+            int li, ma;
+            findEdges(k, li, ma);
+            if (li >= 0 && ma >= 0) {
+                const cv::Point* pts = m_samples.data() + size_t(k) * length;
+                thickness.push_back(float(pts[li].y - pts[ma].y));
+            }
+        }
+        nearImtPx = int(medianOf(thickness));
+    }
+
+    for (int k = 0; k < columns; ++k) {
+        const unsigned char* valid = m_valid.data() + size_t(k) * length;
+        const cv::Point* pts = m_samples.data() + size_t(k) * length;
+        int li, ma;
+        findEdges(k, li, ma);
         if (li < 0)
             continue;
-        if (ma < 0) {
-            // A single edge is taken as the media-adventitia interface.
-            pointsMA.push_back(pts[li]);
-            record(pts, valid, li, li);
-            continue;
+
+        // What lies beyond the column's outer edge, from the lumen on: a wall's echo goes on into
+        // the tissue beyond it, while beyond an echo in the lumen (a reverberation, a streak) lies
+        // lumen again, then the wall. A wall's two interfaces never lie across a layer as dark as
+        // the lumen.
+        const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
+        profile.read(greys.data(), valid, length, farWall, profileHalf);
+        const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin);
+        // The end of the echo from `edge` on and the dark run after it (lumen-side order).
+        const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
+            darkFrom = profile.firstFrom(step(edge), true);
+            darkTo = darkFrom < length ? profile.firstFrom(darkFrom, false) : length;
+            return darkFrom < length && darkTo - darkFrom >= minDarkRun;
+        };
+        int runStart = length, runEnd = length;
+        if (ma >= 0 && lumenSeen && !farWall && !farImtKnown && darkRunAfter(li, runStart, runEnd)
+            && runStart < step(ma)) {
+            // Until the far IMT is known, a near pair across such a layer (an adventitia, a dark
+            // layer, a fascia) is the outer edge alone.
+            ma = -1;
         }
-        if (!farWall && p.checkAgainstFarWall
-            && std::abs(farImtPx - (pts[li].y - pts[ma].y)) > 2) {
-            // The near pair disagrees with the far wall's thickness: keep only the outer edge.
+        if (ma >= 0 && !farWall && p.checkAgainstFarWall
+            && std::abs(nearImtPx - (pts[li].y - pts[ma].y)) > 2) {
+            // The near pair disagrees with the wall's thickness: keep only the outer edge.
+            ma = -1;
+        }
+        lumenToBorder = lumenSeen && darkRunAfter(ma >= 0 ? ma : li, runStart, runEnd) && runEnd >= length;
+        echoOuter = lumenToBorder ? profile.level(step(ma >= 0 ? ma : li), runStart) : 0.f;
+        if (ma < 0) {
+            // A single edge (or a near pair reduced to its first edge) is taken as the
+            // media-adventitia interface.
             pointsMA.push_back(pts[li]);
             record(pts, valid, li, li);
             continue;
@@ -473,11 +628,14 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
         size_t onBorder = 0;
+        std::vector<float> lumenEchoes; // of the columns with lumen up to the border beyond them
         for (const ColumnWall* c : wall) {
+            if (c->lumenToBorder)
+                lumenEchoes.push_back(c->echo);
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->fromBorder < (!c->pair ? band : linesAlong ? reach : behindEcho)) {
+            if (c->fromBorder < (!c->pair ? singleBand : linesAlong ? reach : behindEcho)) {
                 borderSum += c->border;
                 ++onBorder;
             }
@@ -486,6 +644,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // no wall, however well they line up.
         if (medianOf(contrasts) < WallContrastFloor)
             return AlgoWallNotFound;
+        // Lumen up to the border beyond the echo on most columns: an echo in the lumen, the wall
+        // itself outside the region, or a wall with a layer as dark as the lumen beyond it. The
+        // frame tells them apart by the other wall (algoImtProcess).
+        WallEcho& seen = m_wallEcho[farWall ? 1 : 0];
+        seen.lumenBeyond = 2 * lumenEchoes.size() > pointsMA.size();
+        seen.echo = medianOf(lumenEchoes) - medianOf(lumens);
+        seen.wall = medianOf(walls) - medianOf(lumens);
         // The wall that was found (the columns its outer line is made of) lying on the region's
         // outer border on a third of them or more is cut by the region, where the border runs
         // through the wall's echo: its grey there stands above the lumen's by a share of the
@@ -562,7 +727,16 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsLI.reserve(ListReserve);
     nearOut.pointsMA.reserve(ListReserve);
 
-    const AlgoWallError d = algoImtProcessFar(image, farOut);
+    AlgoWallError d = algoImtProcessFar(image, farOut);
+    if (d <= AlgoWallOnlyMA && m_wallEcho[1].lumenBeyond) {
+        // Lumen beyond the far wall's echo up to the border: an echo in the lumen (the near
+        // wall's reverberation, a streak; the far wall outside the region) is fainter than half
+        // the near wall's echo, a wall with a dark layer beyond is as bright as a wall.
+        IMTOutParams nearFirst;
+        if (algoImtProcessNear(image, nearFirst) <= AlgoWallOnlyMA && !m_wallEcho[0].lumenBeyond
+            && m_wallEcho[1].echo < 0.5f * m_wallEcho[0].wall)
+            d = AlgoWallNotFound;
+    }
     lastFarWall = d;
     lastNearWall = AlgoWallNotFound;
     if (d == AlgoWallOnBorder)
@@ -578,7 +752,11 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
 
         // A near wall on the region's border (the top edge runs through it) gives no diameter,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
-        const AlgoWallError e = algoImtProcessNear(image, nearOut);
+        AlgoWallError e = algoImtProcessNear(image, nearOut);
+        // Likewise the near wall against the far one.
+        if (e <= AlgoWallOnlyMA && m_wallEcho[0].lumenBeyond && !m_wallEcho[1].lumenBeyond
+            && m_wallEcho[0].echo < 0.5f * m_wallEcho[1].wall)
+            e = AlgoWallNotFound;
         lastNearWall = e;
         if (e == AlgoWallFound)
             results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),

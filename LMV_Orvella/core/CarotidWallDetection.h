@@ -97,6 +97,15 @@ private:
     AlgoWallError searchWall(const ImageARGB& image, const IMTWallParams& params,
                              IMTOutParams& out, bool farWall);
 
+    // What the last wall searches saw beyond their walls' echoes ([0] near, [1] far): lumen up to
+    // the border on most columns, the mean grey of those echoes and of the wall's echo on all its
+    // columns, both above the lumen's.
+    struct WallEcho {
+        bool lumenBeyond = false;
+        float echo = 0.f, wall = 0.f;
+    };
+    WallEcho m_wallEcho[2];
+
     // Per-frame work buffers, kept to avoid reallocating on every frame.
     orvella::FoamSampler m_sampler;
     std::vector<cv::Point> m_samples;

@@ -7,7 +7,10 @@
 // regions holding both walls with 0.9 to 3 mm of tissue beyond each, and regions whose top or
 // bottom edge runs 0.3 to 0.7 mm into a wall. Some arteries have bright oblique echoes crossing the
 // lumen on every frame (echoClips()): a region cutting a wall there must not take an echo for the
-// wall's LI and the LI for its MA; their regions also end 0.3 mm short of a wall's MA.
+// wall's LI and the LI for its MA; their regions also end 0.3 mm short of a wall's MA. Others have
+// echoes along the walls in the lumen and walls 1 to 1.5 mm thick (parallelEchoClips()), their
+// regions also ending in the lumen, on a wall's LI or up to 1 mm short of it; walls of one bright
+// band tilted 6 to 7 degrees (bandClips()) are measured in regions turned with them and not.
 //
 // "Beyond a wall" counts from the wall's outer line, the outer edge of its adventitia, at its
 // outermost position over the clip; "into a wall" from its LI at its mean position.
@@ -31,7 +34,11 @@ constexpr double Tolerance = 0.1; // mm, diameter and far IMT
 // column's strongest) takes it for the wall. The test holds it only to the core before the checks
 // (no frame it had right lost); where the fascia taken lies on the region's border the frame has
 // no diameter and keeps the far IMT.
-enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia };
+// ParallelEchoes: double-line walls of 1 to 1.5 mm IMT with echoes parallel to them in the lumen,
+// at -25 to -15 dB (the near wall's reverberation below its LI, a streak above the far LI; see
+// parallelEchoClips()). BrightBand: a wall of one bright band about 1 mm thick, its media as bright
+// as its intima (the MA line inside the band cannot be seen), tilted 6 to 7 degrees (bandClips()).
+enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia, ParallelEchoes, BrightBand };
 
 inline const char* anatomyName(Anatomy a)
 {
@@ -41,6 +48,8 @@ inline const char* anatomyName(Anatomy a)
     case Anatomy::Vein: return "vein over the near wall";
     case Anatomy::LumenEchoes: return "lumen echoes";
     case Anatomy::BrightFascia: return "dark layer, bright fascia";
+    case Anatomy::ParallelEchoes: return "echoes along the walls";
+    case Anatomy::BrightBand: return "one bright band";
     }
     return "";
 }
@@ -125,12 +134,18 @@ struct ClipCase {
     int frames = 40;
     int obliqueEchoes = 0;  // bright echoes across the lumen on every frame (0 to 2)
     double diameterMm = 0;  // the lumen at end-diastole; 0: 6 mm, 3.5 mm from 25 px/mm on
+    // ParallelEchoes: the near wall's reverberation this far below its LI, a streak this far above
+    // the far LI (mm; 0: none), both at echoDb.
+    double nearEchoMm = 0, farEchoMm = 0, echoDb = -20;
 
     std::string name() const
     {
-        char text[200];
-        char extra[64] = "";
-        if (obliqueEchoes > 0 || diameterMm > 0)
+        char text[240];
+        char extra[96] = "";
+        if (anatomy == Anatomy::ParallelEchoes)
+            std::snprintf(extra, sizeof extra, ", D %g mm, reverberation %g mm, streak %g mm, %g dB", diameterMm,
+                          nearEchoMm, farEchoMm, echoDb);
+        else if (obliqueEchoes > 0 || diameterMm > 0)
             std::snprintf(extra, sizeof extra, ", D %g mm, %d oblique echo%s", diameterMm, obliqueEchoes,
                           obliqueEchoes == 1 ? "" : "es");
         std::snprintf(text, sizeof text, "%s%s, %g px/mm, tilt %g, far IMT %.2f, %s", anatomyName(anatomy), extra,
@@ -185,6 +200,19 @@ inline phantom::Params paramsOf(const ClipCase& c)
         p.nearEchoMm = 0.9;
         p.farEchoMm = 0.9;
         break;
+    case Anatomy::ParallelEchoes:
+        p.nearEchoMm = c.nearEchoMm;
+        p.farEchoMm = c.farEchoMm;
+        p.echoDb = c.echoDb;
+        p.seed += uint32_t(c.nearEchoMm * 50 + c.farEchoMm * 70 - c.echoDb);
+        break;
+    case Anatomy::BrightBand:
+        // Intima and media as bright as each other, 3 dB under the adventitia: one band of the
+        // intima-media and the adventitia, its only edge the band's lumen side.
+        p.intimaDb = -3.0;
+        p.mediaDb = -3.0;
+        p.adventitiaMm = 1.0 - c.farImtMm;
+        break;
     }
     const Degraded degraded = degradations(c.frames)[size_t(c.degraded)];
     p.degradation = degraded.degradation;
@@ -211,6 +239,9 @@ struct RegionSpec {
     double topMm = 0, bottomMm = 0;
     bool cutsNear = false, cutsFar = false;
     bool shortOfMa = false;
+    // Turned with the walls (else its edges run along the image rows, the room beyond a wall
+    // counted where the wall comes nearest to them).
+    bool turned = true;
     bool cut() const { return cutsNear || cutsFar; }
 };
 
@@ -230,11 +261,61 @@ inline std::vector<RegionSpec> regionSpecs(const ClipCase& clip = ClipCase())
         std::snprintf(text, sizeof text, "bottom %.1f mm into", mm);
         specs.push_back({text, 1.2, mm, false, true});
     }
-    if (clip.obliqueEchoes > 0) {
+    if (clip.obliqueEchoes > 0 || clip.anatomy == Anatomy::ParallelEchoes) {
         specs.push_back({"top 0.3 mm short of MA", 0.3, 1.2, true, false, true});
         specs.push_back({"bottom 0.3 mm short of MA", 1.2, 0.3, false, true, true});
     }
+    if (clip.anatomy == Anatomy::ParallelEchoes) {
+        // Edges in the lumen, the wall left out: on its LI, 0.5 and 1 mm short of it.
+        for (double mm : {0.0, 0.5, 1.0}) {
+            char text[40];
+            std::snprintf(text, sizeof text, mm > 0 ? "top %.1f mm short of LI" : "top on the LI", mm);
+            specs.push_back({text, -mm, 1.2, true, false});
+            std::snprintf(text, sizeof text, mm > 0 ? "bottom %.1f mm short of LI" : "bottom on the LI", mm);
+            specs.push_back({text, 1.2, -mm, false, true});
+        }
+        // 3 mm beyond both walls of 1.5 mm IMT leaves the region size at 30 px/mm.
+        if (clip.pxPerMm >= 25)
+            specs.erase(std::remove_if(specs.begin(), specs.end(),
+                                       [](const RegionSpec& r) { return !r.cut() && r.topMm > 2.5; }),
+                        specs.end());
+    }
     return specs;
+}
+
+// Arteries with echoes parallel to the walls in the lumen, as many carotid images show them: the
+// near wall's reverberation 0.5 to 1.5 mm below its LI, streaks 0.5 to 1.5 mm above the far LI, one
+// or both, at -25 to -15 dB; double-line walls of 1 to 1.5 mm IMT, tilted 0 to 5 degrees, at 8,
+// 13.5, 20 and 30 px/mm; a lumen of 5 mm (3.5 mm at 30 px/mm). Every arrangement at every px/mm
+// for the table tool; with `fewer` one arrangement at each (the test).
+inline std::vector<ClipCase> parallelEchoClips(int frames, bool fewer = false)
+{
+    const struct {
+        double nearMm, farMm, db, imtMm, tiltDeg;
+    } kinds[] = {{0.9, 0.0, -20.0, 1.0, 0.0},  {0.0, 1.1, -20.0, 1.25, 3.0}, {0.5, 1.5, -15.0, 1.5, 5.0},
+                 {1.5, 0.5, -25.0, 1.0, 2.0},  {1.2, 0.8, -18.0, 1.4, 4.0},  {0.0, 0.6, -15.0, 1.1, 1.0},
+                 {0.7, 0.0, -15.0, 1.3, 5.0},  {1.0, 1.2, -22.0, 1.5, 0.0}};
+    std::vector<ClipCase> clips;
+    int n = 0;
+    for (double ppm : {8.0, 13.5, 20.0, 30.0})
+        for (const auto& k : kinds) {
+            const int kind = n % 8, view = n / 8;
+            ++n;
+            if (fewer && (kind + view) % 8 != 1)
+                continue;
+            ClipCase c;
+            c.anatomy = Anatomy::ParallelEchoes;
+            c.pxPerMm = ppm;
+            c.tiltDeg = k.tiltDeg;
+            c.farImtMm = k.imtMm;
+            c.nearEchoMm = k.nearMm;
+            c.farEchoMm = k.farMm;
+            c.echoDb = k.db;
+            c.diameterMm = ppm >= 25 ? 3.5 : 5.0;
+            c.frames = frames;
+            clips.push_back(c);
+        }
+    return clips;
 }
 
 // The arteries with oblique echoes across the lumen, and a steep one without: double-line walls,
@@ -253,6 +334,25 @@ inline std::vector<ClipCase> echoClips(int frames)
         c.farImtMm = 0.7;
         c.obliqueEchoes = v.echoes;
         c.diameterMm = v.pxPerMm >= 25 ? 3.5 : 5.0;
+        c.frames = frames;
+        clips.push_back(c);
+    }
+    return clips;
+}
+
+// Arteries whose walls are one bright band about 1 mm thick (the intima-media as bright as the
+// adventitia), descending 6 to 7 degrees to the right, at 13.5 px/mm as in many real clips, and at
+// 8 and 20 px/mm.
+inline std::vector<ClipCase> bandClips(int frames)
+{
+    std::vector<ClipCase> clips;
+    for (const auto& v : {std::pair{13.5, 6.0}, std::pair{13.5, 7.0}, std::pair{8.0, 6.5}, std::pair{20.0, 6.5}}) {
+        ClipCase c;
+        c.anatomy = Anatomy::BrightBand;
+        c.pxPerMm = v.first;
+        c.tiltDeg = v.second;
+        c.farImtMm = 0.5;
+        c.diameterMm = 6.0;
         c.frames = frames;
         clips.push_back(c);
     }
@@ -300,9 +400,24 @@ inline RegionAcross regionAcross(const phantom::BModePhantom& ph, const RegionSp
 }
 
 // The region of `spec` on the phantom's clip, rotated with the walls, centred on the image's
-// middle column, 10 mm wide.
+// middle column, 10 mm wide. A region not turned holds both walls (no cut) with its edges along
+// the image rows, `topMm` and `bottomMm` beyond the walls' outer lines where these come nearest.
 inline RoiValues roiOf(const phantom::BModePhantom& ph, const RegionSpec& spec, int frames)
 {
+    if (!spec.turned) {
+        const double w = 10.0 * ph.params().pxPerMm, x0 = ph.params().width / 2.0 - w / 2;
+        double top = 1e9, bottom = -1e9;
+        for (int f = 0; f < frames; ++f) {
+            const phantom::FrameTruth t = ph.truth(f);
+            for (double x : {x0, x0 + w}) {
+                top = std::min(top, t.nearAdventitiaOut.at(x));
+                bottom = std::max(bottom, t.farAdventitiaOut.at(x));
+            }
+        }
+        top -= spec.topMm * ph.params().pxPerMm;
+        bottom += spec.bottomMm * ph.params().pxPerMm;
+        return RoiValues{x0, top, w, bottom - top, 0.0};
+    }
     const RegionAcross g = regionAcross(ph, spec, frames);
     const double mid = (g.top + g.bottom) / 2.0;
     const double cx = g.x - mid * std::sin(g.tilt);

@@ -89,6 +89,9 @@ void TestOrvellaPhantomTable::regions_data()
             c.degraded = d;
             QTest::newRow(c.name().c_str()) << c;
         }
+    // The arteries with echoes along the walls, one at each px/mm, clean.
+    for (const ClipCase& c : parallelEchoClips(24, true))
+        QTest::newRow(c.name().c_str()) << c;
 }
 
 void TestOrvellaPhantomTable::regions()
@@ -155,11 +158,19 @@ void TestOrvellaPhantomTable::regions()
     for (size_t i = 0; i < specs.size(); ++i) {
         const QByteArray what = QByteArray(specs[i].name.c_str()) + ": ";
         QVERIFY2(now[i].blankMeasured == 0, what + "a black or noise frame measured");
-        if (!specs[i].cutsFar)
+        // Echoes along the walls: a region that cuts a wall or leaves it out still gives a diameter
+        // on some of their frames (an echo, or a cut wall's LI, lying further from the border than
+        // anything judges), and one whose top edge cuts the near wall loses a few far IMTs, as
+        // before; they are held to no more of either than the search before the checks.
+        const bool alongWalls = clip.anatomy == Anatomy::ParallelEchoes;
+        if (!specs[i].cutsFar && !(alongWalls && specs[i].cut()))
             QVERIFY2(lostImt[i] == 0, what + "frames whose far IMT was right before the wall checks lose it ("
                                           + QByteArray::number(nearOnBorder[i]) + " with the near wall on the border)");
         if (specs[i].cut()) {
-            if (clip.obliqueEchoes > 0)
+            if (alongWalls)
+                QVERIFY2(now[i].throughWall() <= before[i].throughWall(),
+                         what + "more diameters through a wall than before the wall checks");
+            else if (clip.obliqueEchoes > 0)
                 QVERIFY2(now[i].throughWall() <= 0.01 * now[i].frames, what + "diameters through a wall on more than 1 %");
             else
                 QVERIFY2(now[i].throughWall() == 0, what + "a diameter through a wall");

@@ -77,6 +77,10 @@ private slots:
     void calibrationOutOfRangeInProcess();
     void regionTooLowForWallSearch();
     void singleFarEdgeGivesOnlyMA();
+    void nearPairsAgainstAKnownFarImtOnly_data();
+    void nearPairsAgainstAKnownFarImtOnly();
+    void wallsJudgedByWhatLiesBeyond_data();
+    void wallsJudgedByWhatLiesBeyond();
     void videoDiameterFilterOnStep();
     void heldDiameterNullUntilMeasured();
     void framesWithoutWallsInAClip_data();
@@ -500,6 +504,106 @@ void TestOrvellaWalls::singleFarEdgeGivesOnlyMA()
     QCOMPARE(int(m.results.contourLI.size()), 34); // the near LI only
     QCOMPARE(int(m.results.contourMA.size()), 68);
     QVERIFY(std::fabs(m.results.diameter - 7.8f) < 1e-4f);
+}
+
+void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly_data()
+{
+    QTest::addColumn<float>("earlierFarImt"); // mm, from an earlier frame; 0: none found yet
+    QTest::addColumn<float>("diameter");
+    // Near MA 60, near LI 68, far MA 138 (the far intima not seen): MA to MA 7.8 mm.
+    QTest::newRow("no far IMT yet: the near pairs stand") << 0.f << 7.8f;
+    QTest::newRow("far IMT alike") << 0.8f << 7.8f;
+    // Pairs 8 rows thick against 3: the near LI (row 68) is taken as the near wall's outer line.
+    QTest::newRow("far IMT unlike the near wall") << 0.3f << 7.0f;
+}
+
+// The near wall's pairs are judged against the far IMT only once one is known: a frame whose far
+// intima is not seen, with none found before, keeps the near wall's MA, in a video and in a single
+// image.
+void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly()
+{
+    QFETCH(float, earlierFarImt);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.farLIEdge = false;
+    w.noise = 2;
+    const auto pixels = makeBMode(w);
+    for (bool singleImage : {false, true}) {
+        if (singleImage && earlierFarImt > 0.f)
+            continue; // a still has no earlier frame
+        CarotidWallDetection det;
+        det.singleImageMode = singleImage;
+        QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+        QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120)), AlgoImtSuccess);
+        det.farImt = earlierFarImt;
+        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+        QCOMPARE(m.code, AlgoImtSuccess);
+        QVERIFY(!det.farImtValid);
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    }
+}
+
+void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond_data()
+{
+    // The reference image at 10 px/mm (near MA 60, near LI 68, far LI 130, far MA 138), or with
+    // walls 1.4 mm thick (near MA 54, far MA 144); a faint echo along the walls in the lumen
+    // (grey 60 over a lumen of 20 and walls of 120 to 220) at `echoRow`, 2 rows thick (0: none).
+    QTest::addColumn<bool>("thick");
+    QTest::addColumn<int>("echoRow");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<float>("diameter"); // 0: none
+    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << 40 << 160 << 7.8f;
+    // The far wall lies wholly beyond the bottom edge: the echo, with lumen beyond it up to the
+    // border, is no far wall.
+    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << 40 << 125 << 0.f;
+    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << 40 << 120 << 0.f;
+    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << 73 << 160 << 0.f;
+    QTest::newRow("thick walls inside") << true << 0 << 36 << 164 << 9.0f;
+    // The top edge 0.3 mm inside the near MA: its LI lies 1.1 mm from the border, within the
+    // far wall's 1.4 mm.
+    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << 57 << 164 << 0.f;
+}
+
+// A wall is what has the adventitia's echo beyond its outer line: an echo in the lumen along the
+// walls, with lumen beyond it, is no wall, and a thick wall's LI with its media up to the border is
+// a cut wall. Both give no diameter; the far IMT of a whole far wall stands.
+void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
+{
+    QFETCH(bool, thick);
+    QFETCH(int, echoRow);
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.noise = 3;
+    if (thick) {
+        w.nearMA = 54;
+        w.farMA = 144;
+    }
+    w.echoRow = echoRow;
+    w.echoRows = echoRow > 0 ? 2 : 0;
+    w.echo = 60;
+    const auto pixels = makeBMode(w);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    if (diameter > 0.f) {
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    } else {
+        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+        QCOMPARE(m.results.diameter, OrvellaNull);
+    }
+    if (bottom > w.farMA) {
+        const float imt = float(w.farMA - w.farLI) / 10.f;
+        QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    } else {
+        QVERIFY(!det.farImtValid);
+    }
 }
 
 // Video frames: the diameter passes through the 7-tap filter once seven values are held.

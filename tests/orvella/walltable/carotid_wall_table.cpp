@@ -6,12 +6,14 @@
 // wall under the contrast floor, a near wall on the border), per degradation, (a)'s value right or
 // wrong.
 //
-//   carotid_wall_table [--quick] [--real] [--echoes] [--frames N] [--threads N] [--anatomy N] [--classify]
-//                      [--show FOLDER] [--dump FILE]
+//   carotid_wall_table [--quick] [--real] [--echoes] [--parallel] [--band] [--frames N] [--threads N]
+//                      [--anatomy N] [--classify] [--show FOLDER] [--dump FILE]
 //
 // --quick: the clean clips only; --real: only the clips as real ones carry them (compression,
 // levels, time gain, overlays); --echoes: only the arteries with oblique echoes across the lumen
-// (echoClips(), otherwise run after the others in every degradation); --show: the first frame of
+// (echoClips(), otherwise run after the others in every degradation); --parallel: only the arteries
+// with echoes along the walls (parallelEchoClips()); --band: the walls of one bright band
+// (bandMargins() below, nothing else); --show: the first frame of
 // each clip with its regions, as a PNG; --dump: every frame's results of (c), one line each, to
 // compare two builds of the plug-in's core. --anatomy: one kind of artery (0 to 4) only; --classify: why each
 // region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
@@ -318,7 +320,6 @@ bool meets(const Tally& t)
 
 void printClasses(const std::vector<ClipOutcome>& outcomes)
 {
-    const std::vector<RegionSpec> specs = regionSpecs();
     struct Row {
         int regions = 0, metA = 0, metC = 0;
         int byClass[MissClasses] = {}; // regions missing, by the class of their missed frames
@@ -334,6 +335,7 @@ void printClasses(const std::vector<ClipOutcome>& outcomes)
     for (const ClipOutcome& o : outcomes) {
         if (o.skipped)
             continue;
+        const std::vector<RegionSpec> specs = regionSpecs(o.clip);
         for (size_t i = 0; i < specs.size(); ++i) {
             if (specs[i].cut())
                 continue;
@@ -389,11 +391,99 @@ void printClasses(const std::vector<ClipOutcome>& outcomes)
     }
 }
 
+// --band: walls of one bright band, tilted 6 to 7 degrees (bandClips()); regions 2 mm beyond the
+// near wall and 1 to 3 mm beyond the far one, turned with the walls and not, against a wide region
+// (2 mm beyond both, turned): per core, frames refused as cutting a wall, frames with a diameter,
+// and frames whose diameter lies within 0.3 mm of the wide region's (the same core's, same frame).
+int bandMargins(int frames, int threads)
+{
+    struct Row {
+        std::string clip, region;
+        int frames = 0, refused[2] = {}, measured[2] = {}, near[2] = {};
+        double meanOff[2] = {};
+    };
+    std::vector<ClipCase> clips = bandClips(frames);
+    std::vector<RegionSpec> specs;
+    for (bool turned : {true, false})
+        for (double mm : {1.0, 1.5, 2.0, 3.0}) {
+            char text[48];
+            std::snprintf(text, sizeof text, "bottom %.1f mm beyond%s", mm, turned ? ", turned" : "");
+            RegionSpec r{text, 2.0, mm, false, false};
+            r.turned = turned;
+            specs.push_back(r);
+        }
+    std::vector<std::vector<Row>> rows(clips.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int k = 0; k < threads; ++k)
+        pool.emplace_back([&] {
+            for (size_t n = next++; n < clips.size(); n = next++) {
+                const ClipCase& clip = clips[n];
+                const phantom::BModePhantom ph(paramsOf(clip));
+                const RoiValues wideRoi = roiOf(ph, RegionSpec{"wide", 2.0, 2.0, false, false}, frames);
+                walls_before_checks::CarotidWallDetection wideA;
+                CarotidWallDetection wideC;
+                std::vector<walls_before_checks::CarotidWallDetection> a(specs.size());
+                std::vector<CarotidWallDetection> c(specs.size());
+                const float cal = float(clip.pxPerMm);
+                wideA.algoSetCal(cal);
+                wideC.algoSetCal(cal);
+                wideA.algoSetROI(wideRoi);
+                wideC.algoSetROI(wideRoi);
+                rows[n].resize(specs.size());
+                for (size_t i = 0; i < specs.size(); ++i) {
+                    const RoiValues roi = roiOf(ph, specs[i], frames);
+                    a[i].algoSetCal(cal);
+                    c[i].algoSetCal(cal);
+                    if (a[i].algoSetROI(roi) != 0 || c[i].algoSetROI(roi) != 0)
+                        std::fprintf(stderr, "%s, %s: region refused\n", clip.name().c_str(), specs[i].name.c_str());
+                    rows[n][i].clip = clip.name();
+                    rows[n][i].region = specs[i].name;
+                }
+                for (int f = 0; f < frames; ++f) {
+                    const cv::Mat frame = ph.bgra(f);
+                    const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
+                    const FrameResult wide[2] = {measureFrame(wideA, image), measureFrame(wideC, image)};
+                    for (size_t i = 0; i < specs.size(); ++i) {
+                        const FrameResult r[2] = {measureFrame(a[i], image), measureFrame(c[i], image)};
+                        Row& row = rows[n][i];
+                        ++row.frames;
+                        for (int k = 0; k < 2; ++k) {
+                            row.refused[k] += r[k].refused;
+                            row.measured[k] += r[k].diameter;
+                            if (r[k].diameter && wide[k].diameter) {
+                                row.near[k] += std::fabs(r[k].diameterMm - wide[k].diameterMm) <= 0.3;
+                                row.meanOff[k] += (r[k].diameterMm - wide[k].diameterMm) / frames;
+                            }
+                        }
+                    }
+                }
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    std::printf("band walls: per core (a) before the wall checks, (c) now: refused (cuts a wall) / diameter /"
+                " within 0.3 mm of the wide region; mean difference from it (mm)\n");
+    int totals[2] = {};
+    for (const auto& clipRows : rows) {
+        std::printf("== %s\n", clipRows.front().clip.c_str());
+        for (const Row& r : clipRows) {
+            std::printf("  %-30s of %d: a %3d/%3d/%3d %+.3f | c %3d/%3d/%3d %+.3f\n", r.region.c_str(), r.frames,
+                        r.refused[0], r.measured[0], r.near[0], r.meanOff[0], r.refused[1], r.measured[1], r.near[1],
+                        r.meanOff[1]);
+            totals[0] += r.near[0];
+            totals[1] += r.near[1];
+        }
+    }
+    std::printf("total within 0.3 mm of the wide region: a %d, c %d\n", totals[0], totals[1]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool quick = false, classifying = false, realOnly = false, echoesOnly = false;
+    bool quick = false, classifying = false, realOnly = false, echoesOnly = false, parallelOnly = false;
     std::string dumpFile;
     int frames = 40, threads = 3, only = -1;
     for (int i = 1; i < argc; ++i) {
@@ -413,6 +503,10 @@ int main(int argc, char** argv)
             dumpFile = argv[++i];
         else if (!std::strcmp(argv[i], "--classify"))
             classifying = true;
+        else if (!std::strcmp(argv[i], "--parallel"))
+            parallelOnly = true;
+        else if (!std::strcmp(argv[i], "--band"))
+            return bandMargins(frames == 40 ? 150 : frames, threads);
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
     }
@@ -439,13 +533,30 @@ int main(int argc, char** argv)
                     c.frames = frames;
                     clips.push_back(c);
                 }
-    if (only <= 0)
+    if (only <= 0 && !parallelOnly)
         for (const ClipCase& e : echoClips(frames))
             for (int d = realOnly ? FirstRealClip : 0; d < degradedCount; ++d) {
                 ClipCase c = e;
                 c.degraded = d;
                 clips.push_back(c);
             }
+    // The arteries with echoes along the walls: clean, in one degradation and in one of the real
+    // clips' ways each (--real: that way only).
+    if ((only < 0 || only == int(Anatomy::ParallelEchoes)) && !echoesOnly) {
+        const std::vector<ClipCase> parallel = parallelEchoClips(frames);
+        for (size_t i = 0; i < parallel.size(); ++i)
+            for (int d : {0, 1 + int(i) % 7, FirstRealClip + int(i) % 12}) {
+                if ((quick && d != 0) || (realOnly && d < FirstRealClip))
+                    continue;
+                ClipCase c = parallel[i];
+                c.degraded = d;
+                clips.push_back(c);
+            }
+    }
+    if (parallelOnly)
+        clips.erase(std::remove_if(clips.begin(), clips.end(),
+                                   [](const ClipCase& c) { return c.anatomy != Anatomy::ParallelEchoes; }),
+                    clips.end());
     dumping = !dumpFile.empty();
 
     std::vector<ClipOutcome> outcomes(clips.size());
