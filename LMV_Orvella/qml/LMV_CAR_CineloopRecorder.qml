@@ -55,7 +55,9 @@ Item {
         }
         var playerRecording = player !== null && player.recording === true
         var late = !online && !dataRecHasStarted && Logic.lateFrame(r.isValidFrame, r.timestamp, pendingEnd)
-        if (Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
+        // A frame measured before the recording (re)started the tracking is shown, not recorded.
+        if ((Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
+                && CAR.isCurrentTracking(r.tracking))
             record(r)
         if (late && r.timestamp >= pendingEnd)
             pendingEnd = -1
@@ -154,11 +156,16 @@ Item {
             player.initialize()
             player.recording = true
             clearRecordedData()
-        } else if (playerContainer.endOfVideo) {
-            player.goToStart()
-            playLater.start()
         } else {
-            player.play()
+            // The recording starts from the same state whatever was measured on the paused frame
+            // (and whenever its result comes): the smoothing and the distension empty.
+            CAR.restartDiameter()
+            if (playerContainer.endOfVideo) {
+                player.goToStart()
+                playLater.start()
+            } else {
+                player.play()
+            }
         }
         pendingEnd = -1
         startedAt = Date.now()
@@ -431,7 +438,9 @@ Item {
 
     Connections {
         target: CAR
-        function onDiameterReady(results) { recorder.onResults(results) }
+        // A result measured before the last change of region, calibration, threshold or frame
+        // rate may come after the new setup's own: neither shown nor recorded.
+        function onDiameterReady(results) { if (CAR.isCurrentSetup(results.setup)) recorder.onResults(results) }
     }
 
     Connections {
