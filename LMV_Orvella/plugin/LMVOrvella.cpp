@@ -626,7 +626,7 @@ void LMVOrvella::resetProcessing()
     m_fps = -1.0;
     guiCalibration = 0.f;
     m_imtThreshold = DefaultImtThreshold;
-    // The ratios of a fresh start go with the threshold shown, so that a new analysis does not
+    // The ratios of a fresh start, those of the threshold shown, so that a new analysis does not
     // depend on the threshold of the previous one.
     algoRestoreEdgeRatios();
     processedResults.clear();

@@ -50,7 +50,7 @@ class LMVOrvella : public LMVPluginInterface, protected CarotidWallDetection
 
 public:
     static const QUuid kUuid;
-    static constexpr int DefaultImtThreshold = 50;
+    static constexpr int DefaultImtThreshold = CarotidWallDetection::DefaultImtThreshold;
 
     explicit LMVOrvella(QObject* parent = nullptr);
     ~LMVOrvella() override;

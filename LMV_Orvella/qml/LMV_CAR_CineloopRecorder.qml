@@ -39,7 +39,8 @@ Item {
     }
 
     // --- results ------------------------------------------------------------------------------
-    function onResults(r) {
+    // `currentTracking` false: measured before the recording (re)started its tracking; shown only.
+    function onResults(r, currentTracking) {
         var radius = carGlobalStyle.overlayDiameter_pointRadius
         if (diameterOverlayLI) {
             diameterOverlayLI.pointRadius = radius
@@ -57,7 +58,7 @@ Item {
         var late = !online && !dataRecHasStarted && Logic.lateFrame(r.isValidFrame, r.timestamp, pendingEnd)
         // A frame measured before the recording (re)started the tracking is shown, not recorded.
         if ((Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
-                && CAR.isCurrentTracking(r.tracking))
+                && currentTracking !== false)
             record(r)
         if (late && r.timestamp >= pendingEnd)
             pendingEnd = -1
@@ -440,7 +441,10 @@ Item {
         target: CAR
         // A result measured before the last change of region, calibration, threshold or frame
         // rate may come after the new setup's own: neither shown nor recorded.
-        function onDiameterReady(results) { if (CAR.isCurrentSetup(results.setup)) recorder.onResults(results) }
+        function onDiameterReady(results) {
+            if (CAR.isCurrentSetup(results.setup))
+                recorder.onResults(results, CAR.isCurrentTracking(results.tracking))
+        }
     }
 
     Connections {

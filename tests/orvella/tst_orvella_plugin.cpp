@@ -138,6 +138,7 @@ private slots:
     void sameSetupSameResults();
     void resultsCarryTheirSetup_data();
     void resultsCarryTheirSetup();
+    void sensitivityReadAsItDetects();
 };
 
 // The program makes the data folder at start; the settings file lives there.
@@ -394,13 +395,13 @@ void TestOrvellaPlugin::thresholdClamp()
     QCOMPARE(plugin.imtThreshold(), stored);
     QCOMPARE(changed.count(), emitted);
     QCOMPARE(results.count(), emitted); // a change re-measures the stored frame
-    if (emitted) {
-        const float x = float(100 - stored) / 100.f;
-        QCOMPARE(plugin.firstEdgeRatios().first, x * 0.19999999f + 0.8f);
-        QCOMPARE(plugin.firstEdgeRatios().second, x * 0.40000004f + 0.2f);
-    } else {
+    // The ratios of the threshold stored; those of the start are the default threshold's.
+    CarotidWallDetection ratios;
+    ratios.algoSetEdgeRatios(stored);
+    QCOMPARE(plugin.firstEdgeRatios(),
+             std::make_pair(ratios.nearWallParams.firstEdgeRatio, ratios.farWallParams.firstEdgeRatio));
+    if (!emitted)
         QCOMPARE(plugin.firstEdgeRatios(), std::make_pair(0.95f, 0.4f));
-    }
 }
 
 void TestOrvellaPlugin::windowLengths_data()
@@ -490,7 +491,8 @@ void TestOrvellaPlugin::resetRestoresFirstStart()
     plugin.setDiameterCalibration(10.f);
     plugin.setFps(25.0);
     plugin.setImtThreshold(80);
-    QVERIFY(plugin.firstEdgeRatios() != std::make_pair(0.95f, 0.4f));
+    const LMVOrvella fresh;
+    QVERIFY(plugin.firstEdgeRatios() != fresh.firstEdgeRatios());
 
     QSignalSpy changed(&plugin, &LMVOrvella::imtThresholdChanged);
     QSignalSpy fps(&plugin, &LMVOrvella::fpsChanged);
@@ -499,7 +501,7 @@ void TestOrvellaPlugin::resetRestoresFirstStart()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(fps.count(), 0);
     QCOMPARE(plugin.fps(), -1.0);
-    QCOMPARE(plugin.firstEdgeRatios(), std::make_pair(0.95f, 0.4f));
+    QCOMPARE(plugin.firstEdgeRatios(), fresh.firstEdgeRatios());
     QCOMPARE(plugin.algorithmCalibration(), 0.f);
     QVERIFY(plugin.isSingleImageMode());
     QCOMPARE(plugin.distensionState().distensionWindow, 0u);
@@ -791,6 +793,65 @@ void TestOrvellaPlugin::resultsCarryTheirSetup()
     if (measures && newSetup) {
         QCOMPARE(reasons.count(), 1);
         QVERIFY(plugin.isCurrentSetup(reasons.at(0).at(1).toInt()));
+    }
+}
+
+// A near wall whose media is darker and a fascia 1.2 mm beyond its adventitia: whether its LI is
+// taken as the first edge, or its MA (and then the fascia for its MA), turns on the near first-edge
+// ratio (at threshold 70 the LI is taken, and the diameter is MA to MA, 7.8 mm). The sensitivity
+// the slider reads (50) detects the same, to the bit, whether it was moved away and back or never
+// touched.
+void TestOrvellaPlugin::sensitivityReadAsItDetects()
+{
+    BModeWalls w;
+    w.height = 260;
+    w.nearMA = 90;
+    w.nearLI = 98;
+    w.farLI = 160;
+    w.farMA = 168;
+    w.media = 100;
+    w.noise = 3;
+    w.adventitiaRows = 6;
+    w.tissue = 90;
+    w.fasciaGap = 12;
+    w.fasciaRows = 5;
+    w.fascia = 200;
+    auto run = [&w](const std::vector<int>& thresholds) {
+        LMVOrvella plugin;
+        ROI_Rectangle roi;
+        roi.setSize(QSizeF(w.width, w.height));
+        plugin.resetProcessing(plugin.documentTypeCarotidVideo());
+        plugin.setFps(25.0);
+        plugin.setDiameterCalibration(10.f);
+        roi.setData(QPointF(100, 130), QPointF(100, 160), 0.0);
+        plugin.setDiameterRoi(&roi);
+        for (int t : thresholds)
+            plugin.setImtThreshold(t);
+        plugin.restartDiameter();
+        QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
+        for (int f = 0; f < 10; ++f) {
+            w.seed = uint32_t(f + 1);
+            const std::vector<uint32_t> pixels = makeBMode(w);
+            plugin.onFrameReceived(cv::Mat(w.height, w.width, CV_8UC4, const_cast<uint32_t*>(pixels.data())).clone(),
+                                   f / 25.0, true);
+        }
+        QVector<QVariantMap> maps;
+        for (const QList<QVariant>& args : spy)
+            maps.append(args.at(0).toMap());
+        return maps;
+    };
+    const QVector<QVariantMap> untouched = run({});
+    QCOMPARE(untouched.size(), 10);
+    for (const QVariantMap& map : run({70}))
+        QVERIFY2(std::fabs(map.value("diameter").toFloat() - 7.8f) < 0.01f, qPrintable(map.value("diameter").toString()));
+    QVERIFY2(std::fabs(untouched.front().value("diameter").toFloat() - 7.8f) > 1.f, "the ratio decides on this wall");
+    for (const std::vector<int>& moved : {std::vector<int>{70, 50}, std::vector<int>{30, 50}}) {
+        const QVector<QVariantMap> back = run(moved);
+        QCOMPARE(back.size(), untouched.size());
+        for (int i = 0; i < back.size(); ++i)
+            QVERIFY2(mapDifference(back.at(i), untouched.at(i)).isEmpty(),
+                     qPrintable(QStringLiteral("from %1, map %2: %3").arg(moved.front()).arg(i)
+                                    .arg(mapDifference(back.at(i), untouched.at(i)))));
     }
 }
 
