@@ -56,7 +56,6 @@ Item {
         }
         var playerRecording = player !== null && player.recording === true
         var late = !online && !dataRecHasStarted && Logic.lateFrame(r.isValidFrame, r.timestamp, pendingEnd)
-        // A frame measured before the recording (re)started the tracking is shown, not recorded.
         if ((Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
                 && currentTracking !== false)
             record(r)
