@@ -237,7 +237,6 @@ void CarotidWallDetection::setDefaultParameters()
 {
     IMTWallParams& n = nearWallParams;
     n.gradientThreshold = 0.f;
-    n.firstEdgeRatio = DefaultNearFirstEdgeRatio;
     n.secondEdgeRatio = 0.2f;
     n.bandWidth = 1.f;
     n.maxLineAngle = 5.f;
@@ -250,7 +249,6 @@ void CarotidWallDetection::setDefaultParameters()
 
     IMTWallParams& f = farWallParams;
     f.gradientThreshold = 0.f;
-    f.firstEdgeRatio = DefaultFarFirstEdgeRatio;
     f.secondEdgeRatio = 0.35f;
     f.bandWidth = 1.f;
     f.maxLineAngle = 5.f;
@@ -261,6 +259,7 @@ void CarotidWallDetection::setDefaultParameters()
     f.checkMinimumImt = true;
     f.fitDistanceType = cv::DIST_L1;
 
+    algoRestoreEdgeRatios();
     algoSetCal(10.f);
 }
 
@@ -371,15 +370,19 @@ AlgoImtError CarotidWallDetection::algoSetROI(const std::optional<RoiValues>& ro
 
 void CarotidWallDetection::algoSetEdgeRatios(int imtThreshold)
 {
-    const float x = float(100 - imtThreshold) / 100.f;
-    nearWallParams.firstEdgeRatio = x * 0.19999999f + 0.8f;
-    farWallParams.firstEdgeRatio = x * 0.40000004f + 0.2f;
+    // A higher threshold lowers both ratios: the near one from 0.998 (threshold 1) through 0.95 at
+    // the default threshold to 0.8 (threshold 100), in a straight line either side of the default;
+    // the far one from 0.596 through 0.4 to 0.2. The default threshold gives the ratios a fresh start
+    // has always had, to the bit.
+    const int above = std::clamp(imtThreshold, 1, 100) - DefaultImtThreshold;
+    nearWallParams.firstEdgeRatio = above >= 0 ? StartNearRatio - float(above) * ((StartNearRatio - 0.8f) / 50.f)
+                                               : StartNearRatio + float(-above) * ((0.998f - StartNearRatio) / 49.f);
+    farWallParams.firstEdgeRatio = StartFarRatio - float(above) * 0.004f;
 }
 
 void CarotidWallDetection::algoRestoreEdgeRatios()
 {
-    nearWallParams.firstEdgeRatio = DefaultNearFirstEdgeRatio;
-    farWallParams.firstEdgeRatio = DefaultFarFirstEdgeRatio;
+    algoSetEdgeRatios(DefaultImtThreshold);
 }
 
 AlgoWallError CarotidWallDetection::algoImtProcessFar(const ImageARGB& image, IMTOutParams& out)

@@ -49,10 +49,12 @@ public:
 
     // First-edge ratios of both walls from the screens' threshold (1 to 100).
     void algoSetEdgeRatios(int imtThreshold);
-    // The first-edge ratios of a fresh start (not those of any threshold).
+    // The first-edge ratios of a fresh start: those of the screens' default threshold, so that the
+    // threshold they show detects the same whether it was moved or not.
     void algoRestoreEdgeRatios();
-    static constexpr float DefaultNearFirstEdgeRatio = 0.95f;
-    static constexpr float DefaultFarFirstEdgeRatio = 0.4f;
+    static constexpr int DefaultImtThreshold = 50;
+    static constexpr float StartNearRatio = 0.95f;
+    static constexpr float StartFarRatio = 0.4f;
 
     // Single images: the far-wall thickness sampled from every LI point to the curve through the
     // MA points (imtMin, imtMax, imtStd of `out`, millimetres).

@@ -36,6 +36,8 @@ const QString kTimestamp = QStringLiteral("timestamp");
 // Whether this frame's diameter was measured: in video analysis "diameter" holds the last one
 // through frames without a near wall, and the screens must not show that as this frame's.
 const QString kDiameterValid = QStringLiteral("diameterValid");
+const QString kSetup = QStringLiteral("setup");
+const QString kTracking = QStringLiteral("tracking");
 
 // A screen name is built from a modality or document type: only the module's own names make
 // one, so no text from outside can point the shell at another file.
@@ -269,6 +271,7 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
     bool cutsWall = m_roiCutsWall; // unchanged by frames that are not measured at all
     MissingReason reason = m_missingReason;
     bool measuredDiameter = false;
+    bool measured = false;
     const ImageARGB image = lastFrameValid ? storedImageLocked() : ImageARGB();
     if (!image.isNull()) {
         m_carotidResults.setValidFrame(true);
@@ -290,6 +293,7 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
             }
             cutsWall = code == AlgoImtRoiCutsWall || (code == AlgoImtSuccess && lastNearWall == AlgoWallOnBorder);
             reason = missingReasonOf(code, lastFarWall, lastNearWall, isValidRoi(roiRect, image));
+            measured = true;
         }
     } else {
         m_carotidResults.clear();
@@ -298,13 +302,20 @@ LMVOrvella::Measurement LMVOrvella::processDiameterLocked()
     m.map = m_carotidResults.toVariantMap();
     m.map.insert(kTimestamp, lastTimestamp);
     m.map.insert(kDiameterValid, measuredDiameter);
+    m.map.insert(kSetup, m_setup);
+    m.map.insert(kTracking, m_tracking);
+    m.setup = m_setup;
     if (cutsWall != m_roiCutsWall) {
         m_roiCutsWall = cutsWall;
         m.cutsWall = cutsWall;
     }
-    if (reason != m_missingReason) {
+    // The last reason told on another thread with an older setup reaches the screens after that
+    // setup's end, and they drop it: the new setup tells its own even when it is the same.
+    const bool retell = measured && m_lateReasonSetup >= 0 && m_lateReasonSetup != m_setup;
+    if (reason != m_missingReason || retell) {
         m_missingReason = reason;
         m.reason = missingReasonText(reason);
+        m_lateReasonSetup = QThread::currentThread() == thread() ? -1 : m_setup;
     }
     return m;
 }
@@ -363,6 +374,8 @@ std::optional<LMVOrvella::RoiMove> LMVOrvella::autoPlaceRoiLocked(const ImageARG
     }
     const bool moved = s.centre != roiState->centre || s.rotation != roiState->rotation;
     roiState = s;
+    // The passes measured in regions of their own: nothing of them is the placed region's.
+    newSetupLocked();
     if (!moved)
         return std::nullopt;
     return RoiMove{s.centre, s.rotation};
@@ -374,7 +387,7 @@ void LMVOrvella::publish(Measurement&& m)
     if (m.cutsWall)
         emit roiCutsWallChanged(*m.cutsWall);
     if (m.reason)
-        emit missingReasonChanged(*m.reason);
+        emit missingReasonChanged(*m.reason, m.setup);
     if (m.move)
         applyRoiMove(*m.move);
 }
@@ -426,7 +439,31 @@ void LMVOrvella::applyRoiLocked()
     // smoothing.
     if (roiRect.x != before.x || roiRect.y != before.y || roiRect.width != before.width
         || roiRect.height != before.height || !(roiAngle == angleBefore))
-        algoForgetMeasured();
+        newSetupLocked();
+}
+
+void LMVOrvella::newSetupLocked()
+{
+    algoForgetMeasured();
+    ++m_setup;
+    ++m_tracking;
+}
+
+bool LMVOrvella::isCurrentTracking(int tracking) const
+{
+    std::unique_lock<std::mutex> lock(frameMutex);
+    return tracking == m_tracking;
+}
+
+bool LMVOrvella::isCurrentSetup(int setup) const
+{
+    return setup == currentSetup();
+}
+
+int LMVOrvella::currentSetup() const
+{
+    std::unique_lock<std::mutex> lock(frameMutex);
+    return m_setup;
 }
 
 void LMVOrvella::setDiameterRoi(AbstractROI* pROI)
@@ -475,6 +512,7 @@ void LMVOrvella::setDiameterCalibration(float calib)
     std::unique_lock<std::mutex> lock(frameMutex);
     guiCalibration = calib;
     algoSetCal(calib);
+    newSetupLocked();
     if (diameterRoi == item)
         roiState = state;
     applyRoiLocked();
@@ -498,6 +536,7 @@ void LMVOrvella::reinitDiameter()
     std::unique_lock<std::mutex> lock(frameMutex);
     distension.algoDistensioInit(m_fps);
     algoSetCal(guiCalibration);
+    newSetupLocked();
     applyRoiLocked();
     Measurement m = processDiameterLocked();
     lock.unlock();
@@ -509,8 +548,10 @@ void LMVOrvella::restartDiameter()
     std::unique_lock<std::mutex> lock(frameMutex);
     distension.algoDistensioInit(m_fps);
     // A recording starts with nothing of the setup's frames: the same frames give the same series
-    // whatever was measured on the paused frame before.
+    // whatever was measured on the paused frame before, and a result measured before it is not
+    // one of the recording's.
     algoForgetMeasured();
+    ++m_tracking;
     applyRoiLocked();
 }
 
@@ -526,6 +567,7 @@ void LMVOrvella::setFps(double fps)
     m_fps = fps;
     distension.algoDistensioInit(m_fps);
     algoSetCal(guiCalibration);
+    newSetupLocked();
     applyRoiLocked();
     Measurement m = processDiameterLocked();
     lock.unlock();
@@ -547,7 +589,7 @@ void LMVOrvella::setImtThreshold(int threshold)
         return;
     m_imtThreshold = threshold;
     algoSetEdgeRatios(threshold);
-    algoForgetMeasured();
+    newSetupLocked();
     applyRoiLocked();
     Measurement m = processDiameterLocked();
     lock.unlock();
@@ -584,12 +626,13 @@ void LMVOrvella::resetProcessing()
     m_fps = -1.0;
     guiCalibration = 0.f;
     m_imtThreshold = DefaultImtThreshold;
-    // The ratios of a fresh start go with the threshold shown, so that a new analysis does not
+    // The ratios of a fresh start, those of the threshold shown, so that a new analysis does not
     // depend on the threshold of the previous one.
     algoRestoreEdgeRatios();
     processedResults.clear();
     m_carotidResults.clear();
     algoSetCal(0.f);
+    newSetupLocked();
     if (item && state)
         roiState = state;
     else if (!item)
@@ -600,12 +643,15 @@ void LMVOrvella::resetProcessing()
     // the next one from being announced.
     const bool cutsWallCleared = std::exchange(m_roiCutsWall, false);
     const bool reasonCleared = std::exchange(m_missingReason, MissingReason::None) != MissingReason::None;
+    if (reasonCleared)
+        m_lateReasonSetup = -1;
+    const int setup = m_setup;
     lock.unlock();
     emit imtThresholdChanged();
     if (cutsWallCleared)
         emit roiCutsWallChanged(false);
     if (reasonCleared)
-        emit missingReasonChanged(QString());
+        emit missingReasonChanged(QString(), setup);
 }
 
 // --- state copies ------------------------------------------------------------------------------

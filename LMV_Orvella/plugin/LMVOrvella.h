@@ -50,7 +50,7 @@ class LMVOrvella : public LMVPluginInterface, protected CarotidWallDetection
 
 public:
     static const QUuid kUuid;
-    static constexpr int DefaultImtThreshold = 50;
+    static constexpr int DefaultImtThreshold = CarotidWallDetection::DefaultImtThreshold;
 
     explicit LMVOrvella(QObject* parent = nullptr);
     ~LMVOrvella() override;
@@ -112,6 +112,17 @@ public:
     Q_INVOKABLE void reinitDiameter();
     Q_INVOKABLE void restartDiameter();
 
+    // The setup a result was measured with: the region, calibration, threshold and frame rate.
+    // Each map carries it ("setup") and so does each reason told; a frame measured on the
+    // player's thread before the setup changed can reach the screens after the new setup's own
+    // result, and must be neither shown nor recorded.
+    Q_INVOKABLE bool isCurrentSetup(int setup) const;
+    Q_INVOKABLE int currentSetup() const;
+    // The tracking a result belongs to ("tracking" in the map): the diameter's smoothing and the
+    // distension, begun anew by each setup and by restartDiameter. A result measured before a
+    // recording started may still be shown, but is not one of the recording's.
+    Q_INVOKABLE bool isCurrentTracking(int tracking) const;
+
     double fps() const;
     void setFps(double fps);
     int imtThreshold() const;
@@ -147,8 +158,10 @@ signals:
     // the near wall, no diameter); emitted when that changes, after the frame's diameterReady.
     void roiCutsWallChanged(bool cuts);
     // Why the diameter or the IMT is missing, in the words the screens show; empty once nothing is
-    // missing. Emitted when that changes, after the frame's diameterReady.
-    void missingReasonChanged(const QString& reason);
+    // missing. Emitted when that changes (and once more when the last one told may arrive after a
+    // newer setup's results), after the frame's diameterReady; `setup` is the setup it was
+    // measured with (isCurrentSetup).
+    void missingReasonChanged(const QString& reason, int setup);
     void fpsChanged();
     void imtThresholdChanged();
 
@@ -163,9 +176,17 @@ private:
         std::optional<RoiMove> move;
         std::optional<bool> cutsWall; // set when it changed with this measurement
         std::optional<QString> reason; // likewise
+        int setup = 0; // the setup it was measured with
     };
     bool m_roiCutsWall = false; // frameMutex
     MissingReason m_missingReason = MissingReason::None; // frameMutex
+    // frameMutex: the setup of the last reason told off the plug-in's thread, which may reach the
+    // screens after a newer setup's results (and be dropped); -1 when none may.
+    int m_lateReasonSetup = -1;
+    int m_setup = 0; // frameMutex
+    int m_tracking = 0; // frameMutex
+    // What frames measured before is not this setup's: forgets it and starts a new setup.
+    void newSetupLocked();
 
     // Measures the stored frame; frameMutex held.
     Measurement processDiameterLocked();

@@ -700,7 +700,8 @@ Rectangle {
 
     Connections {
         target: CAR
-        function onDiameterReady(results) { carotidAnalysis.onResults(results) }
+        // A result of a region, calibration or threshold changed since is not shown.
+        function onDiameterReady(results) { if (CAR.isCurrentSetup(results.setup)) carotidAnalysis.onResults(results) }
     }
 
     Connections {

@@ -39,7 +39,8 @@ Item {
     }
 
     // --- results ------------------------------------------------------------------------------
-    function onResults(r) {
+    // `currentTracking` false: measured before the recording (re)started its tracking; shown only.
+    function onResults(r, currentTracking) {
         var radius = carGlobalStyle.overlayDiameter_pointRadius
         if (diameterOverlayLI) {
             diameterOverlayLI.pointRadius = radius
@@ -55,7 +56,8 @@ Item {
         }
         var playerRecording = player !== null && player.recording === true
         var late = !online && !dataRecHasStarted && Logic.lateFrame(r.isValidFrame, r.timestamp, pendingEnd)
-        if (Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
+        if ((Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
+                && currentTracking !== false)
             record(r)
         if (late && r.timestamp >= pendingEnd)
             pendingEnd = -1
@@ -154,11 +156,16 @@ Item {
             player.initialize()
             player.recording = true
             clearRecordedData()
-        } else if (playerContainer.endOfVideo) {
-            player.goToStart()
-            playLater.start()
         } else {
-            player.play()
+            // The recording starts from the same state whatever was measured on the paused frame
+            // (and whenever its result comes): the smoothing and the distension empty.
+            CAR.restartDiameter()
+            if (playerContainer.endOfVideo) {
+                player.goToStart()
+                playLater.start()
+            } else {
+                player.play()
+            }
         }
         pendingEnd = -1
         startedAt = Date.now()
@@ -431,7 +438,12 @@ Item {
 
     Connections {
         target: CAR
-        function onDiameterReady(results) { recorder.onResults(results) }
+        // A result measured before the last change of region, calibration, threshold or frame
+        // rate may come after the new setup's own: neither shown nor recorded.
+        function onDiameterReady(results) {
+            if (CAR.isCurrentSetup(results.setup))
+                recorder.onResults(results, CAR.isCurrentTracking(results.tracking))
+        }
     }
 
     Connections {

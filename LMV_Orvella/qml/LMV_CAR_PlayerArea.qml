@@ -32,7 +32,7 @@ MediaPanel {
     Connections {
         target: CAR
         ignoreUnknownSignals: true
-        function onMissingReasonChanged(reason) { mediaPanel.missingReason = reason }
+        function onMissingReasonChanged(reason, setup) { if (CAR.isCurrentSetup(setup)) mediaPanel.missingReason = reason }
     }
 
     Component {

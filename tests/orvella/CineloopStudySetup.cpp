@@ -21,6 +21,10 @@
 #include <QQmlEngine>
 #include <QUrl>
 
+#include <opencv2/core.hpp>
+
+#include <thread>
+
 class CineloopFixture : public OrvellaStudyFixture
 {
     Q_OBJECT
@@ -41,8 +45,10 @@ public:
         : OrvellaStudyFixture(plugin, {QStringLiteral("P21010100000000"), QStringLiteral("Anna"), QStringLiteral("Rossi"),
                                        QDate(1970, 6, 15), QStringLiteral("Clinic")}, parent)
     {
-        connect(plugin, &LMVOrvella::diameterReady, this, [this](const QVariantMap &m) {
-            if (m_recording)
+        // What the screen records: the results of the setup and tracking in use when they arrive.
+        connect(plugin, &LMVOrvella::diameterReady, this, [this, plugin](const QVariantMap &m) {
+            if (m_recording && plugin->isCurrentSetup(m.value(QStringLiteral("setup")).toInt())
+                && plugin->isCurrentTracking(m.value(QStringLiteral("tracking")).toInt()))
                 m_results.append(m);
         });
     }
@@ -147,18 +153,47 @@ public:
     Q_INVOKABLE QString makeClipWithFarIntimaOnTheLeft()
     {
         const QString file = m_temp.filePath(QStringLiteral("carotid_far_intima_left.mp4"));
-        return clip::writeMp4Pixels(file, [](int frame) {
-            BModeWalls w = clip::wallsAt(frame);
-            std::vector<uint32_t> pixels = makeBMode(w);
-            if ((frame >= 40 && frame < 85) || frame >= 110)
-                return pixels;
-            w.farLIEdge = false;
-            const std::vector<uint32_t> right = makeBMode(w);
-            for (int y = 0; y < clip::Height; ++y)
-                std::copy(right.begin() + y * clip::Width + clip::Width / 2, right.begin() + (y + 1) * clip::Width,
-                          pixels.begin() + y * clip::Width + clip::Width / 2);
+        return clip::writeMp4Pixels(file, [](int frame) { return farIntimaOnTheLeft(frame); }) ? file : QString();
+    }
+    // The same clip with a media darker than the lumen is from it, and a fascia 1.8 mm beyond the
+    // near adventitia: which of the near wall's edges is its LI, and so whether the fascia is taken
+    // for its MA, turns on the near first-edge ratio (the sensitivity). Its path, or "".
+    Q_INVOKABLE QString makeClipWithFarIntimaOnTheLeftAndNearFascia()
+    {
+        const QString file = m_temp.filePath(QStringLiteral("carotid_far_intima_left_near_fascia.mp4"));
+        return clip::writeMp4Pixels(file, [](int frame) { return farIntimaOnTheLeft(frame, true); }) ? file : QString();
+    }
+    static std::vector<uint32_t> farIntimaOnTheLeft(int frame, bool nearFascia = false)
+    {
+        BModeWalls w = clip::wallsAt(frame);
+        if (nearFascia) {
+            w.media = 100;
+            w.adventitiaRows = 6;
+            w.tissue = 90;
+            w.fasciaGap = 12;
+            w.fasciaRows = 5;
+            w.fascia = 200;
+        }
+        std::vector<uint32_t> pixels = makeBMode(w);
+        if ((frame >= 40 && frame < 85) || frame >= 110)
             return pixels;
-        }) ? file : QString();
+        w.farLIEdge = false;
+        const std::vector<uint32_t> right = makeBMode(w);
+        for (int y = 0; y < clip::Height; ++y)
+            std::copy(right.begin() + y * clip::Width + clip::Width / 2, right.begin() + (y + 1) * clip::Width,
+                      pixels.begin() + y * clip::Width + clip::Width / 2);
+        return pixels;
+    }
+
+    // Frame `frame` of that clip handed to the plug-in on a thread of its own, as the player's
+    // thread hands it a frame: measured there with the setup in use, its results queued for this
+    // thread's event loop (they reach the screen once the loop runs).
+    Q_INVOKABLE void measureFarIntimaFrameOnWorker(int frame)
+    {
+        std::vector<uint32_t> pixels = farIntimaOnTheLeft(frame);
+        const cv::Mat image = cv::Mat(clip::Height, clip::Width, CV_8UC4, pixels.data()).clone();
+        std::thread worker([this, image, frame]() { m_plugin->onFrameReceived(image, frame / clip::Fps, true); });
+        worker.join();
     }
 
     // A new carotid cine-loop study of `file` (OrvellaStudyFixture::makeStudy).

@@ -118,7 +118,7 @@ void TestOrvellaLoad::invalidFramesGiveNullValues()
     QCOMPARE(spy.count(), 2);
     for (const QList<QVariant>& args : spy) {
         const QVariantMap map = args.at(0).toMap();
-        QCOMPARE(map.size(), 18);
+        QCOMPARE(map.size(), 20);
         QVERIFY(!map.value("isValidFrame").toBool());
         QVERIFY(!map.value("diameterValid").toBool());
         QCOMPARE(map.value("diameter").toDouble(), lmv::NullValue);

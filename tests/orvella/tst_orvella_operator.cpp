@@ -308,9 +308,12 @@ void TestOrvellaOperator::edgeRatiosFromThreshold_data()
     QTest::addColumn<int>("threshold");
     QTest::addColumn<float>("nearRatio");
     QTest::addColumn<float>("farRatio");
-    QTest::newRow("50") << 50 << 0.9f << 0.4f;
+    // Straight lines either side of the default threshold, through the ratios of a fresh start.
+    QTest::newRow("50") << 50 << 0.95f << 0.4f;
+    QTest::newRow("75") << 75 << 0.875f << 0.3f;
     QTest::newRow("100") << 100 << 0.8f << 0.2f;
-    QTest::newRow("1") << 1 << 0.99f * 0.19999999f + 0.8f << 0.99f * 0.40000004f + 0.2f;
+    QTest::newRow("25") << 25 << 0.95f + 25.f * 0.048f / 49.f << 0.5f;
+    QTest::newRow("1") << 1 << 0.998f << 0.596f;
 }
 
 void TestOrvellaOperator::edgeRatiosFromThreshold()
@@ -319,9 +322,15 @@ void TestOrvellaOperator::edgeRatiosFromThreshold()
     QFETCH(float, nearRatio);
     QFETCH(float, farRatio);
     CarotidWallDetection det;
-    // The initial ratios are not those of the initial threshold.
+    // A fresh start has the ratios it always had, and the screens' default threshold gives them to
+    // the bit: the threshold shown detects the same, moved or not.
     QCOMPARE(det.nearWallParams.firstEdgeRatio, 0.95f);
     QCOMPARE(det.farWallParams.firstEdgeRatio, 0.4f);
+    CarotidWallDetection atDefault;
+    atDefault.algoSetEdgeRatios(80);
+    atDefault.algoSetEdgeRatios(50);
+    QCOMPARE(atDefault.nearWallParams.firstEdgeRatio, 0.95f);
+    QCOMPARE(atDefault.farWallParams.firstEdgeRatio, 0.4f);
     det.algoSetEdgeRatios(threshold);
     QVERIFY(std::fabs(det.nearWallParams.firstEdgeRatio - nearRatio) < 1e-6f);
     QVERIFY(std::fabs(det.farWallParams.firstEdgeRatio - farRatio) < 1e-6f);

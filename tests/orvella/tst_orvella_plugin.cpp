@@ -18,6 +18,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <thread>
+
 Q_DECLARE_METATYPE(std::vector<float>)
 
 namespace {
@@ -134,6 +136,9 @@ private slots:
     void noFrameRateNoPairs();
     void sameSetupSameResults_data();
     void sameSetupSameResults();
+    void resultsCarryTheirSetup_data();
+    void resultsCarryTheirSetup();
+    void sensitivityReadAsItDetects();
 };
 
 // The program makes the data folder at start; the settings file lives there.
@@ -390,13 +395,13 @@ void TestOrvellaPlugin::thresholdClamp()
     QCOMPARE(plugin.imtThreshold(), stored);
     QCOMPARE(changed.count(), emitted);
     QCOMPARE(results.count(), emitted); // a change re-measures the stored frame
-    if (emitted) {
-        const float x = float(100 - stored) / 100.f;
-        QCOMPARE(plugin.firstEdgeRatios().first, x * 0.19999999f + 0.8f);
-        QCOMPARE(plugin.firstEdgeRatios().second, x * 0.40000004f + 0.2f);
-    } else {
+    // The ratios of the threshold stored; those of the start are the default threshold's.
+    CarotidWallDetection ratios;
+    ratios.algoSetEdgeRatios(stored);
+    QCOMPARE(plugin.firstEdgeRatios(),
+             std::make_pair(ratios.nearWallParams.firstEdgeRatio, ratios.farWallParams.firstEdgeRatio));
+    if (!emitted)
         QCOMPARE(plugin.firstEdgeRatios(), std::make_pair(0.95f, 0.4f));
-    }
 }
 
 void TestOrvellaPlugin::windowLengths_data()
@@ -486,7 +491,8 @@ void TestOrvellaPlugin::resetRestoresFirstStart()
     plugin.setDiameterCalibration(10.f);
     plugin.setFps(25.0);
     plugin.setImtThreshold(80);
-    QVERIFY(plugin.firstEdgeRatios() != std::make_pair(0.95f, 0.4f));
+    const LMVOrvella fresh;
+    QVERIFY(plugin.firstEdgeRatios() != fresh.firstEdgeRatios());
 
     QSignalSpy changed(&plugin, &LMVOrvella::imtThresholdChanged);
     QSignalSpy fps(&plugin, &LMVOrvella::fpsChanged);
@@ -495,7 +501,7 @@ void TestOrvellaPlugin::resetRestoresFirstStart()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(fps.count(), 0);
     QCOMPARE(plugin.fps(), -1.0);
-    QCOMPARE(plugin.firstEdgeRatios(), std::make_pair(0.95f, 0.4f));
+    QCOMPARE(plugin.firstEdgeRatios(), fresh.firstEdgeRatios());
     QCOMPARE(plugin.algorithmCalibration(), 0.f);
     QVERIFY(plugin.isSingleImageMode());
     QCOMPARE(plugin.distensionState().distensionWindow, 0u);
@@ -534,7 +540,7 @@ void TestOrvellaPlugin::invalidFrames()
     plugin.onFrameReceived(good, 1.5, true);
     QCOMPARE(spy.count(), 1);
     QVariantMap map = spy.takeFirst().at(0).toMap();
-    QCOMPARE(map.size(), 18);
+    QCOMPARE(map.size(), 20);
     QVERIFY(map.value("isValidFrame").toBool());
     QVERIFY(map.value("diameterValid").toBool());
     QCOMPARE(map.value("diameter").toFloat(), 7.8f);
@@ -594,18 +600,22 @@ void TestOrvellaPlugin::sameSetupSameResults_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<double>("priorCentreX"); // the region measured first (the final one: 240)
     QTest::addColumn<float>("priorCalibration"); // the final one: 10
-    QTest::addColumn<int>("priorThreshold");   // the final one: 60
+    QTest::addColumn<int>("priorThreshold");
     QTest::addColumn<int>("priorFrames");      // frames recorded in the first setup; -1: one
                                                // frame with the far intima right across
+    QTest::addColumn<int>("threshold");        // the final one (50: the start's, set by nothing
+                                               // in the run straight with the final setup)
     const QString video = QStringLiteral("StiffnessAndIMT"), still = QStringLiteral("IMT");
     for (const QString& type : {video, still}) {
         const char* mode = type == video ? "cine-loop" : "single image";
-        QTest::addRow("%s: a region finding a far IMT on the paused frame", mode) << type << 80.0 << 10.f << 60 << 0;
-        QTest::addRow("%s: that region at another threshold", mode) << type << 80.0 << 10.f << 75 << 0;
-        QTest::addRow("%s: that region at another calibration", mode) << type << 80.0 << 12.5f << 60 << 0;
-        QTest::addRow("%s: the final region at another threshold", mode) << type << 240.0 << 10.f << 75 << 0;
-        QTest::addRow("%s: a recording in that region", mode) << type << 80.0 << 10.f << 60 << 12;
-        QTest::addRow("%s: the final region on a frame with a far IMT", mode) << type << 240.0 << 10.f << 60 << -1;
+        QTest::addRow("%s: a region finding a far IMT on the paused frame", mode) << type << 80.0 << 10.f << 60 << 0 << 60;
+        QTest::addRow("%s: that region at another threshold", mode) << type << 80.0 << 10.f << 75 << 0 << 60;
+        QTest::addRow("%s: that region at another calibration", mode) << type << 80.0 << 12.5f << 60 << 0 << 60;
+        QTest::addRow("%s: the final region at another threshold", mode) << type << 240.0 << 10.f << 75 << 0 << 60;
+        QTest::addRow("%s: a recording in that region", mode) << type << 80.0 << 10.f << 60 << 12 << 60;
+        QTest::addRow("%s: the final region on a frame with a far IMT", mode) << type << 240.0 << 10.f << 60 << -1 << 60;
+        QTest::addRow("%s: the threshold moved away and back", mode) << type << 240.0 << 10.f << 60 << 0 << 50;
+        QTest::addRow("%s: that region, the threshold moved away and back", mode) << type << 80.0 << 10.f << 30 << 0 << 50;
     }
 }
 
@@ -621,10 +631,10 @@ void TestOrvellaPlugin::sameSetupSameResults()
     QFETCH(float, priorCalibration);
     QFETCH(int, priorThreshold);
     QFETCH(int, priorFrames);
+    QFETCH(int, threshold);
     const QSizeF size(140, 180);
     const double centreX = 240, centreY = 124;
     const float calibration = 10.f;
-    const int threshold = 60;
 
     // Set up with the first region, calibration and threshold (or straight with the final ones),
     // then the final ones; the paused frame (frame 0) measured with each; then a recording.
@@ -706,6 +716,143 @@ void TestOrvellaPlugin::sameSetupSameResults()
         measured += results.diameter != OrvellaNull;
     }
     QCOMPARE(measured, SplitFrames);
+}
+
+void TestOrvellaPlugin::resultsCarryTheirSetup_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("newSetup");
+    QTest::addColumn<bool>("newTracking");
+    QTest::newRow("the region moved") << "region" << true << true;
+    QTest::newRow("the same region handed over again") << "same region" << false << false;
+    QTest::newRow("another calibration") << "calibration" << true << true;
+    QTest::newRow("another threshold") << "threshold" << true << true;
+    QTest::newRow("the same threshold") << "same threshold" << false << false;
+    QTest::newRow("the frame rate") << "fps" << true << true;
+    QTest::newRow("a recording starts") << "restart" << false << true;
+    QTest::newRow("a new analysis") << "reset" << true << true;
+}
+
+// A frame measured on the player's thread carries the setup it was measured with; once the GUI
+// thread has changed the region, calibration, threshold or frame rate, its results and its reason
+// are no longer the current setup's (the screens drop them, whenever they arrive), while what the
+// command measured is. Handing the same setup over again keeps it: a recording's frames stay its
+// own. A recording's start begins a new tracking only: the frame before is not recorded.
+void TestOrvellaPlugin::resultsCarryTheirSetup()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, newSetup);
+    QFETCH(bool, newTracking);
+    LMVOrvella plugin;
+    ROI_Rectangle roi;
+    roi.setSize(QSizeF(SplitWidth, SplitHeight));
+    plugin.resetProcessing(plugin.documentTypeCarotidVideo());
+    plugin.setFps(25.0);
+    plugin.setDiameterCalibration(10.f);
+    // A region without the far intima on frame 0: the frame says why the IMT is missing.
+    roi.setData(QPointF(240, 124), QPointF(140, 180), 0.0);
+    plugin.setDiameterRoi(&roi);
+    QSignalSpy maps(&plugin, &LMVOrvella::diameterReady);
+    QSignalSpy reasons(&plugin, &LMVOrvella::missingReasonChanged);
+    std::thread player([&plugin]() { feed(plugin, 0); });
+    player.join();
+    QCOMPARE(maps.count(), 1);
+    const QVariantMap first = maps.takeFirst().at(0).toMap();
+    const int measured = first.value("setup").toInt(), tracking = first.value("tracking").toInt();
+    QVERIFY(plugin.isCurrentSetup(measured));
+    QVERIFY(plugin.isCurrentTracking(tracking));
+    QCOMPARE(reasons.count(), 1);
+    QCOMPARE(reasons.takeFirst().at(1).toInt(), measured);
+
+    if (command == "region") {
+        roi.setData(QPointF(245, 124), QPointF(140, 180), 0.0);
+        plugin.setDiameterRoi(&roi);
+    } else if (command == "same region") {
+        plugin.setDiameterRoi();
+    } else if (command == "calibration") {
+        plugin.setDiameterCalibration(12.5f);
+    } else if (command == "threshold") {
+        plugin.setImtThreshold(60);
+    } else if (command == "same threshold") {
+        plugin.setImtThreshold(plugin.imtThreshold());
+    } else if (command == "fps") {
+        plugin.setFps(30.0);
+    } else if (command == "restart") {
+        plugin.restartDiameter();
+    } else if (command == "reset") {
+        plugin.resetProcessing(plugin.documentTypeCarotidVideo());
+    }
+    QCOMPARE(plugin.isCurrentSetup(measured), !newSetup);
+    QCOMPARE(plugin.isCurrentTracking(tracking), !newTracking);
+    // The command's own measurement is the current setup's, and a new setup tells its reason,
+    // the same as the one the player's thread told (that one is dropped).
+    for (const QList<QVariant>& args : maps)
+        QVERIFY(plugin.isCurrentSetup(args.at(0).toMap().value("setup").toInt()));
+    const bool measures = command != "restart" && command != "reset" && command != "same threshold";
+    QCOMPARE(maps.count(), measures ? 1 : 0);
+    if (measures && newSetup) {
+        QCOMPARE(reasons.count(), 1);
+        QVERIFY(plugin.isCurrentSetup(reasons.at(0).at(1).toInt()));
+    }
+}
+
+// A near wall whose media is darker and a fascia 1.2 mm beyond its adventitia: whether its LI is
+// taken as the first edge, or its MA (and then the fascia for its MA), turns on the near first-edge
+// ratio (at threshold 70 the LI is taken, and the diameter is MA to MA, 7.8 mm). The sensitivity
+// the slider reads (50) detects the same, to the bit, whether it was moved away and back or never
+// touched.
+void TestOrvellaPlugin::sensitivityReadAsItDetects()
+{
+    BModeWalls w;
+    w.height = 260;
+    w.nearMA = 90;
+    w.nearLI = 98;
+    w.farLI = 160;
+    w.farMA = 168;
+    w.media = 100;
+    w.noise = 3;
+    w.adventitiaRows = 6;
+    w.tissue = 90;
+    w.fasciaGap = 12;
+    w.fasciaRows = 5;
+    w.fascia = 200;
+    auto run = [&w](const std::vector<int>& thresholds) {
+        LMVOrvella plugin;
+        ROI_Rectangle roi;
+        roi.setSize(QSizeF(w.width, w.height));
+        plugin.resetProcessing(plugin.documentTypeCarotidVideo());
+        plugin.setFps(25.0);
+        plugin.setDiameterCalibration(10.f);
+        roi.setData(QPointF(100, 130), QPointF(100, 160), 0.0);
+        plugin.setDiameterRoi(&roi);
+        for (int t : thresholds)
+            plugin.setImtThreshold(t);
+        plugin.restartDiameter();
+        QSignalSpy spy(&plugin, &LMVOrvella::diameterReady);
+        for (int f = 0; f < 10; ++f) {
+            w.seed = uint32_t(f + 1);
+            const std::vector<uint32_t> pixels = makeBMode(w);
+            plugin.onFrameReceived(cv::Mat(w.height, w.width, CV_8UC4, const_cast<uint32_t*>(pixels.data())).clone(),
+                                   f / 25.0, true);
+        }
+        QVector<QVariantMap> maps;
+        for (const QList<QVariant>& args : spy)
+            maps.append(args.at(0).toMap());
+        return maps;
+    };
+    const QVector<QVariantMap> untouched = run({});
+    QCOMPARE(untouched.size(), 10);
+    for (const QVariantMap& map : run({70}))
+        QVERIFY2(std::fabs(map.value("diameter").toFloat() - 7.8f) < 0.01f, qPrintable(map.value("diameter").toString()));
+    QVERIFY2(std::fabs(untouched.front().value("diameter").toFloat() - 7.8f) > 1.f, "the ratio decides on this wall");
+    for (const std::vector<int>& moved : {std::vector<int>{70, 50}, std::vector<int>{30, 50}}) {
+        const QVector<QVariantMap> back = run(moved);
+        QCOMPARE(back.size(), untouched.size());
+        for (int i = 0; i < back.size(); ++i)
+            QVERIFY2(mapDifference(back.at(i), untouched.at(i)).isEmpty(),
+                     qPrintable(QStringLiteral("from %1, map %2: %3").arg(moved.front()).arg(i)
+                                    .arg(mapDifference(back.at(i), untouched.at(i)))));
+    }
 }
 
 QTEST_MAIN(TestOrvellaPlugin)

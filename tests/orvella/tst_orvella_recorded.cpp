@@ -102,7 +102,7 @@ void TestOrvellaRecorded::resultsAsRecorded_data()
     c = clipCase(25, 0xb8a5ded925fadd3e);
     c.singleImage = true;
     row("clip, single image", c);
-    c = clipCase(25, 0x8358a106eaba44c3);
+    c = clipCase(25, 0xdd54c7ab042f087e);
     c.threshold = 10;
     row("clip, threshold 10", c);
     c = clipCase(25, 0x4a674ad49fa72fa6);

@@ -155,10 +155,16 @@ Item {
             tryVerify(function() { return screen.recReady }, 2000, "ready to record")
         }
 
-        // From the clip's first frame, paused there, to its end.
-        function playToTheEnd(screen) {
+        // From the clip's first frame, paused there, to its end. `held`: the paused frame measured
+        // once more on a thread of its own, as the player's thread does, with its result taken in
+        // "before" Start is clicked or held until "after" it (the click runs before the event loop).
+        function playToTheEnd(screen, held) {
             pauseAtStart(screen)
             cineloopFixture.startRecording()
+            if (held)
+                cineloopFixture.measureFarIntimaFrameOnWorker(0)
+            if (held === "before")
+                wait(100)
             mouseClick(child(screen, "startButton"))
             verify(screen.dataRecHasStarted)
             tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "the clip ends")
@@ -885,16 +891,20 @@ Item {
 
         // The clip whose far intima the right half of the picture lacks on frames 0 to 39 and 85 to
         // 109 (the left half has it on every frame), and the ROIs over either half.
-        property var farIntimaStudy: null
-        function useFarIntimaStudy() {
-            if (!farIntimaStudy) {
-                var file = cineloopFixture.makeClipWithFarIntimaOnTheLeft()
+        // With `nearFascia`, the same clip with a fascia beyond the near wall that the near wall's
+        // detection takes for its MA or not by the sensitivity.
+        property var farIntimaStudies: ({})
+        function useFarIntimaStudy(nearFascia) {
+            var key = nearFascia ? "fascia" : "plain"
+            if (!farIntimaStudies[key]) {
+                var file = nearFascia ? cineloopFixture.makeClipWithFarIntimaOnTheLeftAndNearFascia()
+                                      : cineloopFixture.makeClipWithFarIntimaOnTheLeft()
                 verify(file !== "", "the clip")
-                farIntimaStudy = cineloopFixture.createStudy(file)
-                verify(farIntimaStudy !== null, "study creation")
+                farIntimaStudies[key] = cineloopFixture.createStudy(file)
+                verify(farIntimaStudies[key] !== null, "study creation")
             }
-            CAR.currentStudy = farIntimaStudy
-            CAR.currentStudyFile = farIntimaStudy.files[0]
+            CAR.currentStudy = farIntimaStudies[key]
+            CAR.currentStudyFile = farIntimaStudies[key].files[0]
         }
         readonly property var rightRegion: ({ calibration: 10, size: Qt.point(140, 180), centre: Qt.point(240, 124),
                                               drawFrom: Qt.point(175, 40), drawTo: Qt.point(305, 210) })
@@ -903,20 +913,49 @@ Item {
                      drawFrom: Qt.point(15, 40), drawTo: Qt.point(145, 210) }
         }
 
+        // The IMT texts the screen shows while it lives.
+        Component {
+            id: imtWatch
+            Connections {
+                property var shown: []
+                function onImtDisplayChanged() { shown.push(target.imtDisplay) }
+            }
+        }
+
         // The right half's ROI set up (after `prior` ROIs measured on the paused first frame), the
-        // clip recorded from its start and saved: the document.
-        function recordRightHalf(prior) {
-            useFarIntimaStudy()
+        // clip recorded from its start and saved: the document. `how`: the sensitivity moved
+        // through `sensitivity` before the final setup; `lateRegion`: the last prior ROI's result of
+        // a frame measured on the player's thread reaches the screen after the right half's own;
+        // `held`: as playToTheEnd; `nearFascia`: the clip with a fascia beyond the near wall.
+        function recordRightHalf(prior, how) {
+            var h = how || {}
+            useFarIntimaStudy(h.nearFascia)
             var screen = openScreen()
             pauseAtStart(screen)
             for (var i = 0; i < prior.length; ++i) {
                 setUp(screen, Qt.point(0, 0), prior[i])
                 tryVerify(function() { return screen.imt > 0 }, 3000, "ROI " + i + " finds a far IMT on the paused frame")
             }
+            if (h.lateRegion) {
+                // The left ROI's IMT (0.80) was shown; the right half has none on the paused frame.
+                var watch = createTemporaryObject(imtWatch, testCase, { target: screen })
+                cineloopFixture.measureFarIntimaFrameOnWorker(0)
+                screen.diameterRoi.setData(rightRegion.centre, rightRegion.size, 0)
+                CAR.setDiameterRoi(screen.diameterRoi)
+                compare(screen.imtDisplay, "-.--", "the right half's own result")
+                wait(300)
+                compare(watch.shown.filter(function(v) { return v !== "-.--" }), [], "the left ROI's IMT shown again")
+            }
+            var sensitivity = h.sensitivity || []
+            for (var s = 0; s < sensitivity.length; ++s) {
+                screen.setupPanel.roiArea.sensitivitySlider.value = sensitivity[s]
+                compare(CAR.imtThreshold, sensitivity[s])
+            }
             setUp(screen, Qt.point(0, 0), rightRegion)
             wait(300) // the last change handed over
-            compare(screen.imtDisplay, "-.--", "the right half has no far intima on the paused frame")
-            playToTheEnd(screen)
+            if (!h.nearFascia)
+                compare(screen.imtDisplay, "-.--", "the right half has no far intima on the paused frame")
+            playToTheEnd(screen, h.held)
             mouseClick(child(screen, "saveButton"))
             savedWait(screen)
             var doc = screen.lastdocsaved
@@ -937,22 +976,32 @@ Item {
             return got
         }
 
-        property var freshRecording: null
+        property var freshRecordings: ({})
         function test_9e_sameSetupSameDocument_data() {
             return [
                 { tag: "a ROI finding a far IMT on the paused frame", prior: [leftRegion(10)] },
                 { tag: "that ROI at another calibration, then the final ROI at another",
-                  prior: [leftRegion(12.5), leftRegion(10)] }
+                  prior: [leftRegion(12.5), leftRegion(10)] },
+                { tag: "the sensitivity moved away and back", prior: [],
+                  how: { sensitivity: [60, 50], nearFascia: true } },
+                { tag: "that ROI's result arriving after the final ROI's", prior: [leftRegion(10)],
+                  how: { lateRegion: true } },
+                { tag: "the paused frame's result in before Start", prior: [], how: { held: "before" } },
+                { tag: "the paused frame's result in after Start", prior: [], how: { held: "after" } }
             ]
         }
-        // The same frames with the same final ROI and calibration give the same document to the bit,
-        // whatever ROIs were measured before: a far IMT found by an earlier ROI on the paused frame,
-        // where the final one finds none, does not steer the recording.
+        // The same frames with the same final ROI, calibration and sensitivity give the same document
+        // to the bit, whatever ROIs were measured before and whenever their results come: a far IMT
+        // found by an earlier ROI on the paused frame, where the final one finds none, does not steer
+        // the recording nor show; the sensitivity reads the same and detects the same; the recording
+        // starts from the same state whenever the paused frame's result comes.
         function test_9e_sameSetupSameDocument(data) {
-            if (!freshRecording)
-                freshRecording = recordRightHalf([])
-            var b = freshRecording
-            var a = recordRightHalf(data.prior)
+            var how = data.how || {}
+            var clip = how.nearFascia ? "fascia" : "plain"
+            if (!freshRecordings[clip])
+                freshRecordings[clip] = recordRightHalf([], { nearFascia: how.nearFascia })
+            var b = freshRecordings[clip]
+            var a = recordRightHalf(data.prior, how)
             compare(a.first, b.first, "the recording's first frame")
             compare(a.frames, b.frames)
             var diameters = 0, imts = 0, differ = []
@@ -964,7 +1013,8 @@ Item {
             }
             compare(differ, [], "frames whose diameter or IMT differ")
             verify(diameters >= b.frames - b.first - 3, "diameters on " + diameters + " frames")
-            verify(imts > 40 && imts < b.frames - 40, "an IMT on " + imts + " frames")
+            if (!how.nearFascia)
+                verify(imts > 40 && imts < b.frames - 40, "an IMT on " + imts + " frames")
             compare(a.pulses, b.pulses)
             compare(a.meanDiameter, b.meanDiameter)
             compare(a.meanImt, b.meanImt)
@@ -993,7 +1043,10 @@ Item {
                 property int afterRecording: 0
                 function fault(text) { if (faults.length < 10) faults.push(text) }
                 function calibrationChanged() { imtTexts = {}; diameterTexts = {} }
+                // Only what the screen takes: results and reasons of the setup in use.
                 function onDiameterReady(r) {
+                    if (!CAR.isCurrentSetup(r.setup))
+                        return
                     if (screen.dataRecHasStarted)
                         recorded = true
                     else if (recorded)
@@ -1022,7 +1075,9 @@ Item {
                         fault("diameter " + screen.diameterDisplay + " shown on a frame without one" + at)
                     }
                 }
-                function onMissingReasonChanged(reason) {
+                function onMissingReasonChanged(reason, setup) {
+                    if (!CAR.isCurrentSetup(setup))
+                        return
                     var noImt = /no IMT|No IMT|No measurement/.test(reason)
                     if (noImt !== (screen.imtDisplay === "-.--"))
                         fault("notice \"" + reason + "\" with IMT " + screen.imtDisplay)

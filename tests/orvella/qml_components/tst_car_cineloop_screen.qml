@@ -254,13 +254,13 @@ Item {
             var notice = child("missingReasonNotice")
             verify(notice)
             verify(!notice.visible)
-            CAR.missingReasonChanged(data.reason)
+            CAR.missingReasonChanged(data.reason, CAR.currentSetup())
             wait(50)
             verify(!notice.visible, "no region, no notice")
             verify(prepare())
             tryCompare(notice, "visible", true)
             compare(notice.text, data.reason)
-            CAR.missingReasonChanged("")
+            CAR.missingReasonChanged("", CAR.currentSetup())
             tryCompare(notice, "visible", false)
         }
 

@@ -243,7 +243,8 @@ Item {
             compare(got.shown, fresh.shown)
             verify(fresh.shown[0] !== "-.--", "a diameter: " + fresh.shown[0])
             for (var key in fresh.map)
-                if (key !== "fwCentral" && key !== "nwCentral" && key !== "timestamp")
+                if (key !== "fwCentral" && key !== "nwCentral" && key !== "timestamp" && key !== "setup"
+                        && key !== "tracking")
                     compare(got.map[key], fresh.map[key], key)
             compare(got.map.fwCentral, fresh.map.fwCentral)
             compare(got.map.nwCentral, fresh.map.nwCentral)

@@ -7,7 +7,7 @@
 // wrong.
 //
 //   carotid_wall_table [--quick] [--real] [--echoes] [--parallel] [--band] [--frames N] [--threads N]
-//                      [--anatomy N] [--classify] [--show FOLDER] [--dump FILE]
+//                      [--anatomy N] [--classify] [--threshold N] [--show FOLDER] [--dump FILE]
 //
 // --quick: the clean clips only; --real: only the clips as real ones carry them (compression,
 // levels, time gain, overlays); --echoes: only the arteries with oblique echoes across the lumen
@@ -17,7 +17,8 @@
 // each clip with its regions, as a PNG; --dump: every frame's results of (c), one line each, to
 // compare two builds of the plug-in's core. --anatomy: one kind of artery (0 to 4) only; --classify: why each
 // region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
-// far IMT too" (below). Not a test: it takes minutes.
+// far IMT too" (below); --threshold: both cores with the first-edge ratios of that sensitivity (1 to
+// 100) instead of those of a fresh start. Not a test: it takes minutes.
 //
 // Classes of a frame that (c) does not measure right: "ours", (c) loses a value (a) has right (a
 // wall check of (c) refused the frame or gave up a wall); otherwise (a) misses it too, and then
@@ -51,6 +52,7 @@ using namespace carotid_table;
 namespace {
 
 std::string showFolder; // --show: the first frame of every clip as a PNG in this folder
+int threshold = 0;      // --threshold: the sensitivity both cores measure with (0: a fresh start's ratios)
 bool dumping = false;   // --dump: every frame's results of (c) kept for the file
 
 constexpr double MovedBy = 0.005; // mm: a value that moved
@@ -200,6 +202,10 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
     for (size_t i = 0; i < specs.size(); ++i) {
         const RoiValues roi = roiOf(ph, specs[i], clip.frames);
         const float cal = float(clip.pxPerMm);
+        if (threshold > 0) {
+            a[i].algoSetEdgeRatios(threshold);
+            c[i].algoSetEdgeRatios(threshold);
+        }
         const bool ok = a[i].algoSetCal(cal) == 0 && c[i].algoSetCal(cal) == 0
                         && a[i].algoSetROI(roi) == 0 && c[i].algoSetROI(roi) == 0
                         && roi.top > 10 && roi.top + roi.height < ph.params().height - 10;
@@ -507,6 +513,8 @@ int main(int argc, char** argv)
             parallelOnly = true;
         else if (!std::strcmp(argv[i], "--band"))
             return bandMargins(frames == 40 ? 150 : frames, threads);
+        else if (!std::strcmp(argv[i], "--threshold") && i + 1 < argc)
+            threshold = std::clamp(std::atoi(argv[++i]), 1, 100);
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
     }
