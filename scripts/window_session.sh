@@ -57,6 +57,9 @@ start_program() {
   window=$(xdotool search --sync --name "^Lumevia$" | head -1)
   xdotool windowmove "$window" 0 0
   wait_frame "$OUT/$1"
+  # The first screen is made after the window's first frame (the main window's loader makes its
+  # screens between frames).
+  wait_line "$OUT/$1" "Screen shown: "
   # The layout of the moved window settles in the frames that follow.
   sleep 1
 }

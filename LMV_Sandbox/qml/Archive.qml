@@ -44,7 +44,8 @@ Item {
     }
 
     // A registry panel is made when its tab is first shown: its lists are not read until asked for.
-    // The panels are made in pieces between frames (asynchronous loaders), as the archive is.
+    // The panels are made in pieces between frames (asynchronous loaders), as the archive with its
+    // studies panel is by the main window's loader.
     property var visited: [true]
     onCurrentTabChanged: {
         if (visited[currentTab] !== true) {
@@ -168,7 +169,6 @@ Item {
             Loader {
                 id: studiesLoader
                 objectName: "studiesLoader"
-                asynchronous: true
                 anchors.fill: parent
                 source: archive.panelSource(0)
                 onLoaded: {

@@ -287,9 +287,10 @@ ApplicationWindow {
     Loader {
         id: mainLoader
         objectName: "mainLoader"
-        // A screen is made in pieces between frames: the large ones took the window for most of a
-        // second on their first visit.
-        asynchronous: true
+        // Once the window has drawn, a screen is made in pieces between frames: the large ones took
+        // the window for most of a second on their first visit. The first screen comes with the
+        // window's first frame, as nothing is shown before it.
+        asynchronous: windowComponentsAsked
         anchors.top: testingBanner.bottom
         anchors.left: parent.left
         anchors.right: parent.right

@@ -361,8 +361,9 @@ TestCase {
         step(5)
         clickToScreen(child(screen(), "homeButton"), "dashboard")
         var archive = clickToScreen(child(screen(), "archiveButton"), "archive")
+        // The studies panel comes after the archive's first frame.
+        tryVerify(function() { return archive.studiesPanel !== null && archive.studiesPanel.fullyLoaded }, 10000)
         var panel = archive.studiesPanel
-        tryVerify(function() { return panel !== null && panel.fullyLoaded }, 10000)
         var search = child(panel, "archiveSearch")
         typeInto(child(search, "searchText"), "Journeyman")
         tryVerify(function() { return studyFilter.count === 1 && studyFilter.get(0).study_id === studyId }, 5000,
@@ -810,8 +811,9 @@ TestCase {
         step(12)
         clickToScreen(child(screen().statusBar, "homeButton"), "dashboard")
         var archive = clickToScreen(child(screen(), "archiveButton"), "archive")
+        // The studies panel comes after the archive's first frame.
+        tryVerify(function() { return archive.studiesPanel !== null && archive.studiesPanel.fullyLoaded }, 10000)
         var panel = archive.studiesPanel
-        tryVerify(function() { return panel !== null && panel.fullyLoaded }, 10000)
         var fmd = documentReport(fmdDocumentId, "fmd_report.pdf")
         verify(fmd.text.indexOf("FMD") >= 0, fmd.text)
         verify(fmd.text.indexOf((fmdValue * 100).toFixed(2)) >= 0, "FMD " + fmdValue + " in\n" + fmd.text)

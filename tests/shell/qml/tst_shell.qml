@@ -424,6 +424,8 @@ TestCase {
         var d = loggedDashboard()
         d.openArchive()
         var archive = waitForScreen("archive")
+        // The studies panel comes after the archive's first frame.
+        tryVerify(function() { return archive.studiesPanel !== null && archive.studiesPanel.fullyLoaded })
         var utils = findChild(archive, "documentUtils")
         verify(utils)
         var study = Qt.createQmlObject("import Brivane 1.0; StudyEntity {}", test)
