@@ -718,12 +718,13 @@ private slots:
         writer->start();
         QVERIFY(QTest::qWaitFor([&] { return holding > 0; }, 10000));
         bool ended = false, ok = false;
+        QElapsedTimer turn;
+        turn.start();
         QVERIFY(doc->saveInBackground({}, nullptr, [&](bool done, const QString &) {
             ended = true;
             ok = done;
         }));
-        QElapsedTimer turn;
-        double longest = 0;
+        double longest = turn.nsecsElapsed() / 1e6;
         while (!ended) {
             turn.start();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
