@@ -312,9 +312,11 @@ std::unique_ptr<StudyDocument> StudyDocument::resultsCopy(QSqlQuery &row)
     return copy;
 }
 
-// What a save writes of the data file once its rows are in the open transaction: the marker, the
-// data (a new document's file, or a stored one's written beside it) and their syncs. Filled on the
-// document's thread; the writer (writeDataFile) uses nothing else, so it may run on any thread.
+// What a save writes of the data file: the marker, the data (a new document's file, a stored one's
+// written beside it, or a background save's under its working name) and their syncs; a save made
+// at once writes it with its rows in the open transaction, a background save before its rows.
+// Filled on the document's thread; the writer (writeDataFile) uses nothing else, so it may run on
+// any thread.
 struct StudyDocument::DataFileWrite
 {
     bool own = false;        // the save's own transaction, committed when the file is on the disk
@@ -325,7 +327,6 @@ struct StudyDocument::DataFileWrite
     QString path;            // the file written
     QString dataPath;        // the document's data file
     const StudyDocument *source = nullptr;      // what is serialised
-    std::unique_ptr<StudyDocument> snapshot;    // a background save's copy of the stored values
     std::function<void(double)> progress;       // 0..1, from the writer's thread
     // The writer's outcome.
     bool written = false;
@@ -683,14 +684,15 @@ struct StudyDocument::BackgroundSave
     QPointer<StudyDocument> document;
     std::function<void(bool, const QString &)> ended;
     bool finished = false;
-    // What the rows are written of, as the document held it when the save began.
+    // The document's stored values and row as it held them when the save began: the worker
+    // writes its data file, then the rows are written of it here.
     std::unique_ptr<StudyDocument> rows;
     QString preview;
     QList<int> fileIds;
     QVariantList tags;
     int studyId = -1;
     int documentId = -1;
-    QElapsedTimer since;
+    QElapsedTimer waiting; // since the rows first waited for another write of this program
     bool committed = false; // the rows are stored (the data file may wait for the next start)
 };
 
@@ -794,14 +796,14 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
         return false;
 
     auto job = std::make_shared<BackgroundSave>();
-    std::unique_ptr<StudyDocument> snapshot = storedCopy();
     job->rows = storedCopy();
-    if (!snapshot || !job->rows) {
+    if (!job->rows) {
         // A class whose values cannot be copied is written here, as save() writes it.
         qWarning() << "StudyDocument: the values of" << metaObject()->className() << "cannot be copied; saved at once";
         return finishLater(saveWithTags(tagIds));
     }
-    // The rows' copy: the row's own columns, as this document holds them now.
+    // The copy the worker writes (it reads nothing else), and then the rows are written of: with
+    // the row's own columns as this document holds them now.
     StudyDocument &rows = *job->rows;
     rows.m_id = m_id;
     rows.m_studyId = m_studyId;
@@ -825,12 +827,10 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
     w.marker = StartupRecovery::workingDataMarkerPath(m_studyId, token);
     w.path = StartupRecovery::workingDataFilePath(m_studyId, token);
     w.dataPath = dataFilePath();
-    w.snapshot = std::move(snapshot);
-    w.source = w.snapshot.get();
+    w.source = job->rows.get();
     w.progress = std::move(progress);
     job->document = this;
     job->ended = std::move(ended);
-    job->since.start();
     m_backgroundSave = true;
     setSaveUnderWay(job->studyId, job->documentId, true);
     static const bool quitHooked = [] {
@@ -863,9 +863,13 @@ bool StudyDocument::commitBackgroundSave(BackgroundSave &job, bool waitForWriter
     // program holds the archive; past the usual wait, it is refused as any write is.
     bool busy = false;
     const bool begun = waitForWriters ? storage::transaction() : storage::tryTransaction(&busy);
-    if (!begun && busy && job.since.elapsed() < storage::busyTimeout()) {
-        *later = true;
-        return false;
+    if (!begun && busy) {
+        if (!job.waiting.isValid())
+            job.waiting.start();
+        if (job.waiting.elapsed() < storage::busyTimeout()) {
+            *later = true;
+            return false;
+        }
     }
     QString placed; // the name the working file took
     QString marker; // the marker of the save made at once
@@ -946,7 +950,6 @@ void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &
     job->finished = true;
     backgroundSaves().removeOne(job);
     setSaveUnderWay(job->studyId, job->documentId, false);
-    job->write.snapshot.reset(); // on this thread, which made it
     const QString reason = ok ? QString() : job->rows->lastError();
     StudyDocument *document = job->document.data();
     if (document) {
@@ -955,7 +958,7 @@ void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &
             document->takeRowFrom(*job->rows);
         document->setLastError(reason);
     }
-    job->rows.reset();
+    job->rows.reset(); // on this thread, which made it
     if (job->ended)
         job->ended(ok, reason);
 }

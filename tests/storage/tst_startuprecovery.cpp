@@ -292,6 +292,51 @@ private slots:
         FakeArchive::exec("DELETE FROM studies WHERE id = ?", {studyId});
     }
 
+    // A document's data file written on a worker, under its working name, by a save that ended
+    // before the file took its own name: the working file (and its writer's temporary) goes, and
+    // nothing else of the folder; a folder that cannot be read keeps it with its marker.
+    void workingDataFileLeftovers_data()
+    {
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<bool>("markerKept");
+        QTest::newRow("the working file goes") << Place::Folder << false;
+        QTest::newRow("folder linked from elsewhere: nothing behind the link goes") << Place::LinkToFolder << false;
+        QTest::newRow("disk not mounted: kept with its marker") << Place::LinkToNothing << true;
+        QTest::newRow("the folder already gone") << Place::Missing << false;
+    }
+    void workingDataFileLeftovers()
+    {
+        QFETCH(Place, place);
+        QFETCH(bool, markerKept);
+        QScopedPointer<StudyEntity> study(rows.newStudy());
+        QVERIFY(study->save());
+        const int studyId = study->id();
+        const QString token = "0123456789abcdef0123456789abcdef";
+        const QString working = QFileInfo(StartupRecovery::workingDataFilePath(studyId, token)).fileName();
+        const QString holder = makePlace(place, studyId, working);
+        if (!holder.isEmpty()) {
+            QVERIFY(writeFile(holder + "/" + working + ".Ab12Cd", "its writer's temporary"));
+            QVERIFY(writeFile(holder + "/7", "a document's data file"));
+        }
+        const QString marker = StartupRecovery::workingDataMarkerPath(studyId, token);
+        QVERIFY(writeFile(marker, QByteArray()));
+
+        const StartupRecovery::Report report = StartupRecovery::run();
+        QVERIFY(report.ran);
+        QCOMPARE(QFileInfo::exists(marker), markerKept);
+        QCOMPARE(report.unreadableFolders.isEmpty(), place != Place::LinkToNothing);
+        if (!holder.isEmpty()) {
+            const bool behindLink = place == Place::LinkToFolder;
+            QCOMPARE(QFileInfo::exists(holder + "/" + working), behindLink);
+            QCOMPARE(QFileInfo::exists(holder + "/" + working + ".Ab12Cd"), behindLink);
+            QVERIFY(QFileInfo::exists(holder + "/7"));
+        }
+
+        storage::removeTree(marker);
+        storage::removeTree(storagePath(QString::number(studyId)));
+        FakeArchive::exec("DELETE FROM studies WHERE id = ?", {studyId});
+    }
+
     // A save that ended while its marker was being written (the marker's own temporary, not yet
     // renamed to its name) had written nothing else: the temporary goes, and the stored document
     // it was for keeps its row and its data file, and saves again.

@@ -698,6 +698,49 @@ private slots:
         QCOMPARE(rowsAndFilesDisagree(), QStringList());
     }
 
+    // A save whose data file is written while another thread of the program holds the archive
+    // for a while (an import committing its rows) stores its rows once that write has ended,
+    // without holding the window meanwhile.
+    void backgroundSaveWaitsForAnotherWriterWithoutHoldingTheWindow()
+    {
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *doc = addDocument(study.data());
+        doc->setLabel("after the other writer");
+        std::atomic<int> holding{0};
+        QThread *writer = QThread::create([&holding] {
+            if (!storage::transaction())
+                return;
+            holding = 1;
+            QThread::msleep(800);
+            storage::commit();
+            holding = 2;
+        });
+        writer->start();
+        QVERIFY(QTest::qWaitFor([&] { return holding > 0; }, 10000));
+        bool ended = false, ok = false;
+        QElapsedTimer turn;
+        turn.start();
+        QVERIFY(doc->saveInBackground({}, nullptr, [&](bool done, const QString &) {
+            ended = true;
+            ok = done;
+        }));
+        double longest = turn.nsecsElapsed() / 1e6;
+        while (!ended) {
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+        QVERIFY(writer->wait(10000));
+        delete writer;
+        QVERIFY2(ok, qPrintable(doc->lastError()));
+        QCOMPARE(holding.load(), 2); // the rows came after the other write
+        QVERIFY2(longest < 400, qPrintable(QString::number(longest)));
+        FakeDocument back;
+        QVERIFY(back.load(doc->id()));
+        QCOMPARE(back.label(), QString("after the other writer"));
+        QVERIFY(study->remove());
+    }
+
     // A tag change refused inside a caller's transaction takes back its own statements: the
     // caller's commit keeps the links as they were.
     void refusedTagChangeInATransactionKeepsTheLinks()
