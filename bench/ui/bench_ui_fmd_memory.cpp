@@ -279,7 +279,9 @@ QObject *openExamination(QQuickWindow *window, QObject *fmd, const QString &clip
     if (!dashboard || dashboard->objectName() != QLatin1String("dashboard"))
         return nullptr;
     QMetaObject::invokeMethod(dashboard, "openNewStudy", Q_ARG(QVariant, QVariant::fromValue(fmd)));
-    QObject *wizard = child(dashboard, "newStudyWindow");
+    // The wizard is made in pieces between frames and shown once complete.
+    QObject *wizard = nullptr;
+    waitFor([&] { return (wizard = child(dashboard, "newStudyWindow")) != nullptr; }, 60000);
     if (!wizard || !wizardPage(wizard, QStringLiteral("source")))
         return nullptr;
     QVariant chosen;

@@ -161,7 +161,7 @@ TestCase {
                 s = waitForScreen("archive")
                 s.currentTab = 1
                 var panel = null
-                tryVerify(function() { panel = findChild(s, "panelLoader_patients").item; return !!panel && panel.visible })
+                tryVerify(function() { panel = findChild(s, "panelLoader_patients").item; return !!panel && panel.visible }, 20000)
                 var row = -1
                 tryVerify(function() {
                     for (var i = 0; i < panel.table.rowCount; ++i)
@@ -353,7 +353,7 @@ TestCase {
         var archive = waitForScreen("archive")
         mouseClick(child(archive, "tab_patients"))
         var patients = null
-        tryVerify(function() { patients = findChild(archive, "panelLoader_patients").item; return !!patients && patients.visible })
+        tryVerify(function() { patients = findChild(archive, "panelLoader_patients").item; return !!patients && patients.visible }, 20000, "the patients panel, made between frames")
         var row = -1
         tryVerify(function() {
             for (var i = 0; i < patients.table.rowCount; ++i)
