@@ -32,11 +32,12 @@ Item {
 
     DataProcessor { id: reference }
 
-    // The last map the plug-in published.
+    // The last map the plug-in published for the current setup (as the screen, which drops a late
+    // result of a region still being drawn).
     property var published: null
     Connections {
         target: CAR
-        function onDiameterReady(results) { main.published = results }
+        function onDiameterReady(results) { if (CAR.isCurrentSetup(results.setup)) main.published = results }
     }
 
     TestCase {
