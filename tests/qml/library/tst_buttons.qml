@@ -108,23 +108,26 @@ Item {
         }
 
         function test_armedClick() {
+            mouseMove(button, 25, 25, 10)
+            tryVerify(function() { return screen.events.indexOf("entered") >= 0 }, 2000, "hovered")
             mouseClick(button)
             compare(screen.events, ["entered", "clicked", "clickedEnd"])
             verify(button.cto)
             mouseMove(screen, 590, 390, 10)
-            verify(!button.cto)
+            tryVerify(function() { return !button.cto }, 2000, "left")
         }
 
         function test_disarmed() {
             button.disarmed = true
             mouseMove(button, 25, 25, 10)
+            tryVerify(function() { return screen.events.indexOf("disarmedEntered") >= 0 }, 2000, "hovered")
             verify(Qt.colorEqual(button.backLight, button.colorOff), "icon stays off under the mouse")
             verify(Qt.colorEqual(button.border.color, button.colorOff), "border stays off")
             mouseClick(button)
             compare(screen.events, ["disarmedEntered", "disarmedClicked", "clickedEnd"])
             verify(button.disarmed_cto)
             mouseMove(screen, 590, 390, 10)
-            verify(!button.disarmed_cto)
+            tryVerify(function() { return !button.disarmed_cto }, 2000, "left")
             compare(screen.events[screen.events.length - 1], "disarmedExited")
         }
 
