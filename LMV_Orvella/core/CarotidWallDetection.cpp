@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 
 namespace {
@@ -731,12 +732,16 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsMA.reserve(ListReserve);
 
     AlgoWallError d = algoImtProcessFar(image, farOut);
+    // The near wall searched already for the far one's sake; it stands for the diameter's search
+    // while the far IMT that search is judged against is unchanged.
+    std::optional<AlgoWallError> nearFirst;
+    const float farImtOfNearFirst = farImt;
     if (d <= AlgoWallOnlyMA && m_wallEcho[1].lumenBeyond) {
         // Lumen beyond the far wall's echo up to the border: an echo in the lumen (the near
         // wall's reverberation, a streak; the far wall outside the region) is fainter than half
         // the near wall's echo, a wall with a dark layer beyond is as bright as a wall.
-        IMTOutParams nearFirst;
-        if (algoImtProcessNear(image, nearFirst) <= AlgoWallOnlyMA && !m_wallEcho[0].lumenBeyond
+        nearFirst = algoImtProcessNear(image, nearOut);
+        if (*nearFirst <= AlgoWallOnlyMA && !m_wallEcho[0].lumenBeyond
             && m_wallEcho[1].echo < 0.5f * m_wallEcho[0].wall)
             d = AlgoWallNotFound;
     }
@@ -755,7 +760,11 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
 
         // A near wall on the region's border (the top edge runs through it) gives no diameter,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
-        AlgoWallError e = algoImtProcessNear(image, nearOut);
+        if (nearFirst && farImt != farImtOfNearFirst) {
+            nearOut = IMTOutParams();
+            nearFirst.reset();
+        }
+        AlgoWallError e = nearFirst ? *nearFirst : algoImtProcessNear(image, nearOut);
         // Likewise the near wall against the far one.
         if (e <= AlgoWallOnlyMA && m_wallEcho[0].lumenBeyond && !m_wallEcho[1].lumenBeyond
             && m_wallEcho[0].echo < 0.5f * m_wallEcho[1].wall)
