@@ -351,7 +351,13 @@ TestCase {
         // A patient's first name changed in the registry.
         mouseClick(child(screen(), "archiveButton"))
         var archive = waitForScreen("archive")
-        mouseClick(child(archive, "tab_patients"))
+        // The archive's first frames may come before its tab bar takes clicks on a busy machine:
+        // the tab is clicked until the archive shows it.
+        tryVerify(function() {
+            if (archive.currentTab !== 1)
+                mouseClick(child(archive, "tab_patients"))
+            return archive.currentTab === 1
+        }, 10000, "the patients tab")
         var patients = null
         tryVerify(function() { patients = findChild(archive, "panelLoader_patients").item; return !!patients && patients.visible }, 20000, "the patients panel, made between frames")
         var row = -1
