@@ -24,6 +24,11 @@ Item {
                              + qsTr("Leave without saving them?"), 3, action)
     }
 
+    // Logout and Quit leave the screen as the Home button does.
+    function saveBeforeLeaving(action) {
+        leave(action)
+    }
+
     function goHome() {
         leave(function() { mainItem.showDashboardScreen() })
     }

@@ -131,6 +131,17 @@ ApplicationWindow {
             return
         }
         pendingLeave = ""
+        // A screen that saves what it edits when it is left (the settings) saves it first; one
+        // whose save fails asks whether to leave without it.
+        var screen = mainLoader.item
+        if (screen && typeof screen.saveBeforeLeaving === "function") {
+            screen.saveBeforeLeaving(function() { leaveNow(kind) })
+            return
+        }
+        leaveNow(kind)
+    }
+
+    function leaveNow(kind) {
         if (kind === "quit")
             quitter()
         else

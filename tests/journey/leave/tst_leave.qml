@@ -425,4 +425,31 @@ TestCase {
         verify(dialog.text.indexOf("Input/output error") > 0, dialog.text)
         dialog.close()
     }
+
+    // The settings are saved when their screen is left: Logout and Quit leave it as Home does.
+    function test_5_settingsSavedOnLeaving_data() {
+        return [{ tag: "logout", kind: "logout" }, { tag: "quit", kind: "quit" }]
+    }
+    function test_5_settingsSavedOnLeaving(data) {
+        var key = "remember_last_used_protocols"
+        var before = settingsManager.getGeneralSettings()[key] === true
+        window.loadScreen(window.settingsScreen)
+        var s = waitForScreen("settingsScreen")
+        var page = null
+        tryVerify(function() { page = s.contentLoader.item; return !!page && page.objectName === "generalSettings" }, 10000)
+        var box = child(page, key)
+        tryVerify(function() { return box.visible })
+        mouseClick(box)
+        compare(box.checked, !before)
+        compare(settingsManager.getGeneralSettings()[key] === true, before, "not saved before leaving")
+        if (data.kind === "quit") {
+            answerYes(ask("quit"))
+            tryCompare(test, "quits", 1)
+        } else {
+            window.logoutActionItem.trigger()
+            waitForScreen("loginScreen")
+            verify(!child(window.contentItem, "logoutDialog").visible)
+        }
+        compare(settingsManager.getGeneralSettings()[key] === true, !before)
+    }
 }
