@@ -263,19 +263,28 @@ Rectangle {
     }
 
     property url pendingPdf: ""
+    // A report under way (from its call to its end).
+    property bool reportPending: false
     function exportReportTo(fileUrl) {
         if (!currentDocument)
             return false
         console.debug("You chose: " + fileUrl)
         aboutToExport()
         pendingPdf = fileUrl
+        reportPending = true
         currentDocument.exportReportComplete.connect(reportFinished)
         var launched = currentDocument.exportReport(fileUrl)
         console.debug("Export launched " + launched)
+        // Being written (ended already when the report failed inside the call): the session's first
+        // report also starts the report writer, a second or two.
+        if (reportPending)
+            reportProgress.open()
         return launched
     }
     function reportFinished(ok) {
         currentDocument.exportReportComplete.disconnect(reportFinished)
+        reportPending = false
+        reportProgress.closeProgressDialog()
         reportExport(ok, pendingPdf, "pdf")
     }
 
@@ -587,6 +596,13 @@ Rectangle {
         icon: 3
         title: qsTr("Error")
         onYes: close()
+    }
+
+    LMVDialogWithProgressBar {
+        id: reportProgress
+        objectName: "reportProgress"
+        displayedText: qsTr("Writing the PDF report...")
+        indeterminateProgressBar: true
     }
 
     LMVDialog {
