@@ -275,11 +275,18 @@ Rectangle {
         currentDocument.exportReportComplete.connect(reportFinished)
         var launched = currentDocument.exportReport(fileUrl)
         console.debug("Export launched " + launched)
-        // Being written (ended already when the report failed inside the call): the session's first
-        // report also starts the report writer, a second or two.
-        if (reportPending)
-            reportProgress.open()
-        return launched
+        if (!reportPending)
+            return launched
+        if (!launched) {
+            // Refused without its completion: said here.
+            currentDocument.exportReportComplete.disconnect(reportFinished)
+            reportPending = false
+            reportExport(false, fileUrl, "pdf")
+            return false
+        }
+        // Being written: the session's first report also starts the report writer, a second or two.
+        reportProgress.open()
+        return true
     }
     function reportFinished(ok) {
         currentDocument.exportReportComplete.disconnect(reportFinished)

@@ -5,14 +5,14 @@
 //
 // The group "report_fmd": first the program after login, in a fresh process (this program run
 // again as a child, with fresh folders) that starts as the program does and logs in, then is left
-// idle at the dashboard for 12 s: the GUI thread's longest turn from the login on, what the
-// program's memory grew by from the dashboard's first frame, and the memory of the processes it
-// started meanwhile (the report writer and its web engine's; none runs before a report is asked
-// for). Then the documents table's PDF reports of three unread 10-minute FMD examinations (read on
-// a worker, then laid out), and the GUI thread's time to fill one such document's report (values
-// and plots drawn; the plots are encoded on the report's worker): the session's first report, of
-// one document, which starts the report writer and its web engine in their own process, then the
-// report of all three.
+// idle at the dashboard for 12 s: the GUI thread's longest turn from the login on (and its
+// processor time in it), what the program's memory grew by from the dashboard's first frame, and
+// the memory of the processes it started meanwhile (the report writer and its web engine's, resident
+// and proportional; none runs before a report is asked for). Then the documents table's PDF reports of three unread
+// 10-minute FMD examinations (read on a worker, then laid out), and the GUI thread's time to fill
+// one such document's report (values and plots drawn; the plots are encoded on the report's
+// worker): the session's first report, of one document, which starts the report writer and its
+// web engine in their own process, then the report of all three.
 //
 // The group "report_carotid": the carotid study report of a study holding three 10-minute
 // stiffness-and-IMT cine-loops, an IMT and a plaque document, as the study sheet starts it (its
@@ -87,8 +87,23 @@ double residentMbOf(qint64 pid)
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
 }
 
-// The resident memory in MB of `pid`'s descendants (0 when it has none); -1 when /proc cannot be read.
-double descendantsResidentMb(qint64 pid)
+// A process's proportional share of memory in MB (its pages shared with others counted by share);
+// -1 when it cannot be read.
+double proportionalMbOf(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (pid <= 0 || !rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// The memory in MB of `pid`'s descendants (0 when it has none), by `of` (resident or proportional);
+// -1 when /proc cannot be read.
+double descendantsMb(qint64 pid, double (*of)(qint64))
 {
     QMultiHash<qint64, qint64> children;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -110,7 +125,7 @@ double descendantsResidentMb(qint64 pid)
     while (!next.isEmpty()) {
         const qint64 child = next.takeFirst();
         // One gone meanwhile holds nothing.
-        total += qMax(0.0, residentMbOf(child));
+        total += qMax(0.0, of(child));
         next += children.values(child);
     }
     return total;
@@ -188,9 +203,11 @@ void runLoginChild()
     uiBenchWaitFor([&] { return sinceLogin.elapsed() >= kIdleAfterLoginMs; }, kIdleAfterLoginMs + 1000, 5);
     const double longest = watch.stop();
     const double idleMb = residentMb();
-    const double started = descendantsResidentMb(QCoreApplication::applicationPid());
-    std::printf("login longest_turn %.3f\nlogin rss_growth %.3f\nlogin children_rss %.3f\n", longest,
-                dashboardMb >= 0 && idleMb >= 0 ? idleMb - dashboardMb : qQNaN(), started);
+    const qint64 self = QCoreApplication::applicationPid();
+    std::printf("login longest_turn %.3f\nlogin longest_turn_cpu %.3f\nlogin rss_growth %.3f\nlogin children_rss %.3f\n"
+                "login children_pss %.3f\n",
+                longest, watch.longestCpu(), dashboardMb >= 0 && idleMb >= 0 ? idleMb - dashboardMb : qQNaN(),
+                descendantsMb(self, residentMbOf), descendantsMb(self, proportionalMbOf));
     std::fflush(stdout);
 }
 
@@ -233,9 +250,13 @@ QList<UiFigure> afterLoginFigures()
     const QString turnTarget = QStringLiteral("< %1 ms").arg(kBlockTargetMs);
     return {UiFigure{prefix + QStringLiteral("longest_turn_ms"), longest, QStringLiteral("ms"), true,
                      bench::measured(longest) && longest < kBlockTargetMs, turnTarget},
+            // The GUI thread's own time in its longest turn: less shaken by a loaded machine.
+            UiFigure{prefix + QStringLiteral("longest_turn_gui_cpu_ms"), value("longest_turn_cpu"), QStringLiteral("ms")},
             uiDifference({prefix + QStringLiteral("rss_growth_mb"), value("rss_growth"), QStringLiteral("MB")}),
             UiFigure{prefix + QStringLiteral("writer_rss_mb"), started, QStringLiteral("MB"), true,
-                     bench::measured(started) && started == 0, QStringLiteral("= 0 MB, no writer before a report")}};
+                     bench::measured(started) && started == 0, QStringLiteral("= 0 MB, no writer before a report")},
+            // The same without counting twice what those processes share.
+            UiFigure{prefix + QStringLiteral("writer_pss_mb"), value("children_pss"), QStringLiteral("MB")}};
 }
 
 // --- FMD: the documents table's PDF reports ----------------------------------------------------
@@ -372,10 +393,13 @@ LMV_UI_BENCH(78, "report_fmd")
                             ok && longest < limit, QStringLiteral("< %1 ms").arg(limit)};
         figures << UiFigure{name + QStringLiteral("_done_ms"), ok ? doneMs : -1, QStringLiteral("ms")};
         // What the first report started: the report writer and its web engine's processes.
-        if (!measured)
+        if (!measured) {
+            const qint64 self = QCoreApplication::applicationPid();
             figures << UiFigure{QStringLiteral("report_fmd_10min_first_pdf_writer_rss_mb"),
-                                ok ? descendantsResidentMb(QCoreApplication::applicationPid()) : -1,
-                                QStringLiteral("MB")};
+                                ok ? descendantsMb(self, residentMbOf) : -1, QStringLiteral("MB")};
+            figures << UiFigure{QStringLiteral("report_fmd_10min_first_pdf_writer_pss_mb"),
+                                ok ? descendantsMb(self, proportionalMbOf) : -1, QStringLiteral("MB")};
+        }
         root.reset();
         bench.waitFor([] { return false; }, 500);
         malloc_trim(0);
