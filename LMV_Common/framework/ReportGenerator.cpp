@@ -16,7 +16,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUrl>
 #include <QXmlInputSource>
 #include <QXmlSimpleReader>
@@ -26,8 +25,6 @@
 
 namespace {
 const QString kXhtmlNamespace = QStringLiteral("http://www.w3.org/1999/xhtml");
-// How long the operator gives no input before the web engine is started ahead of a report.
-constexpr qint64 kIdleMs = 1000;
 
 // Characters XML does not allow: one of them in a value turns the whole page into the web
 // engine's error page. They are dropped; the rest of the text stays as it is.
@@ -107,68 +104,24 @@ ReportGenerator::ReportGenerator()
     }
 }
 
-void ReportGenerator::prepareWhenIdle()
+void ReportGenerator::prepare()
 {
-    if (m_preparing || m_writerReady || m_ended || !qApp)
+    if (m_writerReady || m_ended || !qApp || (m_process && m_process->processId() > 0))
         return;
-    m_preparing = true;
-    m_sinceInput.start();
-    qApp->installEventFilter(this);
-    whenIdle([this] { startEngine(); });
-}
-
-bool ReportGenerator::eventFilter(QObject *watched, QEvent *event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-        m_sinceInput.restart();
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void ReportGenerator::whenIdle(const std::function<void()> &step)
-{
-    const qint64 quiet = m_sinceInput.elapsed();
-    QTimer::singleShot(int(quiet >= kIdleMs ? 0 : kIdleMs - quiet), this, [this, step] {
-        if (m_ended)
-            return;
-        if (m_sinceInput.elapsed() < kIdleMs)
-            whenIdle(step);
-        else
-            step();
-    });
-}
-
-void ReportGenerator::startEngine()
-{
-    if (m_writerReady) {
-        endPreparing(true);
+    // The preview lays its pages out in this program's own web engine: no helper is needed.
+    if (SettingsManager::configSetting(QStringLiteral("ENABLE_PDF_REPORT_PREVIEW")).toBool())
         return;
-    }
-    // A writer that cannot be had is left for the first report to say why.
-    ReportPageWriter *w = writer(false);
-    if (!w) {
-        endPreparing(false);
-        return;
-    }
-    w->prepare();
+    // A writer that cannot be had is left for the report to say why (the reason is kept).
+    if (ReportPageWriter *w = writer(false))
+        w->prepare();
 }
 
-void ReportGenerator::endPreparing(bool ready)
+void ReportGenerator::setWriterReady(bool ready)
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
-    if (ready && !m_writerReady) {
-        m_writerReady = true;
-        emit writerReadyChanged();
-    }
+    if (ready == m_writerReady)
+        return;
+    m_writerReady = ready;
+    emit writerReadyChanged();
 }
 
 void ReportGenerator::stopImageWriters()
@@ -317,20 +270,11 @@ ReportWriterProcess *ReportGenerator::writerProcess()
     connect(m_process, &ReportPageWriter::finished, this, &ReportGenerator::printed);
     connect(m_process, &ReportPageWriter::prepared, this, [this] {
         setUnavailableReason(QString());
-        endPreparing(true);
+        setWriterReady(true);
     });
-    connect(m_process, &ReportWriterProcess::unavailable, this, [this](const QString &reason) {
-        setUnavailableReason(reason);
-        endPreparing(false);
-    });
-    // A new helper starts with the next report (or its start ahead of it).
-    connect(m_process, &ReportWriterProcess::ended, this, [this] {
-        endPreparing(false);
-        if (m_writerReady) {
-            m_writerReady = false;
-            emit writerReadyChanged();
-        }
-    });
+    connect(m_process, &ReportWriterProcess::unavailable, this, &ReportGenerator::setUnavailableReason);
+    // A new helper starts with the next report.
+    connect(m_process, &ReportWriterProcess::ended, this, [this] { setWriterReady(false); });
     return m_process;
 }
 
@@ -368,7 +312,7 @@ ReportPageWriter *ReportGenerator::libraryWriter()
     m_writer = make();
     m_writer->setParent(this);
     connect(m_writer, &ReportPageWriter::finished, this, &ReportGenerator::printed);
-    connect(m_writer, &ReportPageWriter::prepared, this, [this] { endPreparing(true); });
+    connect(m_writer, &ReportPageWriter::prepared, this, [this] { setWriterReady(true); });
     setUnavailableReason(QString());
     return m_writer;
 }
@@ -542,10 +486,8 @@ void ReportGenerator::finish(bool result, const QString &reason)
 {
     m_busy = false;
     // A page was laid out: the engine has started.
-    if (result && !m_writerReady) {
-        m_writerReady = true;
-        emit writerReadyChanged();
-    }
+    if (result)
+        setWriterReady(true);
     if (result)
         setUnavailableReason(QString());
     m_lastError = result ? QString() : reason;

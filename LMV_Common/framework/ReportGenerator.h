@@ -3,13 +3,10 @@
 #include "lmvglobal.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
-
-#include <functional>
 
 class QDomDocument;
 class QImage;
@@ -38,8 +35,8 @@ class LMV_COMMON_EXPORT ReportGenerator : public QObject
     // Why no PDF report can be written on this computer (the writer's library could not be
     // loaded); empty while no report has failed for that reason.
     Q_PROPERTY(QString unavailableReason READ unavailableReason NOTIFY unavailableReasonChanged)
-    // True once the web engine that lays the pages out has started (prepareWhenIdle, or a report);
-    // false again when its helper has ended.
+    // True once the web engine that lays the pages out has started (prepare(), or a report); false
+    // again when its helper has ended.
     Q_PROPERTY(bool writerReady READ writerReady NOTIFY writerReadyChanged)
 
 public:
@@ -47,12 +44,12 @@ public:
 
     QString unavailableReason() const { return m_unavailableReason; }
     bool writerReady() const { return m_writerReady; }
-    // Starts the report writer and its web engine ahead of the first report (its start takes
-    // 0.3-2 s, which the first report would otherwise wait for), once the operator has given no
-    // input for a second: the helper program starts on its own, only its launch is on this
-    // thread. Called when the operator has logged in; later calls do nothing. A writer that cannot
-    // be started is left for the first report to say why.
-    Q_INVOKABLE void prepareWhenIdle();
+    // Starts the report writer and its web engine now, a report having been asked for (the start
+    // takes 0.3-2 s: it goes on while the report's documents are read and its page is filled).
+    // Nothing starts before a report is asked for: a session that writes none holds no web
+    // engine. The helper program starts on its own, only its launch is on this thread; calls
+    // while it runs do nothing. A writer that cannot be started is left for the report to say why.
+    Q_INVOKABLE void prepare();
     // Why the last report that completed was not written, in words for the operator (a folder
     // that is read-only or gone, a template that cannot be read); empty when it was written.
     Q_INVOKABLE QString lastError() const { return m_lastError; }
@@ -95,17 +92,11 @@ signals:
     void unavailableReasonChanged();
     void writerReadyChanged();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     ReportGenerator();
     ~ReportGenerator() override;
 
-    // Runs `step` once no input has come for a second (at once when none has).
-    void whenIdle(const std::function<void()> &step);
-    void startEngine();
-    void endPreparing(bool ready);
+    void setWriterReady(bool ready);
 
     // The writer of the next page (the preview and a library given for testing are this
     // process's own); null when it cannot be had (the reason is kept).
@@ -132,9 +123,7 @@ private:
     bool m_preview = false;
     QString m_unavailableReason;
     bool m_writerReady = false;
-    // prepareWhenIdle: under way (or done), the operator's last input, and the program's end.
-    bool m_preparing = false;
-    QElapsedTimer m_sinceInput;
+    // The program's end: no writer starts after it.
     bool m_ended = false;
     QString m_lastError;
     bool m_busy = false;

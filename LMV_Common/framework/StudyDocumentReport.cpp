@@ -93,6 +93,8 @@ bool StudyDocument::exportReport(QUrl fileUrl)
     values.insert(QStringLiteral("study_protocols"), getProtocols());
     values.insert(QStringLiteral("report_footer"), exportGetFooter());
 
+    // The report writer starts while the report is filled (the first report of a session starts it).
+    ReportGenerator::instance()->prepare();
     QDir workDir = ReportGenerator::makeWorkDir();
     if (workDir.path().isEmpty() || workDir.path() == QLatin1String("."))
         return refuse(tr("No work folder for the report could be made in the temporary folder."));

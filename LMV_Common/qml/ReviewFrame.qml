@@ -263,19 +263,35 @@ Rectangle {
     }
 
     property url pendingPdf: ""
+    // A report under way (from its call to its end).
+    property bool reportPending: false
     function exportReportTo(fileUrl) {
         if (!currentDocument)
             return false
         console.debug("You chose: " + fileUrl)
         aboutToExport()
         pendingPdf = fileUrl
+        reportPending = true
         currentDocument.exportReportComplete.connect(reportFinished)
         var launched = currentDocument.exportReport(fileUrl)
         console.debug("Export launched " + launched)
-        return launched
+        if (!reportPending)
+            return launched
+        if (!launched) {
+            // Refused without its completion: said here.
+            currentDocument.exportReportComplete.disconnect(reportFinished)
+            reportPending = false
+            reportExport(false, fileUrl, "pdf")
+            return false
+        }
+        // Being written: the session's first report also starts the report writer, a second or two.
+        reportProgress.open()
+        return true
     }
     function reportFinished(ok) {
         currentDocument.exportReportComplete.disconnect(reportFinished)
+        reportPending = false
+        reportProgress.closeProgressDialog()
         reportExport(ok, pendingPdf, "pdf")
     }
 
@@ -587,6 +603,13 @@ Rectangle {
         icon: 3
         title: qsTr("Error")
         onYes: close()
+    }
+
+    LMVDialogWithProgressBar {
+        id: reportProgress
+        objectName: "reportProgress"
+        displayedText: qsTr("Writing the PDF report...")
+        indeterminateProgressBar: true
     }
 
     LMVDialog {

@@ -8,6 +8,7 @@
 #include "LMVCarotidDocumentStiffnessAndIMT.h"
 #include "ObjectThread.h"
 #include "OrvellaSettings.h"
+#include "ReportGenerator.h"
 #include "StudyEntity.h"
 
 #include <QCoreApplication>
@@ -698,7 +699,9 @@ bool LMVOrvella::exportStudyReport(StudyEntity* study, const QUrl& fileUrl)
     QDir workDir = getTempReportDir();
     if (workDir.path().isEmpty() || workDir == QDir())
         return fail(tr("No work folder for the report could be made in the temporary folder."));
-    // The documents are read on a worker; the page is made once they are.
+    // The documents are read on a worker; the page is made once they are. The report writer
+    // starts meanwhile (the first report of a session starts it).
+    ReportGenerator::instance()->prepare();
     const bool started = orvella::CarotidStudyReport::start(
         study, workDir, this, [this, outputFile, workDir](const QVariantMap& values, const QStringList& unread) mutable {
             if (!unread.isEmpty())

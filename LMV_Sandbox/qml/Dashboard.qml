@@ -21,10 +21,6 @@ Item {
 
     GlobalStyle { id: lmvGlobalStyle }
 
-    // The operator has logged in: the web engine of the PDF reports starts once the program is
-    // idle, so that the first report does not freeze the window while it starts.
-    Component.onCompleted: if (typeof reportGenerator !== "undefined" && reportGenerator) reportGenerator.prepareWhenIdle()
-
     InputCommandProcessor { id: inputCommandProcessor }
     InputCommandRunner {
         id: runner

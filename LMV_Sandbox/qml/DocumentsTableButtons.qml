@@ -285,8 +285,12 @@ Rectangle {
             document.exportReportComplete.connect(singlePdfFinished)
             var started = document.exportReport(url)
             singleReportStarting = false
-            if (started && singleReportEarly === undefined)
+            if (started && singleReportEarly === undefined) {
+                // Being written: the session's first report also starts the report writer (a second
+                // or two).
+                progressExporting.open()
                 return
+            }
             document.exportReportComplete.disconnect(singlePdfFinished)
             var ok = started && singleReportEarly === true
             var failure = ok ? "" : reportFailureText(document)
@@ -301,6 +305,7 @@ Rectangle {
             return
         }
         pendingExport.exportReportComplete.disconnect(singlePdfFinished)
+        progressExporting.closeProgressDialog()
         var failure = ok ? "" : reportFailureText(pendingExport)
         releaseExportRead()
         showExportResult(ok, failure)

@@ -403,6 +403,9 @@ Item {
             return
         }
         progressStarted(entries.length)
+        // The report writer (the session's first report starts it, a second or two) starts while
+        // the first document is read.
+        reportGenerator.prepare()
         pdfNext()
     }
 

@@ -171,12 +171,23 @@ Item {
         reportDialog.open()
     }
 
+    // A study report under way (from its call to its end).
+    property bool reportPending: false
     function runReport(url) {
+        reportPending = true
         currentPlugin.exportStudyReportComplete.connect(reportFinished)
         if (!currentPlugin.exportStudyReport(study, url)) {
-            currentPlugin.exportStudyReportComplete.disconnect(reportFinished)
-            showFileExport(false, reportFailureText())
+            // Refused at once: its completion, if the module sent one, has said it already.
+            if (reportPending) {
+                currentPlugin.exportStudyReportComplete.disconnect(reportFinished)
+                reportPending = false
+                showFileExport(false, reportFailureText())
+            }
+            return
         }
+        // Being written: the session's first report also starts the report writer, a second or two.
+        if (reportPending)
+            progressReport.open()
     }
 
     // A failed study report: that no report can be written on this computer, said alone; else the
@@ -197,6 +208,8 @@ Item {
 
     function reportFinished(ok) {
         currentPlugin.exportStudyReportComplete.disconnect(reportFinished)
+        reportPending = false
+        progressReport.closeProgressDialog()
         var notice = reportNotice()
         if (ok && notice) {
             // Said whatever the success dialog's setting: the report lacks some documents' values.
@@ -833,6 +846,12 @@ Item {
     LMVDialogWithProgressBar {
         id: progressSaving
         displayedText: qsTr("Saving study ...")
+        indeterminateProgressBar: true
+    }
+    LMVDialogWithProgressBar {
+        id: progressReport
+        objectName: "progressReport"
+        displayedText: qsTr("Writing the study report...")
         indeterminateProgressBar: true
     }
 }

@@ -181,16 +181,7 @@ double AnalysisScreenBench::frameAfter(const std::function<void()> &change)
 
 bool AnalysisScreenBench::waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return uiBenchWaitFor(done, timeoutMs, 10);
 }
 
 bool AnalysisScreenBench::markAt(QObject *sender, const char *signal)

@@ -7,8 +7,13 @@
 
 #include "BenchReport.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 struct UiFigure {
     QString name;   // printed as "name: value unit"
@@ -44,7 +49,59 @@ struct UiBenchRegistrar {
         order, group, &LMV_UI_BENCH_CAT(uiBench_, __LINE__));                                    \
     static QList<UiFigure> LMV_UI_BENCH_CAT(uiBench_, __LINE__)()
 
+// Runs an event loop, as the program's own, until `done` holds, looking again every `pollMs`; false
+// after `timeoutMs`. What a screen left for later (deferred deletions) goes there as in the
+// program, not as from a bare processEvents().
+bool uiBenchWaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs = 10);
 // Median of a list of timings (the list is copied).
 double uiBenchMedian(QList<double> values);
 // Processor time of the calling thread in milliseconds: its own work, whatever else the machine runs.
 double uiBenchThreadCpuMs();
+
+// The longest wait between two turns of a timer asking for one every 2 ms, while it runs, and the
+// GUI thread's processor time in the longest of those waits by that measure (its own work, less
+// shaken by a loaded machine than the wall-clock wait).
+class TurnWatch : public QObject
+{
+public:
+    TurnWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_longestCpu = 0;
+        m_clock.start();
+        m_last = 0;
+        m_lastCpu = uiBenchThreadCpuMs();
+        m_timer.start();
+    }
+    double stop()
+    {
+        m_timer.stop();
+        note();
+        return m_longest;
+    }
+    double longestCpu() const { return m_longestCpu; }
+
+private:
+    void note()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const double cpu = uiBenchThreadCpuMs();
+        m_longest = qMax(m_longest, (now - m_last) / 1e6);
+        m_longestCpu = qMax(m_longestCpu, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    double m_lastCpu = 0;
+    double m_longest = 0;
+    double m_longestCpu = 0;
+};

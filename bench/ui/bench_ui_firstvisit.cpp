@@ -46,67 +46,10 @@ constexpr int kSettleMs = 800;
 const char *const kSteps[] = {"archive", "operators", "carotid_wizard", "cineloop", "fmd_wizard", "fmd",
                               "study_sheet", "new_document"};
 
-// The longest wait between two turns of a timer asking for one every 2 ms, while it runs, and the
-// GUI thread's processor time in the longest of those waits by that measure (its own work, less
-// shaken by a loaded machine than the wall-clock wait).
-class TurnWatch : public QObject
-{
-public:
-    TurnWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(2);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { note(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_longestCpu = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = uiBenchThreadCpuMs();
-        m_timer.start();
-    }
-    double stop()
-    {
-        m_timer.stop();
-        note();
-        return m_longest;
-    }
-    double longestCpu() const { return m_longestCpu; }
-
-private:
-    void note()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        const double cpu = uiBenchThreadCpuMs();
-        m_longest = qMax(m_longest, (now - m_last) / 1e6);
-        m_longestCpu = qMax(m_longestCpu, cpu - m_lastCpu);
-        m_last = now;
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    double m_lastCpu = 0;
-    double m_longest = 0;
-    double m_longestCpu = 0;
-};
-
 // Turns the event loop (as the program's own loop turns) until `done` or the time-out.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = kTimeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return uiBenchWaitFor(done, timeoutMs, 5);
 }
 
 void settle(int ms)

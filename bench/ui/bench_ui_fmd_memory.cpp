@@ -86,25 +86,9 @@ double phase(int i)
     return kPhases[i] * scale;
 }
 
-// Runs an event loop, as the program's own, until `done` holds (false after `timeoutMs`): what a
-// screen left is deleted there as in the program (not from a bare processEvents()).
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QElapsedTimer timer;
-    timer.start();
-    bool ok = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        ok = done();
-        if (ok || timer.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
-    return ok;
+    return uiBenchWaitFor(done, timeoutMs, 20);
 }
 
 void settle()

@@ -3,13 +3,16 @@
 // turn). The web engine's own turns are in every figure; a report of short documents, made first
 // (it also loads the web engine), gives the part that is the engine's.
 //
-// The group "report_fmd": the documents table's PDF reports of three unread 10-minute FMD
-// examinations (read on a worker, then laid out), and the GUI thread's time to fill one such
-// document's report (values and plots drawn; the plots are encoded on the report's worker). The
-// web engine is first started as the program starts it while idle after login, in the report
-// writer's own process (the GUI thread's longest turn meanwhile, the time, the memory it adds to
-// the program's process and the writer's own); then the session's first report, of one document,
-// and the report of all three.
+// The group "report_fmd": first the program after login, in a fresh process (this program run
+// again as a child, with fresh folders) that starts as the program does and logs in, then is left
+// idle at the dashboard for 12 s: the GUI thread's longest turn from the login on (and its
+// processor time in it), what the program's memory grew by from the dashboard's first frame, and
+// the memory of the processes it started meanwhile (the report writer and its web engine's, resident
+// and proportional; none runs before a report is asked for). Then the documents table's PDF reports of three unread
+// 10-minute FMD examinations (read on a worker, then laid out), and the GUI thread's time to fill
+// one such document's report (values and plots drawn; the plots are encoded on the report's
+// worker): the session's first report, of one document, which starts the report writer and its
+// web engine in their own process, then the report of all three.
 //
 // The group "report_carotid": the carotid study report of a study holding three 10-minute
 // stiffness-and-IMT cine-loops, an IMT and a plaque document, as the study sheet starts it (its
@@ -17,6 +20,10 @@
 
 #include "AnalysisScreenBench.h"
 #include "LongFmdDocument.h"
+
+#include "LMVInit.h"
+#include "LMVProgram.h"
+#include "SettingsManager.h"
 
 #include "LMVCarotidDocumentIMT.h"
 #include "LMVCarotidDocumentPlaque.h"
@@ -33,12 +40,17 @@
 #include "TagsQueryFilter.h"
 #include "TimedList.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPluginLoader>
 #include <QPointF>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTranslator>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSqlQuery>
@@ -49,6 +61,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -58,8 +71,11 @@ const double kMinutes = bench::pick(10.0, 1.0);
 constexpr double kFps = 30;
 constexpr int kLongDocuments = 3;
 constexpr double kBlockTargetMs = 100;
-// The first report of a session, its web engine started while the program was idle after login.
+// The first report of a session, which starts the report writer.
 constexpr double kFirstBlockTargetMs = 150;
+// The program after login: left idle at the dashboard for so long, in the child named so.
+const int kIdleAfterLoginMs = bench::pick(12000, 3000);
+constexpr const char *kLoginChildVariable = "LMV_UI_BENCH_REPORT_LOGIN_CHILD";
 
 // A process's resident memory in MB; -1 when it cannot be read.
 double residentMbOf(qint64 pid)
@@ -69,6 +85,50 @@ double residentMbOf(qint64 pid)
         return -1;
     const QList<QByteArray> fields = status.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+
+// A process's proportional share of memory in MB (its pages shared with others counted by share);
+// -1 when it cannot be read.
+double proportionalMbOf(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (pid <= 0 || !rollup.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : rollup.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// The memory in MB of `pid`'s descendants (0 when it has none), by `of` (resident or proportional);
+// -1 when /proc cannot be read.
+double descendantsMb(qint64 pid, double (*of)(qint64))
+{
+    QMultiHash<qint64, qint64> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    if (entries.isEmpty())
+        return -1;
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 child = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.insert(fields.at(1).toLongLong(), child);
+    }
+    double total = 0;
+    QList<qint64> next = children.values(pid);
+    while (!next.isEmpty()) {
+        const qint64 child = next.takeFirst();
+        // One gone meanwhile holds nothing.
+        total += qMax(0.0, of(child));
+        next += children.values(child);
+    }
+    return total;
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` pass, noting the GUI thread's longest turn
@@ -85,6 +145,118 @@ bool runNoting(const std::function<bool()> &done, int timeoutMs, QElapsedTimer &
         *longest = qMax(*longest, turn.nsecsElapsed() / 1e6);
     }
     return true;
+}
+
+// --- the program after login ----------------------------------------------------------------------
+
+[[noreturn]] void loginChildFails(const char *what)
+{
+    std::fprintf(stderr, "report_fmd: after login: %s\n", what);
+    std::_Exit(1);
+}
+
+QObject *screenItem(QQuickWindow *window)
+{
+    QObject *loader = window->findChild<QObject *>(QStringLiteral("mainLoader"));
+    return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
+// The screen of that name, once the window has drawn it; null after two minutes.
+QObject *waitForScreen(QQuickWindow *window, const QString &name)
+{
+    if (!uiBenchWaitFor([&] { QObject *item = screenItem(window); return item && item->objectName() == name; },
+                        120000, 5))
+        return nullptr;
+    bool swapped = false;
+    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+    window->update();
+    const bool ok = uiBenchWaitFor([&] { return swapped; }, 10000, 5);
+    QObject::disconnect(c);
+    return ok ? screenItem(window) : nullptr;
+}
+
+// The child: the program started and logged in, then left idle; prints "login <name> <value>" lines.
+void runLoginChild()
+{
+    auto *init = new LMVInit(qApp);
+    auto *translator = new QTranslator(qApp);
+    program::ScreenFacts screen;
+    screen.size = QSize(1920, 1080);
+    if (program::start(*qApp, *init, *translator, screen) != 0)
+        loginChildFails("the program did not start");
+    auto *window = qobject_cast<QQuickWindow *>(init->engine()->rootObjects().value(0));
+    QObject *login = window ? waitForScreen(window, QStringLiteral("loginScreen")) : nullptr;
+    if (!login)
+        loginChildFails("no login screen");
+    // The login screen's late parts come first.
+    uiBenchWaitFor([] { return false; }, 1500);
+    login->setProperty("userName", QStringLiteral("doziv"));
+    login->setProperty("password", SettingsManager::defaultAdministratorPassword());
+    TurnWatch watch;
+    QElapsedTimer sinceLogin;
+    watch.start();
+    sinceLogin.start();
+    QMetaObject::invokeMethod(login, "tryLogin");
+    if (!waitForScreen(window, QStringLiteral("dashboard")))
+        loginChildFails("no dashboard after the login");
+    const double dashboardMb = residentMb();
+    uiBenchWaitFor([&] { return sinceLogin.elapsed() >= kIdleAfterLoginMs; }, kIdleAfterLoginMs + 1000, 5);
+    const double longest = watch.stop();
+    const double idleMb = residentMb();
+    const qint64 self = QCoreApplication::applicationPid();
+    std::printf("login longest_turn %.3f\nlogin longest_turn_cpu %.3f\nlogin rss_growth %.3f\nlogin children_rss %.3f\n"
+                "login children_pss %.3f\n",
+                longest, watch.longestCpu(), dashboardMb >= 0 && idleMb >= 0 ? idleMb - dashboardMb : qQNaN(),
+                descendantsMb(self, residentMbOf), descendantsMb(self, proportionalMbOf));
+    std::fflush(stdout);
+}
+
+// The program after login, in a fresh child (see the file's head); its figures, named as not
+// measured where the child did not give them.
+QList<UiFigure> afterLoginFigures()
+{
+    QTemporaryDir folders;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folders.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("LMV_BENCH_KEEP_DATA_HOME"), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(kLoginChildVariable), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("report_fmd")});
+    if (!process.waitForFinished(kIdleAfterLoginMs + 300000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QMap<QString, double> measured;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3 && parts.at(0) == "login")
+            measured.insert(QString::fromLatin1(parts.at(1)), parts.at(2).toDouble());
+    }
+    const bool ended = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const auto value = [&](const char *name) {
+        return ended ? measured.value(QLatin1String(name), qQNaN()) : qQNaN();
+    };
+    const QString prefix = QStringLiteral("report_login_idle_%1s_").arg(kIdleAfterLoginMs / 1000);
+    const double longest = value("longest_turn");
+    const double started = value("children_rss");
+    const QString turnTarget = QStringLiteral("< %1 ms").arg(kBlockTargetMs);
+    return {UiFigure{prefix + QStringLiteral("longest_turn_ms"), longest, QStringLiteral("ms"), true,
+                     bench::measured(longest) && longest < kBlockTargetMs, turnTarget},
+            // The GUI thread's own time in its longest turn: less shaken by a loaded machine.
+            UiFigure{prefix + QStringLiteral("longest_turn_gui_cpu_ms"), value("longest_turn_cpu"), QStringLiteral("ms")},
+            uiDifference({prefix + QStringLiteral("rss_growth_mb"), value("rss_growth"), QStringLiteral("MB")}),
+            UiFigure{prefix + QStringLiteral("writer_rss_mb"), started, QStringLiteral("MB"), true,
+                     bench::measured(started) && started == 0, QStringLiteral("= 0 MB, no writer before a report")},
+            // The same without counting twice what those processes share.
+            UiFigure{prefix + QStringLiteral("writer_pss_mb"), value("children_pss"), QStringLiteral("MB")}};
 }
 
 // --- FMD: the documents table's PDF reports ----------------------------------------------------
@@ -125,6 +297,12 @@ Item {
 
 LMV_UI_BENCH(78, "report_fmd")
 {
+    if (qEnvironmentVariableIsSet(kLoginChildVariable)) {
+        runLoginChild();
+        return {};
+    }
+    // First, before this process has loaded anything of the reports.
+    const QList<UiFigure> afterLogin = afterLoginFigures();
     const QString prefix = QStringLiteral("report_fmd_%1x10min_unread_").arg(kLongDocuments);
     const QString target = QStringLiteral("< %1 ms").arg(kBlockTargetMs);
     const UiFigure failed{prefix + QStringLiteral("pdf_gui_block_ms"), -1, QStringLiteral("ms"), true, false, target};
@@ -144,7 +322,7 @@ LMV_UI_BENCH(78, "report_fmd")
         return {failed};
     }
     malloc_trim(0);
-    QList<UiFigure> figures;
+    QList<UiFigure> figures = afterLogin;
 
     // The GUI thread's part of one report: its values and plots, the document already read.
     {
@@ -167,32 +345,6 @@ LMV_UI_BENCH(78, "report_fmd")
             ReportGenerator::instance()->discardImages();
         }
         figures << UiFigure{QStringLiteral("report_fmd_10min_fill_gui_ms"), uiBenchMedian(fills), QStringLiteral("ms")};
-    }
-
-    // As the program after login: the web engine started while nothing else happens (the longest
-    // turn is the freeze the operator may meet then, at the dashboard), and the memory it takes in
-    // the program's own process and in the report writer's.
-    {
-        malloc_trim(0);
-        const double before = residentMb();
-        QElapsedTimer turn;
-        turn.start();
-        ReportGenerator::instance()->prepareWhenIdle();
-        double longest = turn.nsecsElapsed() / 1e6;
-        QElapsedTimer whole;
-        whole.start();
-        const bool ready = runNoting([] { return ReportGenerator::instance()->writerReady(); }, 60000, turn, &longest);
-        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_gui_block_ms"), ready ? longest : -1,
-                            QStringLiteral("ms"), true, ready && longest < kBlockTargetMs, target};
-        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_done_ms"), ready ? whole.nsecsElapsed() / 1e6 : -1,
-                            QStringLiteral("ms")};
-        bench.waitFor([] { return false; }, 1000);
-        malloc_trim(0);
-        figures << uiDifference({QStringLiteral("report_engine_start_at_idle_rss_mb"),
-                                 ready ? residentMb() - before : qQNaN(), QStringLiteral("MB")});
-        const double writer = residentMbOf(ReportGenerator::instance()->writerProcessId());
-        figures << UiFigure{QStringLiteral("report_engine_start_at_idle_writer_rss_mb"), ready ? writer : qQNaN(),
-                            QStringLiteral("MB")};
     }
 
     QQmlComponent component(&bench.engine());
@@ -240,6 +392,14 @@ LMV_UI_BENCH(78, "report_fmd")
         figures << UiFigure{name + QStringLiteral("_gui_block_ms"), ok ? longest : -1, QStringLiteral("ms"), true,
                             ok && longest < limit, QStringLiteral("< %1 ms").arg(limit)};
         figures << UiFigure{name + QStringLiteral("_done_ms"), ok ? doneMs : -1, QStringLiteral("ms")};
+        // What the first report started: the report writer and its web engine's processes.
+        if (!measured) {
+            const qint64 self = QCoreApplication::applicationPid();
+            figures << UiFigure{QStringLiteral("report_fmd_10min_first_pdf_writer_rss_mb"),
+                                ok ? descendantsMb(self, residentMbOf) : -1, QStringLiteral("MB")};
+            figures << UiFigure{QStringLiteral("report_fmd_10min_first_pdf_writer_pss_mb"),
+                                ok ? descendantsMb(self, proportionalMbOf) : -1, QStringLiteral("MB")};
+        }
         root.reset();
         bench.waitFor([] { return false; }, 500);
         malloc_trim(0);

@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +33,20 @@ std::vector<Group> &groups()
 UiBenchRegistrar::UiBenchRegistrar(int order, const char *group, UiBenchFunction function)
 {
     groups().push_back({order, QString::fromUtf8(group), function});
+}
+
+bool uiBenchWaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(pollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 double uiBenchMedian(QList<double> values)

@@ -1,10 +1,10 @@
-// The web engine of the PDF reports started ahead of the first report while the program is idle
-// after login (ReportGenerator::prepareWhenIdle): nothing starts in the call, nor while the
-// operator gives input; then the report writer (a helper program: the web engine never enters the
-// program's process) starts its engine, the first report is laid out as usual, and the program
-// quits cleanly whichever step the start has reached, its helper ending with it; a program killed
-// takes its helper and the web engine's processes with it (a child process of the test is the
-// program).
+// The web engine of the PDF reports starts with the first report asked for, never before: a program
+// left idle, or given input, starts no report writer (a helper program: the web engine never enters
+// the program's process). The first report starts it and is laid out as usual, the next ones use
+// the same helper; ReportGenerator::prepare starts it at once (the report's documents are read
+// meanwhile), and the program quits cleanly whichever step the start has reached, its helper ending
+// with it; a program killed takes its helper and the web engine's processes with it (a child
+// process of the test is the program).
 #include "ChildProcess.h"
 #include "FakeModule.h"
 #include "LMVPluginInterface.h"
@@ -71,7 +71,7 @@ bool webEngineLoaded()
 int quitChildMain(int ms)
 {
     ReportGenerator *generator = ReportGenerator::instance();
-    generator->prepareWhenIdle();
+    generator->prepare();
     qint64 helper = 0;
     auto quit = [generator, &helper] {
         helper = generator->writerProcessId();
@@ -92,7 +92,7 @@ int quitChildMain(int ms)
 int killChildMain()
 {
     ReportGenerator *generator = ReportGenerator::instance();
-    generator->prepareWhenIdle();
+    generator->prepare();
     QObject::connect(generator, &ReportGenerator::writerReadyChanged, [generator] {
         const qint64 helper = generator->writerProcessId();
         std::printf("helper %lld", helper);
@@ -132,50 +132,47 @@ class TestReportEngineStart : public QObject
     }
 
 private slots:
-    void startsWhenIdle()
+    void startsWithTheFirstReport()
     {
         QVERIFY(dir.isValid());
         ReportGenerator *generator = ReportGenerator::instance();
         QSignalSpy ready(generator, &ReportGenerator::writerReadyChanged);
         QVERIFY(!generator->writerReady());
-        generator->prepareWhenIdle();
-        QVERIFY(!webEngineLoaded());
-        QCOMPARE(generator->writerProcessId(), 0);
-        // The operator types: nothing starts while keys come less than a second apart.
+        // The operator types, then leaves the program idle: no writer starts.
         QObject target;
         QElapsedTimer typing;
         typing.start();
-        while (typing.elapsed() < 2500) {
+        while (typing.elapsed() < 1000) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
             QCoreApplication::sendEvent(&target, &key);
             QTest::qWait(150);
         }
+        QTest::qWait(2000);
         QVERIFY(!webEngineLoaded());
         QCOMPARE(ready.count(), 0);
         QCOMPARE(generator->writerProcessId(), 0);
-        // Then idle: the engine starts, in the helper.
-        QVERIFY(ready.wait(60000));
+        // The first report starts it, in the helper.
+        QVERIFY(print("first.pdf"));
         QVERIFY(generator->writerReady());
         QVERIFY(!webEngineLoaded());
         const qint64 helper = generator->writerProcessId();
         QVERIFY(helper > 0);
         QCOMPARE(generator->unavailableReason(), QString());
-        // Asked again (the dashboard shown anew): nothing more happens.
-        generator->prepareWhenIdle();
-        QTest::qWait(1500);
+        // Asked again (the next report asked for): the same helper lays the next pages out.
+        generator->prepare();
+        QTest::qWait(500);
         QCOMPARE(ready.count(), 1);
-        QVERIFY(print("first.pdf"));
         QVERIFY(print("second.pdf"));
         QCOMPARE(generator->writerProcessId(), helper);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // The program quits before the start, as the helper starts, while the engine starts and once
-    // it has: it ends normally each time, and so does its helper, with it.
+    // The program quits as the helper starts, while the engine starts and once it has: it ends
+    // normally each time, and so does its helper, with it.
     void quitWhileStarting_data()
     {
         QTest::addColumn<int>("ms");
-        for (int ms : {0, 900, 1050, 1150, 1300, 1600, 2200})
+        for (int ms : {0, 50, 150, 300, 600, 1200})
             QTest::newRow(qPrintable(QStringLiteral("%1 ms").arg(ms))) << ms;
         QTest::newRow("started") << -1;
     }
@@ -188,7 +185,7 @@ private slots:
         QVERIFY2(child.exitCode == 0, qPrintable(QStringLiteral("exit code %1: %2").arg(child.exitCode).arg(child.err)));
         QVERIFY2(child.out.contains(QLatin1String("quit")), qPrintable(child.err));
         if (ms == 0)
-            QVERIFY(child.out.contains(QLatin1String("quit starting helper 0")));
+            QVERIFY2(child.out.contains(QLatin1String("quit starting helper")), qPrintable(child.out + child.err));
         if (ms < 0)
             QVERIFY2(child.out.contains(QLatin1String("quit ready")), qPrintable(child.out + child.err));
         // The helper was told to end and did, without a fault.

@@ -20,9 +20,8 @@ class TestDocumentSaver : public QObject
 private slots:
     void initTestCase()
     {
-        archive = new FakeArchive;
+        archive = openArchiveWithRows(rows);
         QVERIFY(archive->ok());
-        rows.make();
     }
     void cleanupTestCase() { delete archive; }
 
@@ -42,7 +41,7 @@ private slots:
         QScopedPointer<StudyEntity> study(rows.makeStudy());
         auto *doc = new FakeDocument(nullptr, -1, -1, rows.creator);
         study->addDocument(doc);
-        const int documents = FakeArchive::value("SELECT COUNT(*) FROM documents WHERE study_id = ?", {study->id()}).toInt();
+        const int documents = countRows("documents", "study_id = ?", {study->id()});
 
         DocumentSaves *saves = DocumentSaves::instance();
         QSignalSpy programEnded(saves, &DocumentSaves::ended);
@@ -73,8 +72,7 @@ private slots:
             QCOMPARE(saverEnded.at(0).at(2).toString(), programEnded.at(0).at(2).toString());
             QVERIFY(!saver->saving());
         }
-        QCOMPARE(FakeArchive::value("SELECT COUNT(*) FROM documents WHERE study_id = ?", {study->id()}).toInt(),
-                 documents + (fails ? 0 : 1));
+        QCOMPARE(countRows("documents", "study_id = ?", {study->id()}), documents + (fails ? 0 : 1));
     }
 
     // A save refused at once (no document) is said after the call returns, even with its saver gone.

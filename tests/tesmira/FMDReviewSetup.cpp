@@ -316,8 +316,10 @@ private:
 
 void lmvQmlTestExtraSetup(QQmlEngine *engine)
 {
-    // Reports are written as their filled pages, without the web engine.
-    ReportGenerator::setWriterLibraryForTesting(QStringLiteral(LMV_PAGE_COPY_WRITER));
+    // Reports are written as their filled pages, without the web engine (by the report writer, as
+    // in the program, for the picture of a session's first report: LMV_REVIEW_REPORT_WRITER set).
+    if (qEnvironmentVariableIsEmpty("LMV_REVIEW_REPORT_WRITER"))
+        ReportGenerator::setWriterLibraryForTesting(QStringLiteral(LMV_PAGE_COPY_WRITER));
     auto *plugin = new LMVTesmira(engine);
     ModuleReviewFixture::install(engine, plugin, new FMDReviewFixture(plugin, engine));
 }

@@ -469,6 +469,8 @@ TestCase {
         verify(text.indexOf(doc.meanDiameter.toFixed(2)) >= 0 || text.indexOf(doc.meanDiameter.toFixed(3)) >= 0,
                "mean diameter " + doc.meanDiameter + " in\n" + text)
         dialog.close()
+        // The report's progress fades out as its outcome comes (a modal popup until it has gone).
+        tryVerify(function() { return !child(buttons, "progressExporting").visible })
 
         // The study folder, from the study's own window.
         mouseClick(child(panel, "studiesSwitch"))
@@ -799,7 +801,7 @@ TestCase {
         tryVerify(function() { return dialog.opened }, 90000, "the report is printed")
         compare(dialog.text, "Export successfully completed!")
         dialog.close()
-        tryVerify(function() { return !dialog.opened })
+        tryVerify(function() { return !dialog.opened && !child(buttons, "progressExporting").visible })
         var text = journey.pdfText(journey.path(file))
         verify(text.indexOf("Journeyman") >= 0 && text.indexOf("JOURNEY-001") >= 0, text)
         return { "doc": doc, "text": text }

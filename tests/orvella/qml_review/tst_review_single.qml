@@ -316,6 +316,20 @@ Item {
             screen.exportDoneDialog.close()
         }
 
+        // A report whose file the disk refuses: no longer shown as being written, and the failure
+        // says why.
+        function test_reportRefused() {
+            var screen = openReview(reviewFixture.makeImt(false))
+            reviewFixture.answerFileDialog(reviewFixture.tempFile("gone/carotid report.pdf"))
+            screen.startExport("pdf")
+            tryCompare(screen.exportDoneDialog, "opened", true, 20000)
+            compare(screen.exportDoneDialog.icon, 3)
+            compare(screen.exportDoneDialog.text,
+                    "An error occurred during export!\nThe file could not be written: No such file or directory")
+            tryCompare(findChild(screen, "reportProgress"), "visible", false)
+            screen.exportDoneDialog.close()
+        }
+
         function test_exportToUI() {
             reviewFixture.setFlag("KELDOR_UI_CONNECT", true)
             var screen = openReview(reviewFixture.makeImt(false))

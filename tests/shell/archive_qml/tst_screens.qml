@@ -554,12 +554,55 @@ TestCase {
         sheet.currentPlugin = plugin
         sheet.runReport("file:///nowhere/report.pdf")
         compare(plugin.started, 1)
+        // Being written until it ends (the session's first report starts the report writer).
+        var writing = findChild(sheet, "progressReport")
+        verify(writing.visible)
+        compare(writing.displayedText, "Writing the study report...")
         plugin.exportStudyReportComplete(data.ok)
         var dialog = findChild(sheet, "fileExportCompleted")
         tryCompare(dialog, "opened", true)
         compare(dialog.icon, data.icon)
         compare(dialog.text, data.text)
+        tryCompare(writing, "visible", false)
         dialog.close()
+    }
+
+    // A study report refused inside its call (the module says so with its completion): said once,
+    // with why, and nothing left showing it as being written.
+    function test_reportRefusedAtOnce() {
+        var p = archiveFixture.addPatient("PR", "Rita", "Rossi", "F", "1950-01-01")
+        var s = archiveFixture.addStudy("S20210101000012", archiveFixture.fakeModuleUuid, p, ids.institute,
+                                        "2021-01-01T10:00:00.000Z", "FakeType")
+        var loader = createTemporaryObject(sheetComponent, test)
+        tryCompare(loader, "status", Loader.Ready)
+        var sheet = loader.item
+        sheet.currentPlugin = archiveFixture.fakeModule
+        sheet.fillEntity({ "study_id": s, "plugin_uuid": archiveFixture.fakeModuleUuid })
+        var plugin = refusingPluginComponent.createObject(test)
+        sheet.currentPlugin = plugin
+        var dialog = findChild(sheet, "fileExportCompleted")
+        openedSpy.target = dialog
+        openedSpy.clear()
+        sheet.runReport("file:///nowhere/report.pdf")
+        tryCompare(dialog, "opened", true)
+        compare(dialog.icon, 3)
+        compare(dialog.text, "An error occurred during export!\nThe disk is full.")
+        verify(!findChild(sheet, "progressReport").visible)
+        wait(100)
+        compare(openedSpy.count, 1)
+        dialog.close()
+    }
+    SignalSpy { id: openedSpy; signalName: "aboutToShow" }
+    Component {
+        id: refusingPluginComponent
+        QtObject {
+            signal exportStudyReportComplete(bool result)
+            function exportStudyReport(study, url) { exportStudyReportComplete(false); return false }
+            function exportStudyReportAvailable() { return true }
+            function getPluginStudyExtension() { return "lmvs" }
+            function studyReportNotice() { return "" }
+            function reportError() { return "The disk is full." }
+        }
     }
     Component {
         id: reportPluginComponent

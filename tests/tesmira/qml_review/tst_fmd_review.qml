@@ -13,6 +13,8 @@ Item {
 
     property var windows: []
 
+    SignalSpy { id: writingSpy; signalName: "aboutToShow" }
+
     TestCase {
         name: "FMDReview"
         when: windowShown
@@ -389,12 +391,20 @@ Item {
             var screen = openReview(fmdIds)
             var file = reviewFixture.tempFile("fmd report.pdf")
             reviewFixture.answerFileDialog(file)
+            // Shown as being written until its end (the session's first report starts the report
+            // writer meanwhile).
+            var writing = findChild(screen, "reportProgress")
+            writingSpy.target = writing
+            writingSpy.clear()
             screen.startExport("pdf")
             tryCompare(screen.exportDoneDialog, "opened", true, 20000)
             compare(screen.exportDoneDialog.icon, 1)
             compare(screen.exportDoneDialog.text, "Export successfully completed!\nThe report was saved as "
                     + decodeURIComponent(String(file).replace("file://", "")))
             verify(reviewFixture.readFile(file).length > 1000)
+            compare(writingSpy.count, 1)
+            compare(writing.displayedText, "Writing the PDF report...")
+            tryCompare(writing, "visible", false)
             screen.exportDoneDialog.close()
         }
 

@@ -203,6 +203,25 @@ Item {
             verify(!holdsData(document))
         }
 
+        // A report made once its document is read: shown as being written until it ends (the
+        // session's first report starts the report writer meanwhile), then its outcome.
+        function test_singlePdfShownBeingWritten() {
+            var file = reviewFixture.tempFile("being_written.pdf")
+            verify(bar.startSingleExport("PDF"))
+            tryCompare(bar, "exportReading", false, 20000)
+            compare(bar.exportReadFailure, "")
+            var writing = findChild(bar, "progressExporting")
+            showSpy.target = writing
+            showSpy.clear()
+            bar.runSinglePdf(file)
+            var result = outcome()
+            compare(result.icon, 1, result.text)
+            compare(showSpy.count, 1)
+            compare(writing.displayedText, "Exporting the document...")
+            tryCompare(writing, "visible", false)
+            verify(reviewFixture.readFile(file).length > 200)
+        }
+
         // A report's file not chosen: what was read for it goes back, or is never taken.
         function test_pdfCancelledGivesTheDataBack() {
             var document = table.currentStudy.getDocumentFromId(ids.documentId)
@@ -275,6 +294,7 @@ Item {
             compare(result.text, "An error occurred during export!")
             wait(50)
             compare(showSpy.count, 1)
+            tryCompare(findChild(bar, "progressExporting"), "visible", false)
         }
 
         // A report whose file cannot be written (the report made, the disk refusing it): the failure
@@ -293,6 +313,7 @@ Item {
             compare(result.icon, 3)
             compare(result.text, "An error occurred during export!\n" + data.reason)
             compare(reviewFixture.readFile(file), "")
+            tryCompare(findChild(bar, "progressExporting"), "visible", false)
         }
 
         // --- several documents ---
@@ -543,6 +564,22 @@ Item {
             wait(800)
             grabImage(test).save(shots + "/documents_export_single_writing.png")
             writing.closeProgressDialog()
+        }
+
+        // The session's first PDF report being written: the report writer starts meanwhile
+        // (first_report_writing.png), then its outcome.
+        function test_zz_firstReportPicture() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_first_report.sh")
+            verify(!reportGenerator.writerReady)
+            verify(bar.startSingleExport("PDF"))
+            tryCompare(bar, "exportReading", false, 20000)
+            bar.runSinglePdf(reviewFixture.tempFile("first_report.pdf"))
+            // Once the dialog has faded in.
+            wait(450)
+            verify(findChild(bar, "progressExporting").visible)
+            grabImage(test).save(reviewFixture.shotFolder + "/first_report_writing.png")
+            compare(outcome().icon, 1)
         }
 
         // The outcome of PDF reports whose files cannot be written: three documents, the folder of
