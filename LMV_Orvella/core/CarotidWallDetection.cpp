@@ -50,7 +50,9 @@ enum class WallBeyond {
 
 // What one column shows of the wall it found, beside the lumen and at the region's outer border.
 struct ColumnWall {
-    WallBeyond beyond = WallBeyond::Echo; // beyond the outer edge's echo
+    WallBeyond beyond = WallBeyond::Echo; // beyond the outer edge's echo, lumen up to the edge
+    WallBeyond beyondEdge = WallBeyond::Echo; // the same, whatever lies before the edge
+    bool echoEnds = false;                    // an edge where the grey falls again beyond the echo
     float contrast = 0.f; // grey beyond the outer edge above the lumen's, in lumen spreads
     float lumen = 0.f;    // the lumen's mean grey
     float wall = 0.f;     // the wall's echo: mean grey from the first edge to the outer one (a
@@ -540,10 +542,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // border, a whole wall's MA (taken so on a frame whose echo spoils the LI line) at least its
     // adventitia, about as thick, beyond; the border is judged between, at three quarters.
     const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
-    WallBeyond beyond = WallBeyond::Echo; // the column's, for record()
+    WallBeyond beyond = WallBeyond::Echo, beyondEdge = WallBeyond::Echo; // the column's, for record()
+    bool echoEnds = false;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
         c.beyond = beyond;
+        c.beyondEdge = beyondEdge;
+        c.echoEnds = echoEnds;
         c.fromBorder = farWall ? length - 1 - outer : outer;
         c.pair = first != outer;
         columnsMA.push_back(c);
@@ -661,6 +666,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // outer edge with a layer nearer the lumen's grey than the intima's beyond it lies in the
         // media (speckle): the column shows the intima alone.
         beyond = WallBeyond::Echo;
+        beyondEdge = WallBeyond::Echo;
+        // Where the echo of a lone edge ends: an edge beyond it, as strong as a wall's outer
+        // interface must be against its LI, where the grey falls towards the border.
+        echoEnds = false;
+        if (ma < 0) {
+            const float* F = m_foam.data() + size_t(k) * length;
+            for (int i = li + inward * (echoSpan + 1); i >= 1 && i <= length - 2 && !echoEnds; i += inward) {
+                if (!valid[i] || F[i] < p.secondEdgeRatio * F[li])
+                    continue;
+                const int below = image.grey(pts[i].x, pts[i].y + 1), above = image.grey(pts[i].x, pts[i].y - 1);
+                echoEnds = (farWall ? below - above : above - below) < 0;
+            }
+        }
         if (lumenSeen) {
             int edge = ma;
             if (ma < 0 || profile.peak(step(ma), echoSpan) < profile.midway(profile.peak(step(li), echoSpan)))
@@ -668,8 +686,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // An edge with lumen up to it and nothing of a wall beyond its echo is no wall's
             // outer line: an echo in the lumen (lumen beyond it), or a wall's LI with its media
             // up to the border. An outer edge behind a layer of the wall (an intima-media) is.
+            beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
             if (profile.darkBefore(step(edge), echoSpan, wallDepth))
-                beyond = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
+                beyond = beyondEdge;
         }
         if (ma < 0) {
             // A single edge (or a near pair reduced to its first edge) is taken as the
@@ -718,7 +737,12 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->fromBorder < (!c->pair ? singleBand : linesAlong ? reach : behindEcho)) {
+            // A lone edge with nothing of a wall beyond it may be the LI of a wall whose media the
+            // border cuts: within an intima-media of the border, the near wall's taken as thick
+            // as the far wall's once known. One whose echo ends inside the region, the tissue
+            // beyond no darker than halfway to the lumen (a whole wall's adventitia), is not.
+            const int lone = c->beyondEdge == WallBeyond::Echo && c->echoEnds ? band : singleBand;
+            if (c->fromBorder < (!c->pair ? lone : linesAlong ? reach : behindEcho)) {
                 borderSum += c->border;
                 ++onBorder;
             }
