@@ -135,7 +135,7 @@ public:
 
     // The lumen's level from the smoothed greys from `from` to `first` (less two samples); false
     // when the column shows too little lumen.
-    bool lumenBefore(int from, int first, int minimum)
+    bool lumenBefore(int from, int first, int minimum, int clear)
     {
         m_lumen.clear();
         for (int j = from; j <= first - 2; ++j) {
@@ -158,6 +158,23 @@ public:
         std::nth_element(m_lumen.begin() + std::ptrdiff_t(n / 4), m_lumen.begin() + std::ptrdiff_t(n / 2),
                          m_lumen.begin() + std::ptrdiff_t(3 * n / 4));
         m_lumenLevel = m_lumen[n / 2];
+        // The lumen clear of the `clear` samples before the edge, where a faint intima-media before
+        // an outer edge lies among them.
+        m_lumen.clear();
+        for (int j = from; j <= first - 2 - clear; ++j) {
+            const float g = grey(j);
+            if (g >= 0.f)
+                m_lumen.push_back(g);
+        }
+        m_darkMiddle = m_dark;
+        if (int(m_lumen.size()) >= minimum) {
+            const size_t h = m_lumen.size();
+            std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(3 * h / 4), m_lumen.end());
+            const float up = m_lumen[3 * h / 4];
+            std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(h / 4),
+                             m_lumen.begin() + std::ptrdiff_t(3 * h / 4));
+            m_darkMiddle = std::min(m_dark, up + std::max(up - m_lumen[h / 4], 2.f));
+        }
         return true;
     }
 
@@ -203,7 +220,8 @@ public:
         const int end = at - m_half - 1;
         for (int j = std::max(0, end - width); j < end; ++j) {
             ++n;
-            const bool d = this->dark(j);
+            const float g = grey(j);
+            const bool d = g >= 0.f && g <= m_darkMiddle;
             dark += d;
             run = d ? 0 : run + 1;
             if (run >= span)
@@ -248,6 +266,7 @@ private:
     std::vector<float> m_lumen;
     float m_dark = 0.f;
     float m_lumenLevel = 0.f;
+    float m_darkMiddle = 0.f; // as dark as the lumen's middle
 };
 
 // The columns whose outer points a wall line is made of.
@@ -642,7 +661,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // the lumen.
         const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
         profile.read(greys, valid, length, farWall, profileHalf);
-        const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin);
+        const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin, wallDepth);
         // The end of the echo from `edge` on and the dark run after it (lumen-side order).
         const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
             darkFrom = profile.firstFrom(step(edge), true);
