@@ -266,7 +266,7 @@ private:
     std::vector<float> m_lumen;
     float m_dark = 0.f;
     float m_lumenLevel = 0.f;
-    float m_darkMiddle = 0.f; // as dark as the lumen's middle
+    float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge
 };
 
 // The columns whose outer points a wall line is made of.
