@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <optional>
 #include <cstdlib>
 
 namespace {
@@ -40,12 +39,20 @@ constexpr int ListReserve = 30; // about 30 scan columns per wall
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
+// What lies beyond a wall's echo up to the region's border, on one column.
+enum class WallBeyond {
+    Echo,         // the echo goes on, or a layer darker than it lies between it and a second
+                  // echo inside the region: a wall and the adventitia beyond its outer line
+    Lumen,        // a run as dark as the lumen: the echo lies in the lumen
+    DarkToBorder, // a layer darker than the echo up to the border: a wall's LI and its media, the
+                  // rest of the wall outside the region
+};
+
 // What one column shows of the wall it found, beside the lumen and at the region's outer border.
 struct ColumnWall {
-    // Beyond the outer edge's echo the grey falls back to the lumen's and stays there up to the
-    // border; `echo` is then the mean grey of that echo.
-    bool lumenToBorder = false;
-    float echo = 0.f;
+    WallBeyond beyond = WallBeyond::Echo; // beyond the outer edge's echo, lumen up to the edge
+    WallBeyond beyondEdge = WallBeyond::Echo; // the same, whatever lies before the edge
+    bool echoEnds = false;                    // an edge where the grey falls again beyond the echo
     float contrast = 0.f; // grey beyond the outer edge above the lumen's, in lumen spreads
     float lumen = 0.f;    // the lumen's mean grey
     float wall = 0.f;     // the wall's echo: mean grey from the first edge to the outer one (a
@@ -128,7 +135,7 @@ public:
 
     // The lumen's level from the smoothed greys from `from` to `first` (less two samples); false
     // when the column shows too little lumen.
-    bool lumenBefore(int from, int first, int minimum)
+    bool lumenBefore(int from, int first, int minimum, int clear)
     {
         m_lumen.clear();
         for (int j = from; j <= first - 2; ++j) {
@@ -148,6 +155,26 @@ public:
                          m_lumen.begin() + std::ptrdiff_t(3 * n / 4));
         const float lower = m_lumen[n / 4];
         m_dark = upper + std::max(upper - lower, 2.f);
+        std::nth_element(m_lumen.begin() + std::ptrdiff_t(n / 4), m_lumen.begin() + std::ptrdiff_t(n / 2),
+                         m_lumen.begin() + std::ptrdiff_t(3 * n / 4));
+        m_lumenLevel = m_lumen[n / 2];
+        // The lumen clear of the `clear` samples before the edge, where a faint intima-media before
+        // an outer edge lies among them.
+        m_lumen.clear();
+        for (int j = from; j <= first - 2 - clear; ++j) {
+            const float g = grey(j);
+            if (g >= 0.f)
+                m_lumen.push_back(g);
+        }
+        m_darkMiddle = m_dark;
+        if (int(m_lumen.size()) >= minimum) {
+            const size_t h = m_lumen.size();
+            std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(3 * h / 4), m_lumen.end());
+            const float up = m_lumen[3 * h / 4];
+            std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(h / 4),
+                             m_lumen.begin() + std::ptrdiff_t(3 * h / 4));
+            m_darkMiddle = std::min(m_dark, up + std::max(up - m_lumen[h / 4], 2.f));
+        }
         return true;
     }
 
@@ -166,19 +193,71 @@ public:
         return j;
     }
 
-    // The mean smoothed grey from `from` to `to` (excluded).
-    float level(int from, int to) const
+    // The brightest smoothed grey from `from` over `span` more samples, and where it lies.
+    float peak(int from, int span, int* at = nullptr) const
     {
-        double sum = 0.0;
-        int n = 0;
-        for (int j = from; j < to; ++j) {
+        float best = -1.f;
+        for (int j = std::max(0, from); j <= std::min(m_length - 1, from + span); ++j) {
             const float g = grey(j);
-            if (g >= 0.f) {
-                sum += double(g);
-                ++n;
+            if (g > best) {
+                best = g;
+                if (at)
+                    *at = j;
             }
         }
-        return n ? float(sum / n) : 0.f;
+        return best;
+    }
+
+    // Halfway between the lumen's grey and an echo's: a layer below it is nearer the lumen than
+    // the echo (a media, a dark layer, the lumen itself).
+    float midway(float echo) const { return (m_lumenLevel + echo) / 2.f; }
+
+    // The `width` samples before `at`, leaving out those its echo brightens through the smoothing,
+    // are mostly as dark as the lumen, with no echo among them (`span` samples running brighter).
+    bool darkBefore(int at, int span, int width) const
+    {
+        int dark = 0, n = 0, run = 0;
+        const int end = at - m_half - 1;
+        for (int j = std::max(0, end - width); j < end; ++j) {
+            ++n;
+            const float g = grey(j);
+            const bool d = g >= 0.f && g <= m_darkMiddle;
+            dark += d;
+            run = d ? 0 : run + 1;
+            if (run >= span)
+                return false;
+        }
+        return n > 0 && 2 * dark > n;
+    }
+
+    // What lies beyond the echo that begins at the edge `edge`, up to the border.
+    WallBeyond beyondEcho(int edge, int span, int minDarkRun, int reach) const
+    {
+        int top = edge;
+        const float echo = peak(edge, span, &top);
+        const float mid = midway(echo);
+        int j = top;
+        while (j < m_length && grey(j) >= mid)
+            ++j;
+        if (j >= m_length)
+            return WallBeyond::Echo; // the echo goes on up to the border
+        // Below halfway from here; the longest run as dark as the lumen before it rises again.
+        const int fall = j;
+        int run = 0, longest = 0;
+        while (j < m_length && grey(j) < mid) {
+            run = dark(j) ? run + 1 : 0;
+            longest = std::max(longest, run);
+            ++j;
+        }
+        // A layer nearer the lumen's grey than the echo's, then another echo inside the region: a
+        // wall's media and its adventitia, or a layer beyond a wall and the next; else that layer
+        // up to the border (the next echo, if any, cut by it). An echo as thick as the edge
+        // operator's window (a wall's layers, not the single line of an echo in the lumen) with
+        // fewer samples beyond it than the operator resolves as a layer is the border just past a
+        // wall.
+        if (j < m_length - reach || (fall - edge >= 2 * reach + 1 && j - fall <= reach))
+            return WallBeyond::Echo;
+        return longest >= minDarkRun ? WallBeyond::Lumen : WallBeyond::DarkToBorder;
     }
 
 private:
@@ -186,6 +265,8 @@ private:
     std::vector<int> m_sum, m_count;
     std::vector<float> m_lumen;
     float m_dark = 0.f;
+    float m_lumenLevel = 0.f;
+    float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge
 };
 
 // The columns whose outer points a wall line is made of.
@@ -462,7 +543,6 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 m_foam[index] = m_validFoam[next++];
     }
 
-    m_wallEcho[farWall ? 1 : 0] = WallEcho();
     std::vector<cv::Point> pointsLI, pointsMA;
     pointsLI.reserve(ListReserve);
     pointsMA.reserve(ListReserve);
@@ -481,12 +561,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // border, a whole wall's MA (taken so on a frame whose echo spoils the LI line) at least its
     // adventitia, about as thick, beyond; the border is judged between, at three quarters.
     const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
-    bool lumenToBorder = false; // the column's, for record()
-    float echoOuter = 0.f;
+    WallBeyond beyond = WallBeyond::Echo, beyondEdge = WallBeyond::Echo; // the column's, for record()
+    bool echoEnds = false;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
-        c.lumenToBorder = lumenToBorder;
-        c.echo = echoOuter;
+        c.beyond = beyond;
+        c.beyondEdge = beyondEdge;
+        c.echoEnds = echoEnds;
         c.fromBorder = farWall ? length - 1 - outer : outer;
         c.pair = first != outer;
         columnsMA.push_back(c);
@@ -494,12 +575,18 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     ColumnProfile profile;
     const int profileHalf = std::max(1, h / 2);
     const int minDarkRun = std::max(2, h);
-    std::vector<int> rise(size_t(std::max(length, 0))), greys(size_t(std::max(length, 0)));
+    // The span over which an edge's echo reaches its brightest: the edge operator's half window.
+    const int echoSpan = reach;
+    std::vector<int> rise(size_t(std::max(length, 0)));
+    m_greys.resize(total);
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
     // A far IMT is known once a far wall was found since the region, calibration or threshold was
     // set; an unknown thickness is not one of 0 pixels.
     const bool farImtKnown = farImt > 0.f;
     const int farImtPx = int(calibration * farImt + 0.5f);
+    // How far before an outer edge a layer of its wall (an intima beyond a media) may lie: a far
+    // IMT once known, the edge's rise before.
+    const int wallDepth = std::max(echoSpan, farImtKnown ? farImtPx : 0);
     // A single edge within an intima-media thickness of the border may be the LI of a wall the
     // region cuts in its media: the near wall's is taken as thick as the far wall's, once known.
     const int singleBand = !farWall && farImtKnown ? std::max(band, farImtPx) : band;
@@ -512,6 +599,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const float* F = m_foam.data() + size_t(k) * length;
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
+        int* greys = m_greys.data() + size_t(k) * length;
         // Grey level towards the wall minus grey level towards the lumen.
         float columnMax = 0.f;
         for (int i = 0; i < length; ++i) {
@@ -543,12 +631,14 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // The thickness the near pairs are judged against: the far IMT once known; before, the near
     // wall's own, the median of its pairs (pairs of edges that are not its interfaces, such as a
     // band's face and an edge in the tissue beyond, scatter about it).
+    m_edges.resize(size_t(columns));
+    for (int k = 0; k < columns; ++k)
+        findEdges(k, m_edges[size_t(k)].first, m_edges[size_t(k)].second);
     int nearImtPx = farImtPx;
     if (!farWall && p.checkAgainstFarWall && !farImtKnown) {
         std::vector<float> thickness;
         for (int k = 0; k < columns; ++k) {
-            int li, ma;
-            findEdges(k, li, ma);
+            const auto [li, ma] = m_edges[size_t(k)];
             if (li >= 0 && ma >= 0) {
                 const cv::Point* pts = m_samples.data() + size_t(k) * length;
                 thickness.push_back(float(pts[li].y - pts[ma].y));
@@ -560,8 +650,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     for (int k = 0; k < columns; ++k) {
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
-        int li, ma;
-        findEdges(k, li, ma);
+        const int* greys = m_greys.data() + size_t(k) * length;
+        auto [li, ma] = m_edges[size_t(k)];
         if (li < 0)
             continue;
 
@@ -570,8 +660,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // lumen again, then the wall. A wall's two interfaces never lie across a layer as dark as
         // the lumen.
         const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
-        profile.read(greys.data(), valid, length, farWall, profileHalf);
-        const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin);
+        profile.read(greys, valid, length, farWall, profileHalf);
+        const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin, wallDepth);
         // The end of the echo from `edge` on and the dark run after it (lumen-side order).
         const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
             darkFrom = profile.firstFrom(step(edge), true);
@@ -590,8 +680,35 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // The near pair disagrees with the wall's thickness: keep only the outer edge.
             ma = -1;
         }
-        lumenToBorder = lumenSeen && darkRunAfter(ma >= 0 ? ma : li, runStart, runEnd) && runEnd >= length;
-        echoOuter = lumenToBorder ? profile.level(step(ma >= 0 ? ma : li), runStart) : 0.f;
+        // A wall seen from its lumen: the intima's echo, a media darker than it, the adventitia's
+        // echo beyond the media-adventitia interface, then the tissue beyond the wall. A pair's
+        // outer edge with a layer nearer the lumen's grey than the intima's beyond it lies in the
+        // media (speckle): the column shows the intima alone.
+        beyond = WallBeyond::Echo;
+        beyondEdge = WallBeyond::Echo;
+        // Where the echo of a lone edge ends: an edge beyond it, as strong as a wall's outer
+        // interface must be against its LI, where the grey falls towards the border.
+        echoEnds = false;
+        if (ma < 0) {
+            const float* F = m_foam.data() + size_t(k) * length;
+            for (int i = li + inward * (echoSpan + 1); i >= 1 && i <= length - 2 && !echoEnds; i += inward) {
+                if (!valid[i] || F[i] < p.secondEdgeRatio * F[li])
+                    continue;
+                const int below = image.grey(pts[i].x, pts[i].y + 1), above = image.grey(pts[i].x, pts[i].y - 1);
+                echoEnds = (farWall ? below - above : above - below) < 0;
+            }
+        }
+        if (lumenSeen) {
+            int edge = ma;
+            if (ma < 0 || profile.peak(step(ma), echoSpan) < profile.midway(profile.peak(step(li), echoSpan)))
+                edge = li;
+            // An edge with lumen up to it and nothing of a wall beyond its echo is no wall's
+            // outer line: an echo in the lumen (lumen beyond it), or a wall's LI with its media
+            // up to the border. An outer edge behind a layer of the wall (an intima-media) is.
+            beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
+            if (profile.darkBefore(step(edge), echoSpan, wallDepth))
+                beyond = beyondEdge;
+        }
         if (ma < 0) {
             // A single edge (or a near pair reduced to its first edge) is taken as the
             // media-adventitia interface.
@@ -632,14 +749,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
         size_t onBorder = 0;
-        std::vector<float> lumenEchoes; // of the columns with lumen up to the border beyond them
+        size_t lumenBeyond = 0, darkToBorder = 0;
         for (const ColumnWall* c : wall) {
-            if (c->lumenToBorder)
-                lumenEchoes.push_back(c->echo);
+            lumenBeyond += c->beyond == WallBeyond::Lumen;
+            darkToBorder += c->beyond == WallBeyond::DarkToBorder;
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->fromBorder < (!c->pair ? singleBand : linesAlong ? reach : behindEcho)) {
+            // A lone edge with nothing of a wall beyond it may be the LI of a wall whose media the
+            // border cuts: within an intima-media of the border, the near wall's taken as thick
+            // as the far wall's once known. One whose echo ends inside the region, the tissue
+            // beyond no darker than halfway to the lumen (a whole wall's adventitia), is not.
+            const int lone = c->beyondEdge == WallBeyond::Echo && c->echoEnds ? band : singleBand;
+            if (c->fromBorder < (!c->pair ? lone : linesAlong ? reach : behindEcho)) {
                 borderSum += c->border;
                 ++onBorder;
             }
@@ -648,13 +770,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // no wall, however well they line up.
         if (medianOf(contrasts) < WallContrastFloor)
             return AlgoWallNotFound;
-        // Lumen up to the border beyond the echo on most columns: an echo in the lumen, the wall
-        // itself outside the region, or a wall with a layer as dark as the lumen beyond it. The
-        // frame tells them apart by the other wall (algoImtProcess).
-        WallEcho& seen = m_wallEcho[farWall ? 1 : 0];
-        seen.lumenBeyond = 2 * lumenEchoes.size() > pointsMA.size();
-        seen.echo = medianOf(lumenEchoes) - medianOf(lumens);
-        seen.wall = medianOf(walls) - medianOf(lumens);
+        // The outer line of most columns has nothing of a wall beyond it: it runs along an echo
+        // in the lumen (the wall, if any, beyond it or outside the region), or along the LI of a
+        // wall whose media the region's border cuts.
+        if (2 * (lumenBeyond + darkToBorder) > pointsMA.size())
+            return lumenBeyond >= darkToBorder ? AlgoWallNotFound : AlgoWallOnBorder;
         // The wall that was found (the columns its outer line is made of) lying on the region's
         // outer border on a third of them or more is cut by the region, where the border runs
         // through the wall's echo: its grey there stands above the lumen's by a share of the
@@ -731,20 +851,7 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsLI.reserve(ListReserve);
     nearOut.pointsMA.reserve(ListReserve);
 
-    AlgoWallError d = algoImtProcessFar(image, farOut);
-    // The near wall searched already for the far one's sake; it stands for the diameter's search
-    // while the far IMT that search is judged against is unchanged.
-    std::optional<AlgoWallError> nearFirst;
-    const float farImtOfNearFirst = farImt;
-    if (d <= AlgoWallOnlyMA && m_wallEcho[1].lumenBeyond) {
-        // Lumen beyond the far wall's echo up to the border: an echo in the lumen (the near
-        // wall's reverberation, a streak; the far wall outside the region) is fainter than half
-        // the near wall's echo, a wall with a dark layer beyond is as bright as a wall.
-        nearFirst = algoImtProcessNear(image, nearOut);
-        if (*nearFirst <= AlgoWallOnlyMA && !m_wallEcho[0].lumenBeyond
-            && m_wallEcho[1].echo < 0.5f * m_wallEcho[0].wall)
-            d = AlgoWallNotFound;
-    }
+    const AlgoWallError d = algoImtProcessFar(image, farOut);
     lastFarWall = d;
     lastNearWall = AlgoWallNotFound;
     if (d == AlgoWallOnBorder)
@@ -760,15 +867,7 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
 
         // A near wall on the region's border (the top edge runs through it) gives no diameter,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
-        if (nearFirst && farImt != farImtOfNearFirst) {
-            nearOut = IMTOutParams();
-            nearFirst.reset();
-        }
-        AlgoWallError e = nearFirst ? *nearFirst : algoImtProcessNear(image, nearOut);
-        // Likewise the near wall against the far one.
-        if (e <= AlgoWallOnlyMA && m_wallEcho[0].lumenBeyond && !m_wallEcho[1].lumenBeyond
-            && m_wallEcho[0].echo < 0.5f * m_wallEcho[1].wall)
-            e = AlgoWallNotFound;
+        const AlgoWallError e = algoImtProcessNear(image, nearOut);
         lastNearWall = e;
         if (e == AlgoWallFound)
             results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),

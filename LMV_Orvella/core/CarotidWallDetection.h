@@ -99,15 +99,6 @@ private:
     AlgoWallError searchWall(const ImageARGB& image, const IMTWallParams& params,
                              IMTOutParams& out, bool farWall);
 
-    // What the last wall searches saw beyond their walls' echoes ([0] near, [1] far): lumen up to
-    // the border on most columns, the mean grey of those echoes and of the wall's echo on all its
-    // columns, both above the lumen's.
-    struct WallEcho {
-        bool lumenBeyond = false;
-        float echo = 0.f, wall = 0.f;
-    };
-    WallEcho m_wallEcho[2];
-
     // Per-frame work buffers, kept to avoid reallocating on every frame.
     orvella::FoamSampler m_sampler;
     std::vector<cv::Point> m_samples;
@@ -115,6 +106,8 @@ private:
     std::vector<cv::Point> m_validSamples;
     std::vector<float> m_validFoam;
     std::vector<float> m_foam;
+    std::vector<int> m_greys;                  // the samples' grey levels
+    std::vector<std::pair<int, int>> m_edges;  // each column's LI and MA sample (-1: none)
 };
 
 template <class VideoFrame>

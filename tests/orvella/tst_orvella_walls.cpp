@@ -548,22 +548,33 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond_data()
 {
     // The reference image at 10 px/mm (near MA 60, near LI 68, far LI 130, far MA 138), or with
     // walls 1.4 mm thick (near MA 54, far MA 144); a faint echo along the walls in the lumen
-    // (grey 60 over a lumen of 20 and walls of 120 to 220) at `echoRow`, 2 rows thick (0: none).
+    // (grey 60 over a lumen of 20 and walls of 120 to 220) at `echoRow`, 2 rows thick (0: none;
+    // negative: the far intima, 3 rows of grey 200 from row -echoRow over a media of grey 60).
     QTest::addColumn<bool>("thick");
     QTest::addColumn<int>("echoRow");
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("bottom");
     QTest::addColumn<float>("diameter"); // 0: none
-    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << 40 << 160 << 7.8f;
+    QTest::addColumn<int>("code");
+    const int cut = int(AlgoImtRoiCutsWall), ok = int(AlgoImtSuccess);
+    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << 40 << 160 << 7.8f << ok;
     // The far wall lies wholly beyond the bottom edge: the echo, with lumen beyond it up to the
     // border, is no far wall.
-    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << 40 << 125 << 0.f;
-    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << 40 << 120 << 0.f;
-    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << 73 << 160 << 0.f;
-    QTest::newRow("thick walls inside") << true << 0 << 36 << 164 << 9.0f;
+    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << 40 << 125 << 0.f << ok;
+    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << 40 << 120 << 0.f << ok;
+    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << 73 << 160 << 0.f << ok;
+    // The bottom edge on the far LI, 1 mm beyond the echo: lumen beyond the echo, then the border
+    // (the far wall outside).
+    QTest::newRow("echo 1 mm above the far LI, bottom on it") << false << 120 << 40 << 130 << 0.f << ok;
+    QTest::newRow("echo 1 mm below the near LI, top on it") << false << 77 << 68 << 160 << 0.f << ok;
+    QTest::newRow("thick walls inside") << true << 0 << 36 << 164 << 9.0f << ok;
     // The top edge 0.3 mm inside the near MA: its LI lies 1.1 mm from the border, within the
     // far wall's 1.4 mm.
-    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << 57 << 164 << 0.f;
+    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << 57 << 164 << 0.f << ok;
+    // A far wall with a bright intima (rows 130 to 132) over a dark media, the bottom edge 0.3 mm
+    // inside its MA: beyond its LI, 1.1 mm from the border, the media up to the border.
+    QTest::newRow("thick walls, bright far intima, bottom 0.3 mm inside the far MA") << true << -130 << 36 << 141 << 0.f << cut;
+    QTest::newRow("thick walls, bright far intima inside") << true << -130 << 36 << 164 << 9.0f << ok;
 }
 
 // A wall is what has the adventitia's echo beyond its outer line: an echo in the lumen along the
@@ -576,21 +587,24 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
     QFETCH(int, top);
     QFETCH(int, bottom);
     QFETCH(float, diameter);
+    QFETCH(int, code);
     BModeWalls w;
     w.noise = 3;
     if (thick) {
         w.nearMA = 54;
         w.farMA = 144;
     }
-    w.echoRow = echoRow;
-    w.echoRows = echoRow > 0 ? 2 : 0;
-    w.echo = 60;
+    w.echoRow = std::abs(echoRow);
+    w.echoRows = echoRow > 0 ? 2 : echoRow < 0 ? 3 : 0;
+    w.echo = echoRow > 0 ? 60 : 200;
+    if (echoRow < 0)
+        w.media = 60;
     const auto pixels = makeBMode(w);
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
     QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
-    QCOMPARE(m.code, AlgoImtSuccess);
+    QCOMPARE(int(m.code), code);
     if (diameter > 0.f) {
         QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
                  qPrintable(QString::number(double(det.diameterMm))));
