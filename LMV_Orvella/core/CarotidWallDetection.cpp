@@ -471,8 +471,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // a pair on the wall's two lines leaves the region, or where an outer edge without such a pair
     // lies near the border: the LI of a wall whose MA the region cuts off, found alone (within an
     // intima-media band, 1 mm) or behind an echo crossing the lumen (a first edge while the pairs'
-    // first edges make no line along the outer one; within three quarters of that band). Whatever
-    // lies beyond the wall, up to the border, is not the wall's (fascia, muscle, another vessel).
+    // first edges make no line along the outer one, and a shorter one than the outer edges make;
+    // within three quarters of that band). Whatever lies beyond the wall, up to the border, is not
+    // the wall's (fascia, muscle, another vessel).
     std::vector<ColumnWall> columnsMA;
     columnsMA.reserve(ListReserve);
     const int reach = std::max(h, 2);
@@ -627,6 +628,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         linesAlong = std::fabs(std::atan(lineLI.slope()) - std::atan(lineMA.slope())) * RadToDeg <= p.maxLineAngle;
     }
 
+    // Pairs whose outer edge lies behind an echo crossing the lumen: their first edges make no
+    // line along the outer one, and the outer line holds more of the wall's columns than theirs
+    // does. Where the first edges hold the longer line, they are the wall's face (its LI), and the
+    // outer edges that make no line with it are echoes in the wall or beyond it.
+    const bool behindAnEcho = !linesAlong && pointsMA.size() > pointsLI.size();
     if (pointsMA.size() >= size_t(MinPoints)) {
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
         std::vector<float> contrasts, lumens, walls;
@@ -639,7 +645,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->fromBorder < (!c->pair ? singleBand : linesAlong ? reach : behindEcho)) {
+            if (c->fromBorder < (!c->pair ? singleBand : behindAnEcho ? behindEcho : reach)) {
                 borderSum += c->border;
                 ++onBorder;
             }
