@@ -53,6 +53,9 @@ struct ColumnWall {
     float border = 0.f;   // mean grey of the samples within `reach` of the region's outer border
     int fromBorder = 0;   // samples from the outer edge to the border
     bool pair = false;    // two edges found (else the single one is the outer edge)
+    // The pair's first edge may be an echo in front of the wall: a run as dark as the lumen lies
+    // between its edges, or the column shows too little lumen to tell.
+    bool echoInFront = false;
 };
 
 // The column's greys: the lumen is the samples from the region's lumen side up to two before the
@@ -470,10 +473,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // border. The wall lies on the border where the edge operator's window about the outer edge of
     // a pair on the wall's two lines leaves the region, or where an outer edge without such a pair
     // lies near the border: the LI of a wall whose MA the region cuts off, found alone (within an
-    // intima-media band, 1 mm) or behind an echo crossing the lumen (a first edge while the pairs'
-    // first edges make no line along the outer one, and a shorter one than the outer edges make;
-    // within three quarters of that band). Whatever lies beyond the wall, up to the border, is not
-    // the wall's (fascia, muscle, another vessel).
+    // intima-media band, 1 mm) or behind an echo crossing the lumen (a first edge with lumen
+    // between it and the outer edge, while the pairs' first edges make no line along the outer
+    // one; within three quarters of that band). A pair with no lumen between its edges starts at
+    // the wall's face: its outer edge lies in the wall's echo or beyond it (in a band whose media
+    // is not seen, in the tissue beyond), and only its window leaving the region puts it on the
+    // border. Whatever lies beyond the wall, up to the border, is not the wall's (fascia, muscle,
+    // another vessel).
     std::vector<ColumnWall> columnsMA;
     columnsMA.reserve(ListReserve);
     const int reach = std::max(h, 2);
@@ -483,6 +489,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // adventitia, about as thick, beyond; the border is judged between, at three quarters.
     const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
     bool lumenToBorder = false; // the column's, for record()
+    bool echoInFront = false;
     float echoOuter = 0.f;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
@@ -490,6 +497,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         c.echo = echoOuter;
         c.fromBorder = farWall ? length - 1 - outer : outer;
         c.pair = first != outer;
+        c.echoInFront = c.pair && echoInFront;
         columnsMA.push_back(c);
     };
     ColumnProfile profile;
@@ -591,6 +599,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // The near pair disagrees with the wall's thickness: keep only the outer edge.
             ma = -1;
         }
+        // A wall's two interfaces never lie across a layer as dark as the lumen: a pair across one
+        // is an echo in front of the wall (crossing the lumen, or along it) and the edge behind it.
+        echoInFront = ma >= 0 && (!lumenSeen || (darkRunAfter(li, runStart, runEnd) && runStart < step(ma)));
         lumenToBorder = lumenSeen && darkRunAfter(ma >= 0 ? ma : li, runStart, runEnd) && runEnd >= length;
         echoOuter = lumenToBorder ? profile.level(step(ma >= 0 ? ma : li), runStart) : 0.f;
         if (ma < 0) {
@@ -628,11 +639,6 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         linesAlong = std::fabs(std::atan(lineLI.slope()) - std::atan(lineMA.slope())) * RadToDeg <= p.maxLineAngle;
     }
 
-    // Pairs whose outer edge lies behind an echo crossing the lumen: their first edges make no
-    // line along the outer one, and the outer line holds more of the wall's columns than theirs
-    // does. Where the first edges hold the longer line, they are the wall's face (its LI), and the
-    // outer edges that make no line with it are echoes in the wall or beyond it.
-    const bool behindAnEcho = !linesAlong && pointsMA.size() > pointsLI.size();
     if (pointsMA.size() >= size_t(MinPoints)) {
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
         std::vector<float> contrasts, lumens, walls;
@@ -645,7 +651,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->fromBorder < (!c->pair ? singleBand : behindAnEcho ? behindEcho : reach)) {
+            if (c->fromBorder < (!c->pair ? singleBand : !linesAlong && c->echoInFront ? behindEcho : reach)) {
                 borderSum += c->border;
                 ++onBorder;
             }

@@ -184,9 +184,9 @@ void TestOrvellaPhantomTable::regions()
 }
 
 // A far wall of one bright band about 1 mm thick (no media seen), descending 6.5 degrees, at 8 px/mm
-// under speckle, in a region turned with it that leaves 1 mm of tissue beyond the band: the band's
-// face makes the first edges' line, while the pairs' outer edges, echoes inside the band and in the
-// tissue beyond, scatter up to the border. The band is a whole wall: no frame is refused, and every
+// under speckle, in a region turned with it that leaves 1 mm of tissue beyond the band: the pairs
+// start at the band's face and their outer edges, echoes inside the band and in the tissue beyond
+// (no lumen between), scatter up to the border. The band is a whole wall: no frame is refused, and every
 // frame the search before the wall checks measured within 0.3 mm of a wide region's value (2 mm
 // beyond both walls) is measured so still.
 void TestOrvellaPhantomTable::bandWallWithAMillimetreOfRoom()
