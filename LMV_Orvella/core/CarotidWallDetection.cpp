@@ -52,8 +52,9 @@ struct ColumnWall {
                           // single edge: the samples just beyond it)
     float border = 0.f;   // mean grey of the samples within `reach` of the region's outer border
     int fromBorder = 0;   // samples from the outer edge to the border
+    int firstFromBorder = 0; // and from the first edge
     bool pair = false;    // two edges found (else the single one is the outer edge)
-    // The pair's first edge may be an echo in front of the wall: a run as dark as the lumen lies
+    // The pair's first edge may be an echo in front of the wall: grey as dark as the lumen lies
     // between its edges, or the column shows too little lumen to tell.
     bool echoInFront = false;
 };
@@ -473,13 +474,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // border. The wall lies on the border where the edge operator's window about the outer edge of
     // a pair on the wall's two lines leaves the region, or where an outer edge without such a pair
     // lies near the border: the LI of a wall whose MA the region cuts off, found alone (within an
-    // intima-media band, 1 mm) or behind an echo crossing the lumen (a first edge with lumen
-    // between it and the outer edge, while the pairs' first edges make no line along the outer
-    // one; within three quarters of that band). A pair with no lumen between its edges starts at
-    // the wall's face: its outer edge lies in the wall's echo or beyond it (in a band whose media
-    // is not seen, in the tissue beyond), and only its window leaving the region puts it on the
-    // border. Whatever lies beyond the wall, up to the border, is not the wall's (fascia, muscle,
-    // another vessel).
+    // intima-media band, 1 mm) or behind an echo crossing the lumen (a first edge while the pairs'
+    // first edges make no line along the outer one; within three quarters of that band). Whatever
+    // lies beyond the wall, up to the border, is not the wall's (fascia, muscle, another vessel).
     std::vector<ColumnWall> columnsMA;
     columnsMA.reserve(ListReserve);
     const int reach = std::max(h, 2);
@@ -496,6 +493,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         c.lumenToBorder = lumenToBorder;
         c.echo = echoOuter;
         c.fromBorder = farWall ? length - 1 - outer : outer;
+        c.firstFromBorder = farWall ? length - 1 - first : first;
         c.pair = first != outer;
         c.echoInFront = c.pair && echoInFront;
         columnsMA.push_back(c);
@@ -599,9 +597,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // The near pair disagrees with the wall's thickness: keep only the outer edge.
             ma = -1;
         }
-        // A wall's two interfaces never lie across a layer as dark as the lumen: a pair across one
-        // is an echo in front of the wall (crossing the lumen, or along it) and the edge behind it.
-        echoInFront = ma >= 0 && (!lumenSeen || (darkRunAfter(li, runStart, runEnd) && runStart < step(ma)));
+        // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
+        // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
+        // and the edge behind it; one without starts at a wall's face.
+        echoInFront = ma >= 0 && (!lumenSeen || profile.firstFrom(step(li), true) < step(ma));
         lumenToBorder = lumenSeen && darkRunAfter(ma >= 0 ? ma : li, runStart, runEnd) && runEnd >= length;
         echoOuter = lumenToBorder ? profile.level(step(ma >= 0 ? ma : li), runStart) : 0.f;
         if (ma < 0) {
@@ -643,7 +642,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
-        size_t onBorder = 0;
+        size_t onBorder = 0, nearBorder = 0;
         std::vector<float> lumenEchoes; // of the columns with lumen up to the border beyond them
         for (const ColumnWall* c : wall) {
             if (c->lumenToBorder)
@@ -651,9 +650,21 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            if (c->fromBorder < (!c->pair ? singleBand : !linesAlong && c->echoInFront ? behindEcho : reach)) {
+            // A far pair with no lumen between its edges, off the wall's lines, starts at the wall's
+            // face: its outer edge is an echo inside the wall or in the tissue beyond it (a band
+            // whose media is not seen, speckle, a fascia), not a cut wall's LI behind an echo. The
+            // wall lies on the border there only where its face lies within an intima-media band
+            // of the border, as a single edge's, or the outer edge's window leaves the region.
+            const bool onTheBorder = !c->pair         ? c->fromBorder < singleBand
+                                     : linesAlong      ? c->fromBorder < reach
+                                     : c->echoInFront || !farWall ? c->fromBorder < behindEcho
+                                                       : c->firstFromBorder < singleBand || c->fromBorder < reach;
+            onBorder += onTheBorder;
+            // Whether the border runs through an echo is read wherever the wall comes near it: its
+            // outer edge within the band behind an echo, as well as where it lies on the border.
+            if (onTheBorder || c->fromBorder < (!c->pair ? singleBand : linesAlong ? reach : behindEcho)) {
                 borderSum += c->border;
-                ++onBorder;
+                ++nearBorder;
             }
         }
         // Edges that do not stand out of a lumen (noise, speckle, a frame without an artery) are
@@ -678,7 +689,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         if (3 * onBorder >= pointsMA.size()) {
             const float lumen = medianOf(lumens);
             const float echo = medianOf(walls);
-            if (float(borderSum / double(onBorder)) >= lumen + BorderInWallShare * (echo - lumen))
+            if (float(borderSum / double(nearBorder)) >= lumen + BorderInWallShare * (echo - lumen))
                 return AlgoWallOnBorder;
         }
     }
