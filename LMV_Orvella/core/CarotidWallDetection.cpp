@@ -53,6 +53,7 @@ struct ColumnWall {
     float border = 0.f;   // mean grey of the samples within `reach` of the region's outer border
     int fromBorder = 0;   // samples from the outer edge to the border
     int firstFromBorder = 0; // and from the first edge
+    cv::Point first;      // the first edge's point
     bool pair = false;    // two edges found (else the single one is the outer edge)
     // The pair's first edge may be an echo in front of the wall: grey as dark as the lumen lies
     // between its edges, or the column shows too little lumen to tell.
@@ -494,6 +495,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         c.echo = echoOuter;
         c.fromBorder = farWall ? length - 1 - outer : outer;
         c.firstFromBorder = farWall ? length - 1 - first : first;
+        c.first = pts[first];
         c.pair = first != outer;
         c.echoInFront = c.pair && echoInFront;
         columnsMA.push_back(c);
@@ -650,15 +652,18 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
-            // A far pair with no lumen between its edges, off the wall's lines, starts at the wall's
-            // face: its outer edge is an echo inside the wall or in the tissue beyond it (a band
-            // whose media is not seen, speckle, a fascia), not a cut wall's LI behind an echo. The
-            // wall lies on the border there only where its face lies within an intima-media band
-            // of the border, as a single edge's, or the outer edge's window leaves the region.
-            const bool onTheBorder = !c->pair         ? c->fromBorder < singleBand
-                                     : linesAlong      ? c->fromBorder < reach
-                                     : c->echoInFront || !farWall ? c->fromBorder < behindEcho
-                                                       : c->firstFromBorder < singleBand || c->fromBorder < reach;
+            // A far pair whose first edge lies on the wall's LI line, with no lumen between its
+            // edges, starts at the wall's face while its outer edges make no line along it: they
+            // are echoes inside the wall or in the tissue beyond it (a band whose media is not
+            // seen, speckle, a fascia), not a cut wall's LI behind an echo. The wall lies on the
+            // border there only where its face lies within an intima-media band of the border, as
+            // a single edge's, or the outer edge's window leaves the region.
+            const bool atFace = farWall && c->pair && !c->echoInFront && hasLines
+                                && std::find(pointsLI.begin(), pointsLI.end(), c->first) != pointsLI.end();
+            const bool onTheBorder = !c->pair    ? c->fromBorder < singleBand
+                                     : linesAlong ? c->fromBorder < reach
+                                     : atFace     ? c->firstFromBorder < singleBand || c->fromBorder < reach
+                                                  : c->fromBorder < behindEcho;
             onBorder += onTheBorder;
             // Whether the border runs through an echo is read wherever the wall comes near it: its
             // outer edge within the band behind an echo, as well as where it lies on the border.
