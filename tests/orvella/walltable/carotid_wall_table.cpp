@@ -404,13 +404,13 @@ void printClasses(const std::vector<ClipOutcome>& outcomes)
     }
 }
 
+// The band's clips clean, under speckle and noise, and in the real clips' ways.
+const int bandDegradations[] = {0, 4, 5, FirstRealClip + 9, FirstRealClip + 10, FirstRealClip + 11};
+
 // --band: walls of one bright band, tilted 6 to 7 degrees (bandClips()); regions 2 mm beyond the
 // near wall and 1 to 3 mm beyond the far one, turned with the walls and not, against a wide region
 // (2 mm beyond both, turned): per core, frames refused as cutting a wall, frames with a diameter,
 // and frames whose diameter lies within 0.3 mm of the wide region's (the same core's, same frame).
-// The band's clips clean, under speckle and noise, and in the real clips' ways.
-const int bandDegradations[] = {0, 4, 5, FirstRealClip + 9, FirstRealClip + 10, FirstRealClip + 11};
-
 int bandMargins(int frames, int threads)
 {
     struct Row {
