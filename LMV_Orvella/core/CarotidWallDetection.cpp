@@ -59,7 +59,12 @@ struct ColumnWall {
                           // single edge: the samples just beyond it)
     float border = 0.f;   // mean grey of the samples within `reach` of the region's outer border
     int fromBorder = 0;   // samples from the outer edge to the border
+    int firstFromBorder = 0; // and from the first edge
+    cv::Point first;      // the first edge's point
     bool pair = false;    // two edges found (else the single one is the outer edge)
+    // The pair's first edge may be an echo in front of the wall: grey as dark as the lumen lies
+    // between its edges, or the column shows too little lumen to tell.
+    bool echoInFront = false;
 };
 
 // The column's greys: the lumen is the samples from the region's lumen side up to two before the
@@ -563,13 +568,17 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
     WallBeyond beyond = WallBeyond::Echo, beyondEdge = WallBeyond::Echo; // the column's, for record()
     bool echoEnds = false;
+    bool echoInFront = false;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
         c.beyond = beyond;
         c.beyondEdge = beyondEdge;
         c.echoEnds = echoEnds;
         c.fromBorder = farWall ? length - 1 - outer : outer;
+        c.firstFromBorder = farWall ? length - 1 - first : first;
+        c.first = pts[first];
         c.pair = first != outer;
+        c.echoInFront = c.pair && echoInFront;
         columnsMA.push_back(c);
     };
     ColumnProfile profile;
@@ -709,6 +718,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (profile.darkBefore(step(edge), echoSpan, wallDepth))
                 beyond = beyondEdge;
         }
+        // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
+        // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
+        // and the edge behind it; one without starts at a wall's face.
+        echoInFront = ma >= 0 && (!lumenSeen || profile.firstFrom(step(li), true) < step(ma));
         if (ma < 0) {
             // A single edge (or a near pair reduced to its first edge) is taken as the
             // media-adventitia interface.
@@ -748,7 +761,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
-        size_t onBorder = 0;
+        size_t onBorder = 0, nearBorder = 0;
         size_t lumenBeyond = 0, darkToBorder = 0;
         for (const ColumnWall* c : wall) {
             lumenBeyond += c->beyond == WallBeyond::Lumen;
@@ -761,9 +774,24 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // as the far wall's once known. One whose echo ends inside the region, the tissue
             // beyond no darker than halfway to the lumen (a whole wall's adventitia), is not.
             const int lone = c->beyondEdge == WallBeyond::Echo && c->echoEnds ? band : singleBand;
-            if (c->fromBorder < (!c->pair ? lone : linesAlong ? reach : behindEcho)) {
+            // A far pair whose first edge lies on the wall's LI line, with no lumen between its
+            // edges, starts at the wall's face while its outer edges make no line along it: they
+            // are echoes inside the wall or in the tissue beyond it (a band whose media is not
+            // seen, speckle, a fascia), not a cut wall's LI behind an echo. The wall lies on the
+            // border there only where its face lies within an intima-media band of the border, as
+            // a single edge's, or the outer edge's window leaves the region.
+            const bool atFace = farWall && c->pair && !c->echoInFront && hasLines
+                                && std::find(pointsLI.begin(), pointsLI.end(), c->first) != pointsLI.end();
+            const bool onTheBorder = !c->pair    ? c->fromBorder < lone
+                                     : linesAlong ? c->fromBorder < reach
+                                     : atFace     ? c->firstFromBorder < singleBand || c->fromBorder < reach
+                                                  : c->fromBorder < behindEcho;
+            onBorder += onTheBorder;
+            // Whether the border runs through an echo is read wherever the wall comes near it: its
+            // outer edge within the band behind an echo, as well as where it lies on the border.
+            if (onTheBorder || c->fromBorder < (!c->pair ? lone : linesAlong ? reach : behindEcho)) {
                 borderSum += c->border;
-                ++onBorder;
+                ++nearBorder;
             }
         }
         // Edges that do not stand out of a lumen (noise, speckle, a frame without an artery) are
@@ -786,7 +814,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         if (3 * onBorder >= pointsMA.size()) {
             const float lumen = medianOf(lumens);
             const float echo = medianOf(walls);
-            if (float(borderSum / double(onBorder)) >= lumen + BorderInWallShare * (echo - lumen))
+            if (float(borderSum / double(nearBorder)) >= lumen + BorderInWallShare * (echo - lumen))
                 return AlgoWallOnBorder;
         }
     }

@@ -52,6 +52,7 @@ class TestOrvellaPhantomTable : public QObject {
 private slots:
     void regions_data();
     void regions();
+    void bandWallWithAMillimetreOfRoom();
 };
 
 void TestOrvellaPhantomTable::regions_data()
@@ -180,6 +181,49 @@ void TestOrvellaPhantomTable::regions()
             QVERIFY2(now[i].refused == 0, what + "refused as cutting a wall");
         }
     }
+}
+
+// A far wall of one bright band about 1 mm thick (no media seen), descending 6.5 degrees, at 8 px/mm
+// under speckle, in a region turned with it that leaves 1 mm of tissue beyond the band: the pairs
+// start at the band's face and their outer edges, echoes inside the band and in the tissue beyond
+// (no lumen between), scatter up to the border. The band is a whole wall: no frame is refused, and every
+// frame the search before the wall checks measured within 0.3 mm of a wide region's value (2 mm
+// beyond both walls) is measured so still.
+void TestOrvellaPhantomTable::bandWallWithAMillimetreOfRoom()
+{
+    constexpr int Frames = 50;
+    ClipCase clip = bandClips(150)[2];
+    QCOMPARE(clip.pxPerMm, 8.0);
+    clip.degraded = 4;
+    QCOMPARE(degradations(clip.frames)[size_t(clip.degraded)].name, "speckle 0.3");
+    const phantom::BModePhantom ph(paramsOf(clip));
+    const RoiValues wideRoi = roiOf(ph, RegionSpec{"wide", 2.0, 2.0, false, false}, clip.frames);
+    const RoiValues roi = roiOf(ph, RegionSpec{"1 mm beyond the band", 2.0, 1.0, false, false}, clip.frames);
+    walls_before_checks::CarotidWallDetection wide, before;
+    CarotidWallDetection core;
+    for (auto* d : {&wide, &before})
+        QCOMPARE(int(d->algoSetCal(float(clip.pxPerMm))), 0);
+    QCOMPARE(int(core.algoSetCal(float(clip.pxPerMm))), 0);
+    QCOMPARE(int(wide.algoSetROI(wideRoi)), 0);
+    QCOMPARE(int(before.algoSetROI(roi)), 0);
+    QCOMPARE(int(core.algoSetROI(roi)), 0);
+    int kept = 0, lost = 0, refused = 0;
+    for (int f = 0; f < Frames; ++f) {
+        const cv::Mat frame = ph.bgra(f);
+        const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
+        const FrameResult w = measureFrame(wide, image);
+        const FrameResult a = measureFrame(before, image);
+        const FrameResult c = measureFrame(core, image);
+        refused += c.refused;
+        if (w.diameter && a.diameter && std::fabs(a.diameterMm - w.diameterMm) <= 0.3) {
+            const bool keptHere = c.diameter && std::fabs(c.diameterMm - w.diameterMm) <= 0.3;
+            ++(keptHere ? kept : lost);
+        }
+    }
+    qInfo("within 0.3 mm of the wide region: %d kept, %d lost; %d refused", kept, lost, refused);
+    QVERIFY(kept >= Frames / 3);
+    QCOMPARE(refused, 0);
+    QCOMPARE(lost, 0);
 }
 
 QTEST_APPLESS_MAIN(TestOrvellaPhantomTable)

@@ -190,6 +190,28 @@ void classify(RegionOutcome& o, walls_before_checks::CarotidWallDetection& a, co
     ++o.missed[worst];
 }
 
+// The clip's frames through H.264 when its degradation asks for it (else none: the phantom's own).
+std::vector<cv::Mat> codedFrames(const phantom::BModePhantom& ph, const ClipCase& clip)
+{
+    const Degraded degraded = degradations(clip.frames)[size_t(clip.degraded)];
+    std::vector<cv::Mat> coded;
+    if (degraded.h264Crf > 0) {
+        std::vector<cv::Mat> frames;
+        for (int f = 0; f < clip.frames; ++f)
+            frames.push_back(ph.bgra(f));
+        // Tagged limited-range BT.601, as a scanner's recorder writes them; one key frame a second.
+        codecs::H264Settings settings;
+        settings.preset = "veryfast";
+        settings.limitedBt601 = true;
+        coded = codecs::h264RoundTrip(frames, degraded.h264Crf, ph.params().fps, settings);
+        if (coded.empty()) {
+            std::fprintf(stderr, "H.264 round trip failed: %s\n", clip.name().c_str());
+            std::exit(1);
+        }
+    }
+    return coded;
+}
+
 ClipOutcome runClip(const ClipCase& clip, bool classifying)
 {
     ClipOutcome out;
@@ -217,22 +239,7 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
     std::vector<RegionAcross> across(specs.size());
     for (size_t i = 0; i < specs.size(); ++i)
         across[i] = regionAcross(ph, specs[i], clip.frames);
-    const Degraded degraded = degradations(clip.frames)[size_t(clip.degraded)];
-    std::vector<cv::Mat> coded;
-    if (degraded.h264Crf > 0) {
-        std::vector<cv::Mat> frames;
-        for (int f = 0; f < clip.frames; ++f)
-            frames.push_back(ph.bgra(f));
-        // Tagged limited-range BT.601, as a scanner's recorder writes them; one key frame a second.
-        codecs::H264Settings settings;
-        settings.preset = "veryfast";
-        settings.limitedBt601 = true;
-        coded = codecs::h264RoundTrip(frames, degraded.h264Crf, ph.params().fps, settings);
-        if (coded.empty()) {
-            std::fprintf(stderr, "H.264 round trip failed: %s\n", clip.name().c_str());
-            std::exit(1);
-        }
-    }
+    const std::vector<cv::Mat> coded = codedFrames(ph, clip);
     for (int f = 0; f < clip.frames; ++f) {
         const phantom::FrameTruth t = ph.truth(f);
         const cv::Mat frame = coded.empty() ? ph.bgra(f) : coded[size_t(f)];
@@ -397,6 +404,9 @@ void printClasses(const std::vector<ClipOutcome>& outcomes)
     }
 }
 
+// The band's clips clean, under speckle and noise, and in the real clips' ways.
+const int bandDegradations[] = {0, 4, 5, FirstRealClip + 9, FirstRealClip + 10, FirstRealClip + 11};
+
 // --band: walls of one bright band, tilted 6 to 7 degrees (bandClips()); regions 2 mm beyond the
 // near wall and 1 to 3 mm beyond the far one, turned with the walls and not, against a wide region
 // (2 mm beyond both, turned): per core, frames refused as cutting a wall, frames with a diameter,
@@ -408,7 +418,13 @@ int bandMargins(int frames, int threads)
         int frames = 0, refused[2] = {}, measured[2] = {}, near[2] = {};
         double meanOff[2] = {};
     };
-    std::vector<ClipCase> clips = bandClips(frames);
+    std::vector<ClipCase> clips;
+    for (const ClipCase& band : bandClips(frames))
+        for (int d : bandDegradations) {
+            ClipCase c = band;
+            c.degraded = d;
+            clips.push_back(c);
+        }
     std::vector<RegionSpec> specs;
     for (bool turned : {true, false})
         for (double mm : {1.0, 1.5, 2.0, 3.0}) {
@@ -446,8 +462,9 @@ int bandMargins(int frames, int threads)
                     rows[n][i].clip = clip.name();
                     rows[n][i].region = specs[i].name;
                 }
+                const std::vector<cv::Mat> coded = codedFrames(ph, clip);
                 for (int f = 0; f < frames; ++f) {
-                    const cv::Mat frame = ph.bgra(f);
+                    const cv::Mat frame = coded.empty() ? ph.bgra(f) : coded[size_t(f)];
                     const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(frame);
                     const FrameResult wide[2] = {measureFrame(wideA, image), measureFrame(wideC, image)};
                     for (size_t i = 0; i < specs.size(); ++i) {
