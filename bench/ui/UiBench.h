@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -53,6 +55,10 @@ struct UiBenchRegistrar {
 // after `timeoutMs`. What a screen left for later (deferred deletions) goes there as in the
 // program, not as from a bare processEvents().
 bool uiBenchWaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs = 10);
+// The environment of a child run of this benchmark as a new user would start the program: its data,
+// settings and caches in `folders`, `childVariable` set so that the child runs the group's own
+// part, offscreen unless a platform was chosen.
+QProcessEnvironment uiBenchNewUserEnvironment(const QTemporaryDir &folders, const char *childVariable);
 // Median of a list of timings (the list is copied).
 double uiBenchMedian(QList<double> values);
 // Processor time of the calling thread in milliseconds: its own work, whatever else the machine runs.

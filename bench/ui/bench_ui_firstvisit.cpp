@@ -313,17 +313,8 @@ LMV_UI_BENCH(-90, "firstvisit")
         return {};
     }
     QTemporaryDir folders;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // A new user: nothing stored yet, not even the QML engine's cache of compiled files.
-    env.insert(QStringLiteral("XDG_DATA_HOME"), folders.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("LMV_BENCH_KEEP_DATA_HOME"), QStringLiteral("1"));
-    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-        env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
+    const QProcessEnvironment env = uiBenchNewUserEnvironment(folders, kChildVariable);
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -35,6 +35,21 @@ UiBenchRegistrar::UiBenchRegistrar(int order, const char *group, UiBenchFunction
     groups().push_back({order, QString::fromUtf8(group), function});
 }
 
+QProcessEnvironment uiBenchNewUserEnvironment(const QTemporaryDir &folders, const char *childVariable)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folders.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("LMV_BENCH_KEEP_DATA_HOME"), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    return env;
+}
+
 bool uiBenchWaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs)
 {
     QElapsedTimer timer;
