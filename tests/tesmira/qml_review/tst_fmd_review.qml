@@ -687,6 +687,23 @@ Item {
             compare(other.documentFailure, "")
         }
 
+        // The review's PDF report being written, the session's first, as the report writer starts
+        // (review_report_writing.png).
+        function test_zz_reportWritingPicture() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_first_report.sh")
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            var screen = openReview(fmdIds)
+            reviewFixture.answerFileDialog(reviewFixture.tempFile("review report.pdf"))
+            screen.startExport("pdf")
+            // Once the dialog has faded in.
+            wait(450)
+            verify(findChild(screen, "reportProgress").visible)
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_report_writing.png")
+            tryCompare(screen.exportDoneDialog, "opened", true, 20000)
+            screen.exportDoneDialog.close()
+        }
+
         function test_zz_pictures() {
             if (reviewFixture.shotFolder === "")
                 skip("pictures only for scripts/show_fmd_reviews.sh")
