@@ -10,6 +10,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -142,11 +143,16 @@ public:
     // when the column shows too little lumen.
     bool lumenBefore(int from, int first, int minimum, int clear)
     {
+        // The smoothed greys in sample order; those up to `clear` samples before the last come
+        // first.
         m_lumen.clear();
+        size_t clearOf = 0;
         for (int j = from; j <= first - 2; ++j) {
             const float g = grey(j);
             if (g >= 0.f)
                 m_lumen.push_back(g);
+            if (j == first - 2 - clear)
+                clearOf = m_lumen.size();
         }
         if (int(m_lumen.size()) < minimum)
             return false;
@@ -154,31 +160,17 @@ public:
         // count while it covers less than a quarter of these samples): as dark as the lumen is no
         // brighter than its upper quartile by more than its quartiles' distance.
         const size_t n = m_lumen.size();
-        std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(3 * n / 4), m_lumen.end());
-        const float upper = m_lumen[3 * n / 4];
-        std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(n / 4),
-                         m_lumen.begin() + std::ptrdiff_t(3 * n / 4));
-        const float lower = m_lumen[n / 4];
+        float lower = 0.f, upper = 0.f;
+        orderStatistics<3>(n, {n / 4, n / 2, 3 * n / 4}, {&lower, &m_lumenLevel, &upper});
         m_dark = upper + std::max(upper - lower, 2.f);
-        std::nth_element(m_lumen.begin() + std::ptrdiff_t(n / 4), m_lumen.begin() + std::ptrdiff_t(n / 2),
-                         m_lumen.begin() + std::ptrdiff_t(3 * n / 4));
-        m_lumenLevel = m_lumen[n / 2];
         // The lumen clear of the `clear` samples before the edge, where a faint intima-media before
         // an outer edge lies among them.
-        m_lumen.clear();
-        for (int j = from; j <= first - 2 - clear; ++j) {
-            const float g = grey(j);
-            if (g >= 0.f)
-                m_lumen.push_back(g);
-        }
         m_darkMiddle = m_dark;
-        if (int(m_lumen.size()) >= minimum) {
-            const size_t h = m_lumen.size();
-            std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(3 * h / 4), m_lumen.end());
-            const float up = m_lumen[3 * h / 4];
-            std::nth_element(m_lumen.begin(), m_lumen.begin() + std::ptrdiff_t(h / 4),
-                             m_lumen.begin() + std::ptrdiff_t(3 * h / 4));
-            m_darkMiddle = std::min(m_dark, up + std::max(up - m_lumen[h / 4], 2.f));
+        if (int(clearOf) >= minimum) {
+            const size_t h = clearOf;
+            float low = 0.f, up = 0.f;
+            orderStatistics<2>(h, {h / 4, 3 * h / 4}, {&low, &up});
+            m_darkMiddle = std::min(m_dark, up + std::max(up - low, 2.f));
         }
         return true;
     }
@@ -266,9 +258,38 @@ public:
     }
 
 private:
+    // The values of the first `n` of m_lumen that would stand at the ascending positions `ranks`
+    // were they sorted. They are counted by whole grey level, and each is chosen among the few
+    // values of its level: the same values as a selection over all of them, for a fraction of the
+    // comparisons.
+    template <size_t N>
+    void orderStatistics(size_t n, const std::array<size_t, N>& ranks, const std::array<float*, N>& out)
+    {
+        int counts[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++counts[std::min(int(m_lumen[i]), 255)];
+        size_t below = 0;
+        int level = 0;
+        for (size_t r = 0; r < N; ++r) {
+            while (below + size_t(counts[level]) <= ranks[r])
+                below += size_t(counts[level++]);
+            const size_t inLevel = size_t(counts[level]);
+            m_level.resize(inLevel + 1); // one to spare: every value is written, the level's kept
+            size_t k = 0;
+            for (size_t i = 0; i < n; ++i) {
+                m_level[k] = m_lumen[i];
+                k += std::min(int(m_lumen[i]), 255) == level;
+            }
+            const auto at = m_level.begin() + std::ptrdiff_t(ranks[r] - below);
+            std::nth_element(m_level.begin(), at, m_level.begin() + std::ptrdiff_t(inLevel));
+            *out[r] = *at;
+        }
+    }
+
     int m_length = 0, m_half = 1;
     std::vector<int> m_sum, m_count;
     std::vector<float> m_lumen;
+    std::vector<float> m_level; // m_lumen's values of one grey level
     float m_dark = 0.f;
     float m_lumenLevel = 0.f;
     float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge
@@ -539,7 +560,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     m_foam.assign(total, 0.f);
     if (!m_validSamples.empty()) {
         m_sampler.setKernels(p.meanKernel, p.momentKernel, p.kernelSize);
-        m_sampler.prepare(image, bx0 - h, by0 - h, bx1 + h, by1 + h);
+        m_sampler.prepare(image, bx0 - h, by0 - h, bx1 + h, by1 + h, m_validSamples.data(),
+                          int(m_validSamples.size()));
         m_validFoam.resize(m_validSamples.size());
         m_sampler.compute(m_validSamples.data(), int(m_validSamples.size()), m_validFoam.data());
         size_t next = 0;

@@ -8,8 +8,11 @@
 namespace orvella {
 
 namespace {
-// Samples summed side by side: enough independent sums to hide the latency of the additions.
-constexpr int Lanes = 16;
+// Samples per vector and vectors summed side by side, without and with 256-bit vectors.
+constexpr int NarrowWidth = 4, NarrowRuns = 4;
+constexpr int WideWidth = 8, WideRuns = 4;
+// Plane elements after the last column that the unused lanes of a vector may read.
+constexpr int Slack = 16;
 } // namespace
 
 void initGauss(std::vector<float>& kernel, unsigned size, float sigma)
@@ -58,6 +61,12 @@ float computeFoam(const ImageARGB& image, int x, int y, const std::vector<float>
 void FoamSampler::setKernels(const std::vector<float>& meanKernel,
                              const std::vector<float>& momentKernel, int kernelSize)
 {
+    // Every frame sets the kernels again; they change only with the calibration.
+    if (kernelSize == m_kernelSize && meanKernel == m_meanKernel && momentKernel == m_momentKernel)
+        return;
+    m_kernelSize = kernelSize;
+    m_meanKernel = meanKernel;
+    m_momentKernel = momentKernel;
     m_half = std::max(0, (kernelSize - 1) / 2);
     m_meanTaps.clear();
     m_momentTaps.clear();
@@ -84,13 +93,8 @@ void FoamSampler::placeTaps(std::vector<Tap>& taps) const
         t.offset = t.column * m_h + t.row;
 }
 
-void FoamSampler::prepare(const ImageARGB& image, int x0, int y0, int x1, int y1)
+void FoamSampler::setBox(const ImageARGB& image, int x0, int y0, int x1, int y1)
 {
-    if (image.isNull()) {
-        m_w = m_h = 0;
-        m_plane.clear();
-        return;
-    }
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     x1 = std::min(x1, image.width - 1);
@@ -100,16 +104,67 @@ void FoamSampler::prepare(const ImageARGB& image, int x0, int y0, int x1, int y1
     m_y0 = y0;
     m_w = std::max(0, x1 - x0 + 1);
     m_h = std::max(0, y1 - y0 + 1);
-    // Slack after the last column for the unused lanes of a contiguous group.
-    m_plane.assign(size_t(m_w) * m_h + Lanes, 0.f);
-    for (int r = 0; r < m_h; ++r) {
-        const uint32_t* row = image.pixels + size_t(y0 + r) * image.stride + x0;
-        for (int c = 0; c < m_w; ++c)
-            m_plane[size_t(c) * m_h + r] = float((row[c] >> 8) & 0xFF);
-    }
+    // Slack after the last column for the unused lanes of a vector. What the unused lanes read
+    // is dropped, so the plane is not cleared: older values are grey levels too.
+    m_plane.resize(size_t(m_w) * m_h + Slack);
     if (m_h != oldHeight) {
         placeTaps(m_meanTaps);
         placeTaps(m_momentTaps);
+    }
+}
+
+void FoamSampler::loadColumns(const ImageARGB& image, int from, int to)
+{
+    // A few columns at a time, row after row: each image row is read along, each column written
+    // down, and the rows' pages are walked once per block rather than once per column.
+    constexpr int Block = 16;
+    for (int c0 = from; c0 < to; c0 += Block) {
+        const int n = std::min(Block, to - c0);
+        const uint32_t* row = image.pixels + size_t(m_y0) * image.stride + m_x0 + c0;
+        float* out = m_plane.data() + size_t(c0) * m_h;
+        for (int r = 0; r < m_h; ++r, row += image.stride)
+            for (int c = 0; c < n; ++c)
+                out[size_t(c) * m_h + r] = float((row[c] >> 8) & 0xFF);
+    }
+}
+
+void FoamSampler::prepare(const ImageARGB& image, int x0, int y0, int x1, int y1)
+{
+    if (image.isNull()) {
+        m_w = m_h = 0;
+        m_plane.clear();
+        return;
+    }
+    setBox(image, x0, y0, x1, y1);
+    loadColumns(image, 0, m_w);
+}
+
+void FoamSampler::prepare(const ImageARGB& image, int x0, int y0, int x1, int y1,
+                          const cv::Point* points, int count)
+{
+    if (image.isNull()) {
+        m_w = m_h = 0;
+        m_plane.clear();
+        return;
+    }
+    setBox(image, x0, y0, x1, y1);
+    // How many windows reach each column: +1 where one begins, -1 past its end.
+    m_columnUse.assign(size_t(m_w) + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const int from = std::clamp(points[i].x - m_half - m_x0, 0, m_w);
+        const int to = std::clamp(points[i].x + m_half + 1 - m_x0, 0, m_w);
+        ++m_columnUse[size_t(from)];
+        --m_columnUse[size_t(to)];
+    }
+    int windows = 0, runFrom = -1;
+    for (int c = 0; c <= m_w; ++c) {
+        windows += c < m_w ? m_columnUse[size_t(c)] : -windows;
+        if (windows > 0 && runFrom < 0) {
+            runFrom = c;
+        } else if (windows <= 0 && runFrom >= 0) {
+            loadColumns(image, runFrom, c);
+            runFrom = -1;
+        }
     }
 }
 
@@ -121,71 +176,123 @@ bool FoamSampler::covers(int x, int y) const
 
 namespace {
 
-// Four samples side by side in one vector register; a group of Lanes samples is Lanes / 4 such
-// values. Each lane keeps its own order of additions.
-typedef float Quad __attribute__((vector_size(16)));
-typedef int32_t QuadBits __attribute__((vector_size(16)));
-constexpr int QuadLanes = 4;
-constexpr int Quads = Lanes / QuadLanes;
-
-inline Quad loadQuad(const float* p)
+// `Runs` vectors of `Width` consecutive samples of one column each, summed side by side: enough
+// independent sums to hide the latency of the additions. Each lane keeps its own order of
+// additions. Written out in full for each vector width (no helper takes or returns a vector), so
+// that the wide form is only ever compiled for processors that have it.
+template <int Width, int Runs>
+[[gnu::always_inline]] inline void sumRuns(const float* plane, const std::vector<FoamSampler::Tap>& meanTaps,
+                                           const std::vector<FoamSampler::Tap>& momentTaps,
+                                           const FoamSampler::Run* runs, int count, float* foam)
 {
-    Quad v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    typedef float Vector __attribute__((vector_size(sizeof(float) * Width)));
+    typedef int32_t Bits __attribute__((vector_size(sizeof(float) * Width)));
+    for (int first = 0; first < count; first += Runs) {
+        const int n = std::min(Runs, count - first);
+        const float* at[Runs];
+        for (int q = 0; q < Runs; ++q) // a short last group repeats its last run
+            at[q] = plane + runs[first + std::min(q, n - 1)].base;
+        Vector mean[Runs] = {};
+        for (const FoamSampler::Tap& t : meanTaps) {
+            for (int q = 0; q < Runs; ++q) {
+                Vector v;
+                std::memcpy(&v, at[q] + t.offset, sizeof v);
+                mean[q] += t.weight * v;
+            }
+        }
+        Vector sum[Runs] = {};
+        for (const FoamSampler::Tap& t : momentTaps) {
+            for (int q = 0; q < Runs; ++q) {
+                Vector v;
+                std::memcpy(&v, at[q] + t.offset, sizeof v);
+                v -= mean[q];
+                v = Vector(Bits(v) & 0x7fffffff);
+                sum[q] += t.weight * v;
+            }
+        }
+        for (int q = 0; q < n; ++q) {
+            const FoamSampler::Run& run = runs[first + q];
+            float out[Width];
+            std::memcpy(out, &sum[q], sizeof out);
+            std::copy(out, out + run.count, foam + run.first);
+        }
+    }
 }
 
-inline Quad absQuad(Quad v)
+void sumNarrow(const float* plane, const std::vector<FoamSampler::Tap>& meanTaps,
+               const std::vector<FoamSampler::Tap>& momentTaps, const FoamSampler::Run* runs,
+               int count, float* foam)
 {
-    return Quad(QuadBits(v) & 0x7fffffff);
+    sumRuns<NarrowWidth, NarrowRuns>(plane, meanTaps, momentTaps, runs, count, foam);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void sumWide(const float* plane,
+                                             const std::vector<FoamSampler::Tap>& meanTaps,
+                                             const std::vector<FoamSampler::Tap>& momentTaps,
+                                             const FoamSampler::Run* runs, int count, float* foam)
+{
+    sumRuns<WideWidth, WideRuns>(plane, meanTaps, momentTaps, runs, count, foam);
+}
+
+bool processorHasWideVectors()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#else
+bool processorHasWideVectors() { return false; }
+#endif
+
+bool& wideVectorsAllowed()
+{
+    static bool allowed = true;
+    return allowed;
 }
 
 } // namespace
 
-void FoamSampler::computeGroup(const QuadRun* quads, float* out) const
+bool FoamSampler::wideVectors()
 {
-    const float* at[Quads];
-    for (int q = 0; q < Quads; ++q)
-        at[q] = m_plane.data() + quads[q].base;
-    Quad mean[Quads] = {};
-    for (const Tap& t : m_meanTaps)
-        for (int q = 0; q < Quads; ++q)
-            mean[q] += t.weight * loadQuad(at[q] + t.offset);
-    Quad foam[Quads] = {};
-    for (const Tap& t : m_momentTaps)
-        for (int q = 0; q < Quads; ++q)
-            foam[q] += t.weight * absQuad(loadQuad(at[q] + t.offset) - mean[q]);
-    std::memcpy(out, foam, sizeof foam);
+    static const bool present = processorHasWideVectors();
+    return present && wideVectorsAllowed();
 }
 
-void FoamSampler::compute(const cv::Point* points, int count, float* foam)
+void FoamSampler::setWideVectors(bool allowed)
 {
-    // Samples straight down a column have windows one plane element apart, so four of them are
-    // read with one load per tap. Each run of such samples is cut into quads (the last one of a
-    // run may use fewer lanes; the others read the plane's slack or the next column, dropped).
-    m_quads.clear();
+    wideVectorsAllowed() = allowed;
+}
+
+void FoamSampler::runsOf(const cv::Point* points, int count, int width)
+{
+    // Samples straight down a column have windows one plane element apart, so `width` of them are
+    // read with one load per tap. Each run of such samples is cut into runs of at most `width`
+    // (the last one of a run may use fewer lanes; the others read the plane's slack or the next
+    // column, dropped).
+    m_runs.clear();
     int i = 0;
     while (i < count) {
         const int base = (points[i].x - m_half - m_x0) * m_h + (points[i].y - m_half - m_y0);
         int n = 1;
-        while (n < QuadLanes && i + n < count && points[i + n].x == points[i].x
+        while (n < width && i + n < count && points[i + n].x == points[i].x
                && points[i + n].y == points[i].y + n)
             ++n;
-        m_quads.push_back({base, i, n});
+        m_runs.push_back({base, i, n});
         i += n;
     }
-    float out[Lanes];
-    const int quads = int(m_quads.size());
-    for (int first = 0; first < quads; first += Quads) {
-        const int n = std::min(Quads, quads - first);
-        while (int(m_quads.size()) < first + Quads) // a short last group repeats its last quad
-            m_quads.push_back(m_quads[size_t(first + n - 1)]);
-        computeGroup(&m_quads[size_t(first)], out);
-        for (int q = 0; q < n; ++q) {
-            const QuadRun& run = m_quads[size_t(first + q)];
-            std::copy(out + QuadLanes * q, out + QuadLanes * q + run.count, foam + run.first);
-        }
+}
+
+void FoamSampler::compute(const cv::Point* points, int count, float* foam)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (wideVectors()) {
+        runsOf(points, count, WideWidth);
+        sumWide(m_plane.data(), m_meanTaps, m_momentTaps, m_runs.data(), int(m_runs.size()), foam);
+        return;
     }
+#endif
+    runsOf(points, count, NarrowWidth);
+    sumNarrow(m_plane.data(), m_meanTaps, m_momentTaps, m_runs.data(), int(m_runs.size()), foam);
 }
 
 } // namespace orvella

@@ -19,10 +19,11 @@ float computeFoam(const ImageARGB& image, int x, int y, const std::vector<float>
                   const std::vector<float>& momentKernel, int kernelSize);
 
 // FOAM at many pixels of one frame. The grey levels of the scanned band are converted once into
-// a column-major float plane, so four samples down one column are read with one vector load per
-// kernel tap, and sixteen samples are summed side by side; each sample keeps its own summation order, so the
-// values are bit-identical to `computeFoam`. Kernel taps of weight 0 are skipped: adding +0 to a
-// sum of non-negative terms changes nothing.
+// a column-major float plane, so consecutive samples down one column are read with one vector load
+// per kernel tap (four per load, eight where the processor has 256-bit vectors), and several such
+// vectors are summed side by side; each sample keeps its own summation order, so the values are
+// bit-identical to `computeFoam`. Kernel taps of weight 0 are skipped: adding +0 to a sum of
+// non-negative terms changes nothing.
 class FoamSampler {
 public:
     void setKernels(const std::vector<float>& meanKernel, const std::vector<float>& momentKernel,
@@ -31,6 +32,10 @@ public:
 
     // Loads the grey levels of the rectangle [x0, x1] x [y0, y1] (inclusive, clipped to the image).
     void prepare(const ImageARGB& image, int x0, int y0, int x1, int y1);
+    // The same rectangle, but only the columns that the windows of `points` read are loaded (the
+    // others keep older values, which no sample of these points uses).
+    void prepare(const ImageARGB& image, int x0, int y0, int x1, int y1, const cv::Point* points,
+                 int count);
 
     // Whether the window of (x, y) lies inside the prepared rectangle.
     bool covers(int x, int y) const;
@@ -38,25 +43,35 @@ public:
     // FOAM at each point; every point must be covered.
     void compute(const cv::Point* points, int count, float* foam);
 
-private:
+    // Whether compute() reads eight samples per load (the processor has 256-bit vectors and they
+    // were not turned off); turning them off gives the four-sample form, for tests.
+    static bool wideVectors();
+    static void setWideVectors(bool allowed);
+
     struct Tap {
         int row, column; // within the window
         int offset;      // in the plane, from the window's first pixel
         float weight;
     };
-    void placeTaps(std::vector<Tap>& taps) const;
-    // Up to four consecutive samples of one column: plane index of the first one's window, its
-    // index among the samples, how many.
-    struct QuadRun {
+    // Consecutive samples of one column: plane index of the first one's window, its index among
+    // the samples, how many.
+    struct Run {
         int base, first, count;
     };
-    // Sums the samples of Lanes / 4 quads side by side.
-    void computeGroup(const QuadRun* quads, float* out) const;
 
+private:
+    void placeTaps(std::vector<Tap>& taps) const;
+    void setBox(const ImageARGB& image, int x0, int y0, int x1, int y1);
+    void loadColumns(const ImageARGB& image, int from, int to);
+    void runsOf(const cv::Point* points, int count, int width);
+
+    std::vector<float> m_meanKernel, m_momentKernel; // as last set
+    int m_kernelSize = -1;
     std::vector<Tap> m_meanTaps;
     std::vector<Tap> m_momentTaps;
     std::vector<float> m_plane; // column-major
-    std::vector<QuadRun> m_quads;
+    std::vector<Run> m_runs;
+    std::vector<int> m_columnUse;
     int m_half = 0;
     int m_x0 = 0, m_y0 = 0, m_w = 0, m_h = 0;
 };

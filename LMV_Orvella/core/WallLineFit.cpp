@@ -1,5 +1,7 @@
 #include "WallLineFit.h"
 
+#include "FoamOperator.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -24,6 +26,9 @@ class L1LineFit {
 public:
     static constexpr int Restarts = 20;
     static constexpr int Iterations = 30;
+    // The least distance a weight is taken from, and its weight.
+    static constexpr float LeastDistance = 1e-6f;
+    static constexpr float LeastWeight = float(1. / 1e-6);
 
     WallLine fit(const std::vector<cv::Point>& points)
     {
@@ -36,6 +41,12 @@ public:
             m_py[size_t(i)] = float(points[size_t(i)].y);
         }
         pickSubsets(count);
+#if defined(__x86_64__) || defined(__i386__)
+        if (FoamSampler::wideVectors()) {
+            runWide(count);
+            return best(count);
+        }
+#endif
         run(count);
         return best(count);
     }
@@ -59,7 +70,7 @@ private:
     }
 
     // Weighted least-squares line of every active restart from the weights in m_w.
-    void refit(int count)
+    [[gnu::always_inline]] inline void refit(int count)
     {
         double x[Restarts] = {}, y[Restarts] = {}, x2[Restarts] = {}, y2[Restarts] = {},
                xy[Restarts] = {}, w[Restarts] = {};
@@ -92,7 +103,13 @@ private:
         }
     }
 
-    void run(int count)
+    void run(int count) { runRestarts(count); }
+#if defined(__x86_64__) || defined(__i386__)
+    // The same arithmetic on 256-bit vectors, lane by lane: the same bits.
+    __attribute__((target("avx2"))) void runWide(int count) { runRestarts(count); }
+#endif
+
+    [[gnu::always_inline]] inline void runRestarts(int count)
     {
         constexpr float Delta = 0.001f; // reps and aeps
         int active = Restarts;
@@ -124,7 +141,12 @@ private:
             }
             if (active == 0)
                 break;
-            // Distances (their sum is the error) and the L1 weights 1 / max(d, 1e-6).
+            // Distances (their sum is the error) and the L1 weights 1 / max(d, 1e-6), as the
+            // library works them out in double and rounds them to float. A double quotient of two
+            // floats rounded to float is the float quotient to the bit (double has more than twice
+            // float's precision plus two bits), so the far cheaper float division gives the same
+            // weights; float(1e-6) lies just below 1e-6, and both forms give it the weight
+            // float(1 / 1e-6) (checked over every non-negative float).
             double err[Restarts] = {}, sumW[Restarts] = {};
             for (int i = 0; i < count; ++i) {
                 const float pxi = m_px[size_t(i)], pyi = m_py[size_t(i)];
@@ -133,7 +155,7 @@ private:
                     const float dx = pxi - lx[k], dy = pyi - ly[k];
                     const float d = std::fabs(nx[k] * dx + ny[k] * dy);
                     err[k] += d;
-                    const float wk = float(1. / std::max(double(d), 1e-6));
+                    const float wk = d < LeastDistance ? LeastWeight : 1.f / d;
                     sumW[k] += wk;
                     wi[k] = wk;
                 }
