@@ -68,10 +68,11 @@ struct ColumnWall {
     bool echoInFront = false;
 };
 
-// The column's greys: the lumen is the samples from the region's lumen side up to two before the
-// first edge `first`; the contrast is 0 when the column shows too little lumen.
-ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsigned char* valid, int length,
-                      int first, int outer, bool farWall, int reach)
+// The column's greys (`greys`, valid where `valid` says so): the lumen is the samples from the
+// region's lumen side up to two before the first edge `first`; the contrast is 0 when the column
+// shows too little lumen.
+ColumnWall columnWall(const int* greys, const unsigned char* valid, int length, int first, int outer,
+                      bool farWall, int reach)
 {
     auto meanOver = [&](int from, int to) { // samples from..to in either order, valid ones
         double sum = 0.0;
@@ -79,7 +80,7 @@ ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsign
         for (int i = std::max(0, std::min(from, to)); i <= std::min(length - 1, std::max(from, to)); ++i) {
             if (!valid[i])
                 continue;
-            sum += image.grey(pts[i].x, pts[i].y);
+            sum += greys[i];
             ++count;
         }
         return std::pair<double, int>(count ? sum / count : 0.0, count);
@@ -92,7 +93,7 @@ ColumnWall columnWall(const ImageARGB& image, const cv::Point* pts, const unsign
     for (int i = lumenFrom; i <= lumenTo; ++i) {
         if (!valid[i])
             continue;
-        const double g = image.grey(pts[i].x, pts[i].y);
+        const double g = greys[i];
         lumenSum += g;
         lumenSquares += g * g;
         ++lumenCount;
@@ -542,18 +543,21 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const int col = k * p.scanStep;
         const int r0 = int(std::lround(tanTheta * col));
         for (int i = 0; i < length; ++i) {
-            const cv::Point pt(r.x + int(col - drift * i), r.y + r0 + i);
+            // Written coordinate by coordinate: a point built whole and copied is stored in two
+            // halves and read back at once, which stalls.
+            const int x = r.x + int(col - drift * i), y = r.y + r0 + i;
             const size_t index = size_t(k) * length + i;
-            m_samples[index] = pt;
-            const bool inside = pt.x - h >= 0 && pt.x + h < image.width && pt.y - rowReach >= 0
-                                && pt.y + rowReach < image.height;
+            m_samples[index].x = x;
+            m_samples[index].y = y;
+            const bool inside = x - h >= 0 && x + h < image.width && y - rowReach >= 0
+                                && y + rowReach < image.height;
             m_valid[index] = inside;
             if (inside) {
-                m_validSamples.push_back(pt);
-                bx0 = std::min(bx0, pt.x);
-                bx1 = std::max(bx1, pt.x);
-                by0 = std::min(by0, pt.y);
-                by1 = std::max(by1, pt.y);
+                m_validSamples.emplace_back(x, y);
+                bx0 = std::min(bx0, x);
+                bx1 = std::max(bx1, x);
+                by0 = std::min(by0, y);
+                by1 = std::max(by1, y);
             }
         }
     }
@@ -592,7 +596,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     bool echoEnds = false;
     bool echoInFront = false;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
-        ColumnWall c = columnWall(image, pts, valid, length, first, outer, farWall, std::min(reach, length));
+        const int* greys = m_greys.data() + (pts - m_samples.data()); // the column's
+        ColumnWall c = columnWall(greys, valid, length, first, outer, farWall, std::min(reach, length));
         c.beyond = beyond;
         c.beyondEdge = beyondEdge;
         c.echoEnds = echoEnds;
@@ -608,8 +613,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     const int minDarkRun = std::max(2, h);
     // The span over which an edge's echo reaches its brightest: the edge operator's half window.
     const int echoSpan = reach;
-    std::vector<int> rise(size_t(std::max(length, 0)));
     m_greys.resize(total);
+    m_rises.resize(total);
     std::vector<unsigned char> candidate(size_t(std::max(length, 0)));
     // A far IMT is known once a far wall was found since the region, calibration or threshold was
     // set; an unknown thickness is not one of 0 pixels.
@@ -631,6 +636,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
         int* greys = m_greys.data() + size_t(k) * length;
+        int* rise = m_rises.data() + size_t(k) * length;
         // Grey level towards the wall minus grey level towards the lumen.
         float columnMax = 0.f;
         for (int i = 0; i < length; ++i) {
@@ -644,10 +650,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (float(rise[i]) > p.gradientThreshold)
                 columnMax = std::max(columnMax, F[i]);
         }
-        for (int i = 0; i < length; ++i) {
-            candidate[i] = i >= 1 && i <= length - 2 && valid[i - 1] && valid[i] && valid[i + 1]
-                           && F[i] > F[i - 1] && F[i] > F[i + 1]
-                           && (!p.requireRisingEdge || float(rise[i]) > p.gradientThreshold);
+        // Without branches: every sample's foam is set (0 where not valid).
+        std::fill(candidate.begin(), candidate.end(), 0);
+        for (int i = 1; i <= length - 2; ++i) {
+            candidate[i] = (valid[i - 1] & valid[i] & valid[i + 1]) & (F[i] > F[i - 1]) & (F[i] > F[i + 1])
+                           & (!p.requireRisingEdge | (float(rise[i]) > p.gradientThreshold));
         }
         li = -1;
         ma = -1;
@@ -682,6 +689,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
         const int* greys = m_greys.data() + size_t(k) * length;
+        const int* rises = m_rises.data() + size_t(k) * length;
         auto [li, ma] = m_edges[size_t(k)];
         if (li < 0)
             continue;
@@ -725,8 +733,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             for (int i = li + inward * (echoSpan + 1); i >= 1 && i <= length - 2 && !echoEnds; i += inward) {
                 if (!valid[i] || F[i] < p.secondEdgeRatio * F[li])
                     continue;
-                const int below = image.grey(pts[i].x, pts[i].y + 1), above = image.grey(pts[i].x, pts[i].y - 1);
-                echoEnds = (farWall ? below - above : above - below) < 0;
+                echoEnds = rises[i] < 0;
             }
         }
         if (lumenSeen) {

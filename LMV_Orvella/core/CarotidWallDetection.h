@@ -107,6 +107,7 @@ private:
     std::vector<float> m_validFoam;
     std::vector<float> m_foam;
     std::vector<int> m_greys;                  // the samples' grey levels
+    std::vector<int> m_rises;                  // and their rise into the wall (0: not valid)
     std::vector<std::pair<int, int>> m_edges;  // each column's LI and MA sample (-1: none)
 };
 

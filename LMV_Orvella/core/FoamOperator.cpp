@@ -1,9 +1,16 @@
 #include "FoamOperator.h"
 
+#include "WideVectors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace orvella {
 
@@ -118,13 +125,38 @@ void FoamSampler::loadColumns(const ImageARGB& image, int from, int to)
     // A few columns at a time, row after row: each image row is read along, each column written
     // down, and the rows' pages are walked once per block rather than once per column.
     constexpr int Block = 16;
+    const uint32_t* const corner = image.pixels + size_t(m_y0) * image.stride + m_x0;
     for (int c0 = from; c0 < to; c0 += Block) {
         const int n = std::min(Block, to - c0);
-        const uint32_t* row = image.pixels + size_t(m_y0) * image.stride + m_x0 + c0;
-        float* out = m_plane.data() + size_t(c0) * m_h;
-        for (int r = 0; r < m_h; ++r, row += image.stride)
+        int r = 0;
+#if defined(__SSE2__)
+        // Four rows of four columns at a time, turned into four columns of four rows.
+        const __m128i grey = _mm_set1_epi32(0xFF);
+        const int quads = n / 4;
+        for (; r + 4 <= m_h; r += 4) {
+            const uint32_t* row = corner + size_t(r) * image.stride + c0;
+            for (int q = 0; q < quads; ++q) {
+                __m128 v[4];
+                for (int k = 0; k < 4; ++k) {
+                    const __m128i pixels = _mm_loadu_si128(
+                        reinterpret_cast<const __m128i*>(row + size_t(k) * image.stride + 4 * q));
+                    v[k] = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(pixels, 8), grey));
+                }
+                _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+                float* out = m_plane.data() + size_t(c0 + 4 * q) * m_h + r;
+                for (int k = 0; k < 4; ++k)
+                    _mm_storeu_ps(out + size_t(k) * m_h, v[k]);
+            }
+            for (int c = 4 * quads; c < n; ++c)
+                for (int k = 0; k < 4; ++k)
+                    m_plane[size_t(c0 + c) * m_h + r + k] = float((row[size_t(k) * image.stride + c] >> 8) & 0xFF);
+        }
+#endif
+        for (; r < m_h; ++r) {
+            const uint32_t* row = corner + size_t(r) * image.stride + c0;
             for (int c = 0; c < n; ++c)
-                out[size_t(c) * m_h + r] = float((row[c] >> 8) & 0xFF);
+                m_plane[size_t(c0 + c) * m_h + r] = float((row[c] >> 8) & 0xFF);
+        }
     }
 }
 
@@ -149,10 +181,14 @@ void FoamSampler::prepare(const ImageARGB& image, int x0, int y0, int x1, int y1
     }
     setBox(image, x0, y0, x1, y1);
     // How many windows reach each column: +1 where one begins, -1 past its end.
+    // Once for each run of points in one column.
     m_columnUse.assign(size_t(m_w) + 1, 0);
-    for (int i = 0; i < count; ++i) {
-        const int from = std::clamp(points[i].x - m_half - m_x0, 0, m_w);
-        const int to = std::clamp(points[i].x + m_half + 1 - m_x0, 0, m_w);
+    for (int i = 0; i < count;) {
+        const int x = points[i].x;
+        while (++i < count && points[i].x == x) {
+        }
+        const int from = std::clamp(x - m_half - m_x0, 0, m_w);
+        const int to = std::clamp(x + m_half + 1 - m_x0, 0, m_w);
         ++m_columnUse[size_t(from)];
         --m_columnUse[size_t(to)];
     }
@@ -234,34 +270,9 @@ __attribute__((target("avx2"))) void sumWide(const float* plane,
 {
     sumRuns<WideWidth, WideRuns>(plane, meanTaps, momentTaps, runs, count, foam);
 }
-
-bool processorHasWideVectors()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-#else
-bool processorHasWideVectors() { return false; }
 #endif
 
-bool& wideVectorsAllowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
 } // namespace
-
-bool FoamSampler::wideVectors()
-{
-    static const bool present = processorHasWideVectors();
-    return present && wideVectorsAllowed();
-}
-
-void FoamSampler::setWideVectors(bool allowed)
-{
-    wideVectorsAllowed() = allowed;
-}
 
 void FoamSampler::runsOf(const cv::Point* points, int count, int width)
 {

@@ -43,11 +43,6 @@ public:
     // FOAM at each point; every point must be covered.
     void compute(const cv::Point* points, int count, float* foam);
 
-    // Whether compute() reads eight samples per load (the processor has 256-bit vectors and they
-    // were not turned off); turning them off gives the four-sample form, for tests.
-    static bool wideVectors();
-    static void setWideVectors(bool allowed);
-
     struct Tap {
         int row, column; // within the window
         int offset;      // in the plane, from the window's first pixel

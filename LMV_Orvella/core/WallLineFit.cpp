@@ -1,6 +1,6 @@
 #include "WallLineFit.h"
 
-#include "FoamOperator.h"
+#include "WideVectors.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -42,7 +42,7 @@ public:
         }
         pickSubsets(count);
 #if defined(__x86_64__) || defined(__i386__)
-        if (FoamSampler::wideVectors()) {
+        if (wideVectors()) {
             runWide(count);
             return best(count);
         }
