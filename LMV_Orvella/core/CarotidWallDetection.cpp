@@ -161,8 +161,16 @@ public:
         // count while it covers less than a quarter of these samples): as dark as the lumen is no
         // brighter than its upper quartile by more than its quartiles' distance.
         const size_t n = m_lumen.size();
+        // Their whole grey levels, counted over those clear of the edge and over all.
+        m_levels.resize(n);
+        int clearCounts[256] = {}, counts[256];
+        for (size_t i = 0; i < clearOf; ++i)
+            ++clearCounts[m_levels[i] = levelOf(m_lumen[i])];
+        std::copy(clearCounts, clearCounts + 256, counts);
+        for (size_t i = clearOf; i < n; ++i)
+            ++counts[m_levels[i] = levelOf(m_lumen[i])];
         float lower = 0.f, upper = 0.f;
-        orderStatistics<3>(n, {n / 4, n / 2, 3 * n / 4}, {&lower, &m_lumenLevel, &upper});
+        orderStatistics<3>(counts, n, {n / 4, n / 2, 3 * n / 4}, {&lower, &m_lumenLevel, &upper});
         m_dark = upper + std::max(upper - lower, 2.f);
         // The lumen clear of the `clear` samples before the edge, where a faint intima-media before
         // an outer edge lies among them.
@@ -170,7 +178,7 @@ public:
         if (int(clearOf) >= minimum) {
             const size_t h = clearOf;
             float low = 0.f, up = 0.f;
-            orderStatistics<2>(h, {h / 4, 3 * h / 4}, {&low, &up});
+            orderStatistics<2>(clearCounts, h, {h / 4, 3 * h / 4}, {&low, &up});
             m_darkMiddle = std::min(m_dark, up + std::max(up - low, 2.f));
         }
         return true;
@@ -259,16 +267,16 @@ public:
     }
 
 private:
+    static unsigned char levelOf(float grey) { return (unsigned char)std::min(int(grey), 255); }
+
     // The values of the first `n` of m_lumen that would stand at the ascending positions `ranks`
-    // were they sorted. They are counted by whole grey level, and each is chosen among the few
-    // values of its level: the same values as a selection over all of them, for a fraction of the
-    // comparisons.
+    // were they sorted, from their count at each whole grey level (`counts`, of m_levels): each is
+    // chosen among the few values of its level. The same values as a selection over all of them,
+    // for a fraction of the comparisons.
     template <size_t N>
-    void orderStatistics(size_t n, const std::array<size_t, N>& ranks, const std::array<float*, N>& out)
+    void orderStatistics(const int* counts, size_t n, const std::array<size_t, N>& ranks,
+                         const std::array<float*, N>& out)
     {
-        int counts[256] = {};
-        for (size_t i = 0; i < n; ++i)
-            ++counts[std::min(int(m_lumen[i]), 255)];
         size_t below = 0;
         int level = 0;
         for (size_t r = 0; r < N; ++r) {
@@ -279,7 +287,7 @@ private:
             size_t k = 0;
             for (size_t i = 0; i < n; ++i) {
                 m_level[k] = m_lumen[i];
-                k += std::min(int(m_lumen[i]), 255) == level;
+                k += m_levels[i] == level;
             }
             const auto at = m_level.begin() + std::ptrdiff_t(ranks[r] - below);
             std::nth_element(m_level.begin(), at, m_level.begin() + std::ptrdiff_t(inLevel));
@@ -290,7 +298,8 @@ private:
     int m_length = 0, m_half = 1;
     std::vector<int> m_sum, m_count;
     std::vector<float> m_lumen;
-    std::vector<float> m_level; // m_lumen's values of one grey level
+    std::vector<unsigned char> m_levels; // m_lumen's whole grey levels
+    std::vector<float> m_level;          // m_lumen's values of one grey level
     float m_dark = 0.f;
     float m_lumenLevel = 0.f;
     float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge

@@ -112,6 +112,9 @@ private:
     [[gnu::always_inline]] inline void runRestarts(int count)
     {
         constexpr float Delta = 0.001f; // reps and aeps
+        // The least float whose acos lies below Delta (acos of the float before it lies 3.6e-5
+        // above, of this one 2.3e-5 below: no libm's rounding moves it).
+        constexpr float CosDelta = 0.999999523f;
         int active = Restarts;
         for (int k = 0; k < Restarts; ++k) {
             m_active[k] = true;
@@ -123,9 +126,11 @@ private:
             float nx[Restarts], ny[Restarts], lx[Restarts], ly[Restarts];
             for (int k = 0; k < Restarts; ++k) {
                 if (m_active[k] && it > 0) {
-                    double t = m_line[k][0] * prev[k][0] + m_line[k][1] * prev[k][1];
-                    t = std::min(std::max(t, -1.), 1.);
-                    if (std::fabs(std::acos(t)) < Delta) {
+                    // The library takes the angle between the two directions, acos of their
+                    // single-precision dot product clamped to [-1, 1], and compares it with Delta;
+                    // over every float that is the dot product reaching CosDelta.
+                    const float t = m_line[k][0] * prev[k][0] + m_line[k][1] * prev[k][1];
+                    if (t >= CosDelta) {
                         const float dx = std::fabs(m_line[k][2] - prev[k][2]);
                         const float dy = std::fabs(m_line[k][3] - prev[k][3]);
                         if ((dx > dy ? dx : dy) < Delta) {
