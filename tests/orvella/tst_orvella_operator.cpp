@@ -5,6 +5,7 @@
 #include "FoamOperator.h"
 #include "SyntheticBMode.h"
 #include "WallLineFit.h"
+#include "WideVectors.h"
 
 #include <QtTest>
 
@@ -12,6 +13,11 @@
 
 #include <cstring>
 #include <random>
+
+// Turns the wide vectors back on when a test that compared both forms ends, passed or not.
+struct WideVectorsRestored {
+    ~WideVectorsRestored() { orvella::allowWideVectors(true); }
+};
 
 class TestOrvellaOperator : public QObject {
     Q_OBJECT
@@ -121,23 +127,43 @@ void TestOrvellaOperator::fastFoamMatchesReference()
     for (int i = 0; i < 23; ++i)
         pts.emplace_back(h + rnd.range(0, W - 2 * h - 1), h + rnd.range(0, H - 2 * h - 1));
 
-    orvella::FoamSampler sampler;
-    sampler.setKernels(p.meanKernel, p.momentKernel, p.kernelSize);
-    sampler.prepare(img, 0, 0, W - 1, H - 1);
+    // Another image first: a plane loaded only where the windows read keeps its greys elsewhere.
+    std::vector<uint32_t> other(pixels.size());
+    for (auto& px : other)
+        px = rnd.next();
+
+    // Eight samples per load (where the processor allows) and four; the whole rectangle loaded
+    // and only the columns the windows read.
+    const WideVectorsRestored restore;
     std::vector<float> fast(pts.size());
-    sampler.compute(pts.data(), int(pts.size()), fast.data());
-    for (size_t i = 0; i < pts.size(); ++i) {
-        QVERIFY(sampler.covers(pts[i].x, pts[i].y));
-        const float ref = CarotidWallDetection::algoComputeFOAM(img, pts[i].x, pts[i].y,
-                                                                p.meanKernel, p.momentKernel,
-                                                                p.kernelSize);
-        if (std::memcmp(&ref, &fast[i], sizeof(float)) != 0)
-            QFAIL(qPrintable(QString("sample %1 at (%2,%3): %4 != %5")
-                                 .arg(i).arg(pts[i].x).arg(pts[i].y)
-                                 .arg(double(fast[i]), 0, 'g', 9).arg(double(ref), 0, 'g', 9)));
+    for (const bool wide : {true, false}) {
+        for (const bool onlyRead : {false, true}) {
+            orvella::allowWideVectors(wide);
+            orvella::FoamSampler sampler;
+            sampler.setKernels(p.meanKernel, p.momentKernel, p.kernelSize);
+            sampler.prepare(viewOf(other, W, H), 0, 0, W - 1, H - 1);
+            if (onlyRead)
+                sampler.prepare(img, 0, 0, W - 1, H - 1, pts.data(), int(pts.size()));
+            else
+                sampler.prepare(img, 0, 0, W - 1, H - 1);
+            std::fill(fast.begin(), fast.end(), -1.f);
+            sampler.compute(pts.data(), int(pts.size()), fast.data());
+            for (size_t i = 0; i < pts.size(); ++i) {
+                QVERIFY(sampler.covers(pts[i].x, pts[i].y));
+                const float ref = CarotidWallDetection::algoComputeFOAM(img, pts[i].x, pts[i].y,
+                                                                        p.meanKernel, p.momentKernel,
+                                                                        p.kernelSize);
+                if (std::memcmp(&ref, &fast[i], sizeof(float)) != 0)
+                    QFAIL(qPrintable(QString("%1 vectors, %2: sample %3 at (%4,%5): %6 != %7")
+                                         .arg(wide ? "wide" : "narrow")
+                                         .arg(onlyRead ? "columns read" : "whole rectangle")
+                                         .arg(i).arg(pts[i].x).arg(pts[i].y)
+                                         .arg(double(fast[i]), 0, 'g', 9).arg(double(ref), 0, 'g', 9)));
+            }
+            if (calibration < 1.8f + 0.01f && p.kernelSize == 1)
+                QCOMPARE(fast[0], 0.f);
+        }
     }
-    if (calibration < 1.8f + 0.01f && p.kernelSize == 1)
-        QCOMPARE(fast[0], 0.f);
 }
 
 void TestOrvellaOperator::foamPeaksOnSymmetricEdge()
@@ -287,14 +313,21 @@ void TestOrvellaOperator::robustLineEqualsOpenCv()
         pts.emplace_back(p.x(), p.y());
     cv::Vec4f expected;
     cv::fitLine(pts, expected, cv::DIST_L1, 1.0, 0.001, 0.001);
-    const orvella::WallLine got = orvella::fitWallLine(pts, cv::DIST_L1);
-    const float gotValues[4] = {got.vx, got.vy, got.x0, got.y0};
-    if (std::memcmp(gotValues, &expected[0], sizeof gotValues) != 0)
-        QFAIL(qPrintable(QString("got (%1, %2, %3, %4), OpenCV (%5, %6, %7, %8)")
-                             .arg(double(got.vx), 0, 'g', 9).arg(double(got.vy), 0, 'g', 9)
-                             .arg(double(got.x0), 0, 'g', 9).arg(double(got.y0), 0, 'g', 9)
-                             .arg(double(expected[0]), 0, 'g', 9).arg(double(expected[1]), 0, 'g', 9)
-                             .arg(double(expected[2]), 0, 'g', 9).arg(double(expected[3]), 0, 'g', 9)));
+    // On 256-bit vectors (where the processor has them) and on 128-bit ones.
+    const WideVectorsRestored restore;
+    orvella::WallLine got;
+    for (const bool wide : {false, true}) {
+        orvella::allowWideVectors(wide);
+        got = orvella::fitWallLine(pts, cv::DIST_L1);
+        const float gotValues[4] = {got.vx, got.vy, got.x0, got.y0};
+        if (std::memcmp(gotValues, &expected[0], sizeof gotValues) != 0)
+            QFAIL(qPrintable(QString("%1 vectors: got (%2, %3, %4, %5), OpenCV (%6, %7, %8, %9)")
+                                 .arg(wide ? "wide" : "narrow")
+                                 .arg(double(got.vx), 0, 'g', 9).arg(double(got.vy), 0, 'g', 9)
+                                 .arg(double(got.x0), 0, 'g', 9).arg(double(got.y0), 0, 'g', 9)
+                                 .arg(double(expected[0]), 0, 'g', 9).arg(double(expected[1]), 0, 'g', 9)
+                                 .arg(double(expected[2]), 0, 'g', 9).arg(double(expected[3]), 0, 'g', 9)));
+    }
     // The fitter's cache returns the same line for the same list.
     orvella::WallLineFitter fitter;
     for (int round = 0; round < 2; ++round) {
