@@ -66,6 +66,9 @@ struct ColumnWall {
     // The pair's first edge may be an echo in front of the wall: grey as dark as the lumen lies
     // between its edges, or the column shows too little lumen to tell.
     bool echoInFront = false;
+    // A layer brighter than the lumen lies in front of the outer edge's echo, as deep as the far
+    // IMT once known: the wall's intima-media, however faint.
+    bool layerInFront = false;
 };
 
 // The column's greys (`greys`, valid where `valid` says so): the lumen is the samples from the
@@ -175,11 +178,13 @@ public:
         // The lumen clear of the `clear` samples before the edge, where a faint intima-media before
         // an outer edge lies among them.
         m_darkMiddle = m_dark;
+        m_upperMiddle = upper;
         if (int(clearOf) >= minimum) {
             const size_t h = clearOf;
             float low = 0.f, up = 0.f;
             orderStatistics<2>(clearCounts, h, {h / 4, 3 * h / 4}, {&low, &up});
             m_darkMiddle = std::min(m_dark, up + std::max(up - low, 2.f));
+            m_upperMiddle = std::min(upper, up);
         }
         return true;
     }
@@ -234,6 +239,25 @@ public:
                 return false;
         }
         return n > 0 && 2 * dark > n;
+    }
+
+    // The samples from `width` before `at` up to where the echo that begins there (its `span`, and
+    // the smoothing) brightens them stand above the lumen on the whole: their mean grey lies above
+    // the upper quartile of the lumen clear of them by more than the least spread the lumen is
+    // given. A lumen's speckle lifts a few samples that far, seldom their mean; a faint intima and
+    // media lift all of them.
+    bool layerBefore(int at, int span, int width) const
+    {
+        double sum = 0.0;
+        int n = 0;
+        for (int j = std::max(0, at - width); j < at - span - m_half; ++j) {
+            const float g = grey(j);
+            if (g >= 0.f) {
+                sum += double(g);
+                ++n;
+            }
+        }
+        return n > 0 && sum / n > double(m_upperMiddle) + 2.0;
     }
 
     // What lies beyond the echo that begins at the edge `edge`, up to the border.
@@ -303,6 +327,7 @@ private:
     float m_dark = 0.f;
     float m_lumenLevel = 0.f;
     float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge
+    float m_upperMiddle = 0.f; // and that lumen's upper quartile
 };
 
 // The columns whose outer points a wall line is made of.
@@ -604,6 +629,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     WallBeyond beyond = WallBeyond::Echo, beyondEdge = WallBeyond::Echo; // the column's, for record()
     bool echoEnds = false;
     bool echoInFront = false;
+    bool layerInFront = false;
     auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
         const int* greys = m_greys.data() + (pts - m_samples.data()); // the column's
         ColumnWall c = columnWall(greys, valid, length, first, outer, farWall, std::min(reach, length));
@@ -615,6 +641,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         c.first = pts[first];
         c.pair = first != outer;
         c.echoInFront = c.pair && echoInFront;
+        c.layerInFront = layerInFront;
         columnsMA.push_back(c);
     };
     ColumnProfile profile;
@@ -734,6 +761,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // media (speckle): the column shows the intima alone.
         beyond = WallBeyond::Echo;
         beyondEdge = WallBeyond::Echo;
+        layerInFront = false;
         // Where the echo of a lone edge ends: an edge beyond it, as strong as a wall's outer
         // interface must be against its LI, where the grey falls towards the border.
         echoEnds = false;
@@ -755,6 +783,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
             if (profile.darkBefore(step(edge), echoSpan, wallDepth))
                 beyond = beyondEdge;
+            layerInFront = profile.layerBefore(step(edge), echoSpan, wallDepth);
         }
         // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
         // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
@@ -800,10 +829,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
         size_t onBorder = 0, nearBorder = 0;
-        size_t lumenBeyond = 0, darkToBorder = 0;
+        size_t lumenBeyond = 0, darkToBorder = 0, layerInFront = 0;
         for (const ColumnWall* c : wall) {
             lumenBeyond += c->beyond == WallBeyond::Lumen;
             darkToBorder += c->beyond == WallBeyond::DarkToBorder;
+            layerInFront += c->layerInFront;
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
@@ -838,9 +868,17 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             return AlgoWallNotFound;
         // The outer line of most columns has nothing of a wall beyond it: it runs along an echo
         // in the lumen (the wall, if any, beyond it or outside the region), or along the LI of a
-        // wall whose media the region's border cuts.
-        if (2 * (lumenBeyond + darkToBorder) > pointsMA.size())
-            return lumenBeyond >= darkToBorder ? AlgoWallNotFound : AlgoWallOnBorder;
+        // wall whose media the region's border cuts. An echo with lumen beyond it that has a
+        // layer brighter than the lumen in front of it along most of its line is a wall's outer
+        // line, its intima-media too faint to tell from the lumen's speckle on any one column and
+        // a layer as dark as the lumen beyond it (the adventitia of a wall with a dark layer
+        // beyond); a lumen echo has lumen on both sides.
+        if (2 * (lumenBeyond + darkToBorder) > pointsMA.size()) {
+            if (lumenBeyond < darkToBorder)
+                return AlgoWallOnBorder;
+            if (2 * layerInFront <= pointsMA.size())
+                return AlgoWallNotFound;
+        }
         // The wall that was found (the columns its outer line is made of) lying on the region's
         // outer border on a third of them or more is cut by the region, where the border runs
         // through the wall's echo: its grey there stands above the lumen's by a share of the

@@ -26,6 +26,7 @@ struct BModeWalls {
     uint32_t seed = 1;
     bool scrambleRedBlue = false;
     int lumen = 20, media = 120, adventitia = 220;
+    int nearMedia = -1;     // the near wall's intima-media grey (-1: media)
     // Tissue beyond each adventitia (0: the adventitia runs on to the image's edge): after
     // `adventitiaRows` the grey falls to `tissue`, and `fasciaGap` rows further a band of
     // `fasciaRows` rows at `fascia` grey (fascia, muscle) lies in it.
@@ -71,8 +72,9 @@ inline std::vector<uint32_t> makeBMode(const BModeWalls& w, int stride = 0)
             const double shift = w.slope * (x - w.referenceColumn);
             double g = w.adventitia;
             if (w.nearWall) {
-                g -= drop * stepAt(y, w.nearMA + shift);
-                g -= (w.media - w.lumen) * stepAt(y, w.nearLI + shift);
+                const int nearMedia = w.nearMedia >= 0 ? w.nearMedia : w.media;
+                g -= (w.adventitia - nearMedia) * stepAt(y, w.nearMA + shift);
+                g -= (nearMedia - w.lumen) * stepAt(y, w.nearLI + shift);
             } else {
                 g = w.lumen;
             }
