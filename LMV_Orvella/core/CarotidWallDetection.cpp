@@ -225,6 +225,8 @@ public:
 
     // The `width` samples before `at`, leaving out those its echo brightens through the smoothing,
     // are mostly as dark as the lumen, with no echo among them (`span` samples running brighter).
+    // An echo so near the lumen's side of the column that no such sample is left has only the
+    // lumen its level was read from before it: nothing of a wall lies there.
     bool darkBefore(int at, int span, int width) const
     {
         int dark = 0, n = 0, run = 0;
@@ -238,7 +240,7 @@ public:
             if (run >= span)
                 return false;
         }
-        return n > 0 && 2 * dark > n;
+        return n == 0 || 2 * dark > n;
     }
 
     // The samples from `width` before `at` up to where the echo that begins there (its `span`, and
@@ -830,9 +832,21 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         double borderSum = 0.0;
         size_t onBorder = 0, nearBorder = 0;
         size_t lumenBeyond = 0, darkToBorder = 0, layerInFront = 0;
+        // First edges making a line along the wall, most of their pairs across lumen (grey as dark
+        // as the lumen between their edges), are an echo along the wall in the lumen, not its
+        // intima: what lies before the wall's outer edges is then no layer of it, and an outer edge
+        // with a media up to the border beyond it is a cut wall's LI whatever echo lies before it.
+        // (A few pairs across lumen among lone edges, off any line, are speckle.)
+        size_t pairs = 0, pairsAcrossLumen = 0;
+        for (const ColumnWall* c : wall) {
+            pairs += c->pair;
+            pairsAcrossLumen += c->pair && c->echoInFront;
+        }
+        const bool echoBeforeWall = hasLines && 2 * pairsAcrossLumen > pairs;
         for (const ColumnWall* c : wall) {
             lumenBeyond += c->beyond == WallBeyond::Lumen;
-            darkToBorder += c->beyond == WallBeyond::DarkToBorder;
+            darkToBorder += c->beyond == WallBeyond::DarkToBorder
+                            || (echoBeforeWall && c->beyondEdge == WallBeyond::DarkToBorder);
             layerInFront += c->layerInFront;
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
@@ -850,14 +864,18 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // a single edge's, or the outer edge's window leaves the region.
             const bool atFace = farWall && c->pair && !c->echoInFront && hasLines
                                 && std::find(pointsLI.begin(), pointsLI.end(), c->first) != pointsLI.end();
-            const bool onTheBorder = !c->pair    ? c->fromBorder < lone
-                                     : linesAlong ? c->fromBorder < reach
+            // A pair on lines along each other is a wall's two interfaces, its outer edge on the
+            // border only where its window leaves the region; not where lumen lies between its
+            // edges (an echo along the wall in front of it): its outer edge lies behind an echo.
+            const bool interfaces = linesAlong && !c->echoInFront;
+            const bool onTheBorder = !c->pair     ? c->fromBorder < lone
+                                     : interfaces ? c->fromBorder < reach
                                      : atFace     ? c->firstFromBorder < singleBand || c->fromBorder < reach
                                                   : c->fromBorder < behindEcho;
             onBorder += onTheBorder;
             // Whether the border runs through an echo is read wherever the wall comes near it: its
             // outer edge within the band behind an echo, as well as where it lies on the border.
-            if (onTheBorder || c->fromBorder < (!c->pair ? lone : linesAlong ? reach : behindEcho)) {
+            if (onTheBorder || c->fromBorder < (!c->pair ? lone : interfaces ? reach : behindEcho)) {
                 borderSum += c->border;
                 ++nearBorder;
             }

@@ -83,6 +83,8 @@ private slots:
     void wallsJudgedByWhatLiesBeyond();
     void faintWallBeforeADarkLayer_data();
     void faintWallBeforeADarkLayer();
+    void echoWhereTheFarHalfBegins_data();
+    void echoWhereTheFarHalfBegins();
     void videoDiameterFilterOnStep();
     void heldDiameterNullUntilMeasured();
     void framesWithoutWallsInAClip_data();
@@ -549,34 +551,48 @@ void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly()
 void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond_data()
 {
     // The reference image at 10 px/mm (near MA 60, near LI 68, far LI 130, far MA 138), or with
-    // walls 1.4 mm thick (near MA 54, far MA 144); a faint echo along the walls in the lumen
-    // (grey 60 over a lumen of 20 and walls of 120 to 220) at `echoRow`, 2 rows thick (0: none;
-    // negative: the far intima, 3 rows of grey 200 from row -echoRow over a media of grey 60).
+    // walls 1.4 mm thick (near MA 54, far MA 144); an echo along the walls in the lumen at
+    // `echoRow`, 2 rows thick (0: none), faint (grey 60 over a lumen of 20 and walls of 120 to 220)
+    // or, where `strongEcho`, brighter than the walls' first step (grey 220); where `intima`, the
+    // far intima is 3 rows of grey 200 from row 130 over a media of grey 60.
     QTest::addColumn<bool>("thick");
     QTest::addColumn<int>("echoRow");
+    QTest::addColumn<bool>("strongEcho");
+    QTest::addColumn<bool>("intima");
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("bottom");
     QTest::addColumn<float>("diameter"); // 0: none
     QTest::addColumn<int>("code");
     const int cut = int(AlgoImtRoiCutsWall), ok = int(AlgoImtSuccess);
-    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << 40 << 160 << 7.8f << ok;
+    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << false << false << 40 << 160 << 7.8f << ok;
     // The far wall lies wholly beyond the bottom edge: the echo, with lumen beyond it up to the
     // border, is no far wall.
-    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << 40 << 125 << 0.f << ok;
-    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << 40 << 120 << 0.f << ok;
-    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << 73 << 160 << 0.f << ok;
+    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << false << false << 40 << 125 << 0.f << ok;
+    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << false << false << 40 << 120 << 0.f << ok;
+    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << false << false << 73 << 160 << 0.f << ok;
     // The bottom edge on the far LI, 1 mm beyond the echo: lumen beyond the echo, then the border
     // (the far wall outside).
-    QTest::newRow("echo 1 mm above the far LI, bottom on it") << false << 120 << 40 << 130 << 0.f << ok;
-    QTest::newRow("echo 1 mm below the near LI, top on it") << false << 77 << 68 << 160 << 0.f << ok;
-    QTest::newRow("thick walls inside") << true << 0 << 36 << 164 << 9.0f << ok;
+    QTest::newRow("echo 1 mm above the far LI, bottom on it") << false << 120 << false << false << 40 << 130 << 0.f << ok;
+    QTest::newRow("echo 1 mm below the near LI, top on it") << false << 77 << false << false << 68 << 160 << 0.f << ok;
+    QTest::newRow("thick walls inside") << true << 0 << false << false << 36 << 164 << 9.0f << ok;
     // The top edge 0.3 mm inside the near MA: its LI lies 1.1 mm from the border, within the
     // far wall's 1.4 mm.
-    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << 57 << 164 << 0.f << ok;
-    // A far wall with a bright intima (rows 130 to 132) over a dark media, the bottom edge 0.3 mm
-    // inside its MA: beyond its LI, 1.1 mm from the border, the media up to the border.
-    QTest::newRow("thick walls, bright far intima, bottom 0.3 mm inside the far MA") << true << -130 << 36 << 141 << 0.f << cut;
-    QTest::newRow("thick walls, bright far intima inside") << true << -130 << 36 << 164 << 9.0f << ok;
+    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << false << false << 57 << 164 << 0.f << ok;
+    // A far wall with a bright intima over a dark media, the bottom edge 0.3 mm inside its MA:
+    // beyond its LI, 1.1 mm from the border, the media up to the border.
+    QTest::newRow("thick walls, bright far intima, bottom 0.3 mm inside the far MA") << true << 0 << false << true << 36 << 141 << 0.f << cut;
+    QTest::newRow("thick walls, bright far intima inside") << true << 0 << false << true << 36 << 164 << 9.0f << ok;
+    // An echo 1 mm above the far LI, strong enough to be the first edge, the bottom edge 0.6 mm
+    // into the far intima-media: the pairs (echo, LI) line up along the wall with lumen between
+    // their edges, so their outer edges are the cut wall's LI, not a wall's two interfaces.
+    QTest::newRow("thick walls, strong echo 1 mm above the far LI, bottom 0.6 mm into the far wall")
+        << true << 120 << true << false << 36 << 136 << 0.f << cut;
+    // The same echo 0.5 mm above a bright far intima over a dark media, the bottom edge 0.3 mm
+    // inside the far MA: the echo lies where a wall's intima would before its outer edge, but the
+    // pairs across lumen make it an echo in the lumen; the media up to the border beyond the LI
+    // makes the wall a cut one.
+    QTest::newRow("thick walls, strong echo 0.5 mm above a bright far intima, bottom 0.3 mm inside the far MA")
+        << true << 125 << true << true << 36 << 141 << 0.f << cut;
 }
 
 // A wall is what has the adventitia's echo beyond its outer line: an echo in the lumen along the
@@ -586,6 +602,8 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
 {
     QFETCH(bool, thick);
     QFETCH(int, echoRow);
+    QFETCH(bool, strongEcho);
+    QFETCH(bool, intima);
     QFETCH(int, top);
     QFETCH(int, bottom);
     QFETCH(float, diameter);
@@ -596,12 +614,22 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
         w.nearMA = 54;
         w.farMA = 144;
     }
-    w.echoRow = std::abs(echoRow);
-    w.echoRows = echoRow > 0 ? 2 : echoRow < 0 ? 3 : 0;
-    w.echo = echoRow > 0 ? 60 : 200;
-    if (echoRow < 0)
+    const int echoGrey = strongEcho ? 220 : 60;
+    if (intima) {
+        w.echoRow = w.farLI;
+        w.echoRows = 3;
+        w.echo = 200;
         w.media = 60;
-    const auto pixels = makeBMode(w);
+    } else {
+        w.echoRow = echoRow;
+        w.echoRows = echoRow > 0 ? 2 : 0;
+        w.echo = echoGrey;
+    }
+    auto pixels = makeBMode(w);
+    if (intima && echoRow > 0) // the echo in the lumen besides the intima
+        for (int y = echoRow; y < echoRow + 2; ++y)
+            for (int x = 0; x < w.width; ++x)
+                pixels[size_t(y) * size_t(w.width) + size_t(x)] = 0xFF000000u | uint32_t(echoGrey) * 0x010101u;
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
     QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
@@ -675,6 +703,40 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
         QCOMPARE(det.lastNearWall, AlgoWallNotFound);
         QVERIFY(!det.diameterValid);
     }
+}
+
+void TestOrvellaWalls::echoWhereTheFarHalfBegins_data()
+{
+    QTest::addColumn<float>("calibration");
+    QTest::addColumn<int>("echoRow");
+    QTest::newRow("20 px/mm, 4 rows past the middle") << 20.f << 77;
+    QTest::newRow("30 px/mm, 4 rows past the middle") << 30.f << 77;
+    QTest::newRow("30 px/mm, 5 rows past the middle") << 30.f << 78;
+}
+
+// The reference image read at a finer calibration, its region (rows 40 to 106, middle line at row
+// 73) ending in the lumen short of the far wall, an echo along the walls (grey 60, 2 rows) a few
+// rows past the middle line: the few samples before it are the lumen the column's level is read
+// from, so nothing of a wall lies before it, and with lumen beyond it up to the border it is no far
+// wall. The far wall is not found and no diameter is given.
+void TestOrvellaWalls::echoWhereTheFarHalfBegins()
+{
+    QFETCH(float, calibration);
+    QFETCH(int, echoRow);
+    BModeWalls w;
+    w.noise = 3;
+    w.echoRow = echoRow;
+    w.echoRows = 2;
+    w.echo = 60;
+    const auto pixels = makeBMode(w);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(calibration), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, 66, 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QCOMPARE(int(det.lastFarWall), int(AlgoWallNotFound));
+    QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+    QCOMPARE(m.results.diameter, OrvellaNull);
 }
 
 // Video frames: the diameter passes through the 7-tap filter once seven values are held.
