@@ -830,7 +830,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
-        size_t onBorder = 0, nearBorder = 0;
+        size_t onBorder = 0, nearBorder = 0, bare = 0;
         size_t lumenBeyond = 0, darkToBorder = 0, layerInFront = 0;
         // First edges making a line along the wall, most of their pairs across lumen (grey as dark
         // as the lumen between their edges), are an echo along the wall in the lumen, not its
@@ -873,6 +873,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                                      : atFace     ? c->firstFromBorder < singleBand || c->fromBorder < reach
                                                   : c->fromBorder < behindEcho;
             onBorder += onTheBorder;
+            bare += onTheBorder && !c->pair && c->beyondEdge != WallBeyond::Echo;
             // Whether the border runs through an echo is read wherever the wall comes near it: its
             // outer edge within the band behind an echo, as well as where it lies on the border.
             if (onTheBorder || c->fromBorder < (!c->pair ? lone : interfaces ? reach : behindEcho)) {
@@ -897,6 +898,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (2 * layerInFront <= pointsMA.size())
                 return AlgoWallNotFound;
         }
+        // Most of the wall's columns lone edges on the border with nothing of a wall beyond their
+        // echo, their media running up to the border: the region cuts the wall in its media,
+        // however dark that media is.
+        if (2 * bare > pointsMA.size())
+            return AlgoWallOnBorder;
         // The wall that was found (the columns its outer line is made of) lying on the region's
         // outer border on a third of them or more is cut by the region, where the border runs
         // through the wall's echo: its grey there stands above the lumen's by a share of the

@@ -83,6 +83,8 @@ private slots:
     void wallsJudgedByWhatLiesBeyond();
     void faintWallBeforeADarkLayer_data();
     void faintWallBeforeADarkLayer();
+    void darkNearMediaCutByTheRegion_data();
+    void darkNearMediaCutByTheRegion();
     void echoWhereTheFarHalfBegins_data();
     void echoWhereTheFarHalfBegins();
     void videoDiameterFilterOnStep();
@@ -647,6 +649,61 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
         QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
     } else {
         QVERIFY(!det.farImtValid);
+    }
+}
+
+void TestOrvellaWalls::darkNearMediaCutByTheRegion_data()
+{
+    // Walls 1.4 mm thick at 10 px/mm (near MA 54, near LI 68, far LI 130, far MA 144) over a lumen
+    // of grey 20; the near intima 3 rows of grey 200 above its LI, over a media of `nearMedia`
+    // grey; the near wall's reverberation 2 rows of `echo` grey at row 82, one far IMT below the
+    // near LI. The region's top edge at `top`.
+    QTest::addColumn<int>("nearMedia");
+    QTest::addColumn<int>("echo");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<float>("diameter"); // 0: none, the near wall on the border
+    QTest::newRow("media as dark as the lumen, top 0.3 mm inside the near MA") << 20 << 60 << 57 << 0.f;
+    QTest::newRow("media as dark as the lumen, brighter echo, top 0.3 mm inside") << 20 << 120 << 57 << 0.f;
+    QTest::newRow("media a little brighter than the lumen, top 0.3 mm inside") << 30 << 60 << 57 << 0.f;
+    QTest::newRow("media as dark as the lumen, walls inside") << 20 << 60 << 40 << 9.0f;
+    QTest::newRow("media a little brighter than the lumen, brighter echo, walls inside") << 30 << 120 << 40 << 9.0f;
+}
+
+// A near wall whose media is as dark as the lumen, cut by the region's top edge inside its media,
+// shows only its intima's lone edge on most columns, a reverberation in the lumen in front of it:
+// the media up to the border beyond that edge makes it a cut wall, however dark the border's
+// grey. No diameter; the far IMT stands. The same wall inside the region gives its diameter.
+void TestOrvellaWalls::darkNearMediaCutByTheRegion()
+{
+    QFETCH(int, nearMedia);
+    QFETCH(int, echo);
+    QFETCH(int, top);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.noise = 3;
+    w.nearMA = 54;
+    w.farMA = 144;
+    w.nearMedia = nearMedia;
+    w.echoRow = 82;
+    w.echoRows = 2;
+    w.echo = echo;
+    auto pixels = makeBMode(w);
+    for (int y = 65; y < 68; ++y)
+        for (int x = 0; x < w.width; ++x)
+            pixels[size_t(y) * size_t(w.width) + size_t(x)] = 0xFF000000u | 200u * 0x010101u;
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(164 - top), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 1.4f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    if (diameter > 0.f) {
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    } else {
+        QCOMPARE(int(det.lastNearWall), int(AlgoWallOnBorder));
+        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+        QCOMPARE(m.results.diameter, OrvellaNull);
     }
 }
 
