@@ -628,22 +628,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // border, a whole wall's MA (taken so on a frame whose echo spoils the LI line) at least its
     // adventitia, about as thick, beyond; the border is judged between, at three quarters.
     const int behindEcho = std::max(reach, int(std::lround(0.75f * calibration)));
-    WallBeyond beyond = WallBeyond::Echo, beyondEdge = WallBeyond::Echo; // the column's, for record()
-    bool echoEnds = false;
-    bool echoInFront = false;
-    bool layerInFront = false;
-    auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer) {
+    // The column's wall with what its profile shows (`seen`: what lies beyond and before its echo).
+    auto record = [&](const cv::Point* pts, const unsigned char* valid, int first, int outer, const ColumnWall& seen) {
         const int* greys = m_greys.data() + (pts - m_samples.data()); // the column's
         ColumnWall c = columnWall(greys, valid, length, first, outer, farWall, std::min(reach, length));
-        c.beyond = beyond;
-        c.beyondEdge = beyondEdge;
-        c.echoEnds = echoEnds;
+        c.beyond = seen.beyond;
+        c.beyondEdge = seen.beyondEdge;
+        c.echoEnds = seen.echoEnds;
         c.fromBorder = farWall ? length - 1 - outer : outer;
         c.firstFromBorder = farWall ? length - 1 - first : first;
         c.first = pts[first];
         c.pair = first != outer;
-        c.echoInFront = c.pair && echoInFront;
-        c.layerInFront = layerInFront;
+        c.echoInFront = c.pair && seen.echoInFront;
+        c.layerInFront = seen.layerInFront;
         columnsMA.push_back(c);
     };
     ColumnProfile profile;
@@ -761,18 +758,15 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // echo beyond the media-adventitia interface, then the tissue beyond the wall. A pair's
         // outer edge with a layer nearer the lumen's grey than the intima's beyond it lies in the
         // media (speckle): the column shows the intima alone.
-        beyond = WallBeyond::Echo;
-        beyondEdge = WallBeyond::Echo;
-        layerInFront = false;
+        ColumnWall seen;
         // Where the echo of a lone edge ends: an edge beyond it, as strong as a wall's outer
         // interface must be against its LI, where the grey falls towards the border.
-        echoEnds = false;
         if (ma < 0) {
             const float* F = m_foam.data() + size_t(k) * length;
-            for (int i = li + inward * (echoSpan + 1); i >= 1 && i <= length - 2 && !echoEnds; i += inward) {
+            for (int i = li + inward * (echoSpan + 1); i >= 1 && i <= length - 2 && !seen.echoEnds; i += inward) {
                 if (!valid[i] || F[i] < p.secondEdgeRatio * F[li])
                     continue;
-                echoEnds = rises[i] < 0;
+                seen.echoEnds = rises[i] < 0;
             }
         }
         if (lumenSeen) {
@@ -782,25 +776,25 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // An edge with lumen up to it and nothing of a wall beyond its echo is no wall's
             // outer line: an echo in the lumen (lumen beyond it), or a wall's LI with its media
             // up to the border. An outer edge behind a layer of the wall (an intima-media) is.
-            beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
+            seen.beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
             if (profile.darkBefore(step(edge), echoSpan, wallDepth))
-                beyond = beyondEdge;
-            layerInFront = profile.layerBefore(step(edge), echoSpan, wallDepth);
+                seen.beyond = seen.beyondEdge;
+            seen.layerInFront = profile.layerBefore(step(edge), echoSpan, wallDepth);
         }
         // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
         // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
         // and the edge behind it; one without starts at a wall's face.
-        echoInFront = ma >= 0 && (!lumenSeen || profile.firstFrom(step(li), true) < step(ma));
+        seen.echoInFront = ma >= 0 && (!lumenSeen || profile.firstFrom(step(li), true) < step(ma));
         if (ma < 0) {
             // A single edge (or a near pair reduced to its first edge) is taken as the
             // media-adventitia interface.
             pointsMA.push_back(pts[li]);
-            record(pts, valid, li, li);
+            record(pts, valid, li, li, seen);
             continue;
         }
         pointsLI.push_back(pts[li]);
         pointsMA.push_back(pts[ma]);
-        record(pts, valid, li, ma);
+        record(pts, valid, li, ma, seen);
     }
 
     const std::vector<cv::Point> allLI = pointsLI;

@@ -218,8 +218,8 @@ TestCase {
         grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_row_after_review.png")
     }
 
-    // Picture of the study window for scripts/show_study_report_notice.sh: a study report written
-    // while one of the study's documents could not be read.
+    // Pictures of the study window for scripts/show_study_report_notice.sh: its study report being
+    // written, then written while one of the study's documents could not be read.
     function test_zz_studyReportNoticePicture() {
         if (archiveFixture.shotFolder === "")
             skip("pictures only for scripts/show_study_report_notice.sh")
@@ -244,6 +244,10 @@ TestCase {
                       + " (The document's data file is damaged or incomplete.)\n" })
         w.studyView.currentPlugin = plugin
         w.studyView.runReport("file:///nowhere/report.pdf")
+        // While it is being written, once its dialog has faded in.
+        wait(450)
+        verify(findChild(w.studyView, "progressReport").visible)
+        grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_report_writing.png")
         plugin.exportStudyReportComplete(true)
         tryCompare(findChild(w.studyView, "fileExportCompleted"), "opened", true)
         wait(600)
