@@ -213,6 +213,20 @@ Rectangle {
         imtMax = r.imtMax
         imtMin = r.imtMin
         imtStd = r.imtStd
+        // A still image's numbers are shown at once; a playing clip's at the display's pace.
+        if (!playing)
+            refreshDisplays()
+    }
+
+    // A new ROI or calibration is being measured: the numbers of the last one leave the screen
+    // (and Save waits for the new ones).
+    function clearResults() {
+        instantDiameter = nullValue
+        imt = nullValue
+        imtMax = nullValue
+        imtMin = nullValue
+        imtStd = nullValue
+        refreshDisplays()
     }
 
     function refreshDisplays() {
@@ -486,7 +500,11 @@ Rectangle {
 
     LMV_CAR_GlobalStyle { id: carGlobalStyle }
     GraphValues { id: valueCheck }
-    LMV_CAR_RoiHandOff { id: handOff }
+    LMV_CAR_RoiHandOff {
+        id: handOff
+        objectName: "roiHandOff"
+        onHandingOver: carotidAnalysis.clearResults()
+    }
 
     LMV_CAR_StatusBar {
         id: statusBarItem

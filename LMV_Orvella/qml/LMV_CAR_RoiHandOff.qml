@@ -13,6 +13,8 @@ Item {
     // A new ROI or calibration is about to be measured: what the screen shows was measured with
     // the last one.
     signal handingOver()
+    // A change waits to be handed over.
+    readonly property bool pending: roiTimer.running || calibrationTimer.running
 
     function updateRoiLabel() {
         if (!roi_text || !diameterRoi)

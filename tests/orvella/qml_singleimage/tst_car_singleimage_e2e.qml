@@ -140,8 +140,9 @@ Item {
             mouseClick(roiArea.sizeEditor.saveButton)
             compare(roi.roiPosition, centre)
             fuzzyCompare(roi.roiWidth, size.x, 1)
-            // The plug-in measures the final ROI (handed over 50 ms after the last change).
-            wait(300)
+            // The plug-in measures the final ROI, handed over 50 ms after the last change; a still's
+            // numbers are shown as soon as they are measured.
+            tryVerify(function() { return !child(screen, "roiHandOff").pending }, 3000, "the ROI handed over")
         }
 
         function save(screen) {
