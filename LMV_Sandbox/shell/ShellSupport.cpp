@@ -79,10 +79,11 @@ void ShellSupport::limitHeldMemory()
 void ShellSupport::releaseMemory()
 {
     auto *context = qobject_cast<QQmlContext *>(parent());
-    if (QQmlEngine *engine = context ? context->engine() : nullptr) {
+    // The compiled screens are left to the engine, which trims its own cache as it loads: its
+    // trim, called from here, does not lock the cache against the loader thread, and the next
+    // screen may be loading there already (a screen left at once, a quick Logout and Login).
+    if (QQmlEngine *engine = context ? context->engine() : nullptr)
         engine->collectGarbage();
-        engine->trimComponentCache();
-    }
     // The players are gone: the pixel buffers kept for their next frames are not needed.
     QtAV::VideoFrame::releaseIdleBuffers();
 #ifdef __GLIBC__

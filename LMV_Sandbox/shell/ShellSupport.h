@@ -27,7 +27,7 @@ public:
     // User name of the operator the archive's creation made (row 1).
     Q_INVOKABLE QString defaultAdministratorName() const;
     // Gives back what a screen left behind once it is gone: the script engine's garbage, the
-    // compiled screens no longer in use, the players' idle frame buffers and the heap's free pages
+    // players' idle frame buffers and the heap's free pages
     // (after a ten-minute FMD examination about 100 MB stay with the allocator otherwise). Called
     // after a screen change.
     Q_INVOKABLE void releaseMemory();
