@@ -226,11 +226,16 @@ public:
     // The `width` samples before `at`, leaving out those its echo brightens through the smoothing,
     // are mostly as dark as the lumen, with no echo among them (`span` samples running brighter).
     // An echo so near the lumen's side of the column that no such sample is left has only the
-    // lumen its level was read from before it: nothing of a wall lies there.
-    bool darkBefore(int at, int span, int width) const
+    // lumen its level was read from before it: nothing of a wall lies there. Nor does it where the
+    // `lumenRun` samples just before the echo are as dark as the lumen: beyond a lumen echo lies
+    // lumen, so an echo further in front (a reverberation within a wall's depth of the edge) is no
+    // layer of a wall.
+    bool darkBefore(int at, int span, int width, int lumenRun) const
     {
         int dark = 0, n = 0, run = 0;
         const int end = at - m_half - 1;
+        if (lumenUpTo(end, lumenRun))
+            return true;
         for (int j = std::max(0, end - width); j < end; ++j) {
             ++n;
             const float g = grey(j);
@@ -241,6 +246,20 @@ public:
                 return false;
         }
         return n == 0 || 2 * dark > n;
+    }
+
+    // The `length` samples just before `end` are as dark as the lumen: the lumen reaches up to
+    // there.
+    bool lumenUpTo(int end, int length) const
+    {
+        if (end - length < 0)
+            return false;
+        for (int j = end - length; j < end; ++j) {
+            const float g = grey(j);
+            if (!(g >= 0.f && g <= m_darkMiddle))
+                return false;
+        }
+        return true;
     }
 
     // The samples from `width` before `at` up to where the echo that begins there (its `span`, and
@@ -287,8 +306,26 @@ public:
         // operator's window (a wall's layers, not the single line of an echo in the lumen) with
         // fewer samples beyond it than the operator resolves as a layer is the border just past a
         // wall.
-        if (j < m_length - reach || (fall - edge >= 2 * reach + 1 && j - fall <= reach))
-            return WallBeyond::Echo;
+        if (j < m_length - reach || (fall - edge >= 2 * reach + 1 && j - fall <= reach)) {
+            if (j >= m_length - reach || longest < minDarkRun)
+                return WallBeyond::Echo;
+            // Beyond a lumen echo lies lumen: echoes each followed by a run as dark as the lumen,
+            // the last such layer going on up to the border, all lie in the lumen (a reverberation,
+            // a streak, the lumen's speckle). A wall's layers end in tissue, or in an echo the
+            // border cuts.
+            while (longest >= minDarkRun && j < m_length) {
+                while (j < m_length && grey(j) >= mid)
+                    ++j;
+                run = 0;
+                longest = 0;
+                while (j < m_length && grey(j) < mid) {
+                    run = dark(j) ? run + 1 : 0;
+                    longest = std::max(longest, run);
+                    ++j;
+                }
+            }
+            return j >= m_length && longest >= minDarkRun ? WallBeyond::Lumen : WallBeyond::Echo;
+        }
         return longest >= minDarkRun ? WallBeyond::Lumen : WallBeyond::DarkToBorder;
     }
 
@@ -777,7 +814,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // outer line: an echo in the lumen (lumen beyond it), or a wall's LI with its media
             // up to the border. An outer edge behind a layer of the wall (an intima-media) is.
             seen.beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
-            if (profile.darkBefore(step(edge), echoSpan, wallDepth))
+            if (profile.darkBefore(step(edge), echoSpan, wallDepth, minDarkRun))
                 seen.beyond = seen.beyondEdge;
             seen.layerInFront = profile.layerBefore(step(edge), echoSpan, wallDepth);
         }
@@ -889,8 +926,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         if (2 * (lumenBeyond + darkToBorder) > pointsMA.size()) {
             if (lumenBeyond < darkToBorder)
                 return AlgoWallOnBorder;
+            // A near wall whose lone edges lie on the border, a media as dark as the lumen beyond
+            // them, is told as cut rather than missing (the far wall's results stand either way).
             if (2 * layerInFront <= pointsMA.size())
-                return AlgoWallNotFound;
+                return !farWall && 2 * bare > pointsMA.size() ? AlgoWallOnBorder : AlgoWallNotFound;
         }
         // Most of the wall's columns lone edges on the border with nothing of a wall beyond their
         // echo, their media running up to the border: the region cuts the wall in its media,

@@ -565,36 +565,42 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond_data()
     QTest::addColumn<int>("bottom");
     QTest::addColumn<float>("diameter"); // 0: none
     QTest::addColumn<int>("code");
+    QTest::addColumn<int>("secondEchoRow"); // a second echo like the first (0: none)
     const int cut = int(AlgoImtRoiCutsWall), ok = int(AlgoImtSuccess);
-    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << false << false << 40 << 160 << 7.8f << ok;
+    QTest::newRow("echo below the near wall, both walls inside") << false << 77 << false << false << 40 << 160 << 7.8f << ok << 0;
     // The far wall lies wholly beyond the bottom edge: the echo, with lumen beyond it up to the
     // border, is no far wall.
-    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << false << false << 40 << 125 << 0.f << ok;
-    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << false << false << 40 << 120 << 0.f << ok;
-    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << false << false << 73 << 160 << 0.f << ok;
+    QTest::newRow("echo, bottom 0.5 mm short of the far LI") << false << 110 << false << false << 40 << 125 << 0.f << ok << 0;
+    QTest::newRow("echo, bottom 1 mm short of the far LI") << false << 110 << false << false << 40 << 120 << 0.f << ok << 0;
+    QTest::newRow("echo, top 0.5 mm short of the near LI") << false << 77 << false << false << 73 << 160 << 0.f << ok << 0;
     // The bottom edge on the far LI, 1 mm beyond the echo: lumen beyond the echo, then the border
     // (the far wall outside).
-    QTest::newRow("echo 1 mm above the far LI, bottom on it") << false << 120 << false << false << 40 << 130 << 0.f << ok;
-    QTest::newRow("echo 1 mm below the near LI, top on it") << false << 77 << false << false << 68 << 160 << 0.f << ok;
-    QTest::newRow("thick walls inside") << true << 0 << false << false << 36 << 164 << 9.0f << ok;
+    QTest::newRow("echo 1 mm above the far LI, bottom on it") << false << 120 << false << false << 40 << 130 << 0.f << ok << 0;
+    QTest::newRow("echo 1 mm below the near LI, top on it") << false << 77 << false << false << 68 << 160 << 0.f << ok << 0;
+    QTest::newRow("thick walls inside") << true << 0 << false << false << 36 << 164 << 9.0f << ok << 0;
     // The top edge 0.3 mm inside the near MA: its LI lies 1.1 mm from the border, within the
     // far wall's 1.4 mm.
-    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << false << false << 57 << 164 << 0.f << ok;
+    QTest::newRow("thick walls, top 0.3 mm inside the near MA") << true << 0 << false << false << 57 << 164 << 0.f << ok << 0;
     // A far wall with a bright intima over a dark media, the bottom edge 0.3 mm inside its MA:
     // beyond its LI, 1.1 mm from the border, the media up to the border.
-    QTest::newRow("thick walls, bright far intima, bottom 0.3 mm inside the far MA") << true << 0 << false << true << 36 << 141 << 0.f << cut;
-    QTest::newRow("thick walls, bright far intima inside") << true << 0 << false << true << 36 << 164 << 9.0f << ok;
+    QTest::newRow("thick walls, bright far intima, bottom 0.3 mm inside the far MA") << true << 0 << false << true << 36 << 141 << 0.f << cut << 0;
+    QTest::newRow("thick walls, bright far intima inside") << true << 0 << false << true << 36 << 164 << 9.0f << ok << 0;
     // An echo 1 mm above the far LI, strong enough to be the first edge, the bottom edge 0.6 mm
     // into the far intima-media: the pairs (echo, LI) line up along the wall with lumen between
     // their edges, so their outer edges are the cut wall's LI, not a wall's two interfaces.
     QTest::newRow("thick walls, strong echo 1 mm above the far LI, bottom 0.6 mm into the far wall")
-        << true << 120 << true << false << 36 << 136 << 0.f << cut;
+        << true << 120 << true << false << 36 << 136 << 0.f << cut << 0;
     // The same echo 0.5 mm above a bright far intima over a dark media, the bottom edge 0.3 mm
     // inside the far MA: the echo lies where a wall's intima would before its outer edge, but the
     // pairs across lumen make it an echo in the lumen; the media up to the border beyond the LI
     // makes the wall a cut one.
     QTest::newRow("thick walls, strong echo 0.5 mm above a bright far intima, bottom 0.3 mm inside the far MA")
-        << true << 125 << true << true << 36 << 141 << 0.f << cut;
+        << true << 125 << true << true << 36 << 141 << 0.f << cut << 0;
+    // The near wall's reverberation 1 mm below its LI and an echo deeper in the lumen, the top edge
+    // 0.5 mm short of the near LI: lumen beyond the deeper echo, then the reverberation, then lumen
+    // again up to the border, is no wall's media and adventitia but the lumen.
+    QTest::newRow("echo below the near LI and a deeper one, top 0.5 mm short of it")
+        << false << 78 << false << false << 73 << 160 << 0.f << ok << 94;
 }
 
 // A wall is what has the adventitia's echo beyond its outer line: an echo in the lumen along the
@@ -610,6 +616,7 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
     QFETCH(int, bottom);
     QFETCH(float, diameter);
     QFETCH(int, code);
+    QFETCH(int, secondEchoRow);
     BModeWalls w;
     w.noise = 3;
     if (thick) {
@@ -628,8 +635,8 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
         w.echo = echoGrey;
     }
     auto pixels = makeBMode(w);
-    if (intima && echoRow > 0) // the echo in the lumen besides the intima
-        for (int y = echoRow; y < echoRow + 2; ++y)
+    for (int row : {intima ? echoRow : 0, secondEchoRow}) // more echoes in the lumen
+        for (int y = row; row > 0 && y < row + 2; ++y)
             for (int x = 0; x < w.width; ++x)
                 pixels[size_t(y) * size_t(w.width) + size_t(x)] = 0xFF000000u | uint32_t(echoGrey) * 0x010101u;
     CarotidWallDetection det;
@@ -656,17 +663,24 @@ void TestOrvellaWalls::darkNearMediaCutByTheRegion_data()
 {
     // Walls 1.4 mm thick at 10 px/mm (near MA 54, near LI 68, far LI 130, far MA 144) over a lumen
     // of grey 20; the near intima 3 rows of grey 200 above its LI, over a media of `nearMedia`
-    // grey; the near wall's reverberation 2 rows of `echo` grey at row 82, one far IMT below the
-    // near LI. The region's top edge at `top`.
+    // grey; the near wall's reverberation 2 rows of `echo` grey at row `echoRow` (82: one far IMT
+    // below the near LI). The far MA at `farMA` (144: the far wall as thick as the near one). The
+    // region's top edge at `top`.
     QTest::addColumn<int>("nearMedia");
     QTest::addColumn<int>("echo");
     QTest::addColumn<int>("top");
     QTest::addColumn<float>("diameter"); // 0: none, the near wall on the border
-    QTest::newRow("media as dark as the lumen, top 0.3 mm inside the near MA") << 20 << 60 << 57 << 0.f;
-    QTest::newRow("media as dark as the lumen, brighter echo, top 0.3 mm inside") << 20 << 120 << 57 << 0.f;
-    QTest::newRow("media a little brighter than the lumen, top 0.3 mm inside") << 30 << 60 << 57 << 0.f;
-    QTest::newRow("media as dark as the lumen, walls inside") << 20 << 60 << 40 << 9.0f;
-    QTest::newRow("media a little brighter than the lumen, brighter echo, walls inside") << 30 << 120 << 40 << 9.0f;
+    QTest::addColumn<int>("echoRow");
+    QTest::addColumn<int>("farMA");
+    QTest::newRow("media as dark as the lumen, top 0.3 mm inside the near MA") << 20 << 60 << 57 << 0.f << 82 << 144;
+    QTest::newRow("media as dark as the lumen, brighter echo, top 0.3 mm inside") << 20 << 120 << 57 << 0.f << 82 << 144;
+    QTest::newRow("media a little brighter than the lumen, top 0.3 mm inside") << 30 << 60 << 57 << 0.f << 82 << 144;
+    QTest::newRow("media as dark as the lumen, walls inside") << 20 << 60 << 40 << 9.0f << 82 << 144;
+    QTest::newRow("media a little brighter than the lumen, brighter echo, walls inside") << 30 << 120 << 40 << 9.0f << 82 << 144;
+    // A media darker than the intima, the reverberation 1.1 mm below the LI and the far wall 1.1 mm
+    // thick: the reverberation lies within a far IMT in front of the LI, but lumen lies between
+    // them, so it is no layer of the near wall.
+    QTest::newRow("dark media, echo 1.1 mm below the LI, far IMT 1.1 mm, top 0.3 mm inside") << 60 << 60 << 57 << 0.f << 79 << 141;
 }
 
 // A near wall whose media is as dark as the lumen, cut by the region's top edge inside its media,
@@ -679,12 +693,14 @@ void TestOrvellaWalls::darkNearMediaCutByTheRegion()
     QFETCH(int, echo);
     QFETCH(int, top);
     QFETCH(float, diameter);
+    QFETCH(int, echoRow);
+    QFETCH(int, farMA);
     BModeWalls w;
     w.noise = 3;
     w.nearMA = 54;
-    w.farMA = 144;
+    w.farMA = farMA;
     w.nearMedia = nearMedia;
-    w.echoRow = 82;
+    w.echoRow = echoRow;
     w.echoRows = 2;
     w.echo = echo;
     auto pixels = makeBMode(w);
@@ -696,7 +712,8 @@ void TestOrvellaWalls::darkNearMediaCutByTheRegion()
     QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(164 - top), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
-    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 1.4f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    const float imt = float(farMA - 130) / 10.f;
+    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
     if (diameter > 0.f) {
         QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
                  qPrintable(QString::number(double(det.diameterMm))));
