@@ -695,6 +695,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // How far before an outer edge a layer of its wall (an intima beyond a media) may lie: a far
     // IMT once known, the edge's rise before.
     const int wallDepth = std::max(echoSpan, farImtKnown ? farImtPx : 0);
+    // The layer in front of an echo is read clear of the echo's rise and its smoothing: once the
+    // far IMT is known, at least on the sample just before them, however thin that IMT (an
+    // intima-media about as deep as the echo's rise would else leave nothing to read).
+    const int layerDepth = farImtKnown ? std::max(wallDepth, echoSpan + profileHalf + 1) : wallDepth;
     // A single edge within an intima-media thickness of the border may be the LI of a wall the
     // region cuts in its media: the near wall's is taken as thick as the far wall's, once known.
     const int singleBand = !farWall && farImtKnown ? std::max(band, farImtPx) : band;
@@ -816,7 +820,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             seen.beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
             if (profile.darkBefore(step(edge), echoSpan, wallDepth, minDarkRun))
                 seen.beyond = seen.beyondEdge;
-            seen.layerInFront = profile.layerBefore(step(edge), echoSpan, wallDepth);
+            seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth);
         }
         // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
         // between its edges may be an echo in front of the wall (crossing the lumen, or along it)

@@ -726,49 +726,64 @@ void TestOrvellaWalls::darkNearMediaCutByTheRegion()
 
 void TestOrvellaWalls::faintWallBeforeADarkLayer_data()
 {
-    // The reference walls at 10 px/mm (near MA 60, near LI 68, far LI 130, far MA 138) over a lumen
-    // of grey 40 under noise of +-`noise` grey levels; 4 rows of adventitia beyond each wall, then a
-    // layer as dark as the lumen up to the region's edges, 1.2 mm beyond the adventitia. The near
-    // intima-media is `nearMedia` grey, within the lumen's speckle on any one column; -1: no near
-    // wall, its adventitia's echo (rows 56 to 59) lying in the lumen with lumen on both sides.
+    // The reference walls (near MA 60, near LI 68, far LI 130, far MA 138) read at 10 px/mm over a
+    // lumen of grey 40 under noise of +-`noise` grey levels; 4 rows of adventitia beyond each wall,
+    // then a layer as dark as the lumen up to the region's edges, 1.2 mm beyond the adventitia. The
+    // near intima-media is `nearMedia` grey, within the lumen's speckle on any one column; -1: no
+    // near wall, its adventitia's echo (rows 56 to 59) lying in the lumen with lumen on both sides.
+    // With `thin`, read at 8 px/mm, the near MA at row 59 (a near intima-media 5 rows deep) and the
+    // far MA at row 133: a far IMT of 3 rows, no deeper than the near echo's rise and its smoothing.
     QTest::addColumn<int>("noise");
     QTest::addColumn<int>("nearMedia");
+    QTest::addColumn<bool>("thin");
     QTest::addColumn<float>("diameter"); // 0: none
-    QTest::newRow("faint near intima-media") << 25 << 50 << 7.8f;
-    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << 7.8f;
-    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << 0.f;
-    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << 0.f;
+    QTest::newRow("faint near intima-media") << 25 << 50 << false << 7.8f;
+    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << false << 7.8f;
+    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << false << 0.f;
+    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << false << 0.f;
+    QTest::newRow("faint near intima-media, thin far IMT") << 20 << 50 << true << 7.4f;
+    QTest::newRow("faint near intima-media, thin far IMT, more noise") << 25 << 50 << true << 7.4f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT") << 20 << -1 << true << 0.f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT, more noise") << 25 << -1 << true << 0.f;
 }
 
 // A near wall whose intima-media is too faint to tell from the lumen's speckle on any one column,
 // with a layer as dark as the lumen beyond its adventitia up to the region's edge, is told from an
 // echo in the lumen along the wall's length: the faint layer lies in front of its echo on most
-// columns. Its diameter is kept; the lone echo, with lumen on both sides, gives none.
+// columns, read clear of the echo's rise however thin the far IMT. Its diameter is kept; the lone
+// echo, with lumen on both sides, gives none.
 void TestOrvellaWalls::faintWallBeforeADarkLayer()
 {
     QFETCH(int, noise);
     QFETCH(int, nearMedia);
+    QFETCH(bool, thin);
     QFETCH(float, diameter);
     BModeWalls w;
     w.lumen = 40;
     w.noise = noise;
     w.adventitiaRows = 4;
     w.tissue = w.lumen;
+    const float calibration = 10.f;
+    if (thin) {
+        w.nearLI = 66;
+        w.farMA = 134;
+    }
     if (nearMedia >= 0) {
         w.nearMedia = nearMedia;
     } else {
         w.nearWall = false;
-        w.echoRow = 56;
+        w.echoRow = w.nearMA - 4;
         w.echoRows = 4;
         w.echo = w.adventitia;
     }
     const auto pixels = makeBMode(w);
     CarotidWallDetection det;
-    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetCal(calibration), AlgoImtSuccess);
     QCOMPARE(det.algoSetROI(RoiValues{50, 44, 100, 110, 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
-    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    const float imt = float(w.farMA - w.farLI) / calibration;
+    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
     if (diameter > 0.f) {
         QCOMPARE(det.lastNearWall, AlgoWallOnlyMA);
         QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
