@@ -879,7 +879,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         }
         const bool echoBeforeWall = hasLines && 2 * pairsAcrossLumen > pairs;
         for (const ColumnWall* c : wall) {
-            lumenBeyond += c->beyond == WallBeyond::Lumen;
+            // Behind such an echo, a far outer edge with lumen beyond its own echo up to the border
+            // is a second echo in the lumen (a streak behind a reverberation, the lumen's speckle),
+            // the far wall beyond the border: beyond a lumen echo there is lumen.
+            lumenBeyond += c->beyond == WallBeyond::Lumen
+                           || (farWall && echoBeforeWall && c->beyondEdge == WallBeyond::Lumen);
             darkToBorder += c->beyond == WallBeyond::DarkToBorder
                             || (echoBeforeWall && c->beyondEdge == WallBeyond::DarkToBorder);
             layerInFront += c->layerInFront;

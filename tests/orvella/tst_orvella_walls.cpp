@@ -81,6 +81,8 @@ private slots:
     void nearPairsAgainstAKnownFarImtOnly();
     void wallsJudgedByWhatLiesBeyond_data();
     void wallsJudgedByWhatLiesBeyond();
+    void lumenBeyondEchoesAlongTheWall_data();
+    void lumenBeyondEchoesAlongTheWall();
     void faintWallBeforeADarkLayer_data();
     void faintWallBeforeADarkLayer();
     void darkNearMediaCutByTheRegion_data();
@@ -655,6 +657,58 @@ void TestOrvellaWalls::wallsJudgedByWhatLiesBeyond()
         const float imt = float(w.farMA - w.farLI) / 10.f;
         QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
     } else {
+        QVERIFY(!det.farImtValid);
+    }
+}
+
+void TestOrvellaWalls::lumenBeyondEchoesAlongTheWall_data()
+{
+    // The reference image at 10 px/mm (far LI 130, far MA 138) with two faint echoes along the
+    // walls in the lumen, 2 rows each, at rows `echoRow` and `echoRow` + 6: lumen between them and
+    // beyond the second. The far half's pairs are the two echoes, lumen between their edges.
+    QTest::addColumn<int>("echoRow");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<float>("diameter"); // 0: none
+    // The bottom edge 1 mm and 0.5 mm short of the far LI: lumen beyond the second echo up to the
+    // border, the far wall outside; the echo in front of it is no layer of a wall.
+    QTest::newRow("echoes 2.5 mm above the far LI, bottom 1 mm short of it") << 99 << 120 << 0.f;
+    QTest::newRow("echoes 2 mm above the far LI, bottom 0.5 mm short of it") << 104 << 125 << 0.f;
+    QTest::newRow("echoes 1.5 mm above the far LI, bottom 0.5 mm short of it") << 109 << 125 << 0.f;
+    QTest::newRow("echoes 3 mm above the far LI, bottom 1 mm short of it") << 94 << 120 << 0.f;
+    // The same echoes with the far wall inside: its intima-media beyond them, the diameter and
+    // far IMT kept.
+    QTest::newRow("echoes 2.5 mm above the far LI, far wall inside") << 99 << 160 << 7.8f;
+    QTest::newRow("echoes 1.2 mm above the far LI, far wall inside") << 112 << 160 << 7.8f;
+}
+
+// An echo along the wall with lumen beyond it up to the border is no far wall, though another
+// echo in the lumen lies just in front of it (the pair's first edge, lumen between the two).
+void TestOrvellaWalls::lumenBeyondEchoesAlongTheWall()
+{
+    QFETCH(int, echoRow);
+    QFETCH(int, bottom);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.noise = 3;
+    w.echoRow = echoRow;
+    w.echoRows = 2;
+    w.echo = 40;
+    auto pixels = makeBMode(w);
+    for (int y = echoRow + 6; y < echoRow + 8; ++y) // the second echo
+        for (int x = 0; x < w.width; ++x)
+            pixels[size_t(y) * size_t(w.width) + size_t(x)] = 0xFF000000u | uint32_t(w.echo) * 0x010101u;
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(bottom - 40), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    if (diameter > 0.f) {
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+        QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f,
+                 qPrintable(QString::number(double(m.results.imt))));
+    } else {
+        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
         QVERIFY(!det.farImtValid);
     }
 }
