@@ -935,9 +935,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (lumenBeyond < darkToBorder)
                 return AlgoWallOnBorder;
             // A near wall whose lone edges lie on the border, a media as dark as the lumen beyond
-            // them, is told as cut rather than missing (the far wall's results stand either way).
-            if (2 * layerInFront <= pointsMA.size())
-                return !farWall && 2 * bare > pointsMA.size() ? AlgoWallOnBorder : AlgoWallNotFound;
+            // them, is told as cut below rather than missing (the far wall's results stand either
+            // way).
+            if (2 * layerInFront <= pointsMA.size() && (farWall || 2 * bare <= pointsMA.size()))
+                return AlgoWallNotFound;
         }
         // Most of the wall's columns lone edges on the border with nothing of a wall beyond their
         // echo, their media running up to the border: the region cuts the wall in its media,
