@@ -881,9 +881,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         for (const ColumnWall* c : wall) {
             // Behind such an echo, a far outer edge with lumen beyond its own echo up to the border
             // is a second echo in the lumen (a streak behind a reverberation, the lumen's speckle),
-            // the far wall beyond the border: beyond a lumen echo there is lumen.
+            // the far wall beyond the border: beyond a lumen echo there is lumen. So is the outer
+            // edge of a far pair with lumen between its edges, however few such pairs line up.
             lumenBeyond += c->beyond == WallBeyond::Lumen
-                           || (farWall && echoBeforeWall && c->beyondEdge == WallBeyond::Lumen);
+                           || (farWall && (echoBeforeWall || c->echoInFront)
+                               && c->beyondEdge == WallBeyond::Lumen);
             darkToBorder += c->beyond == WallBeyond::DarkToBorder
                             || (echoBeforeWall && c->beyondEdge == WallBeyond::DarkToBorder);
             layerInFront += c->layerInFront;
