@@ -871,7 +871,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // as the lumen between their edges), are an echo along the wall in the lumen, not its
         // intima: what lies before the wall's outer edges is then no layer of it, and an outer edge
         // with a media up to the border beyond it is a cut wall's LI whatever echo lies before it.
-        // (A few pairs across lumen among lone edges, off any line, are speckle.)
+        // (A few pairs across lumen among lone edges, off any line, are speckle on the near wall;
+        // on the far wall each such pair is judged by what lies beyond its own outer edge.)
         size_t pairs = 0, pairsAcrossLumen = 0;
         for (const ColumnWall* c : wall) {
             pairs += c->pair;
@@ -882,12 +883,14 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // Behind such an echo, a far outer edge with lumen beyond its own echo up to the border
             // is a second echo in the lumen (a streak behind a reverberation, the lumen's speckle),
             // the far wall beyond the border: beyond a lumen echo there is lumen. So is the outer
-            // edge of a far pair with lumen between its edges, however few such pairs line up.
+            // edge of a far pair with lumen between its edges, however few such pairs line up; one
+            // with a media up to the border beyond it is a cut wall's LI.
             lumenBeyond += c->beyond == WallBeyond::Lumen
                            || (farWall && (echoBeforeWall || c->echoInFront)
                                && c->beyondEdge == WallBeyond::Lumen);
             darkToBorder += c->beyond == WallBeyond::DarkToBorder
-                            || (echoBeforeWall && c->beyondEdge == WallBeyond::DarkToBorder);
+                            || ((echoBeforeWall || (farWall && c->echoInFront))
+                                && c->beyondEdge == WallBeyond::DarkToBorder);
             layerInFront += c->layerInFront;
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);

@@ -718,38 +718,55 @@ void TestOrvellaWalls::lumenBeyondEchoesAlongTheWall()
 void TestOrvellaWalls::lumenBeyondPairsAcrossLumen_data()
 {
     // The reference image at 10 px/mm (far LI 130, far MA 138) with an echo along the far wall in
-    // the lumen, 4 rows from row `echoRow`, lumen beyond it. In front of it, over the region's 34
-    // scan columns: on the first 7, a second echo with 4 rows of lumen between the two (pairs across
-    // lumen, too few to make a line, the second echo's tail within the edge operator's reach of the
-    // outer edge); on the next 14, lumen; on the last 13, a faint layer up to the echo, no lumen
-    // between them (as a wall's intima-media would lie).
+    // the lumen, 4 rows from row `echoRow`, lumen beyond it; where `intima`, that echo is the far
+    // wall's intima instead (4 rows of grey 200 from its LI, over a media of grey 60, far MA 144).
+    // In front of it, over the region's 34 scan columns: on the first 7, a second echo with 4 rows
+    // of lumen between the two (pairs across lumen, too few to make a line, the second echo's tail
+    // within the edge operator's reach of the outer edge); on the next 14, lumen; on the last 13, a
+    // faint layer up to the echo, no lumen between them (as a wall's intima-media would lie).
     QTest::addColumn<int>("echoRow");
+    QTest::addColumn<bool>("intima");
     QTest::addColumn<int>("bottom");
     QTest::addColumn<float>("diameter"); // 0: none
+    QTest::addColumn<int>("code");
+    const int cut = int(AlgoImtRoiCutsWall), ok = int(AlgoImtSuccess);
     // The bottom edge 1 mm and 0.5 mm short of the far LI: lumen beyond the echo up to the border,
     // the far wall outside the region.
-    QTest::newRow("echo 2 mm above the far LI, bottom 1 mm short of it") << 110 << 120 << 0.f;
-    QTest::newRow("echo 2.5 mm above the far LI, bottom 1 mm short of it") << 105 << 120 << 0.f;
-    QTest::newRow("echo 1.5 mm above the far LI, bottom 0.5 mm short of it") << 115 << 125 << 0.f;
-    QTest::newRow("echo 2 mm above the far LI, bottom 0.5 mm short of it") << 110 << 125 << 0.f;
+    QTest::newRow("echo 2 mm above the far LI, bottom 1 mm short of it") << 110 << false << 120 << 0.f << ok;
+    QTest::newRow("echo 2.5 mm above the far LI, bottom 1 mm short of it") << 105 << false << 120 << 0.f << ok;
+    QTest::newRow("echo 1.5 mm above the far LI, bottom 0.5 mm short of it") << 115 << false << 125 << 0.f << ok;
+    QTest::newRow("echo 2 mm above the far LI, bottom 0.5 mm short of it") << 110 << false << 125 << 0.f << ok;
+    // The far wall cut in its media, 0.2 to 0.6 mm short of its MA: the media beyond its intima up
+    // to the border.
+    QTest::newRow("bright far intima, bottom 0.3 mm inside the far MA") << 130 << true << 141 << 0.f << cut;
+    QTest::newRow("bright far intima, bottom 0.6 mm inside the far MA") << 130 << true << 138 << 0.f << cut;
+    QTest::newRow("bright far intima, bottom 0.2 mm inside the far MA") << 130 << true << 142 << 0.f << cut;
     // The same echoes with the far wall inside: its intima-media beyond them, the diameter and
     // far IMT kept.
-    QTest::newRow("echo 1.5 mm above the far LI, far wall inside") << 115 << 160 << 7.8f;
-    QTest::newRow("echo 2.5 mm above the far LI, far wall inside") << 105 << 160 << 7.8f;
+    QTest::newRow("echo 1.5 mm above the far LI, far wall inside") << 115 << false << 160 << 7.8f << ok;
+    QTest::newRow("echo 2.5 mm above the far LI, far wall inside") << 105 << false << 160 << 7.8f << ok;
+    QTest::newRow("bright far intima, far wall inside") << 130 << true << 164 << 8.4f << ok;
 }
 
-// A pair across lumen (an echo in the lumen, lumen, then an echo along the wall) whose outer echo
-// has lumen beyond it up to the border is two echoes in the lumen, however few such pairs line up.
+// A pair across lumen (an echo in the lumen, lumen, then an echo along the wall or the wall's LI) is
+// judged by what lies beyond its outer echo, however few such pairs line up: lumen up to the border
+// (two echoes in the lumen), or a media up to the border (a wall cut in its media).
 void TestOrvellaWalls::lumenBeyondPairsAcrossLumen()
 {
     QFETCH(int, echoRow);
+    QFETCH(bool, intima);
     QFETCH(int, bottom);
     QFETCH(float, diameter);
+    QFETCH(int, code);
     BModeWalls w;
     w.noise = 3;
     w.echoRow = echoRow;
     w.echoRows = 4;
-    w.echo = 50;
+    w.echo = intima ? 200 : 50;
+    if (intima) {
+        w.media = 60;
+        w.farMA = 144;
+    }
     auto pixels = makeBMode(w);
     TestRandom noise(7);
     const auto paint = [&](int fromRow, int toRow, int fromColumn, int toColumn, int grey) { // scan columns
@@ -758,17 +775,18 @@ void TestOrvellaWalls::lumenBeyondPairsAcrossLumen()
                 pixels[size_t(y) * size_t(w.width) + size_t(x)] =
                     0xFF000000u | uint32_t(grey + noise.range(-w.noise, w.noise)) * 0x010101u;
     };
-    paint(echoRow - 8, echoRow - 5, 0, 6, w.echo);       // the second echo, 4 rows of lumen beyond it
-    paint(echoRow - 5, echoRow - 1, 21, 33, w.lumen + 10); // the faint layer
+    paint(echoRow - 8, echoRow - 5, 0, 6, intima ? 100 : w.echo); // the second echo
+    paint(echoRow - 5, echoRow - 1, 21, 33, w.lumen + 10);       // the faint layer
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
     QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(bottom - 40), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
-    QCOMPARE(m.code, AlgoImtSuccess);
+    QCOMPARE(int(m.code), code);
     if (diameter > 0.f) {
+        const float imt = float(w.farMA - w.farLI) / 10.f;
         QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
                  qPrintable(QString::number(double(det.diameterMm))));
-        QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f,
+        QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f,
                  qPrintable(QString::number(double(m.results.imt))));
     } else {
         QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
