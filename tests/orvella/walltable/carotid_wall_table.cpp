@@ -8,6 +8,7 @@
 //
 //   carotid_wall_table [--quick] [--real] [--echoes] [--parallel] [--band] [--frames N] [--threads N]
 //                      [--anatomy N] [--classify] [--threshold N] [--show FOLDER] [--dump FILE]
+//                      [--only NAME]
 //
 // --quick: the clean clips only; --real: only the clips as real ones carry them (compression,
 // levels, time gain, overlays); --echoes: only the arteries with oblique echoes across the lumen
@@ -15,7 +16,8 @@
 // with echoes along the walls (parallelEchoClips()); --band: the walls of one bright band
 // (bandMargins() below, nothing else); --show: the first frame of
 // each clip with its regions, as a PNG; --dump: every frame's results of (c), one line each, to
-// compare two builds of the plug-in's core. --anatomy: one kind of artery (0 to 4) only; --classify: why each
+// compare two builds of the plug-in's core (then (a)'s results, and the codes (c)'s wall searches
+// ended with); --only: the one clip of that name. --anatomy: one kind of artery (0 to 4) only; --classify: why each
 // region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
 // far IMT too" (below); --threshold: both cores with the first-edge ratios of that sensitivity (1 to
 // 100) instead of those of a fresh start. Not a test: it takes minutes.
@@ -273,10 +275,12 @@ ClipOutcome runClip(const ClipCase& clip, bool classifying)
             count(o.c, rc, t, pastMa);
             if (dumping) {
                 char line[400];
-                std::snprintf(line, sizeof line, "%s | %s | %d | vessel %d refused %d diameter %d %.4f imt %d %.4f | truth %.4f %.4f\n",
+                std::snprintf(line, sizeof line, "%s | %s | %d | vessel %d refused %d diameter %d %.4f imt %d %.4f | truth %.4f %.4f"
+                              " | a refused %d diameter %d %.4f imt %d %.4f | walls near %d far %d\n",
                               clip.name().c_str(), specs[i].name.c_str(), f, int(t.vessel), int(rc.refused),
                               int(rc.diameter), rc.diameter ? rc.diameterMm : 0.0, int(rc.imt), rc.imt ? rc.imtMm : 0.0,
-                              t.maToMaMm, t.farImtMm);
+                              t.maToMaMm, t.farImtMm, int(ra.refused), int(ra.diameter), ra.diameter ? ra.diameterMm : 0.0,
+                              int(ra.imt), ra.imt ? ra.imtMm : 0.0, int(c[i].lastNearWall), int(c[i].lastFarWall));
                 out.dump += line;
             }
             o.cVsA.pastMaUnlikeA += t.vessel && pastMa && rc.diameter
@@ -507,7 +511,7 @@ int bandMargins(int frames, int threads)
 int main(int argc, char** argv)
 {
     bool quick = false, classifying = false, realOnly = false, echoesOnly = false, parallelOnly = false;
-    std::string dumpFile;
+    std::string dumpFile, onlyClip;
     int frames = 40, threads = 3, only = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -532,6 +536,8 @@ int main(int argc, char** argv)
             return bandMargins(frames == 40 ? 150 : frames, threads);
         else if (!std::strcmp(argv[i], "--threshold") && i + 1 < argc)
             threshold = std::clamp(std::atoi(argv[++i]), 1, 100);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            onlyClip = argv[++i];
         else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc)
             threads = std::max(1, std::atoi(argv[++i]));
     }
@@ -581,6 +587,10 @@ int main(int argc, char** argv)
     if (parallelOnly)
         clips.erase(std::remove_if(clips.begin(), clips.end(),
                                    [](const ClipCase& c) { return c.anatomy != Anatomy::ParallelEchoes; }),
+                    clips.end());
+    if (!onlyClip.empty())
+        clips.erase(std::remove_if(clips.begin(), clips.end(),
+                                   [&](const ClipCase& c) { return c.name() != onlyClip; }),
                     clips.end());
     dumping = !dumpFile.empty();
 
