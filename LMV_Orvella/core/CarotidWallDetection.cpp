@@ -930,8 +930,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // layer brighter than the lumen in front of it along most of its line is a wall's outer
         // line, its intima-media too faint to tell from the lumen's speckle on any one column and
         // a layer as dark as the lumen beyond it (the adventitia of a wall with a dark layer
-        // beyond); a lumen echo has lumen on both sides.
-        if (2 * (lumenBeyond + darkToBorder) > pointsMA.size()) {
+        // beyond); a lumen echo has lumen on both sides. A near outer line with no intima line
+        // along it rests on what its columns show beyond their echo alone: with nothing of a wall
+        // beyond it on half of them, it has no adventitia along its length (speckle in the lumen
+        // lining up, the echo a reverberation or a streak), whatever the other half shows.
+        const size_t nothingBeyond = lumenBeyond + darkToBorder;
+        const bool outerLineAlone = !farWall && !hasLines;
+        if (2 * nothingBeyond > pointsMA.size() || (outerLineAlone && 2 * nothingBeyond == pointsMA.size())) {
             if (lumenBeyond < darkToBorder)
                 return AlgoWallOnBorder;
             // A near wall whose lone edges lie on the border, a media as dark as the lumen beyond
