@@ -69,6 +69,8 @@ struct ColumnWall {
     // A layer brighter than the lumen lies in front of the outer edge's echo, as deep as the far
     // IMT once known: the wall's intima-media, however faint.
     bool layerInFront = false;
+    // The column shows lumen enough before its first edge to tell what lies beyond its echo.
+    bool lumenSeen = false;
 };
 
 // The column's greys (`greys`, valid where `valid` says so): the lumen is the samples from the
@@ -678,6 +680,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         c.pair = first != outer;
         c.echoInFront = c.pair && seen.echoInFront;
         c.layerInFront = seen.layerInFront;
+        c.lumenSeen = seen.lumenSeen;
         columnsMA.push_back(c);
     };
     ColumnProfile profile;
@@ -810,6 +813,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 seen.echoEnds = rises[i] < 0;
             }
         }
+        seen.lumenSeen = lumenSeen;
         if (lumenSeen) {
             int edge = ma;
             if (ma < 0 || profile.peak(step(ma), echoSpan) < profile.midway(profile.peak(step(li), echoSpan)))
@@ -866,7 +870,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         std::vector<float> contrasts, lumens, walls;
         double borderSum = 0.0;
         size_t onBorder = 0, nearBorder = 0, bare = 0;
-        size_t lumenBeyond = 0, darkToBorder = 0, layerInFront = 0;
+        size_t lumenBeyond = 0, darkToBorder = 0, layerInFront = 0, told = 0;
         // First edges making a line along the wall, most of their pairs across lumen (grey as dark
         // as the lumen between their edges), are an echo along the wall in the lumen, not its
         // intima: what lies before the wall's outer edges is then no layer of it, and an outer edge
@@ -892,6 +896,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                             || ((echoBeforeWall || (farWall && c->echoInFront))
                                 && c->beyondEdge == WallBeyond::DarkToBorder);
             layerInFront += c->layerInFront;
+            told += c->lumenSeen;
             contrasts.push_back(c->contrast);
             lumens.push_back(c->lumen);
             walls.push_back(c->wall);
@@ -935,8 +940,16 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // layer brighter than the lumen in front of it along most of its line is a wall's outer
         // line, its intima-media too faint to tell from the lumen's speckle on any one column and
         // a layer as dark as the lumen beyond it (the adventitia of a wall with a dark layer
-        // beyond); a lumen echo has lumen on both sides.
-        if (2 * (lumenBeyond + darkToBorder) > pointsMA.size()) {
+        // beyond); a lumen echo has lumen on both sides. A near outer line with no intima line
+        // along it rests on what its columns show beyond their echo alone: with nothing of a wall
+        // beyond it on half of them, it has no adventitia along its length (speckle in the lumen
+        // lining up, the echo a reverberation or a streak), whatever the other half shows. A near
+        // column with too little lumen before its edge to tell what lies beyond its echo counts
+        // neither way.
+        const size_t nothingBeyond = lumenBeyond + darkToBorder;
+        const size_t judged = farWall ? pointsMA.size() : told;
+        const bool outerLineAlone = !farWall && !hasLines;
+        if (2 * nothingBeyond > judged || (outerLineAlone && nothingBeyond > 0 && 2 * nothingBeyond == judged)) {
             if (lumenBeyond < darkToBorder)
                 return AlgoWallOnBorder;
             // A near wall whose lone edges lie on the border, a media as dark as the lumen beyond

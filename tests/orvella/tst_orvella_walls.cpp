@@ -89,6 +89,10 @@ private slots:
     void faintWallBeforeADarkLayer();
     void darkNearMediaCutByTheRegion_data();
     void darkNearMediaCutByTheRegion();
+    void lumenBeyondHalfTheLine_data();
+    void lumenBeyondHalfTheLine();
+    void lumenBeyondWhereTheLumenShows_data();
+    void lumenBeyondWhereTheLumenShows();
     void echoWhereTheFarHalfBegins_data();
     void echoWhereTheFarHalfBegins();
     void videoDiameterFilterOnStep();
@@ -926,6 +930,113 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
     } else {
         QCOMPARE(det.lastNearWall, AlgoWallNotFound);
         QVERIFY(!det.diameterValid);
+    }
+}
+
+void TestOrvellaWalls::lumenBeyondHalfTheLine_data()
+{
+    // The reference image at 10 px/mm (near MA 60, near LI 68, far LI 130, far MA 138), without
+    // noise, with a faint echo along the walls in the lumen: 3 rows of grey 60 from row 90. Where
+    // `layerBeyond`, over the left half of the region's columns (17 of its 34 scan columns) the
+    // echo lies a row nearer the near wall and a layer of grey 45 (above halfway between the lumen
+    // and the echo) runs from it up to row 78: those columns show no lumen beyond their echo, the
+    // other half lumen up to the region's top edge.
+    QTest::addColumn<int>("top");
+    QTest::addColumn<bool>("layerBeyond");
+    QTest::addColumn<float>("diameter"); // 0: none
+    // The top edge 1 mm short of the near LI: the echo is the near half's only edge, a line with
+    // no intima line along it.
+    QTest::newRow("top 1 mm short of the near LI, lumen beyond the echo") << 78 << false << 0.f;
+    QTest::newRow("top 1 mm short of the near LI, lumen beyond the echo on half the line") << 78 << true << 0.f;
+    // The near wall inside, beyond the echo and the layer: its two lines keep the diameter.
+    QTest::newRow("near wall inside") << 40 << false << 7.8f;
+    QTest::newRow("near wall inside, the layer beyond the echo on half the line") << 40 << true << 7.8f;
+}
+
+// A near outer line with no intima line along it and lumen beyond its echo on half its columns
+// has no adventitia beyond it along its length: an echo in the lumen, no wall. The far wall's
+// IMT stands.
+void TestOrvellaWalls::lumenBeyondHalfTheLine()
+{
+    QFETCH(int, top);
+    QFETCH(bool, layerBeyond);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.echoRow = 90;
+    w.echoRows = 3;
+    w.echo = 60;
+    auto pixels = makeBMode(w);
+    for (int y = 78; layerBeyond && y < 93; ++y)
+        for (int x = 50; x < 100; ++x)
+            pixels[size_t(y) * size_t(w.width) + size_t(x)] = 0xFF000000u | uint32_t(y < 89 ? 45 : y < 92 ? 60 : 20) * 0x010101u;
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(160 - top), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    if (diameter > 0.f) {
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    } else {
+        QCOMPARE(int(det.lastNearWall), int(AlgoWallNotFound));
+        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+        QCOMPARE(m.results.diameter, OrvellaNull);
+    }
+}
+
+void TestOrvellaWalls::lumenBeyondWhereTheLumenShows_data()
+{
+    // The reference image at 10 px/mm (near MA 60, near LI 68, far LI 130, far MA 138), without
+    // noise, with a faint echo in the lumen rising from the region's middle line (row 119) towards
+    // the near wall: 3 rows of grey 60 ending at row 117 - 0.3 (x - 50) over the region's columns
+    // (x from 50 to 149). On its first columns the echo lies at the middle line, with too little
+    // lumen before it to read; over the last `layerColumns` scan columns a layer of grey 45 (above
+    // halfway between the lumen and the echo) runs from it up to row 78; on the others lumen lies
+    // beyond it.
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("layerColumns");
+    QTest::addColumn<float>("diameter"); // 0: none
+    // The top edge 1 mm short of the near LI: the echo's line holds 34 columns, 4 of them with too
+    // little lumen before the echo, 16 with lumen beyond it.
+    QTest::newRow("top 1 mm short of the near LI, lumen beyond the echo on 16 of 30 columns") << 78 << 160 << 14 << 0.f;
+    // Both walls inside: the near wall beyond the echo keeps the diameter.
+    QTest::newRow("walls inside") << 44 << 194 << 0 << 7.8f;
+    QTest::newRow("walls inside, the layer beyond the echo on 14 columns") << 44 << 194 << 14 << 7.8f;
+}
+
+// Where the lumen before a near edge is too short to read, what lies beyond its echo cannot be
+// told: such a column counts neither for a wall nor against it. Lumen beyond an echo on most of
+// the columns that can tell makes it an echo in the lumen.
+void TestOrvellaWalls::lumenBeyondWhereTheLumenShows()
+{
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    QFETCH(int, layerColumns);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    auto pixels = makeBMode(w);
+    for (int x = 50; x < 150; ++x) {
+        const int last = int(std::lround(117 - 0.3 * (x - 50))); // the echo's row nearest the lumen
+        const bool layer = x >= 150 - 3 * layerColumns;
+        for (int y = 78; y <= last; ++y)
+            if (y >= last - 2 || layer)
+                pixels[size_t(y) * size_t(w.width) + size_t(x)] = 0xFF000000u | uint32_t(y >= last - 2 ? 60 : 45) * 0x010101u;
+    }
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    if (diameter > 0.f) {
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    } else {
+        QCOMPARE(int(det.lastNearWall), int(AlgoWallNotFound));
+        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+        QCOMPARE(m.results.diameter, OrvellaNull);
     }
 }
 
