@@ -44,6 +44,21 @@ bool sameResults(const CAR_ProcessedResults& a, const CAR_ProcessedResults& b)
            && same(a.fwCentral.y, b.fwCentral.y);
 }
 
+// Empty where the far IMT reads `imt` and the diameter `diameter` (0: the near wall not found and
+// no diameter given), else what was read instead.
+QString farImtAndDiameter(const CarotidWallDetection& det, const Measurement& m, float imt, float diameter)
+{
+    if (!det.farImtValid || std::fabs(m.results.imt - imt) >= 0.05f)
+        return QStringLiteral("far IMT %1 (valid %2)").arg(double(m.results.imt)).arg(det.farImtValid);
+    if (diameter > 0.f) {
+        if (!det.diameterValid || std::fabs(det.diameterMm - diameter) >= 0.05f)
+            return QStringLiteral("diameter %1 (valid %2)").arg(double(det.diameterMm)).arg(det.diameterValid);
+    } else if (det.lastNearWall != AlgoWallNotFound || det.diameterValid || m.results.diameter != OrvellaNull) {
+        return QStringLiteral("near wall code %1, diameter %2").arg(int(det.lastNearWall)).arg(double(det.diameterMm));
+    }
+    return QString();
+}
+
 // A stand-in for the region item: the adapter only needs its accessors.
 struct FakeRoiItem {
     QPointF centre;
@@ -974,15 +989,8 @@ void TestOrvellaWalls::lumenBeyondHalfTheLine()
     QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(160 - top), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
-    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
-    if (diameter > 0.f) {
-        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
-                 qPrintable(QString::number(double(det.diameterMm))));
-    } else {
-        QCOMPARE(int(det.lastNearWall), int(AlgoWallNotFound));
-        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
-        QCOMPARE(m.results.diameter, OrvellaNull);
-    }
+    const QString differs = farImtAndDiameter(det, m, 0.8f, diameter);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestOrvellaWalls::lumenBeyondWhereTheLumenShows_data()
@@ -1029,15 +1037,8 @@ void TestOrvellaWalls::lumenBeyondWhereTheLumenShows()
     QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
-    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
-    if (diameter > 0.f) {
-        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
-                 qPrintable(QString::number(double(det.diameterMm))));
-    } else {
-        QCOMPARE(int(det.lastNearWall), int(AlgoWallNotFound));
-        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
-        QCOMPARE(m.results.diameter, OrvellaNull);
-    }
+    const QString differs = farImtAndDiameter(det, m, 0.8f, diameter);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestOrvellaWalls::echoWhereTheFarHalfBegins_data()
