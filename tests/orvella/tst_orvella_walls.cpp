@@ -44,18 +44,15 @@ bool sameResults(const CAR_ProcessedResults& a, const CAR_ProcessedResults& b)
            && same(a.fwCentral.y, b.fwCentral.y);
 }
 
-// Empty where the far IMT reads `imt` and the diameter `diameter` (0: the near wall not found and
-// no diameter given), else what was read instead.
-QString farImtAndDiameter(const CarotidWallDetection& det, const Measurement& m, float imt, float diameter)
+// Empty where the diameter reads `diameter` and the far IMT `imt` (0: none given), else what was
+// read instead.
+QString diameterAndFarImt(const CarotidWallDetection& det, const Measurement& m, float diameter, float imt)
 {
-    if (!det.farImtValid || std::fabs(m.results.imt - imt) >= 0.05f)
+    if (imt > 0.f ? !det.farImtValid || std::fabs(m.results.imt - imt) >= 0.05f : det.farImtValid)
         return QStringLiteral("far IMT %1 (valid %2)").arg(double(m.results.imt)).arg(det.farImtValid);
-    if (diameter > 0.f) {
-        if (!det.diameterValid || std::fabs(det.diameterMm - diameter) >= 0.05f)
-            return QStringLiteral("diameter %1 (valid %2)").arg(double(det.diameterMm)).arg(det.diameterValid);
-    } else if (det.lastNearWall != AlgoWallNotFound || det.diameterValid || m.results.diameter != OrvellaNull) {
-        return QStringLiteral("near wall code %1, diameter %2").arg(int(det.lastNearWall)).arg(double(det.diameterMm));
-    }
+    if (diameter > 0.f ? !det.diameterValid || std::fabs(det.diameterMm - diameter) >= 0.05f
+                       : det.diameterValid || m.results.diameter != OrvellaNull)
+        return QStringLiteral("diameter %1 (valid %2)").arg(double(det.diameterMm)).arg(det.diameterValid);
     return QString();
 }
 
@@ -723,15 +720,8 @@ void TestOrvellaWalls::lumenBeyondEchoesAlongTheWall()
     QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(bottom - 40), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
-    if (diameter > 0.f) {
-        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
-                 qPrintable(QString::number(double(det.diameterMm))));
-        QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 0.8f) < 0.05f,
-                 qPrintable(QString::number(double(m.results.imt))));
-    } else {
-        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
-        QVERIFY(!det.farImtValid);
-    }
+    const QString differs = diameterAndFarImt(det, m, diameter, diameter > 0.f ? 0.8f : 0.f);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestOrvellaWalls::lumenBeyondPairsAcrossLumen_data()
@@ -801,16 +791,9 @@ void TestOrvellaWalls::lumenBeyondPairsAcrossLumen()
     QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(bottom - 40), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(int(m.code), code);
-    if (diameter > 0.f) {
-        const float imt = float(w.farMA - w.farLI) / 10.f;
-        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
-                 qPrintable(QString::number(double(det.diameterMm))));
-        QVERIFY2(det.farImtValid && std::fabs(m.results.imt - imt) < 0.05f,
-                 qPrintable(QString::number(double(m.results.imt))));
-    } else {
-        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
-        QVERIFY(!det.farImtValid);
-    }
+    const float imt = diameter > 0.f ? float(w.farMA - w.farLI) / 10.f : 0.f;
+    const QString differs = diameterAndFarImt(det, m, diameter, imt);
+    QVERIFY2(differs.isEmpty(), qPrintable(differs));
 }
 
 void TestOrvellaWalls::darkNearMediaCutByTheRegion_data()
@@ -885,8 +868,8 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer_data()
     // then a layer as dark as the lumen up to the region's edges, 1.2 mm beyond the adventitia. The
     // near intima-media is `nearMedia` grey, within the lumen's speckle on any one column; -1: no
     // near wall, its adventitia's echo (rows 56 to 59) lying in the lumen with lumen on both sides.
-    // With `thin`, read at 8 px/mm, the near MA at row 59 (a near intima-media 5 rows deep) and the
-    // far MA at row 133: a far IMT of 3 rows, no deeper than the near echo's rise and its smoothing.
+    // With `thin`, the near LI at row 66 (a near intima-media 6 rows deep) and the far MA at row 134:
+    // a far IMT of 4 rows, no deeper than the near echo's rise and its smoothing.
     QTest::addColumn<int>("noise");
     QTest::addColumn<int>("nearMedia");
     QTest::addColumn<bool>("thin");
@@ -989,8 +972,10 @@ void TestOrvellaWalls::lumenBeyondHalfTheLine()
     QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(160 - top), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
-    const QString differs = farImtAndDiameter(det, m, 0.8f, diameter);
+    const QString differs = diameterAndFarImt(det, m, diameter, 0.8f);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    if (diameter == 0.f)
+        QCOMPARE(int(det.lastNearWall), int(AlgoWallNotFound));
 }
 
 void TestOrvellaWalls::lumenBeyondWhereTheLumenShows_data()
@@ -1037,8 +1022,10 @@ void TestOrvellaWalls::lumenBeyondWhereTheLumenShows()
     QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
-    const QString differs = farImtAndDiameter(det, m, 0.8f, diameter);
+    const QString differs = diameterAndFarImt(det, m, diameter, 0.8f);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+    if (diameter == 0.f)
+        QCOMPARE(int(det.lastNearWall), int(AlgoWallNotFound));
 }
 
 void TestOrvellaWalls::echoWhereTheFarHalfBegins_data()
