@@ -1,4 +1,6 @@
 #include "StudyEntity.h"
+#include "DocumentLoader.h"
+#include "DocumentSaver.h"
 
 #include "IdentifierPool.h"
 #include "Institute.h"
@@ -28,6 +30,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -768,22 +771,29 @@ bool StudyEntity::removeStorageFolder(int studyId)
     return false;
 }
 
-bool StudyEntity::duplicateDoc(QObject *object, int docId)
+StudyDocument *StudyEntity::newCopyOf(LMVPluginInterface *plugin, int docId, StudyDocument **source)
 {
-    auto *plugin = object ? qobject_cast<LMVPluginInterface *>(object) : nullptr;
-    StudyDocument *source = getDocumentFromId(docId);
-    clearLastError();
-    if (!plugin || !source) {
+    *source = getDocumentFromId(docId);
+    if (!plugin || !*source) {
         qWarning() << "StudyEntity::duplicateDoc(): no module or no document" << docId;
         setLastError(!plugin ? tr("The analysis module of the study is not loaded.")
                              : tr("The document is not one of the study's."));
-        return false;
+        return nullptr;
     }
-    StudyDocument *copy = plugin->createPluginStudyDocument(source->getDocumentType());
-    if (!copy) {
+    StudyDocument *copy = plugin->createPluginStudyDocument((*source)->getDocumentType());
+    if (!copy)
         setLastError(tr("The analysis module of the study cannot make documents of this type."));
+    return copy;
+}
+
+bool StudyEntity::duplicateDoc(QObject *object, int docId)
+{
+    auto *plugin = object ? qobject_cast<LMVPluginInterface *>(object) : nullptr;
+    clearLastError();
+    StudyDocument *source = nullptr;
+    StudyDocument *copy = newCopyOf(plugin, docId, &source);
+    if (!copy)
         return false;
-    }
     if (!copy->load(docId)) {
         qWarning() << "StudyEntity::duplicateDoc(): document" << docId << "cannot be loaded";
         setLastError(tr("The document could not be read from the archive."));
@@ -881,6 +891,94 @@ bool StudyEntity::duplicateDoc(QObject *object, int docId)
     if (!marker.isEmpty())
         QFile::remove(marker);
     return true;
+}
+
+bool StudyEntity::duplicateDocInBackground(QObject *object, int docId)
+{
+    auto *plugin = object ? qobject_cast<LMVPluginInterface *>(object) : nullptr;
+    clearLastError();
+    StudyDocument *source = nullptr;
+    std::unique_ptr<StudyDocument> copy(newCopyOf(plugin, docId, &source));
+    if (!copy)
+        return false;
+    // The row now, the data file on a worker: a long examination's file takes seconds to read.
+    if (!copy->LMVModel::load(docId)) {
+        qWarning() << "StudyEntity::duplicateDocInBackground(): document" << docId << "cannot be loaded";
+        setLastError(tr("The document could not be read from the archive."));
+        return false;
+    }
+    QVariantList tagIds;
+    {
+        TagsQueryFilter tags;
+        const QVariantList list = tags.getAssociatedTags(QString::number(docId)).toList();
+        for (const QVariant &tag : list)
+            tagIds << tag.toMap().value(QStringLiteral("id"), 0).toInt();
+    }
+    auto *loader = new DocumentLoader(this);
+    StudyDocument *made = copy.release();
+    made->setParent(loader); // goes with the loader unless it joins the study
+    const QString sourceIdLmv = source->idLmv();
+    if (!loader->load(made)) {
+        setLastError(loader->errorString());
+        delete loader;
+        return false;
+    }
+    if (m_duplicating++ == 0)
+        emit duplicatingChanged();
+    connect(loader, &DocumentLoader::loaded, this, [this, loader, made, docId, sourceIdLmv, tagIds](QObject *, bool read) {
+        loader->deleteLater();
+        if (!read) {
+            endDuplication(docId, -1, false,
+                           loader->errorString().isEmpty() ? tr("The document could not be read from the archive.")
+                                                           : loader->errorString());
+            return;
+        }
+        // Documents taken out of the study earlier go first, by a save of their own, as for a
+        // duplication made at once; then the study's row, and the copy by a save of its own.
+        if (!save(false)) {
+            endDuplication(docId, -1, false, lastError());
+            return;
+        }
+        made->setId(-1);
+        made->setIdLmv(IdentifierPool(QStringLiteral("documents"), QLatin1Char('D'), {sourceIdLmv}).take(sourceIdLmv));
+        addDocument(made);
+        if (StudyDocument *from = getDocumentFromId(docId)) {
+            for (int i = 0; i < from->m_files.size(); ++i) {
+                if (StudyFile *file = from->m_files.at(i))
+                    made->addFile(file);
+            }
+        }
+        auto *saver = new DocumentSaver(this);
+        connect(saver, &DocumentSaver::ended, this, [this, saver, made, docId](QObject *, bool ok, const QString &reason) {
+            saver->deleteLater();
+            QPointer<StudyDocument> copy(made);
+            const int copyId = ok && copy ? copy->id() : -1;
+            if (copy) {
+                if (!ok) {
+                    removeDocument(copy);
+                    copy->deleteLater();
+                } else {
+                    // The copy is stored: its data goes back, freed on a worker, and is read again
+                    // when it is opened.
+                    auto *release = new DocumentLoader(this);
+                    release->release(copy);
+                    release->deleteLater();
+                }
+            }
+            endDuplication(docId, copyId, ok, reason);
+        });
+        saver->save(made, tagIds);
+    });
+    return true;
+}
+
+void StudyEntity::endDuplication(int sourceId, int copyId, bool ok, const QString &reason)
+{
+    if (!ok)
+        setLastError(reason);
+    if (--m_duplicating == 0)
+        emit duplicatingChanged();
+    emit documentDuplicated(sourceId, copyId, ok, reason);
 }
 
 bool StudyEntity::importVersion(QDataStream &stream, int version)

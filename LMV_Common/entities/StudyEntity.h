@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 class Institute;
+class LMVPluginInterface;
 class Patient;
 class StudyDocument;
 class StudyFile;
@@ -34,6 +35,7 @@ class LMV_COMMON_EXPORT StudyEntity : public LMVModel
     Q_PROPERTY(User *lastModifier READ lastModifier NOTIFY lastModifierChanged STORED false)
     Q_PROPERTY(Institute *institute READ institute NOTIFY instituteChanged STORED false)
     Q_PROPERTY(QString notes READ notes WRITE setNotes NOTIFY notesChanged STORED true)
+    Q_PROPERTY(bool duplicating READ duplicating NOTIFY duplicatingChanged STORED false)
 
 public:
     static constexpr unsigned int ClassMagic = 0x692A1C72;
@@ -95,6 +97,14 @@ public:
     Q_INVOKABLE StudyDocument *getDocumentFromId(int doc_id);
     Q_INVOKABLE void addDocument(StudyDocument *document);
     Q_INVOKABLE bool duplicateDoc(QObject *object, int docId);
+    // Duplicates as duplicateDoc does without holding the window for the document's data: the
+    // source's data file is read and the copy's written on workers, and the copy's rows and tags
+    // are stored in one short turn, as a screen's save is (DocumentSaver: the program waits for it
+    // before it logs out or quits). documentDuplicated() follows, unless it returns false
+    // (lastError says why; nothing was started).
+    Q_INVOKABLE bool duplicateDocInBackground(QObject *object, int docId);
+    // A duplication of this study's documents is under way.
+    bool duplicating() const { return m_duplicating > 0; }
     Q_INVOKABLE bool removeDocument(StudyDocument *document);
     Q_INVOKABLE QString filePath(int fileId);
     Q_INVOKABLE QString filePath(QString filename);
@@ -162,8 +172,15 @@ signals:
     void lastModifierChanged();
     void instituteChanged();
     void notesChanged();
+    void duplicatingChanged();
+    // The outcome of duplicateDocInBackground: the copy's row id when it is stored (else -1), and
+    // why it is not.
+    void documentDuplicated(int sourceId, int copyId, bool ok, const QString &reason);
 
 private:
+    StudyDocument *newCopyOf(LMVPluginInterface *plugin, int docId, StudyDocument **source);
+    void endDuplication(int sourceId, int copyId, bool ok, const QString &reason);
+
     bool removeDocumentDBData(const QList<int> &documentIds);
     void removeDocumentDataFiles(const QList<int> &documentIds);
     bool removeFileDBData(StudyFile *file);
@@ -186,6 +203,7 @@ private:
     // Stored documents taken out with removeDocument; their rows, links and data files go at
     // the next save.
     QList<int> m_removedDocumentIds;
+    int m_duplicating = 0;
 };
 
 Q_DECLARE_METATYPE(StudyEntity)

@@ -28,12 +28,25 @@ Item {
         }
     }
 
-    function duplicateDoc(study, docId) {
+    // The copy is made off the window (a long examination's data takes seconds to read and
+    // write); done(copyId) follows once it is stored, and a failure opens the error dialog.
+    function duplicateDoc(study, docId, done) {
         var plugin = pluginManager.getPlugin(study.plugin_uuid)
-        if (study.duplicateDoc(plugin, docId))
-            return true
-        genericError(study.lastError())
-        return false
+        if (!study.duplicateDocInBackground(plugin, docId)) {
+            genericError(study.lastError())
+            return false
+        }
+        var ended = function(sourceId, copyId, ok, reason) {
+            if (sourceId !== docId)
+                return
+            study.documentDuplicated.disconnect(ended)
+            if (!ok)
+                genericError(reason)
+            else if (done)
+                done(copyId)
+        }
+        study.documentDuplicated.connect(ended)
+        return true
     }
 
     // The study keeps the document, its file and its tags until the save succeeds.

@@ -91,16 +91,17 @@ Rectangle {
 
     function duplicate() {
         var study = documentsTable.currentStudy
-        documentUtils.duplicateDoc(study, documentsTable.currentDocumentID)
-        documentsTable.refresh()
-        var t = documentsTable.table
-        if (bStudyWin) {
-            t.selectOnly(t.rowCount - 1)
-        } else {
-            documentFilter.sortColumn = "doc_creation_date"
-            documentFilter.sortOrder = Qt.DescendingOrder
-            t.selectOnly(0)
-        }
+        documentUtils.duplicateDoc(study, documentsTable.currentDocumentID, function() {
+            documentsTable.refresh()
+            var t = documentsTable.table
+            if (bStudyWin) {
+                t.selectOnly(t.rowCount - 1)
+            } else {
+                documentFilter.sortColumn = "doc_creation_date"
+                documentFilter.sortOrder = Qt.DescendingOrder
+                t.selectOnly(0)
+            }
+        })
     }
 
     function deleteSelected() {
@@ -424,7 +425,9 @@ Rectangle {
             iconOnly: true
             text: qsTr("Duplicate document")
             imageSource: "qrc:/LMV_Common/images/duplicate.png"
+            // One copy of a study's documents at a time: its end selects the copy.
             enabled: bar.canWrite && bar.studyAndPlugin && bar.selectedCount === 1
+                     && !documentsTable.currentStudy.duplicating
             onClicked: bar.duplicate()
         }
         BarButton {

@@ -4,8 +4,9 @@
 // the document loader on its worker. The GUI thread's longest stretch from the selection until the
 // row shows them is the figure (median of a few selections). Beside it: the same document read
 // whole on the GUI thread (as the table read it when no preview was stored, and as the review
-// opened), its per-frame lists read value by value as the former reader read them, and the whole
-// document read through the loader for the review, with its own longest GUI stretch.
+// opened), its per-frame lists read value by value as the former reader read them, the whole
+// document read through the loader for the review, with its own longest GUI stretch, and the
+// document duplicated from the table (read and written off the window), with its longest GUI stretch.
 #include "bench_archive_documents.h"
 
 #include "BenchReport.h"
@@ -36,6 +37,7 @@ namespace {
 const double kMinutes = bench::pick(10.0, 0.5);
 const int kSelections = bench::pick(5, 2);
 constexpr double kSelectTargetMs = 100;
+constexpr double kDuplicateTargetMs = 100;
 
 // Runs the event loop until `done` holds, noting the longest turn; false after a minute.
 bool longestTurnUntil(const bool &done, double *longestMs)
@@ -184,6 +186,36 @@ QStringList benchLongDocuments()
         openBlockMs = ok ? longest : -1;
         openReadyMs = ok ? all.nsecsElapsed() / 1e6 : -1;
     }
+
+    // Duplicated from the documents table: the study as the table holds it, the document unread.
+    double duplicateBlockMs = -1, duplicateReadyMs = -1;
+    bool copyEqual = false;
+    {
+        StudyEntity rowStudy;
+        bool ended = false, stored = false;
+        int copyId = -1;
+        QObject::connect(&rowStudy, &StudyEntity::documentDuplicated, [&](int, int id, bool good, const QString &why) {
+            ended = true;
+            stored = good;
+            copyId = id;
+            if (!good)
+                std::fprintf(stderr, "the duplicate failed: %s\n", qPrintable(why));
+        });
+        ok = ok && rowStudy.loadWithFactory(&module, studyId);
+        QElapsedTimer all;
+        all.start();
+        ok = ok && rowStudy.duplicateDocInBackground(&module, documentId);
+        double longest = all.nsecsElapsed() / 1e6;
+        ok = ok && longestTurnUntil(ended, &longest) && stored;
+        duplicateBlockMs = ok ? longest : -1;
+        duplicateReadyMs = ok ? all.nsecsElapsed() / 1e6 : -1;
+        if (ok) {
+            QFile original(StudyEntity::documentDataFilePath(studyId, documentId));
+            QFile copy(StudyEntity::documentDataFilePath(studyId, copyId));
+            copyEqual = original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly)
+                        && original.size() == copy.size() && original.readAll() == copy.readAll();
+        }
+    }
     study->remove();
 
     bench::figure("document_select_10min_gui_block_ms", blockMs, 1, "ms (target < %.0f ms)", kSelectTargetMs);
@@ -194,7 +226,13 @@ QStringList benchLongDocuments()
     bench::difference("document_load_10min_held_mb", ok ? wholeMb : qQNaN(), 1, "MB");
     bench::figure("document_open_10min_gui_block_ms", openBlockMs, 1, "ms");
     bench::figure("document_open_10min_ready_ms", openReadyMs, 1, "ms");
+    bench::figure("document_duplicate_10min_gui_block_ms", duplicateBlockMs, 1, "ms (target < %.0f ms)", kDuplicateTargetMs);
+    bench::figure("document_duplicate_10min_ready_ms", duplicateReadyMs, 1, "ms");
+    bench::figure("document_duplicate_10min_copy_equal", copyEqual ? 1 : 0, 0, "(1: the copy's data file equals the original's)");
+    QStringList missed;
     if (blockMs < 0 || blockMs >= kSelectTargetMs)
-        return {QStringLiteral("document_select_10min_gui_block_ms")};
-    return {};
+        missed << QStringLiteral("document_select_10min_gui_block_ms");
+    if (duplicateBlockMs < 0 || duplicateBlockMs >= kDuplicateTargetMs || !copyEqual)
+        missed << QStringLiteral("document_duplicate_10min_gui_block_ms");
+    return missed;
 }

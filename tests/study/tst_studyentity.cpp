@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -543,6 +544,78 @@ private slots:
         QVERIFY(!study->duplicateDoc(&module, source->id()));
         QCOMPARE(countRows("documents", "1", {}), before + 1);
         QCOMPARE(study->documentList().size(), 3);
+        QVERIFY(study->remove());
+    }
+
+    // The copy made off the window: the same copy as one made at once (rows, data file, file
+    // links, tags, number), or, refused, nothing of it in the archive or the study, with why.
+    void duplicateDocInBackground_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("stored") << "";
+        QTest::newRow("the source's data file is gone") << "no source file";
+        QTest::newRow("the copy's data file cannot be written") << "blocked";
+        QTest::newRow("no such document") << "no document";
+    }
+    void duplicateDocInBackground()
+    {
+        QFETCH(QString, fault);
+        QScopedPointer<StudyEntity> study(rows.makeStudy());
+        auto *source = study->documentList().first();
+        TagsQueryFilter tags;
+        for (const QString &tag : {QString("-1"), QString("-3")})
+            QVERIFY(tags.associateTagToDocument(tag, QString::number(source->id())));
+        const int before = countRows("documents", "1", {});
+        const QString expectedId = LMVModel::getAvailableID("documents", source->idLmv());
+        const int nextId = FakeArchive::value("SELECT max(id) + 1 FROM documents").toInt();
+        const QString blocked = QFileInfo(source->dataFilePath()).dir().filePath(QString::number(nextId));
+        if (fault == "blocked")
+            QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+        if (fault == "no source file")
+            QVERIFY(QFile::remove(source->dataFilePath()));
+        auto undo = qScopeGuard([&] { QDir(blocked).removeRecursively(); });
+
+        QSignalSpy ended(study.data(), &StudyEntity::documentDuplicated);
+        QSignalSpy duplicating(study.data(), &StudyEntity::duplicatingChanged);
+        const int sourceId = fault == "no document" ? 999999 : source->id();
+        if (fault == "no document") {
+            QVERIFY(!study->duplicateDocInBackground(&module, sourceId));
+            QVERIFY(!study->lastError().isEmpty());
+            QCOMPARE(ended.count(), 0);
+            QVERIFY(!study->duplicating());
+            return;
+        }
+        QVERIFY2(study->duplicateDocInBackground(&module, sourceId), qPrintable(study->lastError()));
+        QVERIFY(study->duplicating());
+        QCOMPARE(ended.count(), 0); // the outcome always comes later
+        QVERIFY(ended.wait(10000));
+        QVERIFY(!study->duplicating());
+        QCOMPARE(duplicating.count(), 2);
+        const QVariantList outcome = ended.first();
+        QCOMPARE(outcome.at(0).toInt(), sourceId);
+        if (!fault.isEmpty()) {
+            QVERIFY(!outcome.at(2).toBool());
+            QVERIFY(!outcome.at(3).toString().isEmpty());
+            QCOMPARE(outcome.at(1).toInt(), -1);
+            QCOMPARE(countRows("documents", "1", {}), before);
+            QCOMPARE(countRows("documents_tags", "document_id = ?", {nextId}), 0);
+            QCOMPARE(study->documentList().size(), 2);
+            QVERIFY(study->remove());
+            return;
+        }
+        QVERIFY2(outcome.at(2).toBool(), qPrintable(outcome.at(3).toString()));
+        const int copyId = outcome.at(1).toInt();
+        QCOMPARE(study->documentList().size(), 3);
+        auto *copy = qobject_cast<FakeDocument *>(study->documentList().last());
+        QVERIFY(copy && copy->id() == copyId && copyId != source->id());
+        QCOMPARE(copy->idLmv(), expectedId);
+        QCOMPARE(FakeArchive::value("SELECT id_lmv FROM documents WHERE id = ?", {copyId}).toString(), expectedId);
+        QCOMPARE(readAll(copy->dataFilePath()), readAll(source->dataFilePath()));
+        QCOMPARE(countRows("documents_files", "document_id = ?", {copyId}), 2);
+        QCOMPARE(tags.countTagsForDocument(QString::number(copyId)), 2);
+        FakeDocument back;
+        QVERIFY(back.load(copyId));
+        QCOMPARE(back.label(), QString("doc0"));
         QVERIFY(study->remove());
     }
 

@@ -438,6 +438,55 @@ TestCase {
         study.destroy()
     }
 
+    Component {
+        id: duplicatingStudy
+        QtObject {
+            property string plugin_uuid: ""
+            property bool starts: true
+            property var asked: []
+            signal documentDuplicated(int sourceId, int copyId, bool ok, string reason)
+            function duplicateDocInBackground(plugin, docId) { asked.push(docId); return starts }
+            function lastError() { return "The analysis module of the study is not loaded." }
+        }
+    }
+
+    // A copy is made off the window: its end, not the call, selects it or says why it failed,
+    // and only the end of the copy asked for counts.
+    function test_duplicateEndsLater() {
+        var d = loggedDashboard()
+        d.openArchive()
+        var archive = waitForScreen("archive")
+        tryVerify(function() { return archive.studiesPanel !== null && archive.studiesPanel.fullyLoaded })
+        var utils = findChild(archive, "documentUtils")
+        var dialog = findChild(window.contentItem, "errorGeneric")
+        var study = createTemporaryObject(duplicatingStudy, test)
+        var done = []
+        verify(utils.duplicateDoc(study, 7, function(copyId) { done.push(copyId) }))
+        compare(study.asked, [7])
+        compare(done, [])
+        study.documentDuplicated(8, 31, true, "")
+        compare(done, [])
+        study.documentDuplicated(7, 30, true, "")
+        compare(done, [30])
+        study.documentDuplicated(7, 32, true, "")
+        compare(done, [30], "heard once")
+        verify(!dialog.visible)
+
+        verify(utils.duplicateDoc(study, 7, function(copyId) { done.push(copyId) }))
+        study.documentDuplicated(7, -1, false, "The document's data file could not be written: No space left on device")
+        tryVerify(function() { return dialog.visible })
+        compare(dialog.text, "An error occurred!\nThe document's data file could not be written: No space left on device")
+        compare(done, [30])
+        dialog.close()
+        tryVerify(function() { return !dialog.visible })
+
+        study.starts = false
+        verify(!utils.duplicateDoc(study, 7, function(copyId) { done.push(copyId) }))
+        tryVerify(function() { return dialog.visible })
+        compare(dialog.text, "An error occurred!\nThe analysis module of the study is not loaded.")
+        dialog.close()
+    }
+
     // Where the system has no program for local pages, the manual's link, button and menu entry say
     // so with the manual's path instead of doing nothing.
     function test_manualWithoutAProgramSaysWhere() {
