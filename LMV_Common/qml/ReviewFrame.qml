@@ -157,8 +157,13 @@ Rectangle {
 
     function goHome() {
         goBack()
-        if (typeof singleStudyWindow !== "undefined" && singleStudyWindow)
-            singleStudyWindow.close()
+        // The study window gives way to the dashboard (it asks nothing then).
+        if (typeof singleStudyWindow !== "undefined" && singleStudyWindow) {
+            if (typeof singleStudyWindow.dismiss === "function")
+                singleStudyWindow.dismiss()
+            else
+                singleStudyWindow.close()
+        }
         if (typeof showDashboardScreen === "function")
             showDashboardScreen()
         else if (typeof mainItem !== "undefined" && mainItem && typeof mainItem.showDashboardScreen === "function")

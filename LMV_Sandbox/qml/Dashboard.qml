@@ -320,7 +320,8 @@ Item {
             objectName: "exitButton"
             bt_label: qsTr("exit")
             img_source: "qrc:/images/exit.png"
-            onClicked: quitDialog.open()
+            // The window's quit question, its text made now (a save may be under way).
+            onClicked: mainItem.askLeave("quit")
         }
     }
 

@@ -105,7 +105,10 @@ Window {
         var d = confirmDocumentReAnalize
         backPressed()
         if (singleStudyWindow) {
-            singleStudyWindow.close()
+            if (typeof singleStudyWindow.dismiss === "function")
+                singleStudyWindow.dismiss()
+            else
+                singleStudyWindow.close()
             singleStudyWindow.destroy()
         }
         d.plugin.currentStudy = d.study

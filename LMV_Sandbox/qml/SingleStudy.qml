@@ -51,20 +51,38 @@ Window {
 
     function refreshStudy() { studyView.refreshStudy() }
 
+    // A note typed and not saved is given up only when the operator says so.
     function step(delta) {
         var next = Logic.stepIndex(study_idx, delta, rowCount)
         if (next === study_idx)
             return
-        study_idx = next
-        reloadStudy()
-        studyView.refreshStudy()
+        studyView.whenNoteSettled(function() {
+            study_idx = next
+            reloadStudy()
+            studyView.refreshStudy()
+        })
     }
 
     onPreviousPressed: step(-1)
     onNextPressed: step(1)
     onBackPressed: close()
 
+    // Closes without asking about the note: the window gives way to what replaces it (a new
+    // document, a re-analysis, Home) or its study is deleted.
+    property bool dismissed: false
+    function dismiss() {
+        dismissed = true
+        close()
+    }
+
     onClosing: {
+        // Closed by the operator (the window's close button, Back) with a note typed and not
+        // saved: it stays open unless the note is discarded.
+        if (!dismissed && studyView.noteUnsaved) {
+            close.accepted = false
+            studyView.whenNoteSettled(function() { singleStudyWindow.dismiss() })
+            return
+        }
         var studyId = currentStudyId
         if (studies_model)
             studies_model.refresh()

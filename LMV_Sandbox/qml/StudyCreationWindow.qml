@@ -172,7 +172,9 @@ Window {
         }
     }
 
-    // A new patient from the DICOM data; a failed save is reported and the wizard stays.
+    // A new patient from the DICOM data; a failed save is reported and the wizard stays. It is
+    // stored at the file's choice, as one added on the patient page is: the next pages read the
+    // study's patient by its row id, and a wizard left later keeps the patient in the registry.
     function createDicomPatient(keepId) {
         var fields = Logic.dicomPatientFields(dicom_data, keepId)
         var patient = Qt.createQmlObject("import QtQuick 2.0; import Brivane 1.0; Patient {}", wizard)

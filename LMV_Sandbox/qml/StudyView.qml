@@ -17,6 +17,11 @@ Item {
     property string noteBeforeEdit: ""
     property int numChr: 0
     property bool editingNote: false
+    // The study whose note is being edited: read again (a review closed over it), it keeps the
+    // text typed so far.
+    property var noteStudyId: -1
+    // A note typed and not saved: leaving the study asks first, as a form with changes does.
+    readonly property bool noteUnsaved: editingNote && Logic.truncateNote(noteArea.text) !== noteBeforeEdit
     property var protocolChips: []
     readonly property bool canWrite: authenticationManager.canWriteArchives()
     readonly property bool successDialog: settingsManager.getConfigSettingValue("SUCCESSFUL_EXPORT_DIALOG") === true
@@ -70,8 +75,10 @@ Item {
             chips.push({ "id": list[i].id, "name": list[i].name })
         protocolChips = chips
         currentPlugin = pluginManager.getPlugin(study.plugin_uuid) || currentPlugin
-        noteArea.text = study.notes
-        editingNote = false
+        if (!editingNote || study.id !== noteStudyId) {
+            noteArea.text = study.notes
+            editingNote = false
+        }
         if (archivePanel && archivePanel.studiesTable.selectedCount === 1)
             archivePanel.selectStudy(study.id)
     }
@@ -117,6 +124,7 @@ Item {
         if (!canWrite || editingNote)
             return
         noteBeforeEdit = study ? study.notes : ""
+        noteStudyId = study ? study.id : -1
         editingNote = true
         noteArea.forceActiveFocus()
     }
@@ -138,6 +146,17 @@ Item {
         study.notes = noteBeforeEdit
         noteArea.text = noteBeforeEdit
         editingNote = false
+    }
+
+    // Runs `proceed` once the note is settled: at once when nothing typed is unsaved, else when
+    // the operator agrees to discard it (the note before editing is put back first).
+    function whenNoteSettled(proceed) {
+        if (!noteUnsaved) {
+            proceed()
+            return
+        }
+        discardNoteDialog.proceed = proceed
+        discardNoteDialog.open()
     }
 
     // --- study report ---
@@ -310,7 +329,7 @@ Item {
             archivePanel.studiesTable.clearSelection()
         if (after.close) {
             if (singleStudyWindow)
-                singleStudyWindow.close()
+                singleStudyWindow.dismiss()
             return
         }
         singleStudyWindow.study_idx = after.index
@@ -747,7 +766,7 @@ Item {
             return null
         }
         if (singleStudyWindow)
-            singleStudyWindow.close()
+            singleStudyWindow.dismiss()
         window.show()
         return window
     }
@@ -787,6 +806,27 @@ Item {
         icon: 3
         text: qsTr("An error occurred!") + (reason !== "" ? "\n" + reason : "")
         onClosed: reason = ""
+    }
+    // Before the window closes or steps to another study with a note typed and not saved.
+    LMVDialog {
+        id: discardNoteDialog
+        objectName: "discardNoteDialog"
+        property var proceed: null
+        icon: 2
+        title: qsTr("Discard changes?")
+        text: qsTr("Are you sure you want to discard changes?")
+        standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
+        onYes: {
+            var next = proceed
+            proceed = null
+            sheet.cancelNotes()
+            if (next)
+                next()
+        }
+        onNo: {
+            proceed = null
+            noteArea.forceActiveFocus()
+        }
     }
     LMVDialog {
         id: errorExportReport0

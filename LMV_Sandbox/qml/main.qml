@@ -106,6 +106,10 @@ ApplicationWindow {
     property string leaveNotice: ""
     // Ends the program (a test gives one that only counts).
     property var quitter: function() { Qt.quit() }
+    // The question open ("logout" or "quit"), and a save that failed while it was open: the answer
+    // counts for the state when it is given, not the one the question described.
+    property string askedLeave: ""
+    property var failedWhileAsked: null
 
     function askLeave(kind) {
         var screen = mainLoader.item
@@ -120,7 +124,22 @@ ApplicationWindow {
         }
         var dialog = kind === "quit" ? quitDialog : logoutDialog
         dialog.text = question.text
+        askedLeave = kind
+        failedWhileAsked = null
         dialog.open()
+    }
+
+    // Yes to the question. A save that failed since it was asked keeps its data on the screen, and
+    // the question no longer says what leaving would lose: nothing is left, and the window says why.
+    function answerLeave(kind) {
+        var failure = askedLeave === kind ? failedWhileAsked : null
+        askedLeave = ""
+        failedWhileAsked = null
+        if (failure) {
+            leaveNotice = ShellLogic.leaveStoppedText(kind, failure.description, failure.reason)
+            return
+        }
+        leave(kind)
     }
 
     // Leaves now, or once the saves under way are stored.
@@ -158,6 +177,10 @@ ApplicationWindow {
         leaveNotice = ""
     }
 
+    function leaveQuestionOpen() {
+        return askedLeave === "quit" ? quitDialog.visible : askedLeave === "logout" ? logoutDialog.visible : false
+    }
+
     Connections {
         target: Brivane.DocumentSaves
         function onEnded(description, ok, reason, unattended) {
@@ -170,6 +193,9 @@ ApplicationWindow {
                 // The screen keeps the data unsaved and says why: leaving stops here.
                 mainItem.leaveNotice = ShellLogic.leaveStoppedText(mainItem.pendingLeave, description, reason)
                 mainItem.pendingLeave = ""
+            } else if (!ok && mainItem.leaveQuestionOpen()) {
+                // The question said this save would be stored first: its answer no longer holds.
+                mainItem.failedWhileAsked = { "description": description, "reason": reason }
             }
             // Once the screen has taken the outcome in.
             if (mainItem.pendingLeave !== "")
@@ -378,7 +404,7 @@ ApplicationWindow {
         // Set when asked: what the screen shown would lose, or the save waited for.
         text: ShellLogic.quitQuestion("")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
-        onYes: mainItem.leave("quit")
+        onYes: mainItem.answerLeave("quit")
     }
 
     LMVDialog {
@@ -387,7 +413,7 @@ ApplicationWindow {
         icon: 2
         title: qsTr("Log out?")
         standardButtons: lmvGlobalStyle.buttonYes | lmvGlobalStyle.buttonNo
-        onYes: mainItem.leave("logout")
+        onYes: mainItem.answerLeave("logout")
     }
 
     // The outcome of a save whose screen was gone before it ended.

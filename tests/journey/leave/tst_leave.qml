@@ -6,8 +6,9 @@ import "qrc:/qml/shellLogic.js" as ShellLogic
 
 // Logout and Quit in the real main window with both plug-ins of the build: over every screen state
 // that holds work, both ask what would be lost, and both wait for a document being saved, saying
-// so. A save that fails while Logout waits stops the logout and says what was not stored; what is
-// done after logging in again is in the archive for the next start.
+// so. A save that fails while Logout waits, or before its question is answered, stops the leaving
+// and says what was not stored; what is done after logging in again is in the archive for the next
+// start.
 TestCase {
     id: test
     name: "Leave"
@@ -424,6 +425,84 @@ TestCase {
         verify(dialog.text.indexOf(") was not stored.\n") > 0, dialog.text)
         verify(dialog.text.indexOf("Input/output error") > 0, dialog.text)
         dialog.close()
+    }
+
+    // Logout or Quit asked while an FMD examination is being saved, answered Yes only once the save
+    // has ended: a save that failed meanwhile keeps the operator logged in (the program open) and
+    // the window says what was not stored; a save that was stored leaves.
+    function test_6_answeredAfterTheSaveEnded_data() {
+        return [{ tag: "failed, logout", kind: "logout", fail: true },
+                { tag: "failed, quit", kind: "quit", fail: true },
+                { tag: "stored, logout", kind: "logout", fail: false },
+                { tag: "stored, quit", kind: "quit", fail: false }]
+    }
+    function test_6_answeredAfterTheSaveEnded(data) {
+        var s = openAnalysis(FMD, FMD.modalityTypeFMD(), fmdStudy)
+        s.measuredFrames = 3
+        s.data_void = false
+        s.data_saved = false
+        var documents = journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id])
+        journey.holdSave(data.fail)
+        verify(s.createAndSaveDocument())
+        tryVerify(function() { return journey.saveHeld() }, 20000, "the save reaches its worker")
+
+        var dialog = ask(data.kind)
+        compare(dialog.text, data.kind === "quit"
+                ? "The document being saved is stored before the program ends.\nAre you sure you want to quit Lumevia?"
+                : "The document being saved is stored before you are logged out.\nAre you sure you want to log out?")
+        journey.releaseSave()
+        tryVerify(function() { return !s.savingDocument }, 30000, "the save ends")
+        verify(!DocumentSaves.busy)
+        verify(dialog.visible, "the question waits for its answer")
+        var box = child(window.contentItem, "leaveBox")
+        if (data.fail) {
+            var notice = child(s, "saveNotice")
+            tryVerify(function() { return notice.opened }, 5000, "the screen says the save failed")
+            verify(notice.text.indexOf("Input/output error") > 0, notice.text)
+            notice.close()
+            tryVerify(function() { return !notice.visible })
+            verify(!box.visible)
+            shot("4_" + data.kind + "_asked_save_failed")
+        }
+        answerYes(dialog)
+        if (!data.fail) {
+            if (data.kind === "quit") {
+                tryCompare(test, "quits", 1)
+            } else {
+                waitForScreen("loginScreen")
+                verify(!authenticationManager.isLoggedIn())
+            }
+            compare(journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id]),
+                    documents + 1)
+            return
+        }
+        // Nothing was left: the screen keeps its data, the window says what was not stored and why.
+        var text = child(box, "leaveText")
+        verify(box.visible)
+        var first = data.kind === "quit" ? "The program did not quit: the document \"" : "You were not logged out: the document \""
+        verify(text.text.indexOf(first) === 0, text.text)
+        verify(text.text.indexOf("(patient Lena Conti, study of ") > 0, text.text)
+        verify(text.text.indexOf("was not stored.") > 0, text.text)
+        verify(text.text.indexOf("Input/output error") > 0, text.text)
+        compare(child(box, "leaveButton").text, "OK")
+        wait(300)
+        compare(quits, 0)
+        verify(authenticationManager.isLoggedIn())
+        compare(screen(), s)
+        verify(!s.data_saved)
+        compare(journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id]), documents)
+        shot("5_" + data.kind + "_answered_after_failure")
+        mouseClick(child(box, "leaveButton"))
+        verify(!box.visible)
+
+        // Asked again, the question says what is on the screen now.
+        dialog = ask(data.kind)
+        compare(dialog.text, "The recorded data are not saved and will be lost.\n"
+                + (data.kind === "quit" ? "Are you sure you want to quit Lumevia?" : "Are you sure you want to log out?"))
+        mouseClick(child(dialog.contentItem, "dialogNo"))
+        tryVerify(function() { return !dialog.visible })
+        compare(quits, 0)
+        verify(authenticationManager.isLoggedIn())
     }
 
     // The settings are saved when their screen is left: Logout and Quit leave it as Home does.

@@ -431,6 +431,119 @@ TestCase {
         compare(sheet.study.notes, "refused note")
     }
 
+    // A click on the study window's note, then keys typed into it.
+    function typeNote(w, text) {
+        if (!w.active) {
+            w.requestActivate()
+            tryVerify(function() { return w.active }, 5000, "the study window takes the keys")
+        }
+        waitForRendering(w.contentItem)
+        mouseClick(w.studyView.noteArea)
+        verify(w.studyView.editingNote)
+        for (var i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+
+    // A note typed and not saved: the window's close button, Back and the arrows ask first, as a
+    // form with changes does. No keeps the window, the study and the typed note; Yes puts the
+    // stored note back and goes on. Nothing typed, or the note saved, goes on without a question.
+    function test_unsavedNoteAsksBeforeLeaving_data() {
+        return [{ tag: "close button", leave: "close", typed: "typed note" },
+                { tag: "back", leave: "back", typed: "typed note" },
+                { tag: "next arrow", leave: "next", typed: "typed note" },
+                { tag: "previous arrow", leave: "previous", typed: "typed note" },
+                { tag: "nothing typed", leave: "next", typed: "" },
+                { tag: "note saved", leave: "close", typed: "saved note", save: true }]
+    }
+    function test_unsavedNoteAsksBeforeLeaving(data) {
+        var w = singleStudy(1)
+        var sheet = w.studyView
+        var dialog = findChild(sheet, "discardNoteDialog")
+        var leave = function() {
+            if (data.leave === "close")
+                w.close()
+            else if (data.leave === "back")
+                w.backPressed()
+            else
+                mouseClick(findChild(w.contentItem, data.leave === "next" ? "nextStudyButton" : "previousStudyButton"))
+        }
+        typeNote(w, data.typed)
+        compare(sheet.noteArea.text, data.typed)
+        if (data.save)
+            mouseClick(findChild(sheet, "noteSave"))
+        var asks = data.typed !== "" && !data.save
+        if (asks) {
+            leave()
+            tryVerify(function() { return dialog.opened }, 3000, "the question opens")
+            compare(dialog.title, "Discard changes?")
+            compare(dialog.text, "Are you sure you want to discard changes?")
+            mouseClick(findChild(dialog.contentItem, "dialogNo"))
+            tryVerify(function() { return !dialog.visible })
+            verify(w.visible)
+            compare(w.study_idx, 1)
+            compare(sheet.study.id, ids.s[1])
+            verify(sheet.editingNote)
+            compare(sheet.noteArea.text, data.typed)
+            leave()
+            tryVerify(function() { return dialog.opened }, 3000, "asked again")
+            mouseClick(findChild(dialog.contentItem, "dialogYes"))
+        } else {
+            leave()
+            wait(50)
+            verify(!dialog.visible)
+        }
+        if (data.leave === "close" || data.leave === "back") {
+            tryVerify(function() { return !w.visible }, 3000, "the window closes")
+            // Closed, the window deletes itself.
+            windows = []
+        } else {
+            var index = data.leave === "next" ? 2 : 0
+            compare(w.study_idx, index)
+            compare(sheet.study.id, ids.s[index])
+            verify(!sheet.editingNote)
+            compare(sheet.noteArea.text, "")
+        }
+        if (data.typed !== "")
+            compare(archiveFixture.count("studies WHERE notes = '" + data.typed + "'"), data.save ? 1 : 0)
+    }
+
+    // The study read again while its note is being typed (a review window closed over it): the
+    // typed note stays in the editor. The study deleted from the sheet closes the window without
+    // asking about the note: there is no study left to keep it for.
+    function test_typedNoteSurvivesReadingTheStudyAgain() {
+        var w = singleStudy(2)
+        var sheet = w.studyView
+        sheet.beginNote()
+        sheet.noteArea.text = "typed note"
+        var before = sheet.study
+        w.reloadStudy()
+        verify(sheet.study !== before, "read again")
+        verify(sheet.editingNote)
+        compare(sheet.noteArea.text, "typed note")
+        verify(sheet.noteUnsaved)
+        var dialog = findChild(sheet, "discardNoteDialog")
+        sheet.deleteStudy()
+        verify(!dialog.visible)
+        tryVerify(function() { return !w.visible }, 3000, "the window closes")
+        windows = []
+        compare(archiveFixture.count("studies"), 2)
+    }
+
+    // Picture of the study window for scripts/show_note_question.sh: the question over a typed note
+    // when the window's close button is clicked.
+    function test_zz_noteQuestionPicture() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures only for scripts/show_note_question.sh")
+        var w = singleStudy(1)
+        var sheet = w.studyView
+        typeNote(w, "Check the left bulb again at the next visit")
+        w.close()
+        var dialog = findChild(sheet, "discardNoteDialog")
+        tryCompare(dialog, "opened", true)
+        wait(600)
+        grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_note_question.png")
+    }
+
     // A protocol deleted after it was listed is not attached: no chip, and the sheet says why.
     function test_deletedProtocolIsNotAttached() {
         var w = singleStudy(0)

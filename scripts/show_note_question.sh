@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Pictures under Xvfb (1024 x 768) the study window asking before its close button drops a note
+# typed and not saved (study_note_question.png):
+#   scripts/show_note_question.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
+# Needs a configured build folder. Not run by CI.
+window_test=1
+source "$(dirname "$0")/window_setup.sh"
+test_in_window tst_archive_qml Screens::test_zz_noteQuestionPicture
+ls "$out"/study_note_question.png
