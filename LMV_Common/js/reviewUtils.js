@@ -27,6 +27,17 @@ function valueText(value, decimals, nullValue) {
     return Number(value).toFixed(decimals)
 }
 
+// The documents of a study that are stored (they have their row): one being saved joins the
+// study before its save ends, and one whose save fails leaves it again.
+function storedDocuments(documents) {
+    var out = []
+    for (var i = 0; documents && i < documents.length; ++i) {
+        if (documents[i] && documents[i].id > 0)
+            out.push(documents[i])
+    }
+    return out
+}
+
 // Save: something changed and the operator may write archives.
 function canSave(modified, canWrite) { return modified === true && canWrite === true }
 
