@@ -66,8 +66,13 @@ function localPath(fileUrl) {
     }
 }
 
-// What a finished report says: it is written, and where. A report is written in the background,
-// so its end is always said, whatever the success dialog's setting.
+// Whether an export's end is said: a failure always; a success only when the build's success
+// dialog is asked for (SUCCESSFUL_EXPORT_DIALOG), for every export alike.
+function exportOutcomeShown(ok, successDialogEnabled) {
+    return ok !== true || successDialogEnabled === true
+}
+
+// What a finished report says, when its success is said: it is written, and where.
 function reportDoneText(fileUrl) {
     return "Export successfully completed!\nThe report was saved as " + localPath(fileUrl)
 }
