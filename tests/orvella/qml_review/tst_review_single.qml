@@ -394,6 +394,8 @@ Item {
             var imt = openReview(reviewFixture.makeImt(false))
             wait(500)
             grabImage(imt).save(reviewFixture.shotFolder + "/review_imt.png")
+            // The build's success dialog asked for (read as the screen is made).
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", true)
             var plaque = openReview(reviewFixture.makePlaque(38.25, false))
             plaque.canvas.selectedElement = plaque.canvas.elements()[3]
             wait(500)
@@ -411,13 +413,24 @@ Item {
             grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_export_failed.png")
             plaque.exportDoneDialog.close()
             // A written report, with the build's success dialog: where it went.
-            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", true)
             reviewFixture.answerFileDialog(reviewFixture.tempFile("plaque report.pdf"))
             plaque.startExport("pdf")
             tryCompare(plaque.exportDoneDialog, "opened", true, 20000)
             wait(300)
             grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_report_written.png")
             plaque.exportDoneDialog.close()
+            // Without it (the build's default), the written report ends silently.
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            var silent = openReview(reviewFixture.makePlaque(38.25, false))
+            var file = reviewFixture.tempFile("plaque report silent.pdf")
+            reviewFixture.answerFileDialog(file)
+            silent.startExport("pdf")
+            tryVerify(function() { return reviewFixture.readFile(file).length > 1000 }, 20000, "the report is written")
+            tryVerify(function() { return !silent.reportPending }, 20000, "the report ends")
+            tryCompare(findChild(silent, "reportProgress"), "visible", false)
+            wait(300)
+            verify(!silent.exportDoneDialog.opened)
+            grabImage(silent).save(reviewFixture.shotFolder + "/review_plaque_report_silent.png")
         }
     }
 }
