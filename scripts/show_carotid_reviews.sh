@@ -7,7 +7,9 @@
 # after the cuts (the IMT warning with its reason), and a save the archive refuses
 # with its reason, tags the archive refuses at Save, a reader going back from a changed review
 # (Discard or stay), and the study's video gone from its folder; the plaque review's export menu,
-# a results file the disk refuses and a written PDF report saying where it went (review_*.png):
+# a results file the disk refuses and a written PDF report saying where it went, as the build's
+# success dialog (SUCCESSFUL_EXPORT_DIALOG) asks, and, without it, a written report ending silently
+# (review_*.png):
 #   scripts/show_carotid_reviews.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 # Needs a configured build folder and ffmpeg. Not run by CI.
 window_test=1

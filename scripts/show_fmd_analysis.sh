@@ -3,7 +3,9 @@
 # refused before the setup), B-mode and Doppler setup pages, the notice saying why the diameter is
 # missing (fmd_analysis_roi_cuts_wall.png), a recording with the three graphs,
 # phase bands and the Doppler overlay, the saving state ("Saving…" with its progress over the picture,
-# fmd_analysis_5_saving.png, and a click on Home refused with why, fmd_analysis_5_saving_refused.png);
+# fmd_analysis_5_saving.png, and a click on Home refused with why, fmd_analysis_5_saving_refused.png),
+# the screen once a review opened from its list is closed (the list closed with it,
+# fmd_analysis_review_closed.png);
 # the B-mode ROI drawn again over a
 # Doppler ROI (Escape keeping the one before, the new one moved), one click on Next (no refusal, then
 # the refused second click) and a calibration typed into its editor, first refused with the editor

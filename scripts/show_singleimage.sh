@@ -7,8 +7,9 @@
 # IMT is missing (singleimage_missing_reason.png) and Save refused with nothing measured
 # (singleimage_save_refused.png), the ROI's top edge in the near wall: no diameter, the IMT and the
 # notice saying why (singleimage_near_wall_cut.png), the unsaved-data question, a border being traced, and the plaque
-# page with borders, centre line, three plaques and the results of the selected one, and a plaque
-# finish refused with its reason. Needs
+# page with borders, centre line, three plaques and the results of the selected one, a plaque
+# finish refused with its reason, and the question once the plaques are saved, naming the IMT measured
+# and not saved (singleimage_question_after_plaque.png). Needs
 # build/tests/bin/orvella_singleimage_shots (cmake --build build --target orvella_singleimage_shots).
 # Not run by CI.
 # Usage: scripts/show_singleimage.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)

@@ -27,6 +27,17 @@ function valueText(value, decimals, nullValue) {
     return Number(value).toFixed(decimals)
 }
 
+// The documents of a study that are stored (they have their row): one being saved joins the
+// study before its save ends, and one whose save fails leaves it again.
+function storedDocuments(documents) {
+    var out = []
+    for (var i = 0; documents && i < documents.length; ++i) {
+        if (documents[i] && documents[i].id > 0)
+            out.push(documents[i])
+    }
+    return out
+}
+
 // Save: something changed and the operator may write archives.
 function canSave(modified, canWrite) { return modified === true && canWrite === true }
 
@@ -55,8 +66,13 @@ function localPath(fileUrl) {
     }
 }
 
-// What a finished report says: it is written, and where. A report is written in the background,
-// so its end is always said, whatever the success dialog's setting.
+// Whether an export's end is said: a failure always; a success only when the build's success
+// dialog is asked for (SUCCESSFUL_EXPORT_DIALOG), for every export alike.
+function exportOutcomeShown(ok, successDialogEnabled) {
+    return ok !== true || successDialogEnabled === true
+}
+
+// What a finished report says, when its success is said: it is written, and where.
 function reportDoneText(fileUrl) {
     return "Export successfully completed!\nThe report was saved as " + localPath(fileUrl)
 }

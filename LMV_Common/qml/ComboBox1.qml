@@ -27,6 +27,44 @@ ComboBox {
     width: width_rect
     implicitWidth: width_rect
 
+    // Made inside an asynchronous loader (the main window makes its screens so), the box's entries
+    // reach its drop-down in reverse order, each put at its model index among those already
+    // there: the list showed 5, 40, 10, 35, ... and a choice took the row it was shown on, not the
+    // entry (the calibration line kept its 25 mm). Once they are there, they are put back in the
+    // model's order.
+    function orderEntries() {
+        var menu = control.__popup
+        if (!menu)
+            return
+        for (var i = 0; i < menu.items.length; ++i) {
+            var entry = entryText(i)
+            if (entry === null)
+                return
+            for (var j = i; j < menu.items.length; ++j) {
+                if (menu.items[j].text !== entry)
+                    continue
+                if (j !== i) {
+                    var item = menu.items[j]
+                    menu.removeItem(item)
+                    menu.insertItem(i, item)
+                }
+                break
+            }
+        }
+    }
+    // The text of the model's entry `i`; null while it is not made yet.
+    function entryText(i) {
+        try {
+            return control.textAt(i)
+        } catch (e) {
+            return null
+        }
+    }
+    Connections {
+        target: control.__popup
+        function onItemsChanged() { Qt.callLater(control.orderEntries) }
+    }
+
     style: ComboBoxStyle {
         dropDownButtonWidth: 11
         textColor: control.enabled ? lmvGlobalStyle.textComboBox1Color : lmvGlobalStyle.disabledTextColor

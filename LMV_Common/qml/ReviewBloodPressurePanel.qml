@@ -36,7 +36,8 @@ Rectangle {
 
     signal editingEnabled()
 
-    function startEditing() {
+    // `clicked`: the value clicked ("systolic" or "diastolic"), whose box takes the keys at once.
+    function startEditing(clicked) {
         if (editing || !document)
             return
         rememberedSystolic = systolic
@@ -45,6 +46,14 @@ Rectangle {
         diastolicField.text = diastolic > 0 ? String(diastolic) : ""
         editing = true
         editingEnabled()
+        focusField(PressureKeys.openingField(clicked))
+    }
+
+    // Gives the keys to a box with its text selected: what is typed replaces the old value.
+    function focusField(name) {
+        var field = name === "diastolic" ? diastolicField : systolicField
+        field.forceActiveFocus(Qt.TabFocusReason)
+        field.selectAll()
     }
 
     function cancelEditing() {
@@ -145,8 +154,8 @@ Rectangle {
         visible: !control.editing
         Repeater {
             model: [
-                { "label": qsTr("Systolic [mmHg]"), "value": control.systolic, "tip": qsTr("Edit the systolic value [mmHg]"), "name": "systolicValue" },
-                { "label": qsTr("Diastolic [mmHg]"), "value": control.diastolic, "tip": qsTr("Edit the diastolic value [mmHg]"), "name": "diastolicValue" }
+                { "label": qsTr("Systolic [mmHg]"), "value": control.systolic, "tip": qsTr("Edit the systolic value [mmHg]"), "name": "systolicValue", "field": "systolic" },
+                { "label": qsTr("Diastolic [mmHg]"), "value": control.diastolic, "tip": qsTr("Edit the diastolic value [mmHg]"), "name": "diastolicValue", "field": "diastolic" }
             ]
             delegate: Row {
                 spacing: 10
@@ -162,7 +171,7 @@ Rectangle {
                         cursorShape: Qt.PointingHandCursor
                         ToolTip.visible: containsMouse
                         ToolTip.text: modelData.tip
-                        onClicked: control.startEditing()
+                        onClicked: control.startEditing(modelData.field)
                     }
                 }
             }
@@ -192,8 +201,8 @@ Rectangle {
             validator: RegularExpressionValidator { regularExpression: ReviewUtils.pressurePattern }
             background: Rectangle { color: "#1b1b1b"; border.color: control.sysValid ? "#555555" : "red" }
             Keys.onReleased: control.typed("systolic", text)
-            KeyNavigation.tab: diastolicField
-            KeyNavigation.backtab: diastolicField
+            Keys.onTabPressed: control.focusField(PressureKeys.tabTarget("systolic"))
+            Keys.onBacktabPressed: control.focusField(PressureKeys.tabTarget("systolic"))
         }
         TextButton {
             objectName: "cancelButton"
@@ -215,8 +224,8 @@ Rectangle {
             validator: RegularExpressionValidator { regularExpression: ReviewUtils.pressurePattern }
             background: Rectangle { color: "#1b1b1b"; border.color: control.diaValid ? "#555555" : "red" }
             Keys.onReleased: control.typed("diastolic", text)
-            KeyNavigation.tab: systolicField
-            KeyNavigation.backtab: systolicField
+            Keys.onTabPressed: control.focusField(PressureKeys.tabTarget("diastolic"))
+            Keys.onBacktabPressed: control.focusField(PressureKeys.tabTarget("diastolic"))
         }
         TextButton {
             objectName: "savePressureButton"

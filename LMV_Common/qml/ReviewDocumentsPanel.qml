@@ -18,11 +18,12 @@ Popup {
 
     readonly property color screenColorOn: typeof colorOn !== "undefined" ? colorOn : gs.colorOn
     readonly property var study: plugin_ ? plugin_.currentStudy : null
-    // The documents of the study as it stands (a badge shows it before the list is ever opened).
-    readonly property int documentCount: study ? study.documents.length : 0
+    // The stored documents of the study (a badge shows their number before the list is ever
+    // opened): one being saved counts once it is stored.
+    readonly property int documentCount: study ? ReviewUtils.storedDocuments(study.documents).length : 0
 
     function documents() {
-        return study ? study.documents : []
+        return study ? ReviewUtils.storedDocuments(study.documents) : []
     }
 
     function listSavedDocuments() {
@@ -68,8 +69,12 @@ Popup {
                 // Read by the review window on a worker: a long examination opens without a pause.
                 readDocument: true
             })
-            if (window)
+            // The list has done its part: left open (modal) under the review window, it took the
+            // first click on the screen once the review was closed.
+            if (window) {
+                root.close()
                 window.show()
+            }
         } else {
             console.log(component ? component.errorString() : "no review window")
         }

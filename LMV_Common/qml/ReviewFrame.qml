@@ -244,8 +244,8 @@ Rectangle {
     function reportExport(ok, fileUrl, what) {
         if (ok) {
             console.debug(what === "pdf" ? "Document exported to PDF: " + fileUrl : "Document exported to file: " + fileUrl)
-            // A report ends a while after its file was chosen: its end and its file are said.
-            if (what === "pdf" || successDialogShown) {
+            // A report also says where its file went.
+            if (ReviewUtils.exportOutcomeShown(true, successDialogShown)) {
                 exportDoneDialog.icon = 1
                 exportDoneDialog.text = what === "pdf" ? ReviewUtils.reportDoneText(fileUrl)
                                                        : qsTr("Export successfully completed!")

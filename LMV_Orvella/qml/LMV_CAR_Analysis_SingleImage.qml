@@ -111,7 +111,8 @@ Rectangle {
     readonly property bool roiValid: diameterRoi !== null && diameterRoi.valid
     readonly property bool recReady: calibrationValid
     readonly property bool playing: player !== null && player.playbackState !== undefined && (player.playbackState, player.isPlaying())
-    readonly property bool unsavedIMT: Logic.unsavedImt(roiValid, diameterRoi !== null && diameterRoi.modified, processedImage)
+    readonly property bool unsavedIMT: Logic.unsavedImt(roiValid, imtMeasured, diameterRoi !== null && diameterRoi.modified,
+                                                        processedImage)
     readonly property bool unsavedPlaque: Logic.unsavedPlaque(canvas !== null && canvas.centerLine !== null,
                                                               canvas !== null && canvas.modified)
     // A diameter or an IMT measured on this image: without either there is nothing to save.

@@ -101,9 +101,10 @@ function emptyPlaqueTexts() {
 }
 
 // --- saving ----------------------------------------------------------------------------------
-// IMT data are unsaved while a valid ROI is modified or not yet saved on this image.
-function unsavedImt(roiValid, roiModified, processedImage) {
-    return roiValid && (roiModified || !processedImage)
+// IMT data are unsaved while a valid ROI that measured a diameter or an IMT on this image is
+// modified or not yet saved. An ROI that measured nothing holds nothing to lose (Save refuses it).
+function unsavedImt(roiValid, measured, roiModified, processedImage) {
+    return roiValid && measured === true && (roiModified || !processedImage)
 }
 
 // A plaque analysis is unsaved while it has a centre line and the canvas is modified.

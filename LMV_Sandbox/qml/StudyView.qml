@@ -237,7 +237,7 @@ Item {
             fileExportCompleted.open()
         } else if (ok) {
             console.info("study report exported")
-            if (successDialog)
+            if (ReviewUtils.exportOutcomeShown(true, successDialog))
                 showFileExport(true)
             else
                 console.info("successful_export_dialog is disabled")

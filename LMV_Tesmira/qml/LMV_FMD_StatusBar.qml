@@ -14,8 +14,9 @@ Rectangle {
     readonly property bool online: !!screen && screen.online
     // While the document is saved every action on it waits, and says so when clicked.
     readonly property bool saving: !!screen && screen.savingDocument
+    // The study's stored documents: one being saved counts once it is stored.
     readonly property int documentCount: screen && screen.plugin && screen.plugin.currentStudy
-                                         ? screen.plugin.currentStudy.documents.length : 0
+                                         ? ReviewUtils.storedDocuments(screen.plugin.currentStudy.documents).length : 0
 
     color: "black"
     height: 39

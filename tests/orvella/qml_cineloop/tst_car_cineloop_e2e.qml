@@ -23,6 +23,9 @@ Item {
     // The shell's quit action.
     Action { id: quitAction }
 
+    // The "Review documents" badge's changes during a save.
+    SignalSpy { id: badgeSpy; signalName: "badgeValueChanged" }
+
     Component {
         id: offlineComponent
         LMV_CAR_Analysis_Cineloop_Offline {}
@@ -317,8 +320,8 @@ Item {
 
         // A save the archive refuses (what SQLite says on a full disk, or of the tag links) stores
         // nothing: the data stay unsaved, Save stays armed, the reason is shown and leaving asks
-        // first. The next save works and the "Review documents" badge counts the new document at
-        // once.
+        // first; the "Review documents" badge never counted the document. The next save works and
+        // the badge counts the new document once it is stored.
         function test_6_failedSaveStaysUnsaved() {
             CAR.currentStudyFile = study.files[0]
             var screen = openScreen()
@@ -328,10 +331,13 @@ Item {
             var documents = study.documents.length
             var badge = child(screen, "reviewButton")
             compare(badge.badgeValue, String(documents))
+            badgeSpy.target = badge
+            badgeSpy.clear()
             verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
                                         + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
             mouseClick(child(screen, "saveButton"))
             savedWait(screen)
+            compare(badgeSpy.count, 0, "the badge does not count a document while it is saved")
             verify(cineloopFixture.exec("DROP TRIGGER full"))
             var failed = child(screen, "saveFailedDialog")
             tryCompare(failed, "visible", true)
@@ -363,10 +369,15 @@ Item {
             failed.close()
             tryCompare(failed, "visible", false)
 
+            badgeSpy.clear()
             mouseClick(child(screen, "saveButton"))
+            // The document joins the study as its save begins; the badge waits for it to be stored.
+            if (screen.savingDocument)
+                compare(badge.badgeValue, String(documents))
             savedWait(screen)
             verify(screen.data_saved)
             verify(screen.lastdocsaved.id > 0)
+            compare(badgeSpy.count, 1)
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents_tags WHERE document_id = ? AND tag_id = -1",
                                           [screen.lastdocsaved.id]), 1)
             compare(study.documents.length, documents + 1)

@@ -69,15 +69,19 @@ TestCase {
 
     function test_unsaved_data() {
         return [
-            { tag: "no ROI", roi: false, modified: true, processed: false, imt: false },
-            { tag: "ROI not yet saved", roi: true, modified: false, processed: false, imt: true },
-            { tag: "ROI saved", roi: true, modified: false, processed: true, imt: false },
-            { tag: "ROI moved after saving", roi: true, modified: true, processed: true, imt: true }
+            { tag: "no ROI", roi: false, measured: false, modified: true, processed: false, imt: false },
+            { tag: "ROI not yet saved", roi: true, measured: true, modified: false, processed: false, imt: true },
+            { tag: "ROI saved", roi: true, measured: true, modified: false, processed: true, imt: false },
+            { tag: "ROI moved after saving", roi: true, measured: true, modified: true, processed: true, imt: true },
+            // An ROI that measured nothing (Save refuses it): no IMT data to lose, even after a
+            // plaque saved from the image.
+            { tag: "ROI that measured nothing", roi: true, measured: false, modified: true, processed: false, imt: false },
+            { tag: "ROI that measured nothing, plaque saved", roi: true, measured: false, modified: true, processed: true, imt: false }
         ]
     }
 
     function test_unsaved(data) {
-        compare(Logic.unsavedImt(data.roi, data.modified, data.processed), data.imt)
+        compare(Logic.unsavedImt(data.roi, data.measured, data.modified, data.processed), data.imt)
     }
 
     function test_unsavedPlaque() {

@@ -295,19 +295,30 @@ Item {
             screen.exportDoneDialog.close()
         }
 
-        // A PDF report says where it went once written, whatever the success dialog's setting.
+        // A written PDF report is said, with where it went, only when the build asks for the
+        // success dialog, as every export's success; without it the report ends silently.
         function test_reportSaysWhereItWent_data() {
             return [
-                { tag: "IMT", make: function() { return reviewFixture.makeImt(false) } },
-                { tag: "plaque", make: function() { return reviewFixture.makePlaque(38.25, false) } }
+                { tag: "IMT, success dialog", make: function() { return reviewFixture.makeImt(false) }, dialog: true },
+                { tag: "plaque, success dialog", make: function() { return reviewFixture.makePlaque(38.25, false) }, dialog: true },
+                { tag: "IMT, no success dialog", make: function() { return reviewFixture.makeImt(false) }, dialog: false }
             ]
         }
         function test_reportSaysWhereItWent(data) {
-            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", data.dialog)
             var screen = openReview(data.make())
             var file = reviewFixture.tempFile("carotid " + data.tag + ".pdf")
             reviewFixture.answerFileDialog(file)
             screen.startExport("pdf")
+            if (!data.dialog) {
+                tryVerify(function() { return reviewFixture.readFile(file).length > 1000 }, 20000, "the report is written")
+                tryVerify(function() { return !screen.reportPending }, 20000, "the report ends")
+                tryCompare(findChild(screen, "reportProgress"), "visible", false)
+                wait(100)
+                compare(screen.exportDoneDialog.opened, false)
+                verify(reviewFixture.readFile(file).length > 1000)
+                return
+            }
             tryCompare(screen.exportDoneDialog, "opened", true, 20000)
             compare(screen.exportDoneDialog.icon, 1)
             compare(screen.exportDoneDialog.text, "Export successfully completed!\nThe report was saved as "
@@ -383,6 +394,8 @@ Item {
             var imt = openReview(reviewFixture.makeImt(false))
             wait(500)
             grabImage(imt).save(reviewFixture.shotFolder + "/review_imt.png")
+            // The build's success dialog asked for (read as the screen is made).
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", true)
             var plaque = openReview(reviewFixture.makePlaque(38.25, false))
             plaque.canvas.selectedElement = plaque.canvas.elements()[3]
             wait(500)
@@ -399,14 +412,25 @@ Item {
             wait(300)
             grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_export_failed.png")
             plaque.exportDoneDialog.close()
-            // A written report: where it went.
-            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            // A written report, with the build's success dialog: where it went.
             reviewFixture.answerFileDialog(reviewFixture.tempFile("plaque report.pdf"))
             plaque.startExport("pdf")
             tryCompare(plaque.exportDoneDialog, "opened", true, 20000)
             wait(300)
             grabImage(plaque).save(reviewFixture.shotFolder + "/review_plaque_report_written.png")
             plaque.exportDoneDialog.close()
+            // Without it (the build's default), the written report ends silently.
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            var silent = openReview(reviewFixture.makePlaque(38.25, false))
+            var file = reviewFixture.tempFile("plaque report silent.pdf")
+            reviewFixture.answerFileDialog(file)
+            silent.startExport("pdf")
+            tryVerify(function() { return reviewFixture.readFile(file).length > 1000 }, 20000, "the report is written")
+            tryVerify(function() { return !silent.reportPending }, 20000, "the report ends")
+            tryCompare(findChild(silent, "reportProgress"), "visible", false)
+            wait(300)
+            verify(!silent.exportDoneDialog.opened)
+            grabImage(silent).save(reviewFixture.shotFolder + "/review_plaque_report_silent.png")
         }
     }
 }

@@ -289,6 +289,68 @@ Item {
             compare(screen.currentDocument.diastolicPressure, 85)
         }
 
+        // A click on a value opens the editor with that value's box taking the keys, its text
+        // selected: what is typed at once replaces it. Tab and Shift+Tab select the other box's
+        // text, so "75" typed there makes 75, not "8075".
+        function test_4b_clickGivesTheKeys_data() {
+            return [
+                { tag: "systolic clicked", clicked: "systolicValue", first: "systolicField", typed: "125",
+                  then: "diastolicField", thenTyped: "75", want: [125, 75] },
+                { tag: "diastolic clicked", clicked: "diastolicValue", first: "diastolicField", typed: "75",
+                  then: "systolicField", thenTyped: "125", want: [125, 75] }
+            ]
+        }
+        function test_4b_clickGivesTheKeys(data) {
+            var screen = openReview(ids)
+            var panel = screen.dataPanel.pressurePanel
+            // As when the operator clicks: in the review window, active.
+            tryVerify(function() { return panel.Window.window.active }, 5000, "the review window is active")
+            mouseClick(child(panel, data.clicked))
+            verify(panel.editing)
+            var first = child(panel, data.first), then = child(panel, data.then)
+            verify(first.activeFocus, "the clicked value's box takes the keys")
+            compare(first.selectedText, first.text)
+            for (var c of data.typed)
+                keyClick(c)
+            compare(first.text, data.typed)
+            for (var tab of [{ key: Qt.Key_Tab, modifiers: Qt.NoModifier }, { key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier }]) {
+                keyClick(tab.key, tab.modifiers)
+                verify(then.activeFocus, "Tab goes to the other box")
+                compare(then.selectedText, then.text)
+                verify(then.text !== "")
+                keyClick(tab.key, tab.modifiers)
+                verify(first.activeFocus, "and back")
+                compare(first.selectedText, data.typed)
+            }
+            keyClick(Qt.Key_Tab)
+            for (var d of data.thenTyped)
+                keyClick(d)
+            compare(then.text, data.thenTyped)
+            compare([screen.currentDocument.systolicPressure, screen.currentDocument.diastolicPressure], data.want)
+            keyClick(Qt.Key_Return)
+            verify(!panel.editing)
+            compare([screen.currentDocument.systolicPressure, screen.currentDocument.diastolicPressure], data.want)
+        }
+
+        // Pictures for scripts/show_pressure_editors.sh: the editor opened by a click on the
+        // systolic value, its text selected for the keys; then Tab, the diastolic text selected.
+        function test_zz_pressureClickPicture() {
+            if (reviewFixture.shotFolder === "")
+                skip("pictures only for scripts/show_pressure_editors.sh")
+            var screen = openReview(ids)
+            var panel = screen.dataPanel.pressurePanel
+            tryVerify(function() { return panel.Window.window.active }, 5000, "the review window is active")
+            mouseClick(child(panel, "systolicValue"))
+            verify(child(panel, "systolicField").activeFocus)
+            wait(300)
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_pressure_opened.png")
+            keyClick(Qt.Key_Tab)
+            verify(child(panel, "diastolicField").activeFocus)
+            wait(300)
+            grabImage(screen).save(reviewFixture.shotFolder + "/review_stiffness_pressure_tab.png")
+            panel.cancelEditing()
+        }
+
         // Picture for scripts/show_pressure_editors.sh: Return on the systolic value with the
         // diastolic one empty has gone on to it.
         function test_zz_pressureKeysPicture() {

@@ -323,7 +323,9 @@ Item {
             }
             tryCompare(screen, "imtDisplay", "-.---", 3000)
             compare(screen.diameterDisplay, "-.--")
-            verify(screen.unsavedIMT)
+            // Nothing measured, nothing to lose: leaving does not ask about IMT data.
+            verify(!screen.unsavedIMT)
+            compare(screen.quitWarning, "")
             tryVerify(function() { return button.disarmed }, 3000, "Save disarmed")
             mouseClick(button)
             var notice = screen.popups.noticeMessage
@@ -549,6 +551,47 @@ Item {
             savedBorder0 = singleFixture.points(doc.border0)
             savedCenterLine = singleFixture.points(doc.centerLine)
             savedPlaques = canvas.plaquesData()
+        }
+
+        // The question before leaving, once a plaque analysis is saved from the image: IMT data are
+        // named only when the ROI measured something that was not saved.
+        function test_3c_quitQuestionAfterAPlaque_data() {
+            return [
+                { tag: "an ROI that measured nothing", centre: Qt.point(100, 61), size: Qt.point(100, 120), imt: "-.---",
+                  warning: "" },
+                { tag: "an IMT measured, not saved", centre: Qt.point(100, 100), size: Qt.point(100, 120), imt: "0.800",
+                  warning: "There are unsaved IMT analysis data." }
+            ]
+        }
+        function test_3c_quitQuestionAfterAPlaque(data) {
+            var screen = openScreen()
+            calibrate(screen)
+            mouseClick(child(screen, "nextButton"))
+            drawRoi(screen, data.centre, data.size)
+            tryCompare(screen, "imtDisplay", data.imt, 3000)
+            tryCompare(child(screen, "setupFrame"), "opacity", 1)
+            mouseClick(child(screen, "nextButton"))
+            compare(screen.setupPanel.currentPage, 2)
+            tryCompare(child(screen, "page2"), "opacity", 1)
+            mouseClick(screen.plaquesTools.bordersButton)
+            drawBorder(screen.canvas, 68)
+            drawBorder(screen.canvas, 130)
+            verify(screen.canvas.centerLine !== null)
+            compare(screen.quitWarning, data.warning === "" ? "There are unsaved Plaque analysis data."
+                                                            : "There are unsaved IMT and Plaque analysis data.")
+            var doc = save(screen)
+            compare(doc.getDocumentType(), CAR.documentTypeCarotidPlaques())
+            verify(!screen.unsavedPlaque)
+            compare(screen.quitWarning, data.warning)
+            compare(screen.isDataSaved(), data.warning === "")
+            if (data.warning === "")
+                return
+            mouseClick(child(screen, "homeButton"))
+            var exit = child(screen, "exitDialog")
+            tryCompare(exit, "visible", true)
+            compare(screen.popups.unsavedText, data.warning + "\nAre you sure you want to exit Orvella?")
+            exit.close()
+            tryCompare(exit, "visible", false)
         }
 
         // Plaques whose ends lie on a border line, placed by clicks alone (no hover first) and with

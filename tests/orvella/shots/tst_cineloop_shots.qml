@@ -18,6 +18,15 @@ Item {
         id: offlineComponent
         LMV_CAR_Analysis_Cineloop_Offline {}
     }
+    // The screen made as the main window makes it: by an asynchronous loader.
+    Loader {
+        id: asyncScreen
+        width: 1024
+        height: 768
+        asynchronous: true
+        active: false
+        sourceComponent: offlineComponent
+    }
 
     TestCase {
         name: "CineloopShots"
@@ -102,6 +111,33 @@ Item {
             mouseClick(findChild(screen.statusBar, "startButton"))
             mouseMove(screen, 500, 300, 10)
             return screen
+        }
+
+        // The Line length list of a screen made by an asynchronous loader: a length chosen from
+        // the list by its row is the length the calibration line measures (cineloop_length_40.png);
+        // then the list is left open for scripts/show_cineloop.sh to take from the display (a
+        // drop-down is a window of its own), its entries in order.
+        function test_zz_lengthList() {
+            verify(cineloopFixture.loginAdmin())
+            verify(cineloopFixture.createStudy(cineloopFixture.makeClip()) !== null)
+            asyncScreen.active = true
+            tryCompare(asyncScreen, "status", Loader.Ready, 10000)
+            var screen = asyncScreen.item
+            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 320 }, 10000)
+            tryVerify(function() { return screen.diameterCalibrationLine !== null })
+            screen.diameterCalibrationLine.setFromPoints(Qt.point(290, 30), Qt.point(290, 230))
+            var selector = findChild(screen.setupPanel.calibrationArea, "lengthSelector")
+            var rows = selector.__popup.items
+            tryVerify(function() { return rows.length === 8 && rows[1].text === "10" && rows[7].text === "40" }, 3000)
+            rows[7].trigger()
+            compare(screen.setupPanel.calibrationLengths[screen.setupPanel.calibrationIndex], 40)
+            compare(screen.diameterCalibrationLine.logicalLength, 40)
+            shot("cineloop_length_40")
+            selector.__popup.toggleShow()
+            console.log("LMV_SHOT_LIST_OPEN")
+            wait(3000)
+            selector.__popup.toggleShow()
+            asyncScreen.active = false
         }
 
         function test_shots() {
@@ -268,6 +304,9 @@ Item {
             verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
                                         + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
             mouseClick(findChild(screen, "saveButton"))
+            // The rows are written once the data file is (off the window): the archive refuses
+            // until then.
+            tryVerify(function() { return !screen.savingDocument }, 30000, "the save ends")
             verify(cineloopFixture.exec("DROP TRIGGER full"))
             tryVerify(function() { return findChild(screen, "saveFailedDialog").visible })
             shot("cineloop_save_failed")

@@ -6,7 +6,8 @@ import "qrc:/LMV_Orvella/qml"
 // Pictures of the single-image screen on the reference still (scripts/show_singleimage.sh): the
 // three setup pages with the calibration line, the ROI with the wall points and the IMT results,
 // the traced borders, centre line and plaques with the plaque results, a plaque finish refused with
-// its reason, and the unsaved-data question.
+// its reason, the unsaved-data question, and the question once the plaques are saved (the IMT
+// measured and not saved).
 Item {
     id: main
     width: 1024
@@ -162,6 +163,15 @@ Item {
             verify(screen.plaqueNumber === "0")
             mouseMove(screen.plaquesTools.plaqueButton, 10, 10, 10)
             shot("singleimage_page2")
+
+            // The plaque analysis saved: leaving names only the IMT measured and not saved.
+            var saved = screen.lastdocsaved
+            mouseClick(findChild(screen.statusBar, "saveButton"))
+            tryVerify(function() { return screen.lastdocsaved !== saved && !screen.unsavedPlaque }, 5000, "the plaques saved")
+            mouseClick(findChild(screen, "homeButton"))
+            tryVerify(function() { return findChild(screen, "exitDialog").visible })
+            shot("singleimage_question_after_plaque")
+            findChild(screen, "exitDialog").close()
         }
     }
 }

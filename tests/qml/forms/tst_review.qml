@@ -78,9 +78,14 @@ Item {
             compare(screen.windows.length, 0)
         }
 
+        // The list closes as the review opens: left open (modal) under the review window, it would
+        // take the screen's first click once the review is closed.
         function test_open() {
-            panel.openDocument(1)
+            panel.open()
+            tryCompare(panel, "opened", true)
+            mouseClick(findChild(panel, "documentList").itemAtIndex(1))
             compare(screen.windows.length, 1)
+            tryCompare(panel, "visible", false)
             var w = screen.windows[0]
             compare(w.currentDocument, study.documents[1])
             compare(w.currentStudy, study)

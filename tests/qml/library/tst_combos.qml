@@ -20,6 +20,22 @@ Item {
     }
     ExtendedComboBox { id: extended; x: 10; y: 250; width: 160; label: "Columns"; model: ["c1", "c2", "c3"] }
 
+    // A box made by an asynchronous loader, as the main window makes its screens.
+    property int lengthIndex: 4
+    Component {
+        id: lengthsBox
+        Item {
+            property alias combo: box
+            ComboBox1 {
+                id: box
+                model: [5, 10, 15, 20, 25, 30, 35, 40]
+                currentIndex: screen.lengthIndex
+                onActivated: screen.lengthIndex = index
+            }
+        }
+    }
+    Loader { id: asyncLoader; x: 300; y: 300; asynchronous: true; active: false; sourceComponent: lengthsBox }
+
     TestCase {
         name: "ComboBoxes"
         when: windowShown
@@ -43,6 +59,30 @@ Item {
             compare(combo1.stringToModel(), data.index)
             verify(Qt.colorEqual(combo1.fromColor, data.from))
             verify(Qt.colorEqual(combo1.toColor, data.to))
+        }
+
+        // Made by an asynchronous loader, the drop-down lists the entries in the model's order, and
+        // a choice takes the entry shown (the list showed 5, 40, 10, 35, ... and a choice of its
+        // second row chose nothing).
+        function test_combo1EntriesInOrderWhenLoadedAsynchronously() {
+            asyncLoader.active = true
+            tryCompare(asyncLoader, "status", Loader.Ready, 5000)
+            var box = asyncLoader.item.combo
+            function shown() {
+                var items = box.__popup.items, out = []
+                for (var i = 0; i < items.length; ++i)
+                    out.push(items[i].text)
+                return out.join(",")
+            }
+            tryVerify(function() { return shown() === "5,10,15,20,25,30,35,40" }, 3000, shown())
+            compare(box.currentText, "25")
+            box.__popup.items[1].trigger()
+            compare(screen.lengthIndex, 1)
+            compare(box.currentText, "10")
+            box.__popup.items[7].trigger()
+            compare(screen.lengthIndex, 7)
+            compare(box.currentText, "40")
+            asyncLoader.active = false
         }
 
         function test_combo1Width() {

@@ -20,6 +20,23 @@ Item {
     SignalSpy { id: savedSpy; signalName: "lastdocsavedChanged" }
     // The main window's Quit, which its closing triggers too.
     Action { id: quitAction }
+    // The shell's review window, as the review list opens it: a window of its own over the screen.
+    property var reviewShown: null
+    Component {
+        id: reviewStandIn
+        Window {
+            property var currentPlugin
+            property var currentDocument
+            property var currentFile
+            property var currentStudy
+            property bool bShowHomeButton: true
+            property bool readDocument: false
+            width: 1024
+            height: 768
+            color: "#dcdcdc"
+            Component.onCompleted: page.reviewShown = this
+        }
+    }
 
     TestCase {
         name: "FMDAnalysisEndToEnd"
@@ -224,6 +241,32 @@ Item {
             s.messages.notice = ""
             checkDocument(doc, "FMD", b, i, v)
             compare(study.documents.length, 1)
+
+            // The document opened from the review list: the list closes as the review window
+            // opens, so that once the review is closed the screen's first click goes where it is
+            // aimed (the list left open took it, and a click on a button only showed its tooltip).
+            mainItem.reviewComponent = reviewStandIn
+            var drawer = findChild(s.messages, "reviewPopup")
+            var reviewButton = findChild(s.statusBar, "reviewButton")
+            compare(reviewButton.badgeValue, "1")
+            mouseClick(reviewButton)
+            tryCompare(drawer, "opened", true)
+            var list = findChild(drawer, "documentList")
+            tryCompare(list, "count", 1)
+            mouseClick(list.itemAtIndex(0))
+            verify(page.reviewShown !== null, "the review window opened")
+            compare(page.reviewShown.currentDocument, doc)
+            tryCompare(drawer, "visible", false)
+            page.reviewShown.close()
+            page.reviewShown.destroy()
+            page.reviewShown = null
+            wait(300)
+            shot("fmd_analysis_review_closed")
+            mouseClick(reviewButton)
+            tryCompare(drawer, "opened", true)
+            drawer.close()
+            tryCompare(drawer, "visible", false)
+            mainItem.reviewComponent = null
             // The document the review test loads too (LMV_FMD_REVIEW_FIXTURE, set by ctest).
             verify(fmdFixture.keepForReview(doc, { "seconds": b + i + v + 0.6, "baseline": b, "ischemia": i,
                                                    "dilation": dilation }))

@@ -384,12 +384,16 @@ Item {
             verify(screen.modifiedDocument)
         }
 
-        // A PDF report says where it went once written, with or without the success dialog of the
-        // other exports.
-        function test_8_reportSaysWhereItWent() {
-            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+        // A PDF report is shown as being written until its end; once written it says where it
+        // went when the build asks for the success dialog, as every export's success, and ends
+        // silently otherwise.
+        function test_8_reportSaysWhereItWent_data() {
+            return [{ tag: "success dialog", dialog: true }, { tag: "no success dialog", dialog: false }]
+        }
+        function test_8_reportSaysWhereItWent(data) {
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", data.dialog)
             var screen = openReview(fmdIds)
-            var file = reviewFixture.tempFile("fmd report.pdf")
+            var file = reviewFixture.tempFile("fmd report " + data.tag + ".pdf")
             reviewFixture.answerFileDialog(file)
             // Shown as being written until its end (the session's first report starts the report
             // writer meanwhile).
@@ -397,6 +401,15 @@ Item {
             writingSpy.target = writing
             writingSpy.clear()
             screen.startExport("pdf")
+            if (!data.dialog) {
+                tryCompare(writingSpy, "count", 1, 5000)
+                tryVerify(function() { return !screen.reportPending }, 20000, "the report ends")
+                tryCompare(writing, "visible", false)
+                wait(100)
+                compare(screen.exportDoneDialog.opened, false)
+                verify(reviewFixture.readFile(file).length > 1000)
+                return
+            }
             tryCompare(screen.exportDoneDialog, "opened", true, 20000)
             compare(screen.exportDoneDialog.icon, 1)
             compare(screen.exportDoneDialog.text, "Export successfully completed!\nThe report was saved as "
@@ -692,7 +705,7 @@ Item {
         function test_zz_reportWritingPicture() {
             if (reviewFixture.shotFolder === "")
                 skip("pictures only for scripts/show_first_report.sh")
-            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", false)
+            reviewFixture.setFlag("SUCCESSFUL_EXPORT_DIALOG", true)
             var screen = openReview(fmdIds)
             reviewFixture.answerFileDialog(reviewFixture.tempFile("review report.pdf"))
             screen.startExport("pdf")

@@ -161,6 +161,21 @@ TestCase {
         compare(PressureKeys.returnAction(data.field, data.dia, data.savable), data.action)
     }
 
+    // One rule for the end of every export: a failure is always said, a success only with the
+    // build's success dialog.
+    function test_exportOutcomeShown_data() {
+        return [
+            { tag: "success, dialog asked for", ok: true, dialog: true, shown: true },
+            { tag: "success, no dialog", ok: true, dialog: false, shown: false },
+            { tag: "success, flag unknown", ok: true, dialog: undefined, shown: false },
+            { tag: "failure, dialog asked for", ok: false, dialog: true, shown: true },
+            { tag: "failure, no dialog", ok: false, dialog: false, shown: true }
+        ]
+    }
+    function test_exportOutcomeShown(data) {
+        compare(ReviewUtils.exportOutcomeShown(data.ok, data.dialog), data.shown)
+    }
+
     // A finished report says where its file went, as a path.
     function test_reportDoneText_data() {
         return [
