@@ -268,6 +268,8 @@ Item {
             verify(cineloopFixture.exec("CREATE TRIGGER full BEFORE INSERT ON documents BEGIN "
                                         + "SELECT RAISE(ABORT, 'database or disk is full'); END"))
             mouseClick(findChild(screen, "saveButton"))
+            // The rows are written once the data file is: the archive refuses them then.
+            tryVerify(function() { return !screen.savingDocument }, 30000, "the save ends")
             verify(cineloopFixture.exec("DROP TRIGGER full"))
             tryVerify(function() { return findChild(screen, "saveFailedDialog").visible })
             shot("cineloop_save_failed")
