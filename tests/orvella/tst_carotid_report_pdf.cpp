@@ -332,6 +332,49 @@ private slots:
             QVERIFY2(report.contains(first), qPrintable(report));
     }
 
+    // Four stiffness documents in one study report, of 3, 0, 2 and 1 cycles: each block under its
+    // own label says its own warning, and the mean distensibility that of the fewest cycles.
+    void heartCycleWarningsTogether()
+    {
+        if (tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        StudyEntity *cycles = rows.newStudy(LMVOrvella::kUuid.toString(), "Orvella", study->patient_id());
+        QScopedPointer<StudyEntity> owner(cycles);
+        QVERIFY(cycles->save());
+        const int tags[] = {-1, -2, -3, -4};
+        const int valid[] = {3, 0, 2, 1};
+        for (int i = 0; i < 4; ++i) {
+            auto *document = stiffnessWithCycles(valid[i]);
+            document->setPicture(still());
+            cycles->addDocument(document);
+            QVERIFY(document->save());
+            QVERIFY(TagsQueryFilter().associateTagToDocument(QString::number(tags[i]), QString::number(document->id())));
+        }
+        QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+        QVERIFY(plugin.exportStudyReport(cycles, QUrl::fromLocalFile(out.filePath("cycles_together.pdf"))));
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QString report = text(out.filePath("cycles_together.pdf"), "cycles_together");
+        report = report.replace(QChar(0xFB00), "ff").replace(QChar(0xFB01), "fi").simplified();
+        const QString none = "ATTENTION: no valid heart cycles.";
+        const QString few = "ATTENTION: less than three heart cycles.";
+        QCOMPARE(report.count(none), 1);
+        QCOMPARE(report.count(few), 3);
+        // In the documents' order, after the distensibility's own.
+        const int details = report.indexOf("Distensibility and cIMT Details");
+        QVERIFY(details > 0);
+        const QStringList labels{"Anterior Left", "Anterior Right", "Posterior Left", "Posterior Right"};
+        QList<int> at;
+        for (const QString &label : labels)
+            at << report.indexOf(label, details);
+        QVERIFY2(!at.contains(-1), qPrintable(report.mid(details)));
+        const auto between = [&](int from, int to) { return report.mid(from, to < 0 ? -1 : to - from); };
+        QVERIFY(!between(at[0], at[1]).contains("ATTENTION"));
+        QVERIFY(between(at[1], at[2]).contains(none));
+        QVERIFY(between(at[2], at[3]).contains(few));
+        QVERIFY(between(at[3], report.indexOf("Details", at[3])).contains(few));
+    }
+
     // A study report or a document's report whose file cannot be written: false with why, nothing
     // left in the folder (a report already there kept), and the next report is written.
     void unwritableReports_data()
