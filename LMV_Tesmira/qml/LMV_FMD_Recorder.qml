@@ -127,8 +127,9 @@ Item {
         instantDiameterVizData.clear()
         screen.instantDiameter = 0
         screen.meanDiameter = 0
-        // The shear rates are the velocities over this diameter.
-        clearShownDoppler()
+        // The shear rates are the velocities over this diameter; the velocities stay.
+        screen.shearPos = 0
+        screen.shearNeg = 0
     }
     function clearShownDoppler() {
         if (screen.dopplerOverlay) {
