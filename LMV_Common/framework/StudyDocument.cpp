@@ -133,13 +133,24 @@ const QSet<QByteArray> *resultsPropertiesOf(const QMetaObject *mo)
 
 // What the documents table reads of a row: every stored property of the data file but the
 // per-frame ones (series and timed lists), which hold nearly all of a long examination's bytes.
+// A class keeps the per-frame ones it names in its class info "RowSeries" (names separated by
+// blanks): a value it reports from the row is computed from them.
 PropertyNames makeRowProperties(const QMetaObject *mo)
 {
     auto names = std::make_shared<QSet<QByteArray>>();
+    QSet<QByteArray> kept;
+    const int info = mo->indexOfClassInfo("RowSeries");
+    if (info >= 0) {
+        for (const QByteArray &name : QByteArray(mo->classInfo(info).value()).simplified().split(' '))
+            kept.insert(name);
+    }
     const int perFrame[] = {qMetaTypeId<LMVGraphValues>(), qMetaTypeId<TimedList>()};
     for (int i = 0; i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
-        if (p.isStored() && !p.isFinal() && std::find(std::begin(perFrame), std::end(perFrame), p.userType()) == std::end(perFrame))
+        if (!p.isStored() || p.isFinal())
+            continue;
+        const bool series = std::find(std::begin(perFrame), std::end(perFrame), p.userType()) != std::end(perFrame);
+        if (!series || kept.contains(QByteArray(p.name())))
             names->insert(QByteArray(p.name()));
     }
     return names;

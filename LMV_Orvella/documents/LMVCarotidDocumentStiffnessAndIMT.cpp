@@ -106,20 +106,29 @@ LMVCarotidDocumentStiffnessAndIMT::LMVCarotidDocumentStiffnessAndIMT(QObject *pa
             &LMVCarotidDocumentStiffnessAndIMT::startTimeChanged);
     connect(this, &LMVCarotidDocumentStiffnessAndIMT::endTimeChanged, this,
             &LMVCarotidDocumentStiffnessAndIMT::startTimeChanged);
+    // The cycles counted lie in the analysed window.
+    connect(this, &LMVCarotidDocumentStiffnessAndIMT::startTimeChanged, this,
+            &LMVCarotidDocumentStiffnessAndIMT::validHeartCyclesChanged);
+    connect(this, &LMVCarotidDocumentStiffnessAndIMT::pulsesChanged, this,
+            &LMVCarotidDocumentStiffnessAndIMT::validHeartCyclesChanged);
 }
 
 // --- properties --------------------------------------------------------------------------------
 
 void LMVCarotidDocumentStiffnessAndIMT::setInstantDiameterValue(const LMVGraphValues &v)
 {
-    if (v != m_instantDiameter)
-        m_instantDiameter = v;
+    if (v == m_instantDiameter)
+        return;
+    m_instantDiameter = v;
+    emit validHeartCyclesChanged();
 }
 
 void LMVCarotidDocumentStiffnessAndIMT::setInstantDiameter(LMVGraphValues *v)
 {
-    if (v)
-        m_instantDiameter.copyFrom(v);
+    if (!v)
+        return;
+    m_instantDiameter.copyFrom(v);
+    emit validHeartCyclesChanged();
 }
 
 void LMVCarotidDocumentStiffnessAndIMT::setImtValue(const LMVGraphValues &v)
@@ -245,14 +254,10 @@ void LMVCarotidDocumentStiffnessAndIMT::computeImplicitValues()
                 m_meanDiameter += m_instantDiameter.computeAverage(p.start, p.end, false);
                 ++nDiameter;
             }
-            // A cycle whose start or peak has no diameter (a frame before the recording began, a
-            // frame cut away) gives no systolic and diastolic pair: the null value would swamp the mean.
-            const double systolic = m_instantDiameter.valueAt(p.peak);
-            const double diastolic = m_instantDiameter.valueAt(p.start);
-            if (!valid(systolic) || !valid(diastolic))
+            if (!hasSystoleAndDiastole(p))
                 continue;
-            m_meanSystolicDiameter += systolic;
-            m_meanDiastolicDiameter += diastolic;
+            m_meanSystolicDiameter += m_instantDiameter.valueAt(p.peak);
+            m_meanDiastolicDiameter += m_instantDiameter.valueAt(p.start);
             ++nSysDiast;
         }
         m_meanDiameter = nDiameter > 0 ? m_meanDiameter / nDiameter : null();
@@ -283,6 +288,32 @@ void LMVCarotidDocumentStiffnessAndIMT::computeImplicitValues()
     emit stdImtChanged();
     emit meanDiastolicDiameterChanged();
     emit meanSystolicDiameterChanged();
+    emit validHeartCyclesChanged();
+}
+
+bool LMVCarotidDocumentStiffnessAndIMT::hasSystoleAndDiastole(const Pulse &pulse) const
+{
+    // A cycle whose start or peak has no diameter (a frame before the recording began, a frame
+    // not measured) gives no systolic and diastolic pair: the null value would swamp the mean.
+    return valid(m_instantDiameter.valueAt(pulse.peak)) && valid(m_instantDiameter.valueAt(pulse.start));
+}
+
+int LMVCarotidDocumentStiffnessAndIMT::validHeartCycles() const
+{
+    const QList<Pulse> pulses = selectedPulses();
+    return static_cast<int>(std::count_if(pulses.cbegin(), pulses.cend(),
+                                          [this](const Pulse &p) { return hasSystoleAndDiastole(p); }));
+}
+
+QString LMVCarotidDocumentStiffnessAndIMT::heartCyclesWarning(int cycles)
+{
+    if (cycles <= 0)
+        return tr("ATTENTION: no valid heart cycles.") + QLatin1Char(' ')
+            + tr("The report does not contain stiffness values.");
+    if (cycles < 3)
+        return tr("ATTENTION: less than three heart cycles.") + QLatin1Char(' ')
+            + tr("The quality of the stiffness analysis may be poor.");
+    return QString();
 }
 
 void LMVCarotidDocumentStiffnessAndIMT::computeResults()
@@ -420,6 +451,7 @@ void LMVCarotidDocumentStiffnessAndIMT::getDocValues(QVariantMap &values)
     values.insert(QStringLiteral("imtmax"), m_maxImt);
     values.insert(QStringLiteral("imtmin"), m_minImt);
     values.insert(QStringLiteral("imtstd"), m_stdImt);
+    values.insert(QStringLiteral("validHeartCycles"), validHeartCycles());
     const QString sc = QStringLiteral(";");
     values.insert(QStringLiteral("CSV_VALUES"), sc + cNumber(m_meanImt, 3, QStringLiteral("-.---")) + sc
                       + cNumber(m_maxImt, 3, QStringLiteral("-.---")) + sc
@@ -521,6 +553,8 @@ bool LMVCarotidDocumentStiffnessAndIMT::fillReport(QVariantMap &values, const QD
     values.insert(QStringLiteral("imtmax"), cNumber(m_maxImt, 3, QStringLiteral("-.---")));
     values.insert(QStringLiteral("imtmin"), cNumber(m_minImt, 3, QStringLiteral("-.---")));
     values.insert(QStringLiteral("imtstd"), cNumber(m_stdImt, 3, QStringLiteral("-.---")));
+    // Beside the elastic parameters: how many heart cycles they rest on, when too few.
+    values.insert(QStringLiteral("heartCyclesWarning"), heartCyclesWarning(validHeartCycles()));
 
     LMVGraphValues diameter(m_instantDiameter);
     for (const QVariant &element : m_pulses) {

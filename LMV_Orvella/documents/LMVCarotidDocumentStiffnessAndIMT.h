@@ -23,6 +23,9 @@ class LMVCarotidDocumentStiffnessAndIMT : public StudyDocument
                 "calibrationValue meanImt minImt maxImt stdImt meanDiameter meanSystolicDiameter "
                 "meanDiastolicDiameter systolicPressure diastolicPressure distension "
                 "distensibility compliance stiffness youngsModulus")
+    // What the study report reads of the data file keeps the diameter series: the heart cycles
+    // its stiffness values come from are counted on it (validHeartCycles).
+    Q_CLASSINFO("RowSeries", "instantDiameter")
     Q_PROPERTY(LMVGraphValues instantDiameter READ instantDiameterValue WRITE setInstantDiameterValue RESET resetInstantDiameter STORED true)
     Q_PROPERTY(LMVGraphValues *instantDiameter READ instantDiameter WRITE setInstantDiameter STORED false FINAL)
     Q_PROPERTY(LMVGraphValues imt READ imtValue WRITE setImtValue RESET resetImt STORED true)
@@ -59,6 +62,8 @@ class LMVCarotidDocumentStiffnessAndIMT : public StudyDocument
     Q_PROPERTY(double compliance READ compliance WRITE setCompliance NOTIFY complianceChanged)
     Q_PROPERTY(double stiffness READ stiffness WRITE setStiffness NOTIFY stiffnessChanged)
     Q_PROPERTY(double youngsModulus READ youngsModulus WRITE setYoungsModulus NOTIFY youngsModulusChanged)
+    // The heart cycles the diameters and the elastic parameters are computed from; not stored.
+    Q_PROPERTY(int validHeartCycles READ validHeartCycles NOTIFY validHeartCyclesChanged STORED false)
 
 public:
     static constexpr unsigned int ClassMagic = 0x1502BA35;
@@ -83,6 +88,14 @@ public:
 
     Q_INVOKABLE void computeImplicitValues();
     Q_INVOKABLE void computeResults();
+
+    // The selected cycles with a diameter at both their start (diastole) and their peak (systole):
+    // those the systolic and diastolic diameters, and all that follows from them, are computed
+    // from. Fewer than three make a stiffness of poor quality, none a stiffness not computed.
+    int validHeartCycles() const;
+    // What a screen or report says of that count beside the elastic parameters: the warning and
+    // its consequence in one sentence each, or "" from three cycles on.
+    static QString heartCyclesWarning(int cycles);
 
     // Series, value and object forms.
     LMVGraphValues instantDiameterValue() const { return m_instantDiameter; }
@@ -193,10 +206,13 @@ signals:
     void complianceChanged();
     void stiffnessChanged();
     void youngsModulusChanged();
+    void validHeartCyclesChanged();
 
 private:
     // The IMT series without the intervals the user deleted.
     LMVGraphValues editedImt() const;
+    // Whether a cycle has a diameter at its start and at its peak.
+    bool hasSystoleAndDiastole(const Pulse &pulse) const;
 
     LMVGraphValues m_instantDiameter;
     LMVGraphValues m_imt;

@@ -51,11 +51,12 @@ function computeCalibrationValue(values, nullValue) {
     return first === undefined ? nullValue : first
 }
 
-// The cycle warning of a saved document: "" when it has three cycles or more.
-function cyclesWarning(validPulses) {
-    if (validPulses.length === 0)
+// The cycle warning of a saved document from the heart cycles its results are computed from
+// (its validHeartCycles): "" when it has three cycles or more.
+function cyclesWarning(cycles) {
+    if (!(cycles > 0))
         return qsTr("ATTENTION: the last saved document does not contain any valid heart cycles. The report will not contain stiffness values.")
-    if (validPulses.length < 3)
+    if (cycles < 3)
         return qsTr("ATTENTION: the last saved document contains less than three heart cycles. The quality of the stiffness analysis may be poor.")
     return ""
 }

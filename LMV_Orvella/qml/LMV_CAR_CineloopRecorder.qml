@@ -278,8 +278,12 @@ Item {
         // The lines' common value in one call: a long recording has one line a frame, and reading
         // each as a script object would hold the save's turn (Logic.computeCalibrationValue's rule).
         doc.calibrationValue = diameterCalibrationLines.commonField("value", Logic.calibrationTolerance, doc.nullValue())
+        // The warning on the cycles the results rest on shows as the save starts: a Logout or a
+        // Home waiting for the save would leave before its end. A save that fails puts back the
+        // warning of the document saved before.
+        warningBeforeSave = setupPanel.errorText
+        setupPanel.errorText = Logic.cyclesWarning(doc.validHeartCycles)
         // The rows now, the data file on a worker: saveEnded follows.
-        savedPulses = valid
         savingAdded = doc !== reAnalysedDocument
         if (savingAdded) {
             doc.id = -1
@@ -302,13 +306,14 @@ Item {
     }
 
     property bool savingAdded: false
-    property var savedPulses: []
+    property string warningBeforeSave: ""
     // What was measured when the save began: frames recorded while it lasts (a live recording
     // goes on) are not in the document and stay unsaved.
     property int measuredAtSave: 0
 
     function saveFailed(doc, reason) {
         savingDocument = false
+        setupPanel.errorText = warningBeforeSave
         if (savingAdded && doc && CAR.currentStudy)
             CAR.currentStudy.removeDocument(doc)
         // Nothing was stored: the data stay unsaved and Save stays armed.
@@ -322,7 +327,6 @@ Item {
             return
         }
         savingDocument = false
-        setupPanel.errorText = Logic.cyclesWarning(savedPulses)
         diameterPanel.flash()
         imtPanel.flash()
         lastdocsaved = doc

@@ -29,6 +29,9 @@ LMV_CAR_ReviewFrame {
     property var visualizedMinMax: []
     property var visualizedIntervalsIndices: []
 
+    // The heart cycles the document's results are computed from: the cycles left on whose start
+    // and peak have a diameter (the document counts them as it recomputes).
+    readonly property int validHeartCycles: currentDocument ? currentDocument.validHeartCycles : 0
     property bool noValidHeartCycles: false
     property bool fewValidHeartCycles: false
     property bool noValidImtValues: false
@@ -122,7 +125,7 @@ LMV_CAR_ReviewFrame {
             return
         var fps = imtData.fps > 0 ? imtData.fps : 25
         var seconds = imtData.countValidData(currentDocument.startTime, currentDocument.endTime) / fps
-        var w = Logic.warnings(Logic.enabledCycles(pulses), seconds)
+        var w = Logic.warnings(validHeartCycles, seconds)
         noValidHeartCycles = w.noValidHeartCycles
         fewValidHeartCycles = w.fewValidHeartCycles
         noValidImtValues = w.noValidImtValues
@@ -135,6 +138,7 @@ LMV_CAR_ReviewFrame {
         imtWarningText = Logic.imtWarningText(recorded, seconds, diameters)
     }
 
+    onValidHeartCyclesChanged: updateError()
     onPulsesChanged: {
         var v = Logic.visualizedCycles(pulses, endTime)
         visualizedPulseIntervals = v.intervals

@@ -3,6 +3,7 @@
 #include "CarotidDocumentCommon.h"
 #include "CarotidReportImages.h"
 #include "CarotidReportMath.h"
+#include "LMVCarotidDocumentStiffnessAndIMT.h"
 #include "Patient.h"
 #include "PictureProvider.h"
 #include "ReportValues.h"
@@ -73,6 +74,11 @@ struct Sums {
     double cImtSum = 0, distSum = 0, leftMax = 0, rightMax = 0;
     int cImtCount = 0, distCount = 0, imtDocs = 0, stiffnessDocs = 0, plaqueDocs = 0;
     QString imtValues, stiffnessValues, plaqueValues;
+    // Per stiffness document, in report order: what its values rest on when that is too little
+    // (its heart-cycle warning), else "".
+    QStringList stiffnessRemarks;
+    // The fewest heart cycles among the documents whose distensibility is in the mean; -1: none.
+    int fewestDistensibilityCycles = -1;
 };
 
 // Documents read for the report: they belong to the study's thread, where they are deleted.
@@ -172,6 +178,7 @@ Sums readDocuments(const Gathered &g, Copies &copies, QStringList &unread)
         QVariantMap docValues;
         document->getDocValues(docValues);
         const QImage picture = copy ? pictureOf(document) : QImage();
+        const bool read = copy != nullptr;
         if (copy)
             copies.push_back(std::move(copy));
         const QString csv = docValues.value(QStringLiteral("CSV_VALUES")).toString();
@@ -191,6 +198,9 @@ Sums readDocuments(const Gathered &g, Copies &copies, QStringList &unread)
                 qWarning() << "unable to save StiffnessAndIMT image";
             ++s.stiffnessDocs;
             s.stiffnessValues += item.label + csv;
+            // An unread document has no cycles to count: its values are placeholders already.
+            const int cycles = read ? docValues.value(QStringLiteral("validHeartCycles")).toInt() : -1;
+            s.stiffnessRemarks << (cycles >= 0 ? LMVCarotidDocumentStiffnessAndIMT::heartCyclesWarning(cycles) : QString());
             const double imt = docValues.value(QStringLiteral("imt")).toDouble();
             if (usable(imt)) {
                 s.cImtSum += imt;
@@ -200,6 +210,8 @@ Sums readDocuments(const Gathered &g, Copies &copies, QStringList &unread)
             if (usable(distensibility)) {
                 s.distSum += distensibility;
                 ++s.distCount;
+                if (cycles >= 0 && (s.fewestDistensibilityCycles < 0 || cycles < s.fewestDistensibilityCycles))
+                    s.fewestDistensibilityCycles = cycles;
             }
         } else if (type == QLatin1String("Plaque")) {
             if (!saveImage(picture, workDir, QStringLiteral("plaque_image_%1.png").arg(s.plaqueDocs)))
@@ -247,6 +259,13 @@ void finish(Gathered &g, const Sums &s)
     values.insert(QStringLiteral("imt_values"), s.imtValues);
     values.insert(QStringLiteral("stiffness_values"), s.stiffnessValues);
     values.insert(QStringLiteral("plaque_values"), s.plaqueValues);
+    // One line per stiffness document (the script shows each under its values), and the warning
+    // of the document with the fewest cycles under the mean distensibility.
+    values.insert(QStringLiteral("stiffness_remarks"), s.stiffnessRemarks.join(QLatin1Char('\n')));
+    values.insert(QStringLiteral("distensibility_remark"),
+                  s.fewestDistensibilityCycles >= 0
+                      ? LMVCarotidDocumentStiffnessAndIMT::heartCyclesWarning(s.fewestDistensibilityCycles)
+                      : QString());
 
     // --- percentiles ---
     Percentile imtPercentile, distPercentile;

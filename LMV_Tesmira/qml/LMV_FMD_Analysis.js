@@ -16,10 +16,15 @@ function shown(v, N) {
     return (v === N || v === undefined || v === null || isNaN(v)) ? 0 : v
 }
 
-// The instant diameter's text: a frame not measured (its null diameter is shown as 0) shows no
-// number.
-function diameterText(v) {
+// The text of a shown figure (instant diameter, shear rate, velocity): one not measured (its null
+// value is shown as 0) shows no number.
+function figureText(v) {
     return v > 0 ? v.toFixed(2) : "-.--"
+}
+
+// The instant diameter's text.
+function diameterText(v) {
+    return figureText(v)
 }
 
 // Whether the step from t0 to t1 crosses an alert time: two seconds before the cuff is inflated

@@ -410,6 +410,21 @@ Rectangle {
             cancelDrawing()
     }
 
+    // A figure stays on screen only while the set-up it was measured with does: a calibration or
+    // ROI taken away (or Doppler switched off) takes its figures and dots with it.
+    readonly property bool dopplerShown: dopplerEnabled && dopplerValid
+    onBmodeValidChanged: {
+        if (!bmodeValid) {
+            recorder.clearShownDiameter()
+            graphs.refreshTexts()
+        }
+    }
+    onDopplerShownChanged: {
+        if (!dopplerShown) {
+            recorder.clearShownDoppler()
+            graphs.refreshTexts()
+        }
+    }
     onDopplerEnabledChanged: {
         FMD.enableDoppler = dopplerEnabled
         if (dopplerRoi)

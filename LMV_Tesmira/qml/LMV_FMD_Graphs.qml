@@ -34,8 +34,8 @@ Item {
     function restoreMean() { meanPanel.restore() }
     function refreshTexts() {
         diameterText = Logic.diameterText(screen.instantDiameter)
-        shearText = screen.shearPos.toFixed(2)
-        velocityText = screen.velocityPos.toFixed(2)
+        shearText = Logic.figureText(screen.shearPos)
+        velocityText = Logic.figureText(screen.velocityPos)
     }
 
     height: 100

@@ -117,20 +117,49 @@ Item {
         return true
     }
 
+    // What the screen shows of the results: only what was measured with the set-up on it. The
+    // plug-in outlives the screens; until this screen's calibration and ROI (and, for the
+    // velocities, its Doppler set-up) are complete, a result is no measurement of this screen (a
+    // previous examination's set-up, a frame measured before the reset) and shows nothing.
+    function clearShownDiameter() {
+        if (screen.diameterOverlay)
+            screen.diameterOverlay.pointList = []
+        instantDiameterVizData.clear()
+        screen.instantDiameter = 0
+        screen.meanDiameter = 0
+        // The shear rates are the velocities over this diameter; the velocities stay.
+        screen.shearPos = 0
+        screen.shearNeg = 0
+    }
+    function clearShownDoppler() {
+        if (screen.dopplerOverlay) {
+            screen.dopplerOverlay.zeroLine = null
+            screen.dopplerOverlay.posPoints = []
+            screen.dopplerOverlay.negPoints = []
+        }
+        screen.velocityPos = 0
+        screen.velocityNeg = 0
+        screen.shearPos = 0
+        screen.shearNeg = 0
+    }
+
     function onDiameter(map) {
         var s = screen
         var t = Number(map["timestamp"])
+        var shown = s.bmodeValid
         // A map with its contour points (handed over directly) or one whose points the relay holds.
         var direct = map["contour1"] !== undefined || map["contour2"] !== undefined
         if (s.diameterOverlay) {
-            if (direct)
+            if (!shown)
+                s.diameterOverlay.pointList = []
+            else if (direct)
                 s.diameterOverlay.pointList = (map["contour1"] || []).concat(map["contour2"] || [])
             else
                 diameterRelay.showHeld(s.diameterOverlay, 0, ["contour1", "contour2"])
         }
         if (t !== lastDiameterTime) {
             var d = Number(map["currDiameter"])
-            if (d !== nullValue && s.player && s.player.isPlaying())
+            if (shown && d !== nullValue && s.player && s.player.isPlaying())
                 instantDiameterVizData.append(d)
             if (recordingNow(t) || lateDiameter(t)) {
                 if (s.online && t >= s.intervalHolder.total) {
@@ -154,8 +183,8 @@ Item {
             }
             lastDiameterTime = t
         }
-        s.instantDiameter = Logic.shown(Number(map["currDiameter"]), nullValue)
-        s.meanDiameter = Logic.shown(Number(map["meanDiameter"]), nullValue)
+        s.instantDiameter = shown ? Logic.shown(Number(map["currDiameter"]), nullValue) : 0
+        s.meanDiameter = shown ? Logic.shown(Number(map["meanDiameter"]), nullValue) : 0
     }
 
     function onDoppler(map) {
@@ -163,7 +192,12 @@ Item {
         var t = Number(map["timestamp"])
         var N = nullValue
         var direct = map["contourPos"] !== undefined || map["contourNeg"] !== undefined
-        if (s.dopplerOverlay) {
+        var shown = s.dopplerEnabled && s.dopplerValid
+        if (s.dopplerOverlay && !shown) {
+            s.dopplerOverlay.zeroLine = null
+            s.dopplerOverlay.posPoints = []
+            s.dopplerOverlay.negPoints = []
+        } else if (s.dopplerOverlay) {
             s.dopplerOverlay.zeroLine = map["zeroLine"]
             if (direct) {
                 s.dopplerOverlay.posPoints = map["contourPos"]
@@ -195,10 +229,10 @@ Item {
             dopplerY_CalibrationLines.insert(lineMap(s.dopplerYCalibrationLine), t)
         }
         zeroLines.insert(map["zeroLine"], t)
-        s.velocityPos = Logic.shown(vPos, N)
-        s.velocityNeg = Logic.shown(vNeg, N)
-        s.shearPos = Logic.shown(Logic.shear(vPos, s.meanDiameter, N), N)
-        s.shearNeg = Logic.shown(Logic.shear(vNeg, s.meanDiameter, N), N)
+        s.velocityPos = shown ? Logic.shown(vPos, N) : 0
+        s.velocityNeg = shown ? Logic.shown(vNeg, N) : 0
+        s.shearPos = shown ? Logic.shown(Logic.shear(vPos, s.meanDiameter, N), N) : 0
+        s.shearNeg = shown ? Logic.shown(Logic.shear(vNeg, s.meanDiameter, N), N) : 0
     }
 
     function clear() {

@@ -125,7 +125,11 @@ public:
     // lines and centres that are no lines or points, NaN, infinite and absurdly large results.
     Q_INVOKABLE QVariantMap makeStiffnessAtTheEdges() { return makeStiffnessDocument(true); }
 
-    QVariantMap makeStiffnessDocument(bool atTheEdges)
+    // The same document whose first cycles have no diameter at their peak (frames not measured):
+    // its results rest on the last `valid` of its four cycles, all four switched on.
+    Q_INVOKABLE QVariantMap makeStiffnessWithCycles(int valid) { return makeStiffnessDocument(false, 4 - valid); }
+
+    QVariantMap makeStiffnessDocument(bool atTheEdges, int peaksNotMeasured = 0)
     {
         StudyEntity *study = newStudy(QStringLiteral("clip.mp4"));
         if (!study)
@@ -142,7 +146,8 @@ public:
             list->setFps(clip::Fps);
         for (int f = 0; f < clip::Frames; ++f) {
             const double nearMA = clip::wallsAt(f).nearMA;
-            diameter.append(clip::drawnDiameterMm(f));
+            const bool unmeasuredPeak = (f - 4) % 25 == 0 && f >= 29 && (f - 29) / 25 < peaksNotMeasured;
+            diameter.append(unmeasuredPeak ? LMVModel::nullValue() : clip::drawnDiameterMm(f));
             imt.append(0.8 + 0.02 * std::sin(f * 0.7));
             rois.append(QVariant::fromValue(RectExt(clip::RoiCentreX, clip::RoiCentreY, clip::RoiWidth, clip::RoiHeight, 0)));
             li.append(points(44, 276, 4, nearMA + 8, clip::Slope, 160) + points(44, 276, 4, clip::FarMA - 8, clip::Slope, 160));

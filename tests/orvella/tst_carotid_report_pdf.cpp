@@ -12,6 +12,7 @@
 #include "ReadOnlyPath.h"
 #include "ReportPdfTools.h"
 #include "SettingsManager.h"
+#include "StiffnessCycles.h"
 #include "TagsQueryFilter.h"
 
 #include <QApplication>
@@ -269,6 +270,109 @@ private slots:
             const QRegularExpression section("Patient|Study|Graphs|Analysis|PLAQUES");
             QVERIFY2(pages.at(i).contains(section), qPrintable(QString("page %1:\n%2").arg(i + 1).arg(pages.at(i))));
         }
+    }
+
+    // The warning on the heart cycles a stiffness rests on, printed beside the elastic parameters
+    // of the document's report, and in the study report under the document's values and under
+    // the mean distensibility: documents whose results rest on 0 to 3 of their three cycles.
+    void heartCycleWarnings_data()
+    {
+        QTest::addColumn<int>("valid");
+        QTest::addColumn<QString>("warning");
+        const QString none = "ATTENTION: no valid heart cycles. The report does not contain stiffness values.";
+        const QString few = "ATTENTION: less than three heart cycles. The quality of the stiffness analysis may be poor.";
+        QTest::newRow("no valid cycle") << 0 << none;
+        QTest::newRow("one valid cycle") << 1 << few;
+        QTest::newRow("two valid cycles") << 2 << few;
+        QTest::newRow("three valid cycles") << 3 << QString();
+    }
+    void heartCycleWarnings()
+    {
+        QFETCH(int, valid);
+        QFETCH(QString, warning);
+        if (tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        StudyEntity *cycles = rows.newStudy(LMVOrvella::kUuid.toString(), "Orvella", study->patient_id());
+        QScopedPointer<StudyEntity> owner(cycles);
+        QVERIFY(cycles->save());
+        auto *document = stiffnessWithCycles(valid);
+        document->setPicture(still());
+        cycles->addDocument(document);
+        QVERIFY(document->save());
+        QVERIFY(TagsQueryFilter().associateTagToDocument("-6", QString::number(document->id())));
+
+        const QString name = QStringLiteral("cycles%1").arg(valid);
+        QSignalSpy done(document, &StudyDocument::exportReportComplete);
+        QVERIFY(document->exportReport(QUrl::fromLocalFile(out.filePath(name + ".pdf"))));
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        // The printed text joins "ff" and "fi" into ligatures.
+        const auto plain = [](QString t) {
+            return t.replace(QChar(0xFB00), "ff").replace(QChar(0xFB01), "fi").simplified();
+        };
+        const QString page = plain(text(out.filePath(name + ".pdf"), name));
+        QVERIFY2(page.contains("Elastic Parameter"), qPrintable(page));
+        if (warning.isEmpty())
+            QVERIFY2(!page.contains("ATTENTION"), qPrintable(page));
+        else
+            QVERIFY2(page.contains(warning), qPrintable(page));
+
+        // The study report: under the document's values, and under the mean distensibility when
+        // the document has one (a cycle or more).
+        QSignalSpy studyDone(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+        QVERIFY(plugin.exportStudyReport(cycles, QUrl::fromLocalFile(out.filePath(name + "_study.pdf"))));
+        QVERIFY(studyDone.wait(120000));
+        QCOMPARE(studyDone.at(0).at(0).toBool(), true);
+        const QString report = plain(text(out.filePath(name + "_study.pdf"), name + "_study"));
+        QVERIFY2(report.contains("Distensibility and cIMT Details"), qPrintable(report));
+        const QString first = warning.left(warning.indexOf('.') + 1);
+        const int expected = warning.isEmpty() ? 0 : valid == 0 ? 1 : 2;
+        QCOMPARE(report.count("ATTENTION"), expected);
+        if (!warning.isEmpty())
+            QVERIFY2(report.contains(first), qPrintable(report));
+    }
+
+    // Four stiffness documents in one study report, of 3, 0, 2 and 1 cycles: each block under its
+    // own label says its own warning, and the mean distensibility that of the fewest cycles.
+    void heartCycleWarningsTogether()
+    {
+        if (tool("pdftotext").isEmpty())
+            QSKIP("poppler-utils not installed");
+        StudyEntity *cycles = rows.newStudy(LMVOrvella::kUuid.toString(), "Orvella", study->patient_id());
+        QScopedPointer<StudyEntity> owner(cycles);
+        QVERIFY(cycles->save());
+        const int tags[] = {-1, -2, -3, -4};
+        const int valid[] = {3, 0, 2, 1};
+        for (int i = 0; i < 4; ++i) {
+            auto *document = stiffnessWithCycles(valid[i]);
+            document->setPicture(still());
+            cycles->addDocument(document);
+            QVERIFY(document->save());
+            QVERIFY(TagsQueryFilter().associateTagToDocument(QString::number(tags[i]), QString::number(document->id())));
+        }
+        QSignalSpy done(&plugin, &LMVPluginInterface::exportStudyReportComplete);
+        QVERIFY(plugin.exportStudyReport(cycles, QUrl::fromLocalFile(out.filePath("cycles_together.pdf"))));
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.at(0).at(0).toBool(), true);
+        QString report = text(out.filePath("cycles_together.pdf"), "cycles_together");
+        report = report.replace(QChar(0xFB00), "ff").replace(QChar(0xFB01), "fi").simplified();
+        const QString none = "ATTENTION: no valid heart cycles.";
+        const QString few = "ATTENTION: less than three heart cycles.";
+        QCOMPARE(report.count(none), 1);
+        QCOMPARE(report.count(few), 3);
+        // In the documents' order, after the distensibility's own.
+        const int details = report.indexOf("Distensibility and cIMT Details");
+        QVERIFY(details > 0);
+        const QStringList labels{"Anterior Left", "Anterior Right", "Posterior Left", "Posterior Right"};
+        QList<int> at;
+        for (const QString &label : labels)
+            at << report.indexOf(label, details);
+        QVERIFY2(!at.contains(-1), qPrintable(report.mid(details)));
+        const auto between = [&](int from, int to) { return report.mid(from, to < 0 ? -1 : to - from); };
+        QVERIFY(!between(at[0], at[1]).contains("ATTENTION"));
+        QVERIFY(between(at[1], at[2]).contains(none));
+        QVERIFY(between(at[2], at[3]).contains(few));
+        QVERIFY(between(at[3], report.indexOf("Details", at[3])).contains(few));
     }
 
     // A study report or a document's report whose file cannot be written: false with why, nothing

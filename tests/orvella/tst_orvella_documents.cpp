@@ -9,6 +9,7 @@
 #include "LMVFolders.h"
 #include "LMVRegistration.h"
 #include "LMVStream.h"
+#include "StiffnessCycles.h"
 
 #include <QLocale>
 #include <QSignalSpy>
@@ -492,6 +493,59 @@ private slots:
         QVERIFY(text.endsWith("\n900,,0.590\n"));
     }
 
+    // The heart cycles a stiffness rests on: those switched on, in the window, with a diameter at
+    // their start and their peak. Three cycles on, of which 0 to 3 were measured at their peak:
+    // the count, the warning the screens and reports give, the values the study report reads, and
+    // the same count from the part of the data file the study report reads.
+    void heartCycles_data()
+    {
+        QTest::addColumn<int>("valid");
+        QTest::addColumn<QString>("warning");
+        const QString none = "ATTENTION: no valid heart cycles. The report does not contain stiffness values.";
+        const QString few = "ATTENTION: less than three heart cycles. The quality of the stiffness analysis may be poor.";
+        QTest::newRow("no valid cycle") << 0 << none;
+        QTest::newRow("one valid cycle") << 1 << few;
+        QTest::newRow("two valid cycles") << 2 << few;
+        QTest::newRow("three valid cycles") << 3 << QString();
+    }
+    void heartCycles()
+    {
+        QFETCH(int, valid);
+        QFETCH(QString, warning);
+        QScopedPointer<LMVCarotidDocumentStiffnessAndIMT> d(stiffnessWithCycles(valid));
+        QCOMPARE(d->pulses().size(), 3);
+        QCOMPARE(d->validHeartCycles(), valid);
+        QCOMPARE(LMVModel::isValid(d->stiffness()), valid > 0);
+        QCOMPARE(LMVCarotidDocumentStiffnessAndIMT::heartCyclesWarning(valid), warning);
+        QVariantMap values;
+        d->getDocValues(values);
+        QCOMPARE(values.value("validHeartCycles").toInt(), valid);
+        QTemporaryDir work;
+        values.clear();
+        QVERIFY(d->fillReport(values, QDir(work.path())));
+        QCOMPARE(values.value("heartCyclesWarning").toString(), warning);
+
+        study->addDocument(d.data());
+        QVERIFY(d->save());
+        QString reason;
+        const std::unique_ptr<StudyDocument> row = d->dataFileReader(StudyDocument::DataPart::Row).read(&reason);
+        QVERIFY2(row, qPrintable(reason));
+        QCOMPARE(static_cast<LMVCarotidDocumentStiffnessAndIMT *>(row.get())->validHeartCycles(), valid);
+        // The row part leaves out the other per-frame series.
+        QCOMPARE(static_cast<LMVCarotidDocumentStiffnessAndIMT *>(row.get())->imt()->length(), 0.0);
+        study->removeDocument(d.data());
+
+        // A measured cycle switched off counts no more, and says so.
+        if (valid > 0) {
+            QSignalSpy changed(d.data(), &LMVCarotidDocumentStiffnessAndIMT::validHeartCyclesChanged);
+            QVariantList pulses = d->pulses();
+            pulses[2] = QVariantList{2.5, 3.0, 3.5, false};
+            d->setPulses(pulses);
+            QVERIFY(changed.count() > 0);
+            QCOMPARE(d->validHeartCycles(), valid - 1);
+        }
+    }
+
     // --- data files and imports ------------------------------------------------------------------
 
     void dataFileRoundTrip()
@@ -651,7 +705,8 @@ private slots:
         QCOMPARE(m.value("CSV_VALUES").toString(), QString(";0.654;0.812;0.500;29.96;"));
         QCOMPARE(m.value("imt").toDouble(), 0.654);
         QCOMPARE(m.value("systolicPressure").toInt(), 120);
-        QCOMPARE(m.size(), 15);
+        QCOMPARE(m.value("validHeartCycles").toInt(), 0);
+        QCOMPARE(m.size(), 16);
 
         QScopedPointer<StudyDocument> none(empty("Plaque")), nullStiff(empty("StiffnessAndIMT"));
         m.clear();
@@ -770,7 +825,10 @@ private slots:
         QCOMPARE(m.value("distensibility").toString(), QString("-.--"));
         QCOMPARE(m.value("imt").toString(), QString("0.550"));
         QCOMPARE(m.value("meanDiameter").toString(), QString("6.53"));
-        QCOMPARE(m.size(), 14);
+        // Two cycles switched on, both measured at start and peak.
+        QCOMPARE(m.value("heartCyclesWarning").toString(),
+                 QString("ATTENTION: less than three heart cycles. The quality of the stiffness analysis may be poor."));
+        QCOMPARE(m.size(), 15);
         for (const char *name : {"graph0.png", "graph1.png"}) {
             const QImage image(work.filePath(name));
             QCOMPARE(image.size(), QSize(1800, 400));

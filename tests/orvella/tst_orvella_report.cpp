@@ -12,6 +12,7 @@
 #include "LMVCarotidDocumentIMT.h"
 #include "LMVCarotidDocumentPlaque.h"
 #include "LMVCarotidDocumentStiffnessAndIMT.h"
+#include "StiffnessCycles.h"
 #include "LMVOrvella.h"
 #include "LMVRegistration.h"
 #include "TagsQueryFilter.h"
@@ -413,6 +414,39 @@ private slots:
         QVERIFY(!isBlue(left.pixel(plaqueStageX(35), 400)));
         QVERIFY(isBlue(right.pixel(plaqueStageX(35), 400)));
         QVERIFY(!isBlue(right.pixel(plaqueStageX(40), 400)));
+    }
+
+    // Under each stiffness document's values the warning on the heart cycles its results rest on
+    // (read from the part of the data file the report reads), and under the mean distensibility
+    // that of the document with the fewest among those in the mean: documents of 0 to 3 cycles,
+    // alone and together (in the study's order).
+    void heartCycleRemarks_data()
+    {
+        QTest::addColumn<QList<int>>("cycles");
+        QTest::addColumn<QStringList>("remarks");
+        QTest::addColumn<QString>("distensibilityRemark");
+        const QString none = "ATTENTION: no valid heart cycles. The report does not contain stiffness values.";
+        const QString few = "ATTENTION: less than three heart cycles. The quality of the stiffness analysis may be poor.";
+        QTest::newRow("no valid cycle") << QList<int>{0} << QStringList{none} << QString();
+        QTest::newRow("one valid cycle") << QList<int>{1} << QStringList{few} << few;
+        QTest::newRow("two valid cycles") << QList<int>{2} << QStringList{few} << few;
+        QTest::newRow("three valid cycles") << QList<int>{3} << QStringList{QString()} << QString();
+        QTest::newRow("the four together") << QList<int>{3, 0, 2, 1} << QStringList{QString(), none, few, few} << few;
+    }
+    void heartCycleRemarks()
+    {
+        QFETCH(QList<int>, cycles);
+        QFETCH(QStringList, remarks);
+        QFETCH(QString, distensibilityRemark);
+        QScopedPointer<StudyEntity> study(makeStudy(man));
+        for (int valid : cycles)
+            add(study.data(), stiffnessWithCycles(valid), -6);
+        QTemporaryDir work;
+        QVariantMap values;
+        QVERIFY(CarotidStudyReport::prepare(study.data(), QDir(work.path()), values));
+        QCOMPARE(values.value("stiffness_docs").toInt(), cycles.size());
+        QCOMPARE(values.value("stiffness_remarks").toString().split('\n'), remarks);
+        QCOMPARE(values.value("distensibility_remark").toString(), distensibilityRemark);
     }
 
     void withoutTags()

@@ -257,7 +257,15 @@ Item {
             for (i = 0; i < expected.length; ++i)
                 for (var k = 0; k < 3; ++k)
                     fuzzyCompare(doc.pulses[i][k], expected[i][k], 1e-6)
-            compare(screen.setupPanel.errorText, expected.length < 3 ? Logic.cyclesWarning(expected) : "")
+            // The warning counts the cycles the results use: those with a diameter at start and peak.
+            var usable = 0
+            for (i = 0; i < expected.length; ++i) {
+                if (expected[i][0] >= doc.startTime && expected[i][2] <= doc.endTime && series.isValid(series.valueAt(expected[i][0]))
+                        && series.isValid(series.valueAt(expected[i][1])))
+                    ++usable
+            }
+            compare(doc.validHeartCycles, usable)
+            compare(screen.setupPanel.errorText, Logic.cyclesWarning(usable))
 
             // Its results are what the document computes from them.
             var check = CAR.createPluginStudyDocument(CAR.modalityCarotidCineloop())
@@ -383,6 +391,50 @@ Item {
             compare(study.documents.length, documents + 1)
             compare(badge.badgeValue, String(documents + 1))
             compare(cineloopFixture.value("SELECT COUNT(*) FROM documents WHERE study_id = ?", [study.id]), rows + 1)
+        }
+
+        // The warning over the set-up counts the heart cycles the saved document's results rest on
+        // (a diameter at start and peak), and shows as the save starts: a Logout or Home waiting
+        // for the save leaves before its end. Three cycles recorded, 0 to 3 of them measured at
+        // their peak.
+        function test_6b_cyclesWarningCountsTheCyclesUsed_data() {
+            return [ { tag: "no valid cycle", valid: 0 }, { tag: "one valid cycle", valid: 1 },
+                     { tag: "two valid cycles", valid: 2 }, { tag: "three valid cycles", valid: 3 } ]
+        }
+        function test_6b_cyclesWarningCountsTheCyclesUsed(data) {
+            CAR.currentStudyFile = study.files[0]
+            var screen = openScreen()
+            pauseAtStart(screen)
+            verify(screen.setupPanel.setDuration(5) !== false)
+            compare(screen.studyDuration, 5)
+            var series = screen.instantDiameterData
+            var fps = series.fps
+            // Diastoles at 0.5, 1.5 and 2.5 s, systoles at 1, 2 and 3 s; the first peaks not measured.
+            var unmeasured = [1.0, 2.0, 3.0].slice(0, 3 - data.valid).map(function(t) { return series.frameFromTime(t) })
+            for (var f = 0; f < 4 * fps; ++f) {
+                var t = f / fps
+                series.append(unmeasured.indexOf(f) >= 0 ? series.nullValue() : 6.5 - 0.25 * Math.cos(2 * Math.PI * (t - 0.5)))
+                screen.imtData.append(0.7)
+            }
+            screen.pulses = [0.5, 1.0, 1.5, 2.0, 2.5, 3.0]
+            screen.systolicPressure = 120
+            screen.diastolicPressure = 80
+            screen.measuredFrames = series.countValidData(0, 4)
+            screen.data_void = false
+            var expected = data.valid < 3 ? Logic.cyclesWarning(data.valid) : ""
+            var doc = screen.recorder.createAndSaveDocument()
+            verify(doc)
+            verify(screen.savingDocument)
+            compare(screen.setupPanel.errorText, expected, "as the save starts")
+            savedWait(screen)
+            verify(screen.data_saved, "saved")
+            compare(doc.pulses.length, 3)
+            compare(doc.validHeartCycles, data.valid)
+            compare(series.isValid(doc.stiffness), data.valid > 0)
+            compare(screen.setupPanel.errorText, expected, "once stored")
+            tryCompare(child(screen, "errorStrip"), "visible", expected !== "")
+            if (expected !== "")
+                compare(child(screen, "errorText").text, expected)
         }
 
         // An operator who may only read sees Save disarmed with the reason.

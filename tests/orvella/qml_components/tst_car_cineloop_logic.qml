@@ -57,10 +57,7 @@ TestCase {
     }
 
     function test_cyclesWarning(data) {
-        var list = []
-        for (var i = 0; i < data.cycles; ++i)
-            list.push([i, i + 0.2, i + 1, true])
-        compare(Logic.cyclesWarning(list), data.text)
+        compare(Logic.cyclesWarning(data.cycles), data.text)
     }
 
     function test_pressures_data() {

@@ -150,6 +150,40 @@ Item {
             checkResults(screen, screen.pulses, [], 120, 80, "no cycle left")
         }
 
+        // The heart-cycle warning beside the elastic parameters counts the cycles the results rest
+        // on (a diameter at start and peak), not the cycles switched on: four cycles on, of which
+        // 0 to 3 were measured at their peak. Switching a measured one off counts one fewer.
+        function test_2b_cycleWarningCountsTheCyclesUsed_data() {
+            var none = ["ATTENTION: no valid heart cycles.", "The report does not contain stiffness values."]
+            var few = ["ATTENTION: less than three heart cycles.", "The quality of the stiffness analysis may be poor."]
+            return [
+                { tag: "no valid cycle", valid: 0, alert: none, tint: "red", stiffness: false },
+                { tag: "one valid cycle", valid: 1, alert: few, tint: "yellow", stiffness: true },
+                { tag: "two valid cycles", valid: 2, alert: few, tint: "yellow", stiffness: true },
+                { tag: "three valid cycles", valid: 3, alert: null, stiffness: true }
+            ]
+        }
+        function test_2b_cycleWarningCountsTheCyclesUsed(data) {
+            var screen = openReview(reviewFixture.makeStiffnessWithCycles(data.valid))
+            compare(screen.pulses.filter(function(p) { return p[3] }).length, 4)
+            compare(screen.validHeartCycles, data.valid)
+            var alert = child(screen, "cyclesAlert")
+            compare(alert.visible, data.alert !== null)
+            if (data.alert !== null) {
+                compare([alert.message, alert.content], data.alert)
+                verify(Qt.colorEqual(alert.tint, data.tint))
+            }
+            compare(child(child(screen, "stiffness"), "value").text !== "-.---", data.stiffness)
+            if (data.valid === 0)
+                return
+            // The last cycle, the open one, is always measured.
+            screen.setCut(true)
+            clickCycle(screen, 4.7)
+            compare(screen.validHeartCycles, data.valid - 1)
+            compare(screen.noValidHeartCycles, data.valid === 1)
+            compare(screen.fewValidHeartCycles, data.valid === 2 || data.valid === 3)
+        }
+
         // IMT cuts with undo and redo, then Restore brings back every cycle and the whole curve.
         function test_3_cutsUndoRedoRestore() {
             var screen = openReview(ids)
@@ -781,6 +815,16 @@ Item {
             tryCompare(edges.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
             wait(1500)
             grabImage(edges).save(reviewFixture.shotFolder + "/review_stiffness_stored_edges.png")
+            // Four cycles on, one of them measured at its peak: the yellow icon beside the elastic
+            // parameters, its message shown.
+            var one = openReview(reviewFixture.makeStiffnessWithCycles(1))
+            tryCompare(one.videoPlayer, "videoResolution", Qt.size(320, 260), 10000)
+            var cyclesAlert = child(one, "cyclesAlert")
+            mouseMove(one, 5, 300, 10)
+            mouseMove(cyclesAlert, 8, 8, 10)
+            tryVerify(function() { return child(cyclesAlert, "warningMessage").visible })
+            wait(1000)
+            grabImage(one).save(reviewFixture.shotFolder + "/review_stiffness_one_cycle.png")
         }
     }
 }

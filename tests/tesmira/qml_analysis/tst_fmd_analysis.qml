@@ -18,6 +18,9 @@ Item {
     Component { id: onlineComponent; LMV_FMD_Analysis_FMD_Online {} }
     SignalSpy { id: created; target: FMD; signalName: "studyCreateComplete" }
     SignalSpy { id: savedSpy; signalName: "lastdocsavedChanged" }
+    // The plug-in's results, while a test listens (it sets the target).
+    SignalSpy { id: diameterResults; signalName: "diameterReady" }
+    SignalSpy { id: dopplerResults; signalName: "dopplerReady" }
     // The main window's Quit, which its closing triggers too.
     Action { id: quitAction }
     // The shell's review window, as the review list opens it: a window of its own over the screen.
@@ -739,6 +742,98 @@ Item {
             mouseMove(page, 500, 600, 10)
             wait(300)
             shot("fmd_analysis_calibration_saved")
+        }
+
+        // What the screen shows of the plug-in's results: the three figures, and the dots of the
+        // diameter and of the Doppler envelope over the picture.
+        function shownFigures(s) {
+            var graphs = findChild(s, "graphs")
+            graphs.refreshTexts()
+            var panels = [graphs.instantPanel, graphs.shearPanel]
+            var texts = panels.map(function(p) { return findChild(p, "panelValue").text })
+            return { "diameter": s.instantDiameter, "shear": s.shearPos, "velocity": s.velocityPos,
+                     "texts": texts, "diameterDots": s.diameterOverlay.hasPointSet(0)
+                                                     || (s.diameterOverlay.pointList || []).length > 0,
+                     "dopplerDots": s.dopplerOverlay.hasPointSet(0) || (s.dopplerOverlay.posPoints || []).length > 0 }
+        }
+        function playFor(s, ms) {
+            s.player.mediaController.play()
+            tryVerify(function() { return s.player.isPlaying() }, 5000)
+            wait(ms)
+            s.player.mediaController.pause()
+            tryVerify(function() { return !s.player.isPlaying() }, 5000)
+            wait(300) // the results of the frames played last
+        }
+
+        // The last result of a spy's that holds a measurement under `key`.
+        function lastMeasured(spy, key) {
+            for (var k = spy.count - 1; k >= 0; --k) {
+                var map = spy.signalArguments[k][0]
+                if (map[key] !== undefined && map[key] > 0 && map[key] < 1e30)
+                    return map
+            }
+            return null
+        }
+
+        // A new document on a study whose previous examination was set up and measured: the new
+        // screen (loaded, as the shell does, before the previous one goes) shows no figure and no
+        // dot of that examination, neither from results of the previous set-up arriving late (a
+        // frame measured before the plug-in was reset) nor while its own clip plays, until its own
+        // set-up is complete; then it shows what it measures, and Doppler switched off takes the
+        // velocity and shear rate away.
+        function test_10_newDocumentStartsWithoutFigures_data() {
+            return [ { tag: "FMD", mode: "FMD" }, { tag: "Vasodilation", mode: "GTN" } ]
+        }
+        function test_10_newDocumentStartsWithoutFigures(data) {
+            var b = 5, i = 2, v = 8
+            makeStudy(b + i + v + 0.6, b, i)
+            var previous = screenComponent.createObject(page, { analysisMode: "FMD" })
+            tryVerify(function() { return !!previous.player && !!previous.diameterRoi && previous.videoDuration > 0
+                                          && previous.diameterRoi.width > 0 }, 20000, "video opened")
+            setUp(previous, b, i, v)
+            diameterResults.target = FMD
+            dopplerResults.target = FMD
+            playFor(previous, 1500)
+            diameterResults.target = null
+            dopplerResults.target = null
+            var before = shownFigures(previous)
+            verify(before.diameter > 0 && before.shear > 0 && before.diameterDots && before.dopplerDots,
+                   "the previous examination measures: " + JSON.stringify(before))
+            var lateDiameter = lastMeasured(diameterResults, "currDiameter")
+            var lateDoppler = lastMeasured(dopplerResults, "meanVelPos")
+            diameterResults.clear()
+            dopplerResults.clear()
+            verify(lateDiameter && lateDoppler, "results of the previous set-up")
+            previous.visible = false
+            var s = openScreen({ analysisMode: data.mode })
+            previous.destroy()
+            FMD.diameterReady(lateDiameter)
+            FMD.dopplerReady(lateDoppler)
+            compare(JSON.stringify(shownFigures(s)), JSON.stringify({ "diameter": 0, "shear": 0, "velocity": 0,
+                        "texts": ["-.--", "-.--"], "diameterDots": false, "dopplerDots": false }), "late results")
+            playFor(s, 1500)
+            var none = { "diameter": 0, "shear": 0, "velocity": 0, "texts": ["-.--", "-.--"], "diameterDots": false,
+                         "dopplerDots": false }
+            compare(JSON.stringify(shownFigures(s)), JSON.stringify(none), "before its set-up")
+            shot("fmd_analysis_new_" + data.mode + "_1_before_setup")
+            s.player.mediaController.goToStart()
+
+            setUp(s, b, data.mode === "GTN" ? 0 : i, v)
+            playFor(s, 1500)
+            var measured = shownFigures(s)
+            verify(measured.diameter > 0 && measured.shear > 0 && measured.diameterDots && measured.dopplerDots,
+                   "set up, it measures: " + JSON.stringify(measured))
+            compare(measured.texts, [measured.diameter.toFixed(2), measured.shear.toFixed(2)])
+            shot("fmd_analysis_new_" + data.mode + "_2_measured")
+            s.dopplerEnabled = false
+            var off = shownFigures(s)
+            shot("fmd_analysis_new_" + data.mode + "_3_doppler_off")
+            compare([off.shear, off.velocity, off.texts[1], off.dopplerDots], [0, 0, "-.--", false], "Doppler off")
+            verify(off.diameter > 0 && off.diameterDots, "the diameter stays: " + JSON.stringify(off))
+            // A B-mode ROI drawn anew takes the diameter with it.
+            s.diameterRoi.startCreation()
+            tryVerify(function() { return !s.bmodeValid }, 2000, "the ROI is gone")
+            compare(JSON.stringify(shownFigures(s)), JSON.stringify(none), "no ROI")
         }
 
         // The B-mode phantom clip (speckle, fascia beyond both walls, lumen streaks, a pulse, a
