@@ -542,15 +542,17 @@ bool commit()
     t_commitError.clear();
     for (;;) {
         // The commit waits for readers of other connections; a failed one leaves the
-        // transaction open for the caller's rollback.
-        if (connection.commit()) {
+        // transaction open for the caller's rollback. Run as a statement: the driver's own
+        // commit keeps SQLite's words but not its code, by which a busy archive is told.
+        QSqlQuery statement(connection);
+        if (statement.exec(QStringLiteral("COMMIT"))) {
             if (t_inTransaction) {
                 t_inTransaction = false;
                 writerQueue().release();
             }
             return true;
         }
-        const QSqlError error = connection.lastError();
+        const QSqlError error = statement.lastError();
         const bool busy = isBusy(error);
         if (!t_inTransaction || !busy || waited.elapsed() >= busyTimeoutMs.load()) {
             const QString words = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();

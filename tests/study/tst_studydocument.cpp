@@ -275,6 +275,12 @@ private slots:
         QTest::newRow("data file sync, new, on a worker") << "data" << false << sync << true;
         QTest::newRow("data file sync, stored") << "data" << true << sync << false;
         QTest::newRow("data file sync, stored, on a worker") << "data" << true << sync << true;
+        // A worker save: the study folder's sync once the working file has taken the document's
+        // name, without which the name may not be on the disk when the rows are committed.
+        const QString folder = QStringLiteral("The document's data file could not be written: %1 could not be written "
+                                              "to the disk: Input/output error");
+        QTest::newRow("folder sync after the rename, new, on a worker") << "folder" << false << folder << true;
+        QTest::newRow("folder sync after the rename, stored, on a worker") << "folder" << true << folder << true;
         QTest::newRow("tags, new") << "tags" << false << tags << false;
         QTest::newRow("tags, new, on a worker") << "tags" << false << tags << true;
         QTest::newRow("tags, stored") << "tags" << true << tags << false;
@@ -338,6 +344,16 @@ private slots:
                     *synced << name;
                 return data ? EIO : 0;
             });
+        } else if (fault == "folder") {
+            // The study's folder once no working file is left in it (its own sync went before).
+            storage::setSyncFaultForTesting([](const QString &name) {
+                const QFileInfo info(name);
+                const bool placed = info.isDir() && info.absolutePath() == storage::storageDir().absolutePath()
+                                    && QDir(name).entryList({".writing-*"}, QDir::Files | QDir::Hidden).isEmpty();
+                if (placed)
+                    *synced << name;
+                return placed ? EIO : 0;
+            });
         } else if (fault == "tags") {
             QVERIFY(FakeArchive::exec("CREATE TRIGGER refuse_tags BEFORE INSERT ON documents_tags BEGIN "
                                       "SELECT RAISE(ABORT, 'tags refused'); END"));
@@ -355,9 +371,10 @@ private slots:
         const bool saved = background ? saveOnWorker(doc, {-2}) : doc->saveWithTags({-2});
         undo();
         QVERIFY(!saved);
-        QCOMPARE(doc->lastError(), reason);
+        QCOMPARE(doc->lastError(), fault == "folder" ? reason.arg(QDir::toNativeSeparators(study->getStorageDir().absolutePath()))
+                                                     : reason);
         QCOMPARE(doc->id(), id);
-        if (fault == "marker" || fault == "data")
+        if (fault == "marker" || fault == "data" || fault == "folder")
             QCOMPARE(syncedMarkers.size(), 1);
         const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
         QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*", ".writing-*"}, hidden), QStringList());
