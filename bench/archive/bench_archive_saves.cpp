@@ -140,12 +140,16 @@ QStringList benchSaves(int creator)
         holder.waitForFinished(kHoldMs + 10000);
         const QByteArray name = QByteArray("save_other_program_") + kind + "_lock_" + QByteArray::number(kHoldMs / 1000)
                                 + "s_gui_block_ms";
+        // A refusal names the other program.
         const bool saidWhy = times.ok || times.reason.contains(QLatin1String("another program"));
-        bench::figure(name.constData(), saidWhy ? times.longestTurnMs : -1, 1, "ms (target < 100)");
-        bench::figure((QByteArray("save_other_program_") + kind + "_lock_outcome_ms").constData(), times.outcomeMs, 0,
-                      times.ok ? "ms (stored)" : "ms (refused: %s)", qPrintable(times.reason));
-        if (!saidWhy || times.longestTurnMs >= kLockTargetMs)
+        const QByteArray outcome = QByteArray("save_other_program_") + kind + "_lock_outcome_ms";
+        bench::figure(name.constData(), times.longestTurnMs, 1, "ms (target < 100)");
+        bench::figure(outcome.constData(), times.outcomeMs, 0, times.ok ? "ms (stored)" : "ms (refused: %s)",
+                      qPrintable(times.reason));
+        if (times.longestTurnMs >= kLockTargetMs)
             missed << QString::fromLatin1(name);
+        if (!saidWhy)
+            missed << QString::fromLatin1(outcome) + QStringLiteral(" (the reason names no other program)");
     }
 
     // The slow disk in a process of its own, in an archive of its own, under the shim.
