@@ -545,6 +545,8 @@ bool commit()
         // transaction open for the caller's rollback. Run as a statement: the driver's own
         // commit keeps SQLite's words but not its code, by which a busy archive is told.
         QSqlQuery statement(connection);
+        QElapsedTimer attempt;
+        attempt.start();
         if (statement.exec(QStringLiteral("COMMIT"))) {
             if (t_inTransaction) {
                 t_inTransaction = false;
@@ -554,12 +556,16 @@ bool commit()
         }
         const QSqlError error = statement.lastError();
         const bool busy = isBusy(error);
-        if (!t_inTransaction || !busy || waited.elapsed() >= busyTimeoutMs.load()) {
+        // Taken again only when SQLite refused without waiting; one that waited out the
+        // connection's busy timeout has had its wait.
+        const bool waitedOut = attempt.elapsed() >= kBusyRetryMs;
+        if (!t_inTransaction || !busy || waitedOut || waited.elapsed() >= busyTimeoutMs.load()) {
             const QString words = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
             // Readers of this program finish their statements within a turn: what kept the
             // commit waiting this long is another program reading the archive.
             t_commitError = busy && t_inTransaction ? QObject::tr("another program kept the archive busy for %1 s (%2)")
-                                                          .arg(busyTimeoutMs.load() / 1000.0).arg(words)
+                                                          .arg(qRound(waited.elapsed() / 100.0) / 10.0)
+                                                          .arg(words)
                                                     : words;
             return false;
         }
