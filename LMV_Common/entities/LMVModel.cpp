@@ -309,7 +309,7 @@ bool LMVModel::remove()
         return false;
     }
     if (ownTransaction && !storage::commit()) {
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        setLastError(archiveWriteReason(storage::commitError()));
         storage::rollback();
         return false;
     }

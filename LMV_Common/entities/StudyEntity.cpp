@@ -608,7 +608,7 @@ bool StudyEntity::save(bool preserveDates)
     if (ok && own) {
         ok = storage::commit();
         if (!ok)
-            setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+            setLastError(archiveWriteReason(storage::commitError()));
     }
     if (!ok) {
         for (const QString &marker : qAsConst(removalMarkers))
@@ -741,7 +741,7 @@ bool StudyEntity::removeRows()
         return false;
     }
     if (own && !storage::commit()) {
-        setLastError(archiveWriteReason(storage::db().lastError().databaseText()));
+        setLastError(archiveWriteReason(storage::commitError()));
         storage::rollback();
         setId(studyId);
         return false;

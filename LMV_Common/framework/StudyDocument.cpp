@@ -472,7 +472,7 @@ bool StudyDocument::endSave(DataFileWrite &w, StudyDocument *document)
     if (!w.replaces) {
         storage::reachStep("document: commit new rows");
         if (w.own && !storage::commit()) {
-            reason(archiveWriteReason(storage::db().lastError().databaseText()));
+            reason(archiveWriteReason(storage::commitError()));
             QFile::remove(w.path);
             if (!w.marker.isEmpty())
                 QFile::remove(w.marker);
@@ -484,7 +484,7 @@ bool StudyDocument::endSave(DataFileWrite &w, StudyDocument *document)
     }
     storage::reachStep("document: commit rows");
     if (!storage::commit()) {
-        reason(archiveWriteReason(storage::db().lastError().databaseText()));
+        reason(archiveWriteReason(storage::commitError()));
         QFile::remove(w.path);
         QFile::remove(w.marker);
         return failSave(w, document);
@@ -521,6 +521,12 @@ bool StudyDocument::prepareSave()
     clearLastError();
     if (m_backgroundSave) {
         setLastError(savingReason());
+        return false;
+    }
+    // Another object of the same stored document (a review of the document being re-analysed):
+    // the save under way would overwrite this one's rows after it was reported done.
+    if (documentSaveUnderWay(m_id)) {
+        setLastError(changeWhileSavingReason());
         return false;
     }
     if (!guards::canWriteArchives()) {
@@ -684,10 +690,12 @@ StudyDocument::SaveStep StudyDocument::beginSave(bool preserveDates, DataFileWri
 // other write of the archive meanwhile is committed on its own. The worker writes the data file
 // whole under a working name in the study's folder, with a marker of its own made first
 // (".writing-<study id>-<token>", which lets the next start remove what a program ended in
-// between left); back on this thread, in one turn, the rows go into a short transaction of their
-// own, the marker a save made at once makes (a new document's or a stored one's) is made, the
-// working file takes the name that marker speaks of, and the rows are committed. A stored
-// document's new data file then takes its place, as after a save made at once.
+// between left); then, on the same worker and its own connection, the rows go into a short
+// transaction of their own, the marker a save made at once makes (a new document's or a stored
+// one's) is made, the working file takes the name that marker speaks of, and the rows are
+// committed. A stored document's new data file then takes its place, as after a save made at
+// once. The window only hears the outcome: none of its turns waits on a sync or on the archive's
+// lock (another program holding the archive, a slow disk).
 
 struct StudyDocument::BackgroundSave
 {
@@ -703,7 +711,7 @@ struct StudyDocument::BackgroundSave
     QVariantList tags;
     int studyId = -1;
     int documentId = -1;
-    QElapsedTimer waiting; // since the rows first waited for another write of this program
+    bool ok = false;        // the worker's outcome, read here once it has handed the job back
     bool committed = false; // the rows are stored (the data file may wait for the next start)
 };
 
@@ -744,8 +752,6 @@ void setSaveUnderWay(int studyId, int documentId, bool underWay)
         savesUnderWayList.removeOne({studyId, documentId});
 }
 
-constexpr int kBusyRetryMs = 25;
-
 } // namespace
 
 QList<std::shared_ptr<StudyDocument::BackgroundSave>> &StudyDocument::backgroundSaves()
@@ -767,6 +773,28 @@ bool StudyDocument::saveUnderWay(int studyId, int documentId)
             return true;
     }
     return false;
+}
+
+bool StudyDocument::documentSaveUnderWay(int documentId)
+{
+    if (documentId < 0)
+        return false;
+    QMutexLocker lock(&savesUnderWayMutex);
+    for (const auto &save : qAsConst(savesUnderWayList)) {
+        if (save.second == documentId)
+            return true;
+    }
+    return false;
+}
+
+QString StudyDocument::changeWhileSavingReason()
+{
+    return tr("The document is being saved; it can be changed once the save has ended.");
+}
+
+QString StudyDocument::tagsWhileSavingReason()
+{
+    return tr("The document is being saved; its tags can be changed once the save has ended.");
 }
 
 std::unique_ptr<StudyDocument> StudyDocument::storedCopy() const
@@ -854,34 +882,26 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
     backgroundSaves().append(job);
     writers().start([job]() {
         writeDataFile(job->write);
-        QMetaObject::invokeMethod(qApp, [job]() { finishBackgroundSave(job, false); }, Qt::QueuedConnection);
+        job->ok = commitBackgroundSave(*job);
+        QMetaObject::invokeMethod(qApp, [job]() { finishBackgroundSave(job); }, Qt::QueuedConnection);
     });
     return true;
 }
 
-bool StudyDocument::commitBackgroundSave(BackgroundSave &job, bool waitForWriters, bool *later)
+bool StudyDocument::commitBackgroundSave(BackgroundSave &job)
 {
     DataFileWrite &w = job.write;
     StudyDocument &rows = *job.rows;
-    *later = false;
     if (!w.written) {
         rows.setLastError(w.reason);
         if (w.logDataFile)
             qWarning() << "Unable to save data to filesystem";
         return false;
     }
-    // Taken again a little later, rather than holding the window, while another write of this
-    // program holds the archive; past the usual wait, it is refused as any write is.
-    bool busy = false;
-    const bool begun = waitForWriters ? storage::transaction() : storage::tryTransaction(&busy);
-    if (!begun && busy) {
-        if (!job.waiting.isValid())
-            job.waiting.start();
-        if (job.waiting.elapsed() < storage::busyTimeout()) {
-            *later = true;
-            return false;
-        }
-    }
+    // On the worker, with its own connection: the wait for the archive (another write of this
+    // program, another program holding it), the marker's and the folder's syncs and the commit's
+    // own hold no turn of the window. Past the usual wait it is refused as any write is.
+    const bool begun = storage::transaction();
     QString placed; // the name the working file took
     QString marker; // the marker of the save made at once
     auto fail = [&](const QString &why) {
@@ -930,7 +950,7 @@ bool StudyDocument::commitBackgroundSave(BackgroundSave &job, bool waitForWriter
     }
     storage::reachStep(replaces ? "document: commit rows" : "document: commit new rows");
     if (!storage::commit())
-        return fail(archiveWriteReason(storage::db().lastError().databaseText()));
+        return fail(archiveWriteReason(storage::commitError()));
     job.committed = true;
     QFile::remove(w.marker); // the working file is gone
     if (!replaces) {
@@ -948,16 +968,11 @@ bool StudyDocument::commitBackgroundSave(BackgroundSave &job, bool waitForWriter
     return true;
 }
 
-void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job, bool waitForWriters)
+void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job)
 {
     if (job->finished)
         return;
-    bool later = false;
-    const bool ok = commitBackgroundSave(*job, waitForWriters, &later);
-    if (later) {
-        QTimer::singleShot(kBusyRetryMs, qApp, [job]() { finishBackgroundSave(job, false); });
-        return;
-    }
+    const bool ok = job->ok;
     job->finished = true;
     backgroundSaves().removeOne(job);
     setSaveUnderWay(job->studyId, job->documentId, false);
@@ -1005,7 +1020,7 @@ void StudyDocument::finishBackgroundSaves()
     writers().waitForDone();
     const auto saves = backgroundSaves();
     for (const auto &job : saves)
-        finishBackgroundSave(job, true);
+        finishBackgroundSave(job);
 }
 
 bool StudyDocument::takeStoredCreator()

@@ -54,9 +54,10 @@ public:
     // saveWithTags with the data file written on a worker thread (a long examination's is hundreds
     // of megabytes, with its syncs): the worker writes a copy of the stored values (series and
     // lists shared, not copied) whole and synced under a working name, its marker first; no
-    // transaction is open meanwhile. Back on this thread, in one turn, the rows as the document
-    // held them at the start are written and committed in a short transaction of their own, and
-    // the file takes its place: the same guarantees as save(). `progress` (0..1) is called on the
+    // transaction is open meanwhile. Then, still on the worker and on its own connection, the rows
+    // as the document held them at the start are written and committed in a short transaction of
+    // their own, and the file takes its place: the same guarantees as save(), without a turn of
+    // this thread waiting on the disk or on the archive's lock. `progress` (0..1) is called on the
     // worker's thread, `ended` on this one, always after the call returns. False, with
     // lastError(), when the save could not begin (nothing follows). Until it ends, save() of this
     // document is refused (savingReason()), and so is deleting it or its study; a program that
@@ -68,6 +69,13 @@ public:
     // Whether a saveInBackground into this study (of this stored document, when given) is under
     // way; any thread may ask. Deleting what it saves into is refused meanwhile.
     static bool saveUnderWay(int studyId, int documentId = -1);
+    // Whether a saveInBackground of this stored document is under way, whatever object holds it
+    // (a review window's copy of the row): its rows and tags are committed as the save began, so
+    // a change made to them meanwhile would be overwritten after it was reported done.
+    static bool documentSaveUnderWay(int documentId);
+    // Why such a change is refused.
+    static QString changeWhileSavingReason();
+    static QString tagsWhileSavingReason();
     // Waits for the saves under way and ends them (commit or rollback) at once; the program's end
     // calls it before the archive closes (and the application's aboutToQuit, for programs that
     // close it later).
@@ -236,8 +244,8 @@ private:
     // save() in three steps: the rows in the transaction (beginSave), the data file (writeDataFile,
     // any thread, touching only what DataFileWrite holds) and the commit or the rollback
     // (endSave). A background save runs writeDataFile on a worker first, with no transaction open,
-    // and then its rows and commit in one turn here (commitBackgroundSave; the document may be
-    // gone by then).
+    // and then its rows and commit there (commitBackgroundSave); the outcome comes back here
+    // (finishBackgroundSave; the document may be gone by then).
     struct DataFileWrite;
     struct BackgroundSave;
     enum class SaveStep { Failed, Done, WriteData };
@@ -256,11 +264,11 @@ private:
     // class cannot be made so.
     std::unique_ptr<StudyDocument> storedCopy() const;
     static QList<std::shared_ptr<BackgroundSave>> &backgroundSaves();
-    // Ends a background save once its data file is written: false with `later` set when the
-    // archive is held by another write of this program (taken again shortly) and waitForWriters
-    // is false.
-    static bool commitBackgroundSave(BackgroundSave &job, bool waitForWriters, bool *later);
-    static void finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job, bool waitForWriters);
+    // Ends a background save once its data file is written, on the worker: its rows, marker and
+    // commit (false with the reason in the rows' lastError()).
+    static bool commitBackgroundSave(BackgroundSave &job);
+    // Back on the document's thread: the outcome handed to the document and its caller.
+    static void finishBackgroundSave(const std::shared_ptr<BackgroundSave> &job);
     // The row's columns a background save stored (id, identifier, dates, creator, modifier).
     void takeRowFrom(const StudyDocument &rows);
 

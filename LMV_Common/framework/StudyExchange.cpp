@@ -390,6 +390,29 @@ bool isArchivedStudy(StudyEntity &study)
     return query.exec() && query.next() && query.value(0).toString() == study.idLmv();
 }
 
+// The creators of the documents of the archived copies of a study (same module, type, creation
+// time and number), by document number.
+QMultiHash<QString, int> archivedDocumentAuthors(StudyEntity &study)
+{
+    QMultiHash<QString, int> authors;
+    for (int studyId : StudyEntity::getCollidingStudies(&study)) {
+        QSqlQuery query(storage::db());
+        query.prepare(QStringLiteral("SELECT documents.id_lmv, documents.creator_id FROM documents JOIN studies ON "
+                                     "(documents.study_id = studies.id) WHERE studies.id = :id AND studies.id_lmv = :id_lmv"));
+        query.bindValue(QStringLiteral(":id"), studyId);
+        query.bindValue(QStringLiteral(":id_lmv"), study.idLmv());
+        if (!query.exec()) {
+            storage::queryFailed(QStringLiteral("archivedDocumentAuthors"), query);
+            continue;
+        }
+        while (query.next()) {
+            if (!query.value(1).isNull())
+                authors.insert(query.value(0).toString(), query.value(1).toInt());
+        }
+    }
+    return authors;
+}
+
 bool operatorExists(int id)
 {
     if (id <= 0)
@@ -1004,11 +1027,24 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     // only when that is this archive, which the study itself tells, found here before a replacing
     // import removes it. Its creator cannot tell: every archive starts with the same operator.
     const bool sameArchive = version != 1 && isArchivedStudy(study);
+    // An archived copy of this very study (an earlier import of the folder, which gave it a new
+    // row id) says who made each of its documents here: a document credited there to the
+    // operator the folder names keeps that operator.
+    const QMultiHash<QString, int> archivedAuthors = version != 1 ? archivedDocumentAuthors(study) : QMultiHash<QString, int>();
 
     // Replacing: the archived copy's rows go in the same transaction; its folder goes after.
     int replacedId = -1;
     if (overwrite) {
         const QList<int> colliding = StudyEntity::getCollidingStudies(&study);
+        if (!colliding.isEmpty() && StudyDocument::saveUnderWay(colliding.first())) {
+            // Checked here too, not only by the removal below: its words are a deletion's.
+            qWarning() << "Study import: a document of the study it replaces is being saved";
+            setExchangeError(QCoreApplication::translate(
+                "LMVPluginInterface",
+                "A document of the archived copy of this study is being saved; the folder can replace it once the "
+                "save has ended."));
+            return undo();
+        }
         if (!colliding.isEmpty()) {
             StudyEntity old;
             old.setId(colliding.first());
@@ -1091,6 +1127,7 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
     IdentifierPool documentIds(QStringLiteral("documents"), QLatin1Char('D'), wantedIds);
     for (const ImportedDocument &item : qAsConst(documentsRead)) {
         StudyDocument *document = item.document;
+        const QString folderNumber = document->idLmv();
         // Row ids of the source archive mean nothing here; the document number stays the
         // folder's unless the archive has it already.
         document->setId(-1);
@@ -1101,7 +1138,8 @@ int LMVPluginInterface::processImportStudy(QUrl path, bool overwrite)
                 ? document->idLmv()
                 : QLatin1Char('D') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyMMddhhmmsszzz"))));
         // A document keeps its creator where that operator is known here; otherwise the study's.
-        if (!sameArchive || !operatorExists(document->creator_id()))
+        const bool knownAuthor = sameArchive || archivedAuthors.contains(folderNumber, document->creator_id());
+        if (!knownAuthor || !operatorExists(document->creator_id()))
             document->setCreatorId(study.creator_id());
         if (version == 1)
             document->setLastModifierId(study.last_modifier_id());

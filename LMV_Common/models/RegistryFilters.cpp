@@ -5,6 +5,7 @@
 #include "LMVDatabase.h"
 #include "LMVModel.h"
 #include "PermissionHook.h"
+#include "StudyDocument.h"
 
 #include <QDebug>
 #include <QSqlError>
@@ -211,9 +212,25 @@ QHash<int, QStringList> TagsQueryFilter::tagNamesOfStudy(int studyId)
     return names;
 }
 
+namespace {
+
+// A document whose save is under way on a worker gets its tags from that save's commit: a change
+// made meanwhile would be overwritten after it was reported done.
+bool tagsLockedBySave(const QString &documentId, const char *label)
+{
+    bool number = false;
+    const int id = documentId.toInt(&number);
+    if (!number || !StudyDocument::documentSaveUnderWay(id))
+        return false;
+    qWarning() << label << "refused: the document" << id << "is being saved";
+    return true;
+}
+
+} // namespace
+
 void TagsQueryFilter::removeAssociatedTags(QString documentId)
 {
-    if (!mayWrite("TagsQueryFilter::removeAssociatedTags()"))
+    if (!mayWrite("TagsQueryFilter::removeAssociatedTags()") || tagsLockedBySave(documentId, "TagsQueryFilter::removeAssociatedTags()"))
         return;
     QSqlQuery query(storage::db());
     run(query, QStringLiteral("DELETE FROM documents_tags WHERE (document_id = :document_id)"),
@@ -222,7 +239,8 @@ void TagsQueryFilter::removeAssociatedTags(QString documentId)
 
 void TagsQueryFilter::removeDocumentTagAssociation(QString documentId, QString tagId)
 {
-    if (!mayWrite("TagsQueryFilter::removeDocumentTagAssociation()"))
+    if (!mayWrite("TagsQueryFilter::removeDocumentTagAssociation()")
+        || tagsLockedBySave(documentId, "TagsQueryFilter::removeDocumentTagAssociation()"))
         return;
     QSqlQuery query(storage::db());
     run(query, QStringLiteral("DELETE FROM documents_tags WHERE (tag_id = :tag_id AND document_id = :document_id)"),
@@ -232,7 +250,8 @@ void TagsQueryFilter::removeDocumentTagAssociation(QString documentId, QString t
 
 bool TagsQueryFilter::associateTagToDocument(QString tagId, QString documentId)
 {
-    if (!mayWrite("TagsQueryFilter::associateTagToDocument()"))
+    if (!mayWrite("TagsQueryFilter::associateTagToDocument()")
+        || tagsLockedBySave(documentId, "TagsQueryFilter::associateTagToDocument()"))
         return false;
     QSqlQuery query(storage::db());
     if (!run(query, QString::fromLatin1(kTagLink), {{QStringLiteral(":document_id"), documentId}, {QStringLiteral(":tag_id"), tagId}},
@@ -249,6 +268,10 @@ bool TagsQueryFilter::associateTagToDocument(QString tagId, QString documentId)
 bool TagsQueryFilter::replaceAssociatedTags(QString documentId, QVariantList tagIds)
 {
     m_lastError.clear();
+    if (tagsLockedBySave(documentId, "TagsQueryFilter::replaceAssociatedTags()")) {
+        m_lastError = StudyDocument::tagsWhileSavingReason();
+        return false;
+    }
     return replaceTags(documentId, tagIds, &m_lastError);
 }
 
@@ -306,7 +329,7 @@ bool TagsQueryFilter::replaceTags(const QString &documentId, const QVariantList 
     if (ok && storage::commit())
         return true;
     if (ok)
-        because(LMVModel::archiveWriteReason(storage::db().lastError().databaseText()));
+        because(LMVModel::archiveWriteReason(storage::commitError()));
     storage::rollback();
     return false;
 }

@@ -50,6 +50,8 @@ constexpr int kBusyRetryMs = 20;
 thread_local bool t_inTransaction = false;
 // Why the calling thread's last transaction() could not begin, in the database's words.
 thread_local QString t_transactionError;
+// Why the calling thread's last commit() failed.
+thread_local QString t_commitError;
 
 // The threads of this program that write take turns in the order they asked: SQLite's own wait
 // polls, and a thread that writes again and again would keep taking the lock from one that waits.
@@ -132,6 +134,7 @@ struct ThreadConnection {
     QSqlDatabase connection;
     QString name;
     int generation = -1;
+    int busyTimeout = -1;
 
     void drop()
     {
@@ -162,8 +165,16 @@ QSqlDatabase &threadDb()
         threadConnections.setLocalData(new ThreadConnection);
     ThreadConnection &tc = *threadConnections.localData();
     const int generation = connectionGeneration.loadAcquire();
-    if (tc.generation == generation && tc.connection.isValid())
+    if (tc.generation == generation && tc.connection.isValid()) {
+        // A connection opened before the wait was changed (tests shorten it) waits as long as
+        // the others.
+        const int timeout = busyTimeoutMs.load();
+        if (tc.busyTimeout != timeout && tc.connection.isOpen()) {
+            QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(timeout), tc.connection);
+            tc.busyTimeout = timeout;
+        }
         return tc.connection;
+    }
     tc.drop();
     forgetTransaction(); // the connection it was on is gone
     tc.name = QStringLiteral("lmvdb_thread_%1").arg(threadConnectionCounter.fetchAndAddRelaxed(1));
@@ -171,7 +182,8 @@ QSqlDatabase &threadDb()
     tc.generation = generation;
     if (sharedOpen.loadAcquire()) {
         tc.connection.setDatabaseName(databasePath());
-        tc.connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs.load()));
+        tc.busyTimeout = busyTimeoutMs.load();
+        tc.connection.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(tc.busyTimeout));
         if (!tc.connection.open())
             qWarning() << "Unable to open the archive on a worker thread:" << tc.connection.lastError().text();
     }
@@ -527,20 +539,43 @@ bool commit()
     QSqlDatabase &connection = db();
     QElapsedTimer waited;
     waited.start();
+    t_commitError.clear();
     for (;;) {
         // The commit waits for readers of other connections; a failed one leaves the
-        // transaction open for the caller's rollback.
-        if (connection.commit()) {
+        // transaction open for the caller's rollback. Run as a statement: the driver's own
+        // commit keeps SQLite's words but not its code, by which a busy archive is told.
+        QSqlQuery statement(connection);
+        QElapsedTimer attempt;
+        attempt.start();
+        if (statement.exec(QStringLiteral("COMMIT"))) {
             if (t_inTransaction) {
                 t_inTransaction = false;
                 writerQueue().release();
             }
             return true;
         }
-        if (!t_inTransaction || !isBusy(connection.lastError()) || waited.elapsed() >= busyTimeoutMs.load())
+        const QSqlError error = statement.lastError();
+        const bool busy = isBusy(error);
+        // Taken again only when SQLite refused without waiting; one that waited out the
+        // connection's busy timeout has had its wait.
+        const bool waitedOut = attempt.elapsed() >= kBusyRetryMs;
+        if (!t_inTransaction || !busy || waitedOut || waited.elapsed() >= busyTimeoutMs.load()) {
+            const QString words = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+            // Readers of this program finish their statements within a turn: what kept the
+            // commit waiting this long is another program reading the archive.
+            t_commitError = busy && t_inTransaction ? QObject::tr("another program kept the archive busy for %1 s (%2)")
+                                                          .arg(qRound(waited.elapsed() / 100.0) / 10.0)
+                                                          .arg(words)
+                                                    : words;
             return false;
+        }
         QThread::msleep(kBusyRetryMs);
     }
+}
+
+QString commitError()
+{
+    return t_commitError;
 }
 
 bool rollback()

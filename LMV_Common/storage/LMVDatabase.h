@@ -39,6 +39,9 @@ LMV_COMMON_EXPORT bool inTransaction();
 // Commits, waiting for other connections' readers up to the busy timeout. A failed commit leaves
 // the transaction open for rollback().
 LMV_COMMON_EXPORT bool commit();
+// Why the calling thread's last commit() failed: readers of another program past the wait (said
+// as such, with the database's words), or the database's words; empty after one that succeeded.
+LMV_COMMON_EXPORT QString commitError();
 LMV_COMMON_EXPORT bool rollback();
 // Logs the failing statement, the caller's label with the error, and every bound value (the values
 // of ":password", ":oldpassword" and ":password_hint" are written as "<redacted>").

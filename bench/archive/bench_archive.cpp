@@ -9,6 +9,7 @@
 // with a target prints it beside its value.
 #include "bench_archive_documents.h"
 #include "bench_archive_exchange.h"
+#include "bench_archive_saves.h"
 #include "bench_archive_studyfolder.h"
 
 #include "BenchReport.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // A short run: a tenth of the archive, of fewer patients, so that the lists still find more than a
@@ -98,8 +100,17 @@ double medianMs(F &&run)
 int main(int argc, char **argv)
 {
     bench::takeShortOption(argc, argv);
+    // Another program holding the archive, for the save figures: it opens no data folder.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--hold-archive") == 0) {
+            QCoreApplication holder(argc, argv);
+            return holdArchive(holder.arguments());
+        }
+    }
     QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    // The slow disk's process is given a data folder of its own.
+    if (!qEnvironmentVariableIsSet("LMV_SLOW_SYNC_MS"))
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
     QCoreApplication app(argc, argv);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type != QtDebugMsg)
@@ -113,6 +124,18 @@ int main(int argc, char **argv)
                                                      FakeArchive::addInstitute("Clinic"),
                                                      FakeArchive::addOperator("bench", "Ben", "Marker"));
         return bench::finish(missed);
+    }
+    // "--saves": only the save figures (the window while another program holds the archive, and
+    // on a slow disk), in a small archive; "--saves-slow-sync" is the slow disk's own process.
+    const bool slowSync = app.arguments().contains(QStringLiteral("--saves-slow-sync"));
+    if ((slowSync || app.arguments().contains(QStringLiteral("--saves"))) && archive.ok()) {
+        FakeArchive::registerPlugin(FakeModule().getPluginUUID().toString(), FakeModule().getPluginName());
+        const int creator = FakeArchive::addOperator("bench", "Ben", "Marker");
+        if (slowSync) {
+            const QStringList missed = benchSlowSyncSave(creator);
+            return missed.isEmpty() ? 0 : 1;
+        }
+        return bench::finish(benchSaves(creator));
     }
     // "--documents": only the long document's figures, in a small archive.
     if (app.arguments().contains(QStringLiteral("--documents")) && archive.ok()) {
@@ -268,5 +291,6 @@ int main(int argc, char **argv)
     missed << benchStudyFolders(1, FakeArchive::value("SELECT MIN(id) FROM institutes").toInt(),
                                 FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
     missed << benchLongDocuments();
+    missed << benchSaves(FakeArchive::value("SELECT MAX(id) FROM operators").toInt());
     return bench::finish(missed);
 }

@@ -62,11 +62,14 @@ std::atomic<bool> writesDone{true};
 void killAtStep(const char *step)
 {
     // The window's own writes meanwhile pass the same steps: only the save's are the ones named.
-    if (killStep != step || (!writesDone && QThread::currentThread() == QCoreApplication::instance()->thread()))
+    if (!writesDone && QThread::currentThread() == QCoreApplication::instance()->thread())
         return;
+    // The save's worker holds at its first step, before it takes the archive for its rows, until
+    // the window's writes are all reported: they are made while its data file is written.
     while (!writesDone)
         QThread::msleep(1);
-    ::raise(SIGKILL);
+    if (killStep == step)
+        ::raise(SIGKILL);
 }
 
 // Child side: one piece of work, ended at the named step ("step <work> <step name>"); a document

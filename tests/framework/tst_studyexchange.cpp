@@ -1038,18 +1038,25 @@ private slots:
         QTest::addColumn<bool>("fresh");
         QTest::addColumn<bool>("overwrite");
         QTest::addColumn<bool>("byAdministrator"); // the study made by the archive's first operator
-        QTest::newRow("same archive, overwrite") << false << true << false;
-        QTest::newRow("same archive, beside") << false << false << false;
-        QTest::newRow("fresh archive, overwrite") << true << true << false;
-        QTest::newRow("fresh archive, beside") << true << false << false;
-        QTest::newRow("same archive, beside, study by the administrator") << false << false << true;
-        QTest::newRow("fresh archive, beside, study by the administrator") << true << false << true;
+        // The same folder imported once more beside the first import (which gave the study a
+        // new row id when it replaced the archived one).
+        QTest::addColumn<bool>("again");
+        QTest::newRow("same archive, overwrite") << false << true << false << false;
+        QTest::newRow("same archive, beside") << false << false << false << false;
+        QTest::newRow("fresh archive, overwrite") << true << true << false << false;
+        QTest::newRow("fresh archive, beside") << true << false << false << false;
+        QTest::newRow("same archive, beside, study by the administrator") << false << false << true << false;
+        QTest::newRow("fresh archive, beside, study by the administrator") << true << false << true << false;
+        QTest::newRow("same archive, overwrite, then beside again") << false << true << false << true;
+        QTest::newRow("fresh archive, overwrite, then beside again") << true << true << false << true;
+        QTest::newRow("same archive, beside, then beside again") << false << false << false << true;
     }
     void documentCreatorsTravel()
     {
         QFETCH(bool, fresh);
         QFETCH(bool, overwrite);
         QFETCH(bool, byAdministrator);
+        QFETCH(bool, again);
         QScopedPointer<StudyEntity> study(makeStudyWithMedia());
         const int studyCreator = byAdministrator ? 1 : rows.creator;
         if (byAdministrator) {
@@ -1101,22 +1108,30 @@ private slots:
         }
         const int id = importFrom(folder, overwrite);
         QVERIFY2(id > 0, qPrintable(QString::number(id)));
-        StudyEntity imported;
-        QVERIFY(imported.loadWithFactory(&module, id));
-        QCOMPARE(imported.documentList().size(), 3);
-        for (StudyDocument *d : imported.documentList()) {
-            if (fresh) {
-                QCOMPARE(d->creator_id(), imported.creator_id());
-                const QList<QVariantList> who = FakeArchive::rows("SELECT first_name, last_name FROM operators WHERE id = ?",
-                                                                  {d->creator_id()});
-                QCOMPARE(who.size(), 1);
-                QCOMPARE(who.first(), byAdministrator ? (QVariantList{"Admin", "Admin"}) : (QVariantList{"John", "Doe"}));
-            } else {
-                QVERIFY(d->load(-1));
-                QCOMPARE(d->creator_id(), creators.value(static_cast<FakeDocument *>(d)->label(), -1));
-            }
+        QList<int> importedIds{id};
+        if (again) {
+            const int second = importFrom(folder, false);
+            QVERIFY2(second > 0 && second != id, qPrintable(QString::number(second)));
+            importedIds << second;
         }
-        QVERIFY(imported.remove());
+        for (int importedId : importedIds) {
+            StudyEntity imported;
+            QVERIFY(imported.loadWithFactory(&module, importedId));
+            QCOMPARE(imported.documentList().size(), 3);
+            for (StudyDocument *d : imported.documentList()) {
+                if (fresh) {
+                    QCOMPARE(d->creator_id(), imported.creator_id());
+                    const QList<QVariantList> who = FakeArchive::rows("SELECT first_name, last_name FROM operators WHERE id = ?",
+                                                                      {d->creator_id()});
+                    QCOMPARE(who.size(), 1);
+                    QCOMPARE(who.first(), byAdministrator ? (QVariantList{"Admin", "Admin"}) : (QVariantList{"John", "Doe"}));
+                } else {
+                    QVERIFY(d->load(-1));
+                    QCOMPARE(d->creator_id(), creators.value(static_cast<FakeDocument *>(d)->label(), -1));
+                }
+            }
+            QVERIFY(imported.remove());
+        }
         if (!overwrite && study)
             QVERIFY(study->remove());
     }

@@ -275,6 +275,12 @@ private slots:
         QTest::newRow("data file sync, new, on a worker") << "data" << false << sync << true;
         QTest::newRow("data file sync, stored") << "data" << true << sync << false;
         QTest::newRow("data file sync, stored, on a worker") << "data" << true << sync << true;
+        // A worker save: the study folder's sync once the working file has taken the document's
+        // name, without which the name may not be on the disk when the rows are committed.
+        const QString folder = QStringLiteral("The document's data file could not be written: %1 could not be written "
+                                              "to the disk: Input/output error");
+        QTest::newRow("folder sync after the rename, new, on a worker") << "folder" << false << folder << true;
+        QTest::newRow("folder sync after the rename, stored, on a worker") << "folder" << true << folder << true;
         QTest::newRow("tags, new") << "tags" << false << tags << false;
         QTest::newRow("tags, new, on a worker") << "tags" << false << tags << true;
         QTest::newRow("tags, stored") << "tags" << true << tags << false;
@@ -338,6 +344,16 @@ private slots:
                     *synced << name;
                 return data ? EIO : 0;
             });
+        } else if (fault == "folder") {
+            // The study's folder once no working file is left in it (its own sync went before).
+            storage::setSyncFaultForTesting([](const QString &name) {
+                const QFileInfo info(name);
+                const bool placed = info.isDir() && info.absolutePath() == storage::storageDir().absolutePath()
+                                    && QDir(name).entryList({".writing-*"}, QDir::Files | QDir::Hidden).isEmpty();
+                if (placed)
+                    *synced << name;
+                return placed ? EIO : 0;
+            });
         } else if (fault == "tags") {
             QVERIFY(FakeArchive::exec("CREATE TRIGGER refuse_tags BEFORE INSERT ON documents_tags BEGIN "
                                       "SELECT RAISE(ABORT, 'tags refused'); END"));
@@ -355,9 +371,10 @@ private slots:
         const bool saved = background ? saveOnWorker(doc, {-2}) : doc->saveWithTags({-2});
         undo();
         QVERIFY(!saved);
-        QCOMPARE(doc->lastError(), reason);
+        QCOMPARE(doc->lastError(), fault == "folder" ? reason.arg(QDir::toNativeSeparators(study->getStorageDir().absolutePath()))
+                                                     : reason);
         QCOMPARE(doc->id(), id);
-        if (fault == "marker" || fault == "data")
+        if (fault == "marker" || fault == "data" || fault == "folder")
             QCOMPARE(syncedMarkers.size(), 1);
         const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
         QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*", ".writing-*"}, hidden), QStringList());
@@ -497,7 +514,9 @@ private slots:
         const char *writes[] = {"patient edit", "new patient", "study notes", "password reset", "tag links",
                                 "refused tag change", "delete document", "delete study", "review save",
                                 "single-image save", "second background save", "import",
-                                "delete the study saved into", "delete the document saved"};
+                                "delete the study saved into", "delete the document saved",
+                                "review save of the document saved", "tag change of the document saved",
+                                "import over the study saved into"};
         for (const char *write : writes) {
             QTest::newRow(qPrintable(QStringLiteral("%1, the save succeeds").arg(write))) << write << false;
             QTest::newRow(qPrintable(QStringLiteral("%1, its data file's sync fails").arg(write))) << write << true;
@@ -509,7 +528,24 @@ private slots:
         QFETCH(bool, saveFails);
         QScopedPointer<StudyEntity> study(rows.makeStudy());
         QScopedPointer<StudyEntity> other(rows.makeStudy());
-        const bool stored = write == "delete the document saved";
+        const bool stored = write == "delete the document saved" || write == "review save of the document saved"
+            || write == "tag change of the document saved";
+        const QString exported = storage::storageDir().absoluteFilePath(
+            QStringLiteral("../exported during a save %1").arg(study->id()));
+        // The folder the import reads, of the study it replaces or of another one, as it was
+        // before the save.
+        if (write == "import" || write == "import over the study saved into") {
+            StudyEntity *source = write == "import" ? other.data() : study.data();
+            for (StudyFile *file : source->fileList()) {
+                QFile media(source->getStorageDir().filePath(file->computePath()));
+                QVERIFY(media.open(QIODevice::WriteOnly));
+                media.write(QByteArray(4096, 'm'));
+            }
+            QSignalSpy done(&module, &LMVPluginInterface::studyExportComplete);
+            QVERIFY(module.exportStudy(QUrl::fromLocalFile(exported), source));
+            QVERIFY(done.wait(30000));
+            QVERIFY(done.at(0).at(0).toBool());
+        }
         auto *doc = addDocument(study.data());
         doc->setLabel("saved");
         if (stored)
@@ -517,19 +553,7 @@ private slots:
         StudyDocument *first = study->documentList().first();
         StudyDocument *second = study->documentList().at(1);
         QVERIFY(TagsQueryFilter::replaceTags(QString::number(first->id()), {-1}, nullptr));
-        const QString exported = storage::storageDir().absoluteFilePath("../exported during a save");
         const QString otherFolder = other->getStorageDir().absolutePath();
-        if (write == "import") {
-            for (StudyFile *file : other->fileList()) {
-                QFile media(other->getStorageDir().filePath(file->computePath()));
-                QVERIFY(media.open(QIODevice::WriteOnly));
-                media.write(QByteArray(4096, 'm'));
-            }
-            QSignalSpy done(&module, &LMVPluginInterface::studyExportComplete);
-            QVERIFY(module.exportStudy(QUrl::fromLocalFile(exported), other.data()));
-            QVERIFY(done.wait(30000));
-            QVERIFY(done.at(0).at(0).toBool());
-        }
 
         // The worker holds at the data file's sync until the write is done, then syncs or fails.
         static std::atomic<int> held{0}, release{0}, fail{0};
@@ -625,6 +649,22 @@ private slots:
             reported = study->save();
             refusal = study->lastError();
             study->addDocument(doc);
+        } else if (write == "review save of the document saved") {
+            // The document's review window holds an object of its own for the same row.
+            FakeDocument review;
+            QVERIFY(review.load(doc->id()));
+            review.setLabel("reviewed while re-analysed");
+            reported = review.save();
+            refusal = review.lastError();
+        } else if (write == "tag change of the document saved") {
+            TagsQueryFilter tags;
+            reported = tags.replaceAssociatedTags(QString::number(doc->id()), {-1});
+            refusal = tags.lastError();
+        } else if (write == "import over the study saved into") {
+            reported = module.importStudy(QUrl::fromLocalFile(exported), true);
+            QVERIFY(imported.wait(5000));
+            reported = reported && imported.at(0).at(0).toInt() != -1;
+            refusal = module.exchangeError();
         }
         QVERIFY(!storage::inTransaction());
         QVERIFY(!ended);
@@ -639,7 +679,8 @@ private slots:
         QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -2", {doc->id()}), saveFails ? 0 : 1);
 
         // The write, as it was reported.
-        if (write == "refused tag change" || write.startsWith("delete the ")) {
+        if (write == "refused tag change" || write.startsWith("delete the ") || write.endsWith(" the document saved")
+            || write == "import over the study saved into") {
             QVERIFY(!reported);
             QVERIFY(!refusal.isEmpty());
         } else {
@@ -690,6 +731,19 @@ private slots:
             QCOMPARE(refusal, QString("The document is being saved; it can be deleted once the save has ended."));
             FakeDocument back;
             QVERIFY(back.load(doc->id()));
+        } else if (write == "review save of the document saved") {
+            QCOMPARE(refusal, QString("The document is being saved; it can be changed once the save has ended."));
+            FakeDocument back;
+            QVERIFY(back.load(doc->id()));
+            QCOMPARE(back.label(), QString("saved"));
+        } else if (write == "tag change of the document saved") {
+            QCOMPARE(refusal, QString("The document is being saved; its tags can be changed once the save has ended."));
+            QCOMPARE(countRows("documents_tags", "document_id = ? AND tag_id = -1", {doc->id()}), 0);
+        } else if (write == "import over the study saved into") {
+            QCOMPARE(refusal, QString("A document of the archived copy of this study is being saved; the folder can "
+                                      "replace it once the save has ended."));
+            QCOMPARE(countRows("studies", "id = ?", {study->id()}), 1);
+            QCOMPARE(countRows("studies", "1", {}), studiesBefore);
         }
         QCOMPARE(rowsAndFilesDisagree(), QStringList());
         if (write != "delete study")
