@@ -4,7 +4,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QStringList>
-#include <QThread>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dccodec.h>
@@ -26,6 +25,7 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 
+#include <pthread.h>
 #include <zlib.h>
 
 #include <csetjmp>
@@ -620,7 +620,7 @@ private:
 constexpr quintptr kReadStackBudget = 256 * 1024;
 // The rest of the thread's stack is headroom for what the toolkit does at its deepest point
 // (dictionary look-ups, logging, inflating).
-constexpr uint kReadThreadStack = 8 * 1024 * 1024;
+constexpr size_t kReadThreadStack = 8 * 1024 * 1024;
 
 class BoundedFileStream : public DcmInputFileStream
 {
@@ -682,46 +682,65 @@ bool nestedDeeperThan(DcmObject *root, int bound)
 
 struct ToolkitRead {
     std::unique_ptr<DcmFileFormat> file; // null when the file is nested too deep
-    OFCondition status;
+    OFCondition status = EC_IllegalCall;
     bool tooDeep = false;
+    bool ran = false; // false when no thread could be started to read the file
 };
+
+struct BoundedReadJob {
+    QByteArray name;
+    E_FileReadMode mode;
+    ToolkitRead result;
+};
+
+void *readOnBoundedStack(void *argument)
+{
+    auto *job = static_cast<BoundedReadJob *>(argument);
+    ToolkitRead &result = job->result;
+    const quintptr top = quintptr(__builtin_frame_address(0));
+    auto file = std::make_unique<DcmFileFormat>();
+    {
+        BoundedFileStream stream(OFFilename(job->name.constData()), top);
+        result.status = stream.status();
+        if (result.status.good())
+            result.status = file->clear();
+        if (result.status.good()) {
+            const E_FileReadMode previous = file->getReadMode();
+            file->setReadMode(job->mode);
+            file->transferInit();
+            result.status = file->readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, DCM_UndefinedTagKey);
+            file->transferEnd();
+            file->setReadMode(previous);
+        }
+        result.tooDeep = stream.exhausted();
+    }
+    if (result.tooDeep || nestedDeeperThan(file->getMetaInfo(), QDicomDecoder::kMaxNesting)
+        || nestedDeeperThan(file->getDataset(), QDicomDecoder::kMaxNesting)) {
+        result.tooDeep = true;
+        file.reset();
+    }
+    result.file = std::move(file);
+    result.ran = true;
+    return nullptr;
+}
 
 // Reads a file as DcmFileFormat::loadFile does, with the reading's depth bounded (above). A file
 // nested deeper than QDicomDecoder::kMaxNesting comes back as too deep, with nothing of it kept:
-// what was read of it is taken apart on the thread that read it.
+// what was read of it is taken apart on the thread that read it. The thread is joined (not
+// waited for through Qt), so that the thread sanitizer sees the hand-over of what it read.
 ToolkitRead readBounded(const QString &fileName, E_FileReadMode mode)
 {
-    ToolkitRead result;
-    const QByteArray name = QFile::encodeName(fileName);
-    std::unique_ptr<QThread> thread(QThread::create([&result, &name, mode] {
-        const quintptr top = quintptr(__builtin_frame_address(0));
-        auto file = std::make_unique<DcmFileFormat>();
-        {
-            BoundedFileStream stream(OFFilename(name.constData()), top);
-            result.status = stream.status();
-            if (result.status.good())
-                result.status = file->clear();
-            if (result.status.good()) {
-                const E_FileReadMode previous = file->getReadMode();
-                file->setReadMode(mode);
-                file->transferInit();
-                result.status = file->readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, DCM_UndefinedTagKey);
-                file->transferEnd();
-                file->setReadMode(previous);
-            }
-            result.tooDeep = stream.exhausted();
-        }
-        if (result.tooDeep || nestedDeeperThan(file->getMetaInfo(), QDicomDecoder::kMaxNesting)
-            || nestedDeeperThan(file->getDataset(), QDicomDecoder::kMaxNesting)) {
-            result.tooDeep = true;
-            file.reset();
-        }
-        result.file = std::move(file);
-    }));
-    thread->setStackSize(kReadThreadStack);
-    thread->start();
-    thread->wait();
-    return result;
+    BoundedReadJob job{QFile::encodeName(fileName), mode, {}};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return std::move(job.result);
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, kReadThreadStack) == 0
+        && pthread_create(&thread, &attributes, readOnBoundedStack, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    return std::move(job.result);
 }
 
 QString nestedTooDeep(const QString &fileName)
@@ -729,6 +748,11 @@ QString nestedTooDeep(const QString &fileName)
     return QStringLiteral("%1: its data sets are nested too deep (over %2 levels of sequences and items)")
         .arg(fileName)
         .arg(QDicomDecoder::kMaxNesting);
+}
+
+QString noReadingThread(const QString &fileName)
+{
+    return QStringLiteral("%1 cannot be read now: the system could not start a thread to read it").arg(fileName);
 }
 
 // What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
@@ -739,6 +763,8 @@ QString deflatedFileProblem(const QString &fileName)
     bool toolkitDeflated = false;
     {
         const ToolkitRead meta = readBounded(fileName, ERM_metaOnly);
+        if (!meta.ran)
+            return noReadingThread(fileName);
         if (meta.tooDeep)
             return nestedTooDeep(fileName);
         OFString uid;
@@ -890,11 +916,15 @@ bool QDicomDecoder::load(const QString &fileName)
         return false;
     }
     ToolkitRead read = readBounded(fileName, ERM_autoDetect);
+    if (!read.ran) {
+        m_error = noReadingThread(fileName);
+        return false;
+    }
     if (read.tooDeep) {
         m_error = nestedTooDeep(fileName);
         return false;
     }
-    if (read.status.bad() || !read.file->getDataset() || read.file->getDataset()->card() == 0) {
+    if (read.status.bad() || !read.file || !read.file->getDataset() || read.file->getDataset()->card() == 0) {
         m_error = loadFailure(fileName, read.status);
         return false;
     }
