@@ -33,8 +33,8 @@
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <cmath>
 #include <mutex>
@@ -684,29 +684,25 @@ struct ToolkitRead {
     std::unique_ptr<DcmFileFormat> file; // null when the file is nested too deep
     OFCondition status = EC_IllegalCall;
     bool tooDeep = false;
-    bool ran = false; // false when no thread could be started to read the file
 };
 
-struct BoundedReadJob {
-    QByteArray name;
-    E_FileReadMode mode;
-    ToolkitRead result;
-};
-
-void *readOnBoundedStack(void *argument)
+// Reads a file as DcmFileFormat::loadFile does, with the reading's depth bounded (above); to be
+// called on a thread of runOnReadingThread(). A file nested deeper than
+// QDicomDecoder::kMaxNesting comes back as too deep, with nothing of it kept: what was read of it
+// is taken apart here, on the stack made for it.
+ToolkitRead readWithBoundedDepth(const QString &fileName, E_FileReadMode mode)
 {
-    auto *job = static_cast<BoundedReadJob *>(argument);
-    ToolkitRead &result = job->result;
+    ToolkitRead result;
     const quintptr top = quintptr(__builtin_frame_address(0));
     auto file = std::make_unique<DcmFileFormat>();
     {
-        BoundedFileStream stream(OFFilename(job->name.constData()), top);
+        BoundedFileStream stream(OFFilename(QFile::encodeName(fileName).constData()), top);
         result.status = stream.status();
         if (result.status.good())
             result.status = file->clear();
         if (result.status.good()) {
             const E_FileReadMode previous = file->getReadMode();
-            file->setReadMode(job->mode);
+            file->setReadMode(mode);
             file->transferInit();
             result.status = file->readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, DCM_UndefinedTagKey);
             file->transferEnd();
@@ -720,27 +716,28 @@ void *readOnBoundedStack(void *argument)
         file.reset();
     }
     result.file = std::move(file);
-    result.ran = true;
-    return nullptr;
+    return result;
 }
 
-// Reads a file as DcmFileFormat::loadFile does, with the reading's depth bounded (above). A file
-// nested deeper than QDicomDecoder::kMaxNesting comes back as too deep, with nothing of it kept:
-// what was read of it is taken apart on the thread that read it. The thread is joined (not
-// waited for through Qt), so that the thread sanitizer sees the hand-over of what it read.
-ToolkitRead readBounded(const QString &fileName, E_FileReadMode mode)
+// Runs `work` on a thread of its own with a stack of kReadThreadStack, and waits for it; false
+// when no thread could be started. The thread is joined (not waited for through Qt), so that the
+// thread sanitizer sees the hand-over of what it read.
+bool runOnReadingThread(const std::function<void()> &work)
 {
-    BoundedReadJob job{QFile::encodeName(fileName), mode, {}};
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
-        return std::move(job.result);
+        return false;
+    auto entry = [](void *argument) -> void * {
+        (*static_cast<const std::function<void()> *>(argument))();
+        return nullptr;
+    };
     pthread_t thread;
     const bool started = pthread_attr_setstacksize(&attributes, kReadThreadStack) == 0
-        && pthread_create(&thread, &attributes, readOnBoundedStack, &job) == 0;
+        && pthread_create(&thread, &attributes, entry, const_cast<std::function<void()> *>(&work)) == 0;
     pthread_attr_destroy(&attributes);
     if (started)
         pthread_join(thread, nullptr);
-    return std::move(job.result);
+    return started;
 }
 
 QString nestedTooDeep(const QString &fileName)
@@ -756,15 +753,14 @@ QString noReadingThread(const QString &fileName)
 }
 
 // What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
+// On a thread of runOnReadingThread().
 QString deflatedFileProblem(const QString &fileName)
 {
     // The toolkit's own reading of the file meta header (nothing of the data set) names the
     // transfer syntax, whatever form the header has.
     bool toolkitDeflated = false;
     {
-        const ToolkitRead meta = readBounded(fileName, ERM_metaOnly);
-        if (!meta.ran)
-            return noReadingThread(fileName);
+        const ToolkitRead meta = readWithBoundedDepth(fileName, ERM_metaOnly);
         if (meta.tooDeep)
             return nestedTooDeep(fileName);
         OFString uid;
@@ -910,22 +906,22 @@ bool QDicomDecoder::fail(const QString &why)
 bool QDicomDecoder::load(const QString &fileName)
 {
     close();
-    const QString deflatedProblem = deflatedFileProblem(fileName);
-    if (!deflatedProblem.isEmpty()) {
-        m_error = deflatedProblem;
-        return false;
-    }
-    ToolkitRead read = readBounded(fileName, ERM_autoDetect);
-    if (!read.ran) {
-        m_error = noReadingThread(fileName);
-        return false;
-    }
-    if (read.tooDeep) {
-        m_error = nestedTooDeep(fileName);
-        return false;
-    }
-    if (read.status.bad() || !read.file || !read.file->getDataset() || read.file->getDataset()->card() == 0) {
-        m_error = loadFailure(fileName, read.status);
+    QString problem;
+    ToolkitRead read;
+    const bool ran = runOnReadingThread([&] {
+        problem = deflatedFileProblem(fileName);
+        if (problem.isEmpty())
+            read = readWithBoundedDepth(fileName, ERM_autoDetect);
+    });
+    if (!ran)
+        problem = noReadingThread(fileName);
+    else if (problem.isEmpty() && read.tooDeep)
+        problem = nestedTooDeep(fileName);
+    else if (problem.isEmpty() && (read.status.bad() || !read.file || !read.file->getDataset()
+                                      || read.file->getDataset()->card() == 0))
+        problem = loadFailure(fileName, read.status);
+    if (!problem.isEmpty()) {
+        m_error = problem;
         return false;
     }
     m_fileFormat = std::move(read.file);
