@@ -10,6 +10,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfcache.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmf.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcpixel.h>
@@ -24,6 +25,7 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
 
+#include <pthread.h>
 #include <zlib.h>
 
 #include <csetjmp>
@@ -31,8 +33,8 @@
 #include <jpeglib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
+#include <functional>
 #include <cstring>
 #include <cmath>
 #include <mutex>
@@ -605,210 +607,165 @@ private:
     quint64 m_frames = 1;
 };
 
-// The toolkit reads nested sequences by recursion, some frames of its stack for every sequence
-// and item: a few kilobytes of nesting per thousand levels overflow the stack of any thread. Every
-// data set (the file meta header and a data set that is not deflated; a deflated one is walked as
-// it is inflated) is walked here first, its sequences and items followed as the toolkit reads them,
-// and one nested deeper than QDicomDecoder::kMaxNesting is refused before the toolkit reads it.
-// The walk looks for nesting only: a value that may be read as items (in the implicit form, or
-// stored as UN or under a name the toolkit does not know) is followed when it starts with an item,
-// and what the walk cannot follow is left to the toolkit, which stops reading there as well.
-class NestingWalk
+// The toolkit reads sequences and items by recursion, about 1.5 kB of its stack for every
+// sequence with its item (DCMTK 3.6.7, amd64): thousands of levels overflow the stack of any
+// thread. A check that walks the file beforehand by rules of its own can always be led
+// astray where the toolkit reads the bytes otherwise (two bytes that name no VR, a guessed
+// encoding, a length that ends inside an item), so the reading itself is bounded instead: the
+// toolkit reads every file on a thread of its own, whose stack has a known size, through a
+// stream that gives no more bytes once the reading has used kReadStackBudget of that stack.
+// Every level the toolkit goes into reads from the stream, so whatever the bytes hold, the
+// reading ends (as at a cut) before it goes deeper. The budget is several times what
+// QDicomDecoder::kMaxNesting levels take; what was read is then held to that bound.
+constexpr quintptr kReadStackBudget = 256 * 1024;
+// The rest of the thread's stack is headroom for what the toolkit does at its deepest point
+// (dictionary look-ups, logging, inflating).
+constexpr size_t kReadThreadStack = 8 * 1024 * 1024;
+
+class BoundedFileStream : public DcmInputFileStream
 {
 public:
-    NestingWalk(const uchar *data, quint64 size) : m_data(data), m_size(size) {}
-
-    // True when some data set is nested deeper than the bound.
-    bool tooDeep()
+    // `stackTop`: the frame address where the reading thread starts.
+    BoundedFileStream(const OFFilename &fileName, quintptr stackTop)
+        : DcmInputFileStream(fileName)
+        , m_stackTop(stackTop)
     {
-        quint64 pos = m_size >= 132 && std::memcmp(m_data + 128, "DICM", 4) == 0 ? 132 : 0;
-        QByteArray syntax;
-        if (pos + 2 <= m_size && m_data[pos] == 0x02 && m_data[pos + 1] == 0x00) {
-            if (elements(pos, m_size, false, Encoding::ExplicitLittle, 0, &syntax) == Result::TooDeep)
-                return true;
-        }
-        while (syntax.endsWith('\0') || syntax.endsWith(' '))
-            syntax.chop(1);
-        if (syntax == UID_DeflatedExplicitVRLittleEndianTransferSyntax)
-            return false;
-        Encoding encoding = Encoding::ExplicitLittle;
-        if (syntax == UID_LittleEndianImplicitTransferSyntax)
-            encoding = Encoding::ImplicitLittle;
-        else if (syntax == UID_BigEndianExplicitTransferSyntax)
-            encoding = Encoding::ExplicitBig;
-        else if (syntax.isEmpty() || DcmXfer(syntax.constData()).getXfer() == EXS_Unknown)
-            encoding = guessedEncoding(pos);
-        return elements(pos, m_size, false, encoding, 0, nullptr) == Result::TooDeep;
     }
+
+    // True once the reading went deeper than the budget allows: the stream has ended there.
+    bool exhausted() const { return m_exhausted; }
+
+    OFBool good() const override { return !tooDeep() && DcmInputFileStream::good(); }
+    OFCondition status() const override { return tooDeep() ? OFCondition(EC_InvalidStream) : DcmInputFileStream::status(); }
+    OFBool eos() override { return tooDeep() || DcmInputFileStream::eos(); }
+    offile_off_t avail() override { return tooDeep() ? 0 : DcmInputFileStream::avail(); }
+    offile_off_t read(void *buf, offile_off_t buflen) override
+    {
+        return tooDeep() ? 0 : DcmInputFileStream::read(buf, buflen);
+    }
+    offile_off_t skip(offile_off_t skiplen) override { return tooDeep() ? 0 : DcmInputFileStream::skip(skiplen); }
 
 private:
-    enum class Encoding { ExplicitLittle, ExplicitBig, ImplicitLittle };
-    enum class Result { Fine, Lost, TooDeep };
-    static constexpr quint32 kUndefined = 0xFFFFFFFFu;
-
-    // The form of a data set no meta header names: explicit when a value representation follows
-    // the first tag, big-endian when its group reads smaller that way.
-    Encoding guessedEncoding(quint64 pos) const
+    bool tooDeep() const
     {
-        if (pos + 8 > m_size)
-            return Encoding::ExplicitLittle;
-        const uchar *head = m_data + pos;
-        const bool explicitVr = std::isupper(head[4]) && std::isupper(head[5]);
-        if (!explicitVr)
-            return Encoding::ImplicitLittle;
-        const quint16 little = quint16(head[0] | head[1] << 8), big = quint16(head[0] << 8 | head[1]);
-        return big < little ? Encoding::ExplicitBig : Encoding::ExplicitLittle;
+        // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
+        if (!m_exhausted)
+            m_exhausted = m_stackTop - quintptr(__builtin_frame_address(0)) > kReadStackBudget;
+        return m_exhausted;
     }
 
-    quint16 u16(quint64 at, Encoding e) const
-    {
-        const uchar *d = m_data + at;
-        return e == Encoding::ExplicitBig ? quint16(d[0] << 8 | d[1]) : quint16(d[0] | d[1] << 8);
-    }
-    quint32 u32(quint64 at, Encoding e) const
-    {
-        return e == Encoding::ExplicitBig ? quint32(u16(at, e)) << 16 | u16(at + 2, e)
-                                          : quint32(u16(at, e)) | quint32(u16(at + 2, e)) << 16;
-    }
-    bool startsWithItem(quint64 pos, quint64 end, Encoding e) const
-    {
-        return end - pos >= 8 && u16(pos, e) == 0xFFFE && u16(pos + 2, e) == 0xE000;
-    }
-
-    // Elements from pos up to end, or up to an item delimiter; with `syntax` given, the elements of
-    // group 0002 only (the file meta header), keeping its transfer syntax.
-    Result elements(quint64 &pos, quint64 end, bool untilDelimiter, Encoding e, int depth, QByteArray *syntax)
-    {
-        if (depth > QDicomDecoder::kMaxNesting)
-            return Result::TooDeep;
-        while (pos < end) {
-            if (end - pos < 8)
-                return Result::Lost;
-            const quint16 group = u16(pos, e), element = u16(pos + 2, e);
-            if (syntax && group != 0x0002)
-                return Result::Fine;
-            if (group == 0xFFFE) {
-                if (element == 0xE00D && untilDelimiter) {
-                    pos += 8;
-                    return Result::Fine;
-                }
-                return Result::Lost;
-            }
-            const bool implicit = e == Encoding::ImplicitLittle;
-            const char vr[2] = {implicit ? 'U' : char(m_data[pos + 4]), implicit ? 'N' : char(m_data[pos + 5])};
-            quint32 length = 0;
-            if (implicit) {
-                length = u32(pos + 4, e);
-                pos += 8;
-            } else if (isShortFormVr(vr)) {
-                length = u16(pos + 6, e);
-                pos += 8;
-            } else {
-                if (end - pos < 12)
-                    return Result::Lost;
-                length = u32(pos + 8, e);
-                pos += 12;
-            }
-            const bool sequence = !implicit && qstrncmp(vr, "SQ", 2) == 0;
-            // Read as items in the implicit form when the toolkit takes them for a sequence.
-            const bool maybeItems = implicit || !(isShortFormVr(vr) || isLongFormVr(vr)) || qstrncmp(vr, "UN", 2) == 0;
-            const Encoding inner = sequence ? e : Encoding::ImplicitLittle;
-            if (length == kUndefined) {
-                const bool pixelData = group == 0x7FE0 && element == 0x0010 && !implicit && !maybeItems;
-                const Result r = items(pos, end, true, pixelData, pixelData ? e : inner, depth + 1);
-                if (r != Result::Fine)
-                    return r;
-                continue;
-            }
-            if (length > end - pos)
-                return Result::Lost;
-            const quint64 valueEnd = pos + length;
-            if (sequence || (maybeItems && startsWithItem(pos, valueEnd, inner))) {
-                // A value of a known length ends where it says, however its items read.
-                quint64 at = pos;
-                if (items(at, valueEnd, false, false, inner, depth + 1) == Result::TooDeep)
-                    return Result::TooDeep;
-            } else if (syntax && element == 0x0010) {
-                *syntax = QByteArray(reinterpret_cast<const char *>(m_data + pos), int(std::min<quint32>(length, 256)));
-            }
-            pos = valueEnd;
-        }
-        return untilDelimiter ? Result::Lost : Result::Fine;
-    }
-
-    // Items of a sequence (or the fragments of encapsulated pixel data) up to end, or up to the
-    // sequence delimiter.
-    Result items(quint64 &pos, quint64 end, bool untilDelimiter, bool fragments, Encoding e, int depth)
-    {
-        while (pos < end) {
-            if (end - pos < 8)
-                return Result::Lost;
-            const quint16 group = u16(pos, e), element = u16(pos + 2, e);
-            const quint32 length = u32(pos + 4, e);
-            pos += 8;
-            if (group == 0xFFFE && element == 0xE0DD && untilDelimiter)
-                return Result::Fine;
-            if (group != 0xFFFE || element != 0xE000)
-                return Result::Lost;
-            if (length == kUndefined) {
-                if (fragments)
-                    return Result::Lost;
-                const Result r = elements(pos, end, true, e, depth + 1, nullptr);
-                if (r != Result::Fine)
-                    return r;
-                continue;
-            }
-            if (length > end - pos)
-                return Result::Lost;
-            if (!fragments) {
-                quint64 at = pos;
-                if (elements(at, pos + length, false, e, depth + 1, nullptr) == Result::TooDeep)
-                    return Result::TooDeep;
-            }
-            pos += length;
-        }
-        return untilDelimiter ? Result::Lost : Result::Fine;
-    }
-
-    const uchar *m_data;
-    quint64 m_size;
+    const quintptr m_stackTop;
+    mutable bool m_exhausted = false;
 };
 
-// Why a file's data sets cannot be read safely, or "".
-QString nestingProblem(const QString &fileName)
+// True when a sequence or an item under `root` lies deeper than `bound` levels (each sequence
+// and each item is a level). Walked with a list of its own, not by recursion.
+bool nestedDeeperThan(DcmObject *root, int bound)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString(); // the toolkit names why it cannot be read
-    // Mapped, or read whole where it cannot be mapped.
-    quint64 size = quint64(qMax<qint64>(file.size(), 0));
-    QByteArray copy;
-    const uchar *data = size > 0 ? file.map(0, qint64(size)) : nullptr;
-    if (!data) {
-        copy = file.readAll();
-        data = reinterpret_cast<const uchar *>(copy.constData());
-        size = quint64(copy.size());
+    if (!root || root->isLeaf())
+        return false;
+    std::vector<std::pair<DcmObject *, DcmObject *>> path{{root, nullptr}}; // container, last child seen
+    while (!path.empty()) {
+        DcmObject *container = path.back().first;
+        DcmObject *child = container->nextInContainer(path.back().second);
+        path.back().second = child;
+        if (!child) {
+            path.pop_back();
+        } else if (!child->isLeaf()) {
+            if (int(path.size()) > bound)
+                return true;
+            path.emplace_back(child, nullptr);
+        }
     }
-    if (!NestingWalk(data, size).tooDeep())
-        return QString();
+    return false;
+}
+
+struct ToolkitRead {
+    std::unique_ptr<DcmFileFormat> file; // null when the file is nested too deep
+    OFCondition status = EC_IllegalCall;
+    bool tooDeep = false;
+};
+
+// Reads a file as DcmFileFormat::loadFile does, with the reading's depth bounded (above); to be
+// called on a thread of runOnReadingThread(). A file nested deeper than
+// QDicomDecoder::kMaxNesting comes back as too deep, with nothing of it kept: what was read of it
+// is taken apart here, on the stack made for it.
+ToolkitRead readWithBoundedDepth(const QString &fileName, E_FileReadMode mode)
+{
+    ToolkitRead result;
+    const quintptr top = quintptr(__builtin_frame_address(0));
+    auto file = std::make_unique<DcmFileFormat>();
+    {
+        BoundedFileStream stream(OFFilename(QFile::encodeName(fileName).constData()), top);
+        result.status = stream.status();
+        if (result.status.good())
+            result.status = file->clear();
+        if (result.status.good()) {
+            const E_FileReadMode previous = file->getReadMode();
+            file->setReadMode(mode);
+            file->transferInit();
+            result.status = file->readUntilTag(stream, EXS_Unknown, EGL_noChange, kMaxReadLength, DCM_UndefinedTagKey);
+            file->transferEnd();
+            file->setReadMode(previous);
+        }
+        result.tooDeep = stream.exhausted();
+    }
+    if (result.tooDeep || nestedDeeperThan(file->getMetaInfo(), QDicomDecoder::kMaxNesting)
+        || nestedDeeperThan(file->getDataset(), QDicomDecoder::kMaxNesting)) {
+        result.tooDeep = true;
+        file.reset();
+    }
+    result.file = std::move(file);
+    return result;
+}
+
+// Runs `work` on a thread of its own with a stack of kReadThreadStack, and waits for it; false
+// when no thread could be started. The thread is joined (not waited for through Qt), so that the
+// thread sanitizer sees the hand-over of what it read.
+bool runOnReadingThread(const std::function<void()> &work)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    auto entry = [](void *argument) -> void * {
+        (*static_cast<const std::function<void()> *>(argument))();
+        return nullptr;
+    };
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, kReadThreadStack) == 0
+        && pthread_create(&thread, &attributes, entry, const_cast<std::function<void()> *>(&work)) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    return started;
+}
+
+QString nestedTooDeep(const QString &fileName)
+{
     return QStringLiteral("%1: its data sets are nested too deep (over %2 levels of sequences and items)")
         .arg(fileName)
         .arg(QDicomDecoder::kMaxNesting);
 }
 
+QString noReadingThread(const QString &fileName)
+{
+    return QStringLiteral("%1 cannot be read now: the system could not start a thread to read it").arg(fileName);
+}
+
 // What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
+// On a thread of runOnReadingThread().
 QString deflatedFileProblem(const QString &fileName)
 {
     // The toolkit's own reading of the file meta header (nothing of the data set) names the
     // transfer syntax, whatever form the header has.
     bool toolkitDeflated = false;
     {
-        DcmFileFormat meta;
+        const ToolkitRead meta = readWithBoundedDepth(fileName, ERM_metaOnly);
+        if (meta.tooDeep)
+            return nestedTooDeep(fileName);
         OFString uid;
-        toolkitDeflated = meta.loadFile(OFFilename(QFile::encodeName(fileName).constData()), EXS_Unknown,
-                                        EGL_noChange, kMaxReadLength, ERM_metaOnly)
-                              .good()
-            && meta.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).good()
+        toolkitDeflated = meta.status.good() && meta.file
+            && meta.file->getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).good()
             && DcmXfer(uid.c_str()).getXfer() == EXS_DeflatedLittleEndianExplicit;
     }
     QFile file(fileName);
@@ -949,25 +906,25 @@ bool QDicomDecoder::fail(const QString &why)
 bool QDicomDecoder::load(const QString &fileName)
 {
     close();
-    const QString nested = nestingProblem(fileName);
-    if (!nested.isEmpty()) {
-        m_error = nested;
+    QString problem;
+    ToolkitRead read;
+    const bool ran = runOnReadingThread([&] {
+        problem = deflatedFileProblem(fileName);
+        if (problem.isEmpty())
+            read = readWithBoundedDepth(fileName, ERM_autoDetect);
+    });
+    if (!ran)
+        problem = noReadingThread(fileName);
+    else if (problem.isEmpty() && read.tooDeep)
+        problem = nestedTooDeep(fileName);
+    else if (problem.isEmpty() && (read.status.bad() || !read.file || !read.file->getDataset()
+                                      || read.file->getDataset()->card() == 0))
+        problem = loadFailure(fileName, read.status);
+    if (!problem.isEmpty()) {
+        m_error = problem;
         return false;
     }
-    const QString deflatedProblem = deflatedFileProblem(fileName);
-    if (!deflatedProblem.isEmpty()) {
-        m_error = deflatedProblem;
-        return false;
-    }
-    auto fileFormat = std::make_unique<DcmFileFormat>();
-    const OFCondition status = fileFormat->loadFile(OFFilename(QFile::encodeName(fileName).constData()),
-                                                    EXS_Unknown, EGL_noChange, kMaxReadLength,
-                                                    ERM_autoDetect);
-    if (status.bad() || !fileFormat->getDataset() || fileFormat->getDataset()->card() == 0) {
-        m_error = loadFailure(fileName, status);
-        return false;
-    }
-    m_fileFormat = std::move(fileFormat);
+    m_fileFormat = std::move(read.file);
     m_dataSet = m_fileFormat->getDataset();
     return true;
 }

@@ -41,8 +41,9 @@ public:
     // frames it declares need, and the whole data set no more than the second bound.
     static constexpr quint64 kMaxDeflatedOtherBytes = quint64(64) << 20;
     static constexpr quint64 kMaxDeflatedDataSet = quint64(512) << 20;
-    // Sequences and items nested deeper than this (each counts a level) are refused unread: the
-    // toolkit reads them by recursion, and thousands of levels overflow its stack.
+    // Sequences and items nested deeper than this (each counts a level) are refused. The toolkit
+    // reads them by recursion, and thousands of levels overflow any stack: its reading of a file
+    // is bounded, and ends a few hundred levels down whatever the bytes hold.
     static constexpr int kMaxNesting = 64;
 
     explicit QDicomDecoder(QObject *parent = nullptr);

@@ -295,6 +295,61 @@ QByteArray nestedSequences(int levels, bool implicit, bool undefinedSequences, b
     }
     return bytes;
 }
+
+// Where the meta header of a file with preamble ends (after its group length's value).
+int metaHeaderEnd(const QByteArray &file)
+{
+    if (file.mid(128, 4) != "DICM" || !file.mid(132).startsWith(QByteArray("\x02\x00\x00\x00UL\x04\x00", 8)))
+        return -1;
+    return 144 + int(qFromLittleEndian<quint32>(file.constData() + 140));
+}
+
+// Nested sequences laid out where the toolkit reads them otherwise than a check that follows
+// the file by rules of its own: built from an explicit and an implicit little-endian file of one
+// frame; `defined` gives every sequence and item of the nesting its length.
+QByteArray craftedNesting(const QByteArray &explicitFile, const QByteArray &implicitFile, const QString &kind,
+                          int levels, bool defined)
+{
+    const QByteArray itemStart("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8);
+    const QByteArray itemEnd("\xFE\xFF\x0D\xE0\0\0\0\0", 8);
+    const QByteArray sequenceEnd("\xFE\xFF\xDD\xE0\0\0\0\0", 8);
+    const QByteArray pixelTag("\xE0\x7F\x10\x00", 4);
+    QByteArray bytes = explicitFile;
+    QByteArray inserted;
+    if (kind.startsWith(QLatin1String("VR "))) {
+        // Study Description with two bytes in its VR's place that name no VR, then the nesting.
+        const QByteArray vr = kind.contains(QLatin1String("??")) ? QByteArray("??")
+            : kind.contains(QLatin1String("lower")) ? QByteArray("sq") : QByteArray(2, '\0');
+        inserted = QByteArray("\x08\x00\x30\x10", 4) + vr + QByteArray(2, '\0')
+            + nestedSequences(levels, false, !defined, !defined);
+    } else if (kind.startsWith(QLatin1String("implicit"))) {
+        // No preamble, no meta header: the data set starts with an element whose length reads
+        // "QZ", two capital letters where an explicit element has its VR.
+        const int meta = metaHeaderEnd(implicitFile);
+        if (meta < 0)
+            return QByteArray();
+        bytes = implicitHeader(0x0008, 0x0012, 0x5A51) + QByteArray(0x5A51, ' ') + implicitFile.mid(meta);
+        inserted = nestedSequences(levels, true, !defined, !defined);
+    } else if (kind.startsWith(QLatin1String("meta"))) {
+        // An implicit file with an element of group 2 past where the meta header's group length
+        // ends (the toolkit reads it in the data set's form), holding the nesting.
+        const int meta = metaHeaderEnd(implicitFile);
+        if (meta < 0)
+            return QByteArray();
+        bytes = implicitFile;
+        return bytes.insert(meta, implicitHeader(0x0002, 0x0200, 0xFFFFFFFFu) + itemStart
+                                      + nestedSequences(levels, true, !defined, !defined) + itemEnd + sequenceEnd);
+    } else if (kind.startsWith(QLatin1String("sequence"))) {
+        // A sequence of 12 bytes, ending inside its first item: an item of undefined length that
+        // holds the nesting.
+        inserted = QByteArray("\x40\x00\x30\xA7SQ\0\0\x0C\0\0\0", 12) + itemStart
+            + nestedSequences(levels, false, !defined, !defined) + itemEnd;
+    } else {
+        inserted = nestedSequences(levels, false, !defined, !defined);
+    }
+    const int at = bytes.lastIndexOf(pixelTag);
+    return at < 0 ? QByteArray() : bytes.insert(at, inserted);
+}
 } // namespace
 
 class TestDicomDecoder : public QObject
@@ -1218,6 +1273,79 @@ private slots:
                  qPrintable(decoder.errorString()));
         QVERIFY2(elapsed < 500, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
         QVERIFY(!decoder.retrieveDicomInfos(file).contains(QStringLiteral("single_image")));
+    }
+
+    void nestingTheToolkitReadsItsOwnWayIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("defined");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("opens");
+        const QStringList kinds{QStringLiteral("VR ?? before the nesting"), QStringLiteral("VR in lower case before the nesting"),
+                                QStringLiteral("VR of zero bytes before the nesting"),
+                                QStringLiteral("implicit, no meta header, first length of two capital letters"),
+                                QStringLiteral("meta header element past the group length"),
+                                QStringLiteral("sequence length ending inside its first item")};
+        for (const QString &kind : kinds) {
+            for (const bool defined : {false, true}) {
+                const QString lengths = defined ? QStringLiteral("lengths given") : QStringLiteral("undefined lengths");
+                for (const int levels : {20, 10000, 100000})
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3 levels").arg(kind, lengths).arg(levels)))
+                        << kind << defined << levels << (levels == 20);
+            }
+        }
+        // The bound itself: 32 sequences of one item each are 64 levels.
+        QTest::newRow("plain, 64 levels") << QString() << false << 32 << true;
+        QTest::newRow("plain, 66 levels") << QString() << false << 33 << false;
+    }
+    void nestingTheToolkitReadsItsOwnWayIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, defined);
+        QFETCH(int, levels);
+        QFETCH(bool, opens);
+        const int w = 16, h = 8;
+        const QString explicitSource = path(QStringLiteral("crafted_explicit.dcm"));
+        const QString implicitSource = path(QStringLiteral("crafted_implicit.dcm"));
+        if (!QFile::exists(implicitSource)) {
+            DicomFixture fixture;
+            fixture.width = w;
+            fixture.height = h;
+            fixture.pixels = rgbPattern(w, h, 1);
+            QVERIFY(writeDicom(explicitSource, fixture));
+            const QString error = convertDicom({QStringLiteral("dcmconv"), QStringLiteral("+ti")}, explicitSource, implicitSource);
+            if (!error.isEmpty())
+                QSKIP(qPrintable(error));
+        }
+        QFile explicitFile(explicitSource), implicitFile(implicitSource);
+        QVERIFY(explicitFile.open(QIODevice::ReadOnly) && implicitFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = craftedNesting(explicitFile.readAll(), implicitFile.readAll(), kind, levels, defined);
+        QVERIFY(!bytes.isEmpty());
+        const QString file = path(uniqueName(QStringLiteral("crafted")));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(bytes), qint64(bytes.size()));
+        out.close();
+
+        QDicomDecoder decoder;
+        QElapsedTimer timer;
+        timer.start();
+        const bool opened = decoder.open(file);
+        const qint64 elapsed = timer.elapsed();
+        if (opens) {
+            QVERIFY2(opened, qPrintable(decoder.errorString()));
+            const QVector<QImage> frames = decodeAll(decoder);
+            QCOMPARE(frames.size(), 1);
+            QCOMPARE(compare(frames.first(), expectedRgb(w, h, 0)).max, 0);
+            return;
+        }
+        QVERIFY(!opened);
+        QVERIFY2(decoder.errorString().contains(QLatin1String("nested too deep (over 64 levels")),
+                 qPrintable(decoder.errorString()));
+        QVERIFY2(elapsed < 1000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
+        timer.restart();
+        QVERIFY(!decoder.retrieveDicomInfos(file).contains(QStringLiteral("single_image")));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
     }
 
     void cutEncapsulatedFilesEndEarly_data()

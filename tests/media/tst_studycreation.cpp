@@ -380,6 +380,8 @@ private slots:
         QTest::newRow("unsupported transfer syntax")
             << "jpeg2000" << "the transfer syntax 1.2.840.10008.1.2.4.90 (JPEG 2000 (Lossless only)) is not supported";
         QTest::newRow("truncated") << "truncated" << "ends early: the file is incomplete";
+        QTest::newRow("nested 100,000 levels deep behind a VR that names none")
+            << "nested" << "its data sets are nested too deep (over 64 levels of sequences and items)";
     }
     void dicomRefusalNamesTheCause()
     {
@@ -388,6 +390,20 @@ private slots:
         const QString file = source(kind + QStringLiteral(".dcm"));
         if (kind == "jpeg2000") {
             QVERIFY(writeJpeg2000(file));
+        } else if (kind == "nested") {
+            // Study Description with "??" for its VR, then sequences of one item each, nested
+            // just ahead of the pixel data.
+            QByteArray bytes = readAll(source("cine.dcm"));
+            const int at = bytes.lastIndexOf(QByteArray("\xE0\x7F\x10\x00", 4));
+            QVERIFY(at > 0);
+            const QByteArray open = QByteArray("\x40\x00\x30\xA7SQ\0\0\xFF\xFF\xFF\xFF\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 20);
+            const QByteArray close = QByteArray("\xFE\xFF\x0D\xE0\0\0\0\0\xFE\xFF\xDD\xE0\0\0\0\0", 16);
+            bytes.insert(at, QByteArray("\x08\x00\x30\x10??\0\0", 8) + open.repeated(100000) + close.repeated(100000));
+            QVERIFY(writeBytes(file, bytes));
+            // The wizard reads the file's patient first.
+            const QVariantMap infos = FakeModule().preprocessFile(urlOf(file));
+            QCOMPARE(infos.value("file_type").toString(), QString("DICOM"));
+            QVERIFY(!infos.contains("single_image"));
         } else {
             const QByteArray whole = readAll(source("cine.dcm"));
             QFile out(file);
