@@ -1,5 +1,6 @@
 #include "FMDDopplerTracker.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -42,8 +43,21 @@ FMDDopplerTracker::FMDDopplerTracker()
 
 namespace {
 
+// A spectrum pixel: brighter than the threshold in grey and not a coloured mark. Scanners draw
+// their marks over the spectrum in colour (a yellow "+" at the sample volume, green or cyan text
+// and lines), while the spectrum itself is grey or only slightly tinted: a pixel whose colour
+// spread (largest minus smallest of red, green and blue) is above 16 and above two fifths of its
+// largest channel is a mark, its dim fringe included, and the scan goes on past it.
+inline bool spectrumPixel(quint32 pixel, int threshold)
+{
+    const int r = int((pixel >> 16) & 0xFFu), g = int((pixel >> 8) & 0xFFu), b = int(pixel & 0xFFu);
+    const int high = std::max(r, std::max(g, b));
+    const int spread = high - std::min(r, std::min(g, b));
+    return (g > threshold) & ((spread <= 16) | (spread * 5 <= high * 2));
+}
+
 // For each of `columns` columns (every Step-th pixel from `column`), the first ROI row k from
-// `from` towards `to` whose grey level exceeds `threshold`; `hit` must hold -1 on entry and keeps
+// `from` towards `to` that holds a spectrum pixel (spectrumPixel); `hit` must hold -1 on entry and keeps
 // it for a column without one. Row by row, without branches in the inner loop, so it runs on
 // contiguous memory and vectorises; stops once every column has its row.
 template<int Step>
@@ -67,7 +81,7 @@ void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, 
 #endif
         int found = 0;
         for (int j = 0; j < columns; ++j) {
-            const bool take = (hit[j] < 0) & (int((row[j * Step] >> 8) & 0xFFu) > threshold);
+            const bool take = (hit[j] < 0) & spectrumPixel(row[j * Step], threshold);
             hit[j] = take ? k : hit[j];
             found += take;
         }
