@@ -43,23 +43,42 @@ FMDDopplerTracker::FMDDopplerTracker()
 
 namespace {
 
-// A spectrum pixel: brighter than the threshold in grey and not a coloured mark. Scanners draw
-// their marks over the spectrum in colour (a yellow "+" at the sample volume, green or cyan text
-// and lines), while the spectrum itself is grey or only slightly tinted: a pixel whose colour
-// spread (largest minus smallest of red, green and blue) is above 16 and above two fifths of its
-// largest channel is a mark, its dim fringe included, and the scan goes on past it.
-inline bool spectrumPixel(quint32 pixel, int threshold)
+// Scanners draw their marks over the spectrum in colour (a yellow "+" at the sample volume,
+// green or cyan text and lines), while the spectrum itself is grey or only slightly tinted. A
+// coloured pixel: its colour spread (largest minus smallest of red, green and blue) is above 16
+// and above two fifths of its largest channel, a mark's dim edge included.
+inline bool colouredPixel(quint32 pixel)
 {
     const int r = int((pixel >> 16) & 0xFFu), g = int((pixel >> 8) & 0xFFu), b = int(pixel & 0xFFu);
     const int high = std::max(r, std::max(g, b));
     const int spread = high - std::min(r, std::min(g, b));
-    return (g > threshold) & ((spread <= 16) | (spread * 5 <= high * 2));
+    return (spread > 16) & (spread * 5 > high * 2);
+}
+
+// How far a mark's grey fringe reaches (a compressed video rings around a sharp mark, in grey:
+// its colour is kept at half the resolution).
+constexpr int kMarkFringe = 2;
+
+// Whether the pixel (c, r) lies on a coloured mark or its fringe.
+bool onMark(const ImageARGB& image, int c, int r)
+{
+    const int r0 = std::max(0, r - kMarkFringe), r1 = std::min(image.height - 1, r + kMarkFringe);
+    const int c0 = std::max(0, c - kMarkFringe), c1 = std::min(image.width - 1, c + kMarkFringe);
+    for (int y = r0; y <= r1; ++y) {
+        const quint32* row = image.pixels + size_t(y) * size_t(image.stride);
+        for (int x = c0; x <= c1; ++x)
+            if (colouredPixel(row[x]))
+                return true;
+    }
+    return false;
 }
 
 // For each of `columns` columns (every Step-th pixel from `column`), the first ROI row k from
-// `from` towards `to` that holds a spectrum pixel (spectrumPixel); `hit` must hold -1 on entry and keeps
-// it for a column without one. Row by row, without branches in the inner loop, so it runs on
-// contiguous memory and vectorises; stops once every column has its row.
+// `from` towards `to` that holds a spectrum pixel: grey level above `threshold` and not on a
+// coloured mark (the scan goes on past a mark); `hit` must hold -1 on entry and keeps it for a
+// column without one. Row by row, without branches in the inner loop, so it runs on contiguous
+// memory and vectorises; only a row's bright pixels are then looked at around; stops once every
+// column has its row.
 template<int Step>
 void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, int threshold, int from, int to,
                      int direction, int* hit)
@@ -81,9 +100,17 @@ void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, 
 #endif
         int found = 0;
         for (int j = 0; j < columns; ++j) {
-            const bool take = (hit[j] < 0) & spectrumPixel(row[j * Step], threshold);
+            const bool take = (hit[j] < 0) & (int((row[j * Step] >> 8) & 0xFFu) > threshold);
             hit[j] = take ? k : hit[j];
             found += take;
+        }
+        if (found == 0)
+            continue;
+        for (int j = 0; j < columns; ++j) {
+            if (hit[j] == k && onMark(image, column + j * Step, roiY + k)) {
+                hit[j] = -1;
+                --found;
+            }
         }
         left -= found;
     }

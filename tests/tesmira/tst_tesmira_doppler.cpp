@@ -155,6 +155,7 @@ private slots:
         QTest::addColumn<bool>("tinted");
         QTest::newRow("yellow +") << QColor(255, 255, 0) << QColor() << false;
         QTest::newRow("yellow + with its compressed fringe") << QColor(240, 235, 40) << QColor(70, 70, 25) << false;
+        QTest::newRow("yellow + ringed in grey (a compressed video)") << QColor(255, 255, 0) << QColor(40, 40, 40) << false;
         QTest::newRow("green +") << QColor(0, 200, 0) << QColor() << false;
         QTest::newRow("yellow + over a tinted spectrum") << QColor(255, 255, 0) << QColor() << true;
     }
