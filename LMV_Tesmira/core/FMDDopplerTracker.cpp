@@ -59,26 +59,28 @@ inline bool colouredPixel(quint32 pixel)
 // its colour is kept at half the resolution).
 constexpr int kMarkFringe = 2;
 
-// Whether the pixel (c, r) lies on a coloured mark or its fringe.
+// Whether the pixel (c, r) lies on a coloured mark or its fringe: a coloured pixel among those
+// around it, every second one up to kMarkFringe away (a mark's colour, kept at half the
+// resolution, covers at least two pixels each way). Branchless: it is asked for every pixel the
+// envelope would take.
 bool onMark(const ImageARGB& image, int c, int r)
 {
-    const int r0 = std::max(0, r - kMarkFringe), r1 = std::min(image.height - 1, r + kMarkFringe);
-    const int c0 = std::max(0, c - kMarkFringe), c1 = std::min(image.width - 1, c + kMarkFringe);
-    for (int y = r0; y <= r1; ++y) {
+    bool coloured = false;
+    for (int dy = -kMarkFringe; dy <= kMarkFringe; dy += 2) {
+        const int y = std::min(std::max(r + dy, 0), image.height - 1);
         const quint32* row = image.pixels + size_t(y) * size_t(image.stride);
-        for (int x = c0; x <= c1; ++x)
-            if (colouredPixel(row[x]))
-                return true;
+        for (int dx = -kMarkFringe; dx <= kMarkFringe; dx += 2)
+            coloured |= colouredPixel(row[std::min(std::max(c + dx, 0), image.width - 1)]);
     }
-    return false;
+    return coloured;
 }
 
 // For each of `columns` columns (every Step-th pixel from `column`), the first ROI row k from
 // `from` towards `to` that holds a spectrum pixel: grey level above `threshold` and not on a
 // coloured mark (the scan goes on past a mark); `hit` must hold -1 on entry and keeps it for a
 // column without one. Row by row, without branches in the inner loop, so it runs on contiguous
-// memory and vectorises; only a row's bright pixels are then looked at around; stops once every
-// column has its row.
+// memory and vectorises; stops once every column has its row, whose surroundings are then looked
+// at.
 template<int Step>
 void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, int threshold, int from, int to,
                      int direction, int* hit)
@@ -104,15 +106,21 @@ void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, 
             hit[j] = take ? k : hit[j];
             found += take;
         }
-        if (found == 0)
-            continue;
-        for (int j = 0; j < columns; ++j) {
-            if (hit[j] == k && onMark(image, column + j * Step, roiY + k)) {
-                hit[j] = -1;
-                --found;
-            }
-        }
         left -= found;
+    }
+    // A row found on a coloured mark: the column's scan goes on past it, alone (marks are few).
+    for (int j = 0; j < columns; ++j) {
+        const int c = column + j * Step;
+        while (hit[j] >= 0 && onMark(image, c, roiY + hit[j])) {
+            int next = -1;
+            for (int k = hit[j] + direction; direction > 0 ? k <= to : k >= to; k += direction) {
+                if (image.grey(c, roiY + k) > threshold) {
+                    next = k;
+                    break;
+                }
+            }
+            hit[j] = next;
+        }
     }
 }
 
