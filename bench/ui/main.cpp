@@ -123,7 +123,9 @@ QString sceneGraphDrawing()
 {
     // Qt Quick ends the program when its OpenGL scene graph finds no OpenGL (offscreen without a
     // display): that is said instead.
-    if (QQuickWindow::sceneGraphBackend().isEmpty()) {
+    const QString asked = QQuickWindow::sceneGraphBackend().isEmpty() ? qEnvironmentVariable("QT_QUICK_BACKEND")
+                                                                       : QQuickWindow::sceneGraphBackend();
+    if (asked.isEmpty()) {
         QOpenGLContext probe;
         if (!probe.create())
             return QString();
