@@ -28,6 +28,13 @@ QString text(const char *source)
     return QCoreApplication::translate("ReportGenerator", source);
 }
 
+// Stops the helper and the web engine's processes it started: it leads their process group.
+void killWriter(qint64 pid)
+{
+    ::kill(-pid_t(pid), SIGKILL);
+    ::kill(pid_t(pid), SIGKILL);
+}
+
 // Reaps a helper that has closed its end or was killed, without waiting on this thread: it is
 // looked at again every 10 ms, and killed after two seconds. A helper this program killed is
 // not reported.
@@ -46,7 +53,7 @@ void reapLater(qint64 pid, int tries, bool killedHere, QObject *context)
     if ((done != 0 && errno != EINTR) || !context)
         return;
     if (tries == 0) {
-        ::kill(pid_t(pid), SIGKILL);
+        killWriter(pid);
         killedHere = true;
     }
     QTimer::singleShot(10, context,
@@ -98,19 +105,25 @@ bool ReportWriterProcess::start(QString *failure)
         return false;
     }
     // The helper's end becomes its standard input and output (the copies lose close-on-exec);
-    // its standard error is this program's. It ends when this process does, and checks it was
-    // started by this one.
+    // its standard error is this program's. It ends when this process does, with the web
+    // engine's processes, and checks it was started by this one. It leads a process group of its
+    // own from the start, so that stopping it stops them too.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     const QByteArray program = QFile::encodeName(m_program);
     const QByteArray parent = QByteArray::number(QCoreApplication::applicationPid());
     char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("--parent"),
                     const_cast<char *>(parent.constData()), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(ends[1]);
     if (spawned != 0) {
         ::close(ends[0]);
@@ -311,7 +324,7 @@ void ReportWriterProcess::closeChannel()
 void ReportWriterProcess::drop(const QString &reason)
 {
     if (m_pid > 0) {
-        ::kill(pid_t(m_pid), SIGKILL);
+        killWriter(m_pid);
         closeChannel();
         reapLater(m_pid, 200, true, QCoreApplication::instance());
         m_pid = 0;
@@ -340,7 +353,7 @@ void ReportWriterProcess::stop(int waitMs)
         ::shutdown(m_channel, SHUT_WR);
     QString how;
     if (!reap(waitMs, &how)) {
-        ::kill(pid_t(m_pid), SIGKILL);
+        killWriter(m_pid);
         reap(2000, &how);
     } else if (!how.isEmpty()) {
         qWarning().noquote() << QStringLiteral("ReportGenerator: the report writer ended (%1)").arg(how);

@@ -11,7 +11,8 @@ class QSocketNotifier;
 // back over its standard output (both one socket pair that only this process holds). The web
 // engine's start and work never hold this thread, and its memory is the helper's. The helper is
 // spawned without copying this process (a fork of a large program holds its threads for tens of
-// milliseconds); it ends when its input closes or this process goes.
+// milliseconds); it ends when its input closes or this process goes, however it goes, and takes
+// the web engine's processes with it.
 //
 // A helper that stops (a crash) or does not answer a page in time (then it is stopped) fails the
 // report under way with why; the next page starts a new one. Pages are printed as they are: the

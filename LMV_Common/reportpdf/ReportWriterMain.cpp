@@ -1,7 +1,8 @@
 // The report writer: the helper program that lays the report pages out and prints them with the
 // web engine, away from the program's GUI thread (ReportWriterProcess is its other end). It reads
 // the program's messages on its standard input and answers on its standard output; it ends when
-// its input ends and when the program that started it goes.
+// its input ends and when the program that started it goes, taking the web engine's processes
+// with it.
 #include "ReportWriterProtocol.h"
 #include "WebReportPageWriter.h"
 
@@ -20,7 +21,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -85,6 +92,136 @@ void closeInherited()
         ::close(fd);
 }
 
+// --- the program's end ---------------------------------------------------------------------
+// The web engine runs in processes of its own (started by this one) that would outlive this
+// program, as zombies or worse, if it went alone. When the program goes, however it goes (it
+// quits, crashes or is killed), this program ends them, reaps them and then ends itself: a watch
+// thread, away from a busy event loop, looks at the parent every 50 ms and is woken at once by
+// the kernel's parent-death signal. That signal is one whose default is to be ignored: the web
+// engine sets every signal's handler back to the default when it starts (the handler is set
+// again after it), and a killing signal would end this program before it had ended the others.
+// This program leads a process group of its own (the program starts it so), so that the program
+// can end the whole group at once when it stops a hung writer.
+
+constexpr int kParentGoneSignal = SIGWINCH;
+int parentGoneFds[2] = {-1, -1};
+
+void onParentGone(int)
+{
+    const char byte = 1;
+    const ssize_t ignored = ::write(parentGoneFds[1], &byte, 1);
+    (void)ignored;
+}
+
+bool catchParentGone()
+{
+    struct sigaction caught = {};
+    caught.sa_handler = onParentGone;
+    caught.sa_flags = SA_RESTART;
+    sigemptyset(&caught.sa_mask);
+    return sigaction(kParentGoneSignal, &caught, nullptr) == 0;
+}
+
+// The parent of each process, read from /proc.
+std::unordered_multimap<pid_t, pid_t> childrenByParent()
+{
+    std::unordered_multimap<pid_t, pid_t> children;
+    DIR *dir = opendir("/proc");
+    if (!dir)
+        return children;
+    while (dirent *entry = readdir(dir)) {
+        const pid_t pid = pid_t(std::atoi(entry->d_name));
+        if (pid <= 0)
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char line[512];
+        const ssize_t got = ::read(fd, line, sizeof line - 1);
+        ::close(fd);
+        if (got <= 0)
+            continue;
+        line[got] = '\0';
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const char *close = std::strrchr(line, ')');
+        char state = 0;
+        int parent = 0;
+        if (close && std::sscanf(close + 1, " %c %d", &state, &parent) == 2 && parent > 0)
+            children.emplace(pid_t(parent), pid);
+    }
+    closedir(dir);
+    return children;
+}
+
+std::atomic<bool> ending{false};
+
+// Ends the processes this one started (the web engine's), reaps them and ends with `code`. The
+// program's end is seen by the watch thread and, through the closed input, by the event loop:
+// the first to come here does it.
+[[noreturn]] void endWithDescendants(int code)
+{
+    if (ending.exchange(true)) {
+        for (;;)
+            ::pause();
+    }
+    // Every process under this one, found before any is killed (a killed parent's children move
+    // to this process, a subreaper, and are found in the next round).
+    for (int round = 0; round < 3; ++round) {
+        const auto children = childrenByParent();
+        std::vector<pid_t> found;
+        std::vector<pid_t> next{getpid()};
+        while (!next.empty()) {
+            const pid_t parent = next.back();
+            next.pop_back();
+            const auto range = children.equal_range(parent);
+            for (auto it = range.first; it != range.second; ++it) {
+                found.push_back(it->second);
+                next.push_back(it->second);
+            }
+        }
+        if (found.empty())
+            break;
+        for (pid_t pid : found)
+            ::kill(pid, SIGKILL);
+    }
+    // They are reaped here (this process is their parent, or their subreaper once their parent
+    // went), not left to the system as zombies for as long as it takes to reap them; a few
+    // hundred milliseconds at most.
+    for (int wait = 0; wait < 100; ++wait) {
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(-1, nullptr, WNOHANG)) > 0) {
+        }
+        if (reaped < 0 && errno == ECHILD)
+            break;
+        ::usleep(5000);
+    }
+    _exit(code);
+}
+
+// Ends this program and its processes once the parent `parent` is gone.
+void watchParent(pid_t parent)
+{
+    std::thread([parent] {
+        sigset_t gone;
+        sigemptyset(&gone);
+        sigaddset(&gone, kParentGoneSignal);
+        pthread_sigmask(SIG_UNBLOCK, &gone, nullptr);
+        for (;;) {
+            pollfd wait{parentGoneFds[0], POLLIN, 0};
+            if (::poll(&wait, 1, 50) > 0) {
+                char drained[16];
+                while (::read(parentGoneFds[0], drained, sizeof drained) > 0) {
+                }
+            }
+            // The signal may come from elsewhere too: only the parent's going counts.
+            if (getppid() != parent)
+                endWithDescendants(4);
+        }
+    }).detach();
+}
+
 class Server : public QObject
 {
 public:
@@ -93,6 +230,8 @@ public:
         m_notifier = new QSocketNotifier(requestsFd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Server::readRequests);
         connect(&m_writer, &ReportPageWriter::prepared, this, [this] {
+            // The web engine has started, and set the signal handlers back to the defaults.
+            catchParentGone();
             m_prepared = true;
             sendReply(reportwriter::message(reportwriter::Prepared));
         });
@@ -189,6 +328,20 @@ int main(int argc, char *argv[])
         return 2;
     }
     closeInherited();
+
+    // The web engine's processes go with this one (see endWithDescendants). The first death
+    // signal covers the moments until the watch runs.
+    setpgid(0, 0);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    if (::pipe2(parentGoneFds, O_CLOEXEC | O_NONBLOCK) != 0 || !catchParentGone()) {
+        std::fprintf(stderr, "report writer: its watch on the program could not be set up: %s\n", std::strerror(errno));
+        return 2;
+    }
+    watchParent(pid_t(parent));
+    prctl(PR_SET_PDEATHSIG, kParentGoneSignal);
+    if (getppid() != parent)
+        endWithDescendants(4);
+
     repliesFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     requestsFd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
     const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -208,10 +361,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Nothing of the pages (which hold patient data) is kept on disk.
     auto *profile = new QWebEngineProfile(&app);
-    int code = 0;
-    {
-        Server server(profile);
-        code = QApplication::exec();
-    }
-    return code;
+    catchParentGone();
+    Server server(profile);
+    // Ending, the web engine leaves its processes to end by themselves once this one has gone,
+    // and to the system to reap: they are ended and reaped here (the pages hold nothing to keep).
+    endWithDescendants(QApplication::exec());
 }

@@ -1,5 +1,6 @@
 #include "FMDDopplerTracker.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -42,10 +43,44 @@ FMDDopplerTracker::FMDDopplerTracker()
 
 namespace {
 
+// Scanners draw their marks over the spectrum in colour (a yellow "+" at the sample volume,
+// green or cyan text and lines), while the spectrum itself is grey or only slightly tinted. A
+// coloured pixel: its colour spread (largest minus smallest of red, green and blue) is above 16
+// and above two fifths of its largest channel, a mark's dim edge included.
+inline bool colouredPixel(quint32 pixel)
+{
+    const int r = int((pixel >> 16) & 0xFFu), g = int((pixel >> 8) & 0xFFu), b = int(pixel & 0xFFu);
+    const int high = std::max(r, std::max(g, b));
+    const int spread = high - std::min(r, std::min(g, b));
+    return (spread > 16) & (spread * 5 > high * 2);
+}
+
+// How far a mark's grey fringe reaches (a compressed video rings around a sharp mark, in grey:
+// its colour is kept at half the resolution).
+constexpr int kMarkFringe = 2;
+
+// Whether the pixel (c, r) lies on a coloured mark or its fringe: a coloured pixel among those
+// around it, every second one up to kMarkFringe away (a mark's colour, kept at half the
+// resolution, covers at least two pixels each way). Branchless: it is asked for every pixel the
+// envelope would take.
+bool onMark(const ImageARGB& image, int c, int r)
+{
+    bool coloured = false;
+    for (int dy = -kMarkFringe; dy <= kMarkFringe; dy += 2) {
+        const int y = std::min(std::max(r + dy, 0), image.height - 1);
+        const quint32* row = image.pixels + size_t(y) * size_t(image.stride);
+        for (int dx = -kMarkFringe; dx <= kMarkFringe; dx += 2)
+            coloured |= colouredPixel(row[std::min(std::max(c + dx, 0), image.width - 1)]);
+    }
+    return coloured;
+}
+
 // For each of `columns` columns (every Step-th pixel from `column`), the first ROI row k from
-// `from` towards `to` whose grey level exceeds `threshold`; `hit` must hold -1 on entry and keeps
-// it for a column without one. Row by row, without branches in the inner loop, so it runs on
-// contiguous memory and vectorises; stops once every column has its row.
+// `from` towards `to` that holds a spectrum pixel: grey level above `threshold` and not on a
+// coloured mark (the scan goes on past a mark); `hit` must hold -1 on entry and keeps it for a
+// column without one. Row by row, without branches in the inner loop, so it runs on contiguous
+// memory and vectorises; stops once every column has its row, whose surroundings are then looked
+// at.
 template<int Step>
 void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, int threshold, int from, int to,
                      int direction, int* hit)
@@ -72,6 +107,20 @@ void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, 
             found += take;
         }
         left -= found;
+    }
+    // A row found on a coloured mark: the column's scan goes on past it, alone (marks are few).
+    for (int j = 0; j < columns; ++j) {
+        const int c = column + j * Step;
+        while (hit[j] >= 0 && onMark(image, c, roiY + hit[j])) {
+            int next = -1;
+            for (int k = hit[j] + direction; direction > 0 ? k <= to : k >= to; k += direction) {
+                if (image.grey(c, roiY + k) > threshold) {
+                    next = k;
+                    break;
+                }
+            }
+            hit[j] = next;
+        }
     }
 }
 

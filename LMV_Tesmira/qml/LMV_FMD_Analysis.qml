@@ -213,10 +213,11 @@ Rectangle {
             player.mediaController.pause()
         endRecording()
     }
-    // Online, the end of the timeline stops the recording by itself.
+    // The end of the timeline stops the recording by itself (a clip is paused there).
     function autoEnd() {
         player.mediaController.pause()
-        player.mediaController.recording = false
+        if (online)
+            player.mediaController.recording = false
         if (enableAcusticAlert)
             playBeep()
         endRecording()
@@ -274,7 +275,9 @@ Rectangle {
         }
         var durations = Logic.documentDurations(online, player.mediaController.realPosition,
                                                 intervalHolder.values, analysisMode)
-        var length = online ? recorder.instantDiameterData.length : player.mediaController.durationSeconds
+        // A clip's document spans its timeline (the whole clip when it is shorter).
+        var length = online ? recorder.instantDiameterData.length
+                            : Math.min(player.mediaController.durationSeconds, intervalHolder.total)
         recorder.fill(doc, durations, length)
         doc.picture = player.getStoredImage()
         var study = FMD.currentStudy

@@ -162,8 +162,11 @@ Item {
             if (shown && d !== nullValue && s.player && s.player.isPlaying())
                 instantDiameterVizData.append(d)
             if (recordingNow(t) || lateDiameter(t)) {
-                if (s.online && t >= s.intervalHolder.total) {
-                    s.autoEnd()
+                // The examination ends with its timeline, on a clip as on a live device: what
+                // comes after the last phase belongs to none.
+                if (t >= s.intervalHolder.total) {
+                    if (s.dataRecHasStarted)
+                        s.autoEnd()
                 } else {
                     if (s.enableAcusticAlert && lastDiameterTime >= 0)
                         s.alertSoundCheck(lastDiameterTime, t)
@@ -208,7 +211,7 @@ Item {
             }
         }
         var vPos = Number(map["meanVelPos"]), vNeg = Number(map["meanVelNeg"])
-        var record = s.dopplerEnabled && t >= 0
+        var record = s.dopplerEnabled && t >= 0 && t < s.intervalHolder.total
                 && (s.dataRecHasStarted ? (s.online ? s.player.mediaController.recording : t !== lastDopplerTime)
                                         : t !== lastDopplerTime && lateDoppler(t))
         if (record) {

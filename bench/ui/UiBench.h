@@ -59,6 +59,13 @@ bool uiBenchWaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs
 // settings and caches in `folders`, `childVariable` set so that the child runs the group's own
 // part, offscreen unless a platform was chosen.
 QProcessEnvironment uiBenchNewUserEnvironment(const QTemporaryDir &folders, const char *childVariable);
+// Whether this run draws with the program's own scene graph ("--program-scene-graph" on the command
+// line, or LMV_BENCH_SCENE_GRAPH=program, which child runs inherit) instead of the software one.
+bool uiBenchProgramSceneGraph();
+// A child's platform and scene graph, the same as this run's: offscreen (without the display)
+// unless the caller chose a platform; the software scene graph unless the program's own was asked
+// for.
+void uiBenchChildGraphics(QProcessEnvironment &env);
 // Median of a list of timings (the list is copied).
 double uiBenchMedian(QList<double> values);
 // Processor time of the calling thread in milliseconds: its own work, whatever else the machine runs.

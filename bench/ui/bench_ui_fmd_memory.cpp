@@ -540,9 +540,7 @@ LMV_UI_BENCH(74, "fmd_memory")
     env.insert(QStringLiteral("LMV_BENCH_KEEP_DATA_HOME"), QStringLiteral("1"));
     env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
     env.insert(QString::fromLatin1(kClipVariable), clip);
-    env.remove(QStringLiteral("DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    uiBenchChildGraphics(env);
     process.setProcessEnvironment(env);
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("fmd_memory")});
     if (!process.waitForFinished(4 * kExaminationLimitMs)) {

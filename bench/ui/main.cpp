@@ -1,10 +1,15 @@
 // User-interface benchmark: painting, screen creation and start-up. Runs offscreen with the
-// software scene graph and a throw-away data folder unless the caller chose otherwise.
+// software scene graph and a throw-away data folder unless the caller chose otherwise: a platform
+// through QT_QPA_PLATFORM (xcb: a real window), the program's own scene graph through
+// "--program-scene-graph". Its first line says which scene graph and platform drew.
 
 #include "UiBench.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStringList>
@@ -13,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -43,11 +49,28 @@ QProcessEnvironment uiBenchNewUserEnvironment(const QTemporaryDir &folders, cons
     env.insert(QStringLiteral("XDG_CACHE_HOME"), folders.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("LMV_BENCH_KEEP_DATA_HOME"), QStringLiteral("1"));
     env.insert(QString::fromLatin1(childVariable), QStringLiteral("1"));
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-        env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    }
+    uiBenchChildGraphics(env);
     return env;
+}
+
+bool uiBenchProgramSceneGraph()
+{
+    return qgetenv("LMV_BENCH_SCENE_GRAPH") == "program";
+}
+
+void uiBenchChildGraphics(QProcessEnvironment &env)
+{
+    // main has set the platform (offscreen unless the caller chose one).
+    const QString platform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        ? QStringLiteral("offscreen") : qEnvironmentVariable("QT_QPA_PLATFORM");
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (platform == QLatin1String("offscreen"))
+        env.remove(QStringLiteral("DISPLAY"));
+    if (uiBenchProgramSceneGraph())
+        env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    else
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")
+                       ? QStringLiteral("software") : qEnvironmentVariable("QT_QUICK_BACKEND"));
 }
 
 bool uiBenchWaitFor(const std::function<bool()> &done, int timeoutMs, int pollMs)
@@ -79,12 +102,64 @@ double uiBenchThreadCpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+namespace {
+// Takes "--program-scene-graph" out of the arguments and notes it for this run and its children.
+void takeSceneGraphOption(int &argc, char **argv)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--program-scene-graph") == 0)
+            qputenv("LMV_BENCH_SCENE_GRAPH", "program");
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+}
+
+// The scene graph that draws a window of this run, as the window reports it once drawn (Qt Quick
+// falls back to the software one where the platform has no OpenGL).
+QString sceneGraphDrawing()
+{
+    // Qt Quick ends the program when its OpenGL scene graph finds no OpenGL (offscreen without a
+    // display): that is said instead.
+    const QString asked = QQuickWindow::sceneGraphBackend().isEmpty() ? qEnvironmentVariable("QT_QUICK_BACKEND")
+                                                                       : QQuickWindow::sceneGraphBackend();
+    if (asked.isEmpty()) {
+        QOpenGLContext probe;
+        if (!probe.create())
+            return QString();
+    }
+    QQuickWindow window;
+    window.resize(64, 64);
+    bool drawn = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] { drawn = true; });
+    window.show();
+    uiBenchWaitFor([&drawn] { return drawn; }, 10000, 5);
+    const QSGRendererInterface *renderer = window.rendererInterface();
+    if (!drawn || !renderer)
+        return QStringLiteral("unknown (no frame drawn)");
+    switch (renderer->graphicsApi()) {
+    case QSGRendererInterface::Software:
+        return QStringLiteral("software");
+    case QSGRendererInterface::OpenGL:
+        return QStringLiteral("opengl");
+    default:
+        return QStringLiteral("other (%1)").arg(int(renderer->graphicsApi()));
+    }
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
     bench::takeShortOption(argc, argv);
+    takeSceneGraphOption(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    // The program sets no scene graph of its own: Qt's default (OpenGL where the platform has it).
+    if (uiBenchProgramSceneGraph())
+        qunsetenv("QT_QUICK_BACKEND");
+    else if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QTemporaryDir data;
     if (qEnvironmentVariableIsEmpty("LMV_BENCH_KEEP_DATA_HOME"))
@@ -101,6 +176,19 @@ int main(int argc, char **argv)
     std::stable_sort(groups().begin(), groups().end(), [](const Group &a, const Group &b) {
         return a.order != b.order ? a.order < b.order : a.name < b.name;
     });
+
+    const QString sceneGraph = sceneGraphDrawing();
+    if (sceneGraph.isEmpty()) {
+        std::printf("scene graph: none: the program's own (OpenGL) cannot start on platform %s; give it a display "
+                    "(QT_QPA_PLATFORM=xcb, Xvfb too)\n",
+                    qPrintable(QGuiApplication::platformName()));
+        bench::notMeasured("every figure (no scene graph)");
+        return bench::finish(QStringList());
+    }
+    std::printf("scene graph: %s (%s), platform %s\n", qPrintable(sceneGraph),
+                uiBenchProgramSceneGraph() ? "the program's own, as asked" : "the benchmark's default",
+                qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
 
     // Names on the command line run only those groups (e.g. "bench_ui overlays").
     const QStringList only = app.arguments().mid(1);

@@ -87,19 +87,21 @@ int quitChildMain(int ms)
     return code;
 }
 
-// Child side ("kill"): once the engine has started, the helper and the web engine's processes are
-// named, and the program is killed.
-int killChildMain()
+// Child side ("kill" or "exit"): once the engine has started, the helper and the web engine's
+// processes are named, and the program is killed (SIGKILL) or ends at once (_Exit, no clean-up).
+int killChildMain(bool exitAtOnce)
 {
     ReportGenerator *generator = ReportGenerator::instance();
     generator->prepare();
-    QObject::connect(generator, &ReportGenerator::writerReadyChanged, [generator] {
+    QObject::connect(generator, &ReportGenerator::writerReadyChanged, [generator, exitAtOnce] {
         const qint64 helper = generator->writerProcessId();
         std::printf("helper %lld", helper);
         for (qint64 pid : descendants(helper))
             std::printf(" %lld", pid);
         std::printf("\n");
         std::fflush(stdout);
+        if (exitAtOnce)
+            _Exit(0);
         ::kill(getpid(), SIGKILL);
     });
     return QCoreApplication::exec();
@@ -195,16 +197,33 @@ private slots:
             QVERIFY(processGone(helper));
     }
 
-    // The program killed: its helper and the web engine's processes go with it.
+    // The program killed, or ended with no clean-up: its helper and the web engine's processes
+    // go with it at once (within a second). The helper reaps the web engine's processes, which
+    // leaves none of them a zombie for the system to reap; the helper itself may stay one until
+    // the system does.
+    void killedProgram_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("crashed");
+        QTest::newRow("SIGKILL") << QStringLiteral("kill") << true;
+        QTest::newRow("_Exit") << QStringLiteral("exit") << false;
+    }
     void killedProgram()
     {
-        const ChildResult child = runChild(QStringLiteral("kill"), {}, 120000);
+        QFETCH(QString, mode);
+        QFETCH(bool, crashed);
+        const ChildResult child = runChild(mode, {}, 120000);
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
         QVERIFY2(child.finished, qPrintable(child.err));
-        QCOMPARE(child.status, QProcess::CrashExit);
+        QCOMPARE(child.status, crashed ? QProcess::CrashExit : QProcess::NormalExit);
         const QStringList line = child.out.section(QLatin1String("helper "), 1).trimmed().split(QLatin1Char(' '));
         QVERIFY2(line.first().toLongLong() > 0, qPrintable(child.out + child.err));
-        for (const QString &pid : line)
-            QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid.toLongLong()), qPrintable(pid), 15000);
+        QVERIFY2(line.size() > 1, qPrintable("no web engine process under the helper: " + child.out));
+        QTRY_VERIFY2_WITH_TIMEOUT(processGone(line.first().toLongLong()), qPrintable(line.first()), 1000);
+        for (const QString &pid : line.mid(1))
+            QTRY_VERIFY2_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), qPrintable(pid), 1000);
+        QVERIFY2(sinceEnd.elapsed() < 1500, qPrintable(QString::number(sinceEnd.elapsed())));
     }
 };
 
@@ -217,8 +236,8 @@ int main(int argc, char **argv)
         const QStringList mode = QString::fromLocal8Bit(argv[2]).split(QLatin1Char(' '));
         if (mode.size() == 2 && mode.first() == QLatin1String("quit"))
             return quitChildMain(mode.at(1).toInt());
-        if (mode == QStringList{QStringLiteral("kill")})
-            return killChildMain();
+        if (mode == QStringList{QStringLiteral("kill")} || mode == QStringList{QStringLiteral("exit")})
+            return killChildMain(mode.first() == QLatin1String("exit"));
         return 3;
     }
     TestReportEngineStart test;

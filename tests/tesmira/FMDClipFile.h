@@ -2,7 +2,8 @@
 
 // A synthetic brachial clip as an MP4 file written by the project's encoder: a B-mode artery whose
 // lumen follows a scripted examination (constant through baseline and ischemia, then up by a
-// dilation over 2 s and held) above a Doppler strip whose spectrum pulses.
+// dilation over 2 s and held) above a Doppler strip whose spectrum pulses, with the scanner's
+// yellow "+" over the strip above the spectrum (a mark, not spectrum).
 
 #include "Encoder.h"
 #include "FMDSynthetic.h"
@@ -20,6 +21,11 @@ constexpr int Height = 480;
 constexpr double Fps = 25.0;
 constexpr double PxPerMm = 10.0;
 constexpr double BaselinePx = 40.0;
+// The yellow "+" over the Doppler strip: centre, half width of its 2-pixel arms; the spectrum
+// reaches up to row 360 only.
+constexpr int MarkX = 200;
+constexpr int MarkY = 344;
+constexpr int MarkArm = 7;
 
 // Diameter (pixels) at time t of an examination with phases b, i seconds.
 inline double scripted(double t, double b, double i, double dilation)
@@ -45,6 +51,12 @@ inline cv::Mat frame(double diameterPx, int k)
         fmdtest::setGrey(img, c, zeroRow, 255);
     for (int c = 80; c < 560; ++c)
         fmdtest::drawSpectrumColumn(img, c, zeroRow, 20 + int(20 * std::fabs(std::sin((c + k * 8) * 0.03))), 8, 180);
+    const cv::Vec4b yellow(0, 255, 255, 255);
+    for (int d = -MarkArm; d <= MarkArm; ++d)
+        for (int w = 0; w < 2; ++w) {
+            img.at<cv::Vec4b>(MarkY + w, MarkX + d) = yellow;
+            img.at<cv::Vec4b>(MarkY + d, MarkX + w) = yellow;
+        }
     return img;
 }
 

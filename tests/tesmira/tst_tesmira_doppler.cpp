@@ -4,6 +4,7 @@
 #include "FMDSynthetic.h"
 #include "lmvglobal.h"
 
+#include <QColor>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -141,6 +142,73 @@ private slots:
         QCOMPARE(map.value("timestamp").toDouble(), 0.5);
         QCOMPARE(processor.dopplerResults()->contourPos(), map.value("contourPos").toList());
         QCOMPARE(processor.dopplerResults()->meanVelNeg(), map.value("meanVelNeg").toFloat());
+    }
+
+    // The scanner's coloured marks over the spectrum (its yellow "+" at the sample volume, a
+    // green line) are no envelope: the envelope is the one of the grey spectrum around them, and a
+    // slightly tinted spectrum is still traced. Marks above and below the spectrum, where each
+    // scan would meet them first.
+    void overlayMarksAreNotTheEnvelope_data()
+    {
+        QTest::addColumn<QColor>("mark");
+        QTest::addColumn<QColor>("fringe"); // an invalid colour: none
+        QTest::addColumn<bool>("tinted");
+        QTest::newRow("yellow +") << QColor(255, 255, 0) << QColor() << false;
+        QTest::newRow("yellow + with its compressed fringe") << QColor(240, 235, 40) << QColor(70, 70, 25) << false;
+        QTest::newRow("yellow + ringed in grey (a compressed video)") << QColor(255, 255, 0) << QColor(40, 40, 40) << false;
+        QTest::newRow("green +") << QColor(0, 200, 0) << QColor() << false;
+        QTest::newRow("yellow + over a tinted spectrum") << QColor(255, 255, 0) << QColor() << true;
+    }
+    void overlayMarksAreNotTheEnvelope()
+    {
+        QFETCH(QColor, mark);
+        QFETCH(QColor, fringe);
+        QFETCH(bool, tinted);
+        const QRect roi(50, 100, 400, 200);
+        const int z = 100;
+        Envelope e = knownEnvelope(roi, z);
+        if (tinted) {
+            // A warm tint, as some scanners show their spectra in.
+            for (int r = 0; r < e.frame.rows; ++r)
+                for (int c = 0; c < e.frame.cols; ++c) {
+                    cv::Vec4b& px = e.frame.at<cv::Vec4b>(r, c);
+                    const int g = px[1];
+                    px = cv::Vec4b(uchar(g * 3 / 4), uchar(g * 9 / 10), uchar(g), 255);
+                }
+        }
+        auto paint = [&](int c, int r, const QColor& colour) {
+            e.frame.at<cv::Vec4b>(r, c) = cv::Vec4b(uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255);
+        };
+        // A "+" 15 pixels wide with arms 2 pixels thick, its fringe one pixel around it.
+        auto plus = [&](int cx, int cy) {
+            auto inPlus = [&](int dc, int dr) {
+                return (std::abs(dc) <= 7 && (dr == 0 || dr == 1)) || (std::abs(dr) <= 7 && (dc == 0 || dc == 1));
+            };
+            for (int dr = -8; dr <= 9; ++dr)
+                for (int dc = -8; dc <= 9; ++dc) {
+                    if (inPlus(dc, dr))
+                        paint(cx + dc, cy + dr, mark);
+                    else if (fringe.isValid()
+                             && (inPlus(dc - 1, dr) || inPlus(dc + 1, dr) || inPlus(dc, dr - 1) || inPlus(dc, dr + 1)))
+                        paint(cx + dc, cy + dr, fringe);
+                }
+        };
+        plus(roi.x() + 40, roi.y() + z - 80);
+        plus(roi.x() + 200, roi.y() + z + 70);
+        plus(roi.x() + 330, roi.y() + z - 75);
+
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(e.frame, 0.5, true);
+        const QVariantMap map = ready.last().at(0).toMap();
+        QCOMPARE(processor.dopplerState().zeroLineRow, float(z));
+        QCOMPARE(map.value("contourPos").toList(), toList(e.pos));
+        QCOMPARE(map.value("contourNeg").toList(), toList(e.neg));
+        QCOMPARE(map.value("meanVelPos").toFloat(), velocity(e.Hp, 100, 2, 400, 1));
+        QCOMPARE(map.value("meanVelNeg").toFloat(), -velocity(e.Hn, 100, 2, 400, 1));
     }
 
     void zeroLineSearch_data()

@@ -160,8 +160,8 @@ Item {
             verify(doc.maximumTimeDiameter > b + i && doc.maximumTimeDiameter <= b + i + v,
                    "maximum at " + doc.maximumTimeDiameter)
             verify(Math.abs(doc.calibrationValue - fmdFixture.pxPerMm) < 1e-6)
-            // One entry per frame of the clip, for every series.
-            var frames = Math.round((b + i + v + 0.6) * fps)
+            // One entry per frame of the timeline (the clip runs on after it), for every series.
+            var frames = Math.round((b + i + v) * fps)
             var series = [doc.instantDiameter, doc.meanDiameter, doc.shearPositive, doc.velocityPositive]
             for (var k = 0; k < series.length; ++k)
                 verify(Math.abs(series[k].length * fps - frames) <= 1, "series " + k + ": " + series[k].length * fps)
@@ -229,7 +229,26 @@ Item {
                 findChild(s.messages, "presetsPopup").close()
                 tryVerify(function() { return !s.messages.presetsOpen })
             }
+            // The Doppler sensitivity above the clip's grey background (10, where its compression
+            // ringing would count at the default 10).
+            s.dopplerThreshold = 30
+            compare(FMD.dopplerThreshold, 30)
             var doc = analyseAndSave(s, true)
+            // The clip's yellow "+" over the Doppler strip (columns 193 to 207, rows 337 to 351,
+            // above the spectrum's top at row 360) is no envelope: the dots keep to the spectrum.
+            var frames = doc.pointsDoppler
+            var traced = 0, onMark = []
+            for (var f = 0; f < frames.listSize(); f += 10) {
+                var dots = frames.at(f)
+                if (!frames.isValid(dots))
+                    continue
+                ++traced
+                for (var k = 0; k < dots.length; ++k)
+                    if (dots[k].y < 356 && dots[k].x >= 184 && dots[k].x <= 216)
+                        onMark.push(f + ": " + dots[k].x + "," + dots[k].y)
+            }
+            verify(traced > 20, "frames with an envelope: " + traced)
+            compare(onMark.length, 0, "dots above the spectrum: " + onMark.slice(0, 10))
             // The saving state as a long examination's save shows it: "Saving…" with the share
             // written over the picture, the actions disarmed, and a click on Home saying why.
             s.savingDocument = true
@@ -275,13 +294,29 @@ Item {
                                                    "dilation": dilation }))
         }
 
+        // A clip that runs on well after the examination's timeline: the recording stops, and the
+        // clip pauses, where the last phase ends.
         function test_2_gtn_examination() {
             var b = 5, v = 9
-            var study = makeStudy(b + v + 0.6, b, 0)
+            var study = makeStudy(b + v + 4.6, b, 0)
             var s = openScreen({ analysisMode: "GTN" })
             setUp(s, b, 0, v)
             compare(s.intervalHolder.values, [5, 0, 9])
+            compare(s.intervalHolder.total, b + v)
             analyse(s)
+            verify(!s.player.isPlaying())
+            var at = s.player.mediaController.realPosition
+            verify(at >= b + v && at < b + v + 1, "paused at " + at)
+            var fps = fmdFixture.fps
+            verify(Math.abs(s.recorder.instantDiameterData.length * fps - (b + v) * fps) <= 1,
+                   "recorded " + s.recorder.instantDiameterData.length + " s")
+            shot("fmd_analysis_gtn_timeline_end")
+            // Start there says why it cannot go on.
+            mouseClick(findChild(s.statusBar, "startButton"))
+            verify(!s.dataRecHasStarted)
+            verify(s.messages.notice.indexOf("The video is at the end of the timeline") >= 0, s.messages.notice)
+            shot("fmd_analysis_gtn_start_at_end")
+            s.messages.notice = ""
 
             // A save the archive refuses (as SQLite does on a full disk) stores nothing: the data
             // stay unsaved, Save stays armed and the reason is shown.
@@ -559,13 +594,14 @@ Item {
             wait(300)
             mouseClick(findChild(s.statusBar, "startButton"))
             verify(s.dataRecHasStarted)
-            var last = s.player.mediaController.endAt
+            // The timeline ends before the clip: its last frame is the recording's.
+            var fps = fmdFixture.fps
+            var last = Math.min(s.player.mediaController.endAt, s.intervalHolder.total - 1 / fps)
             tryVerify(function() { return s.player.mediaController.realPosition > last - 2 }, 60000)
             var until = Date.now() + 3500 // the screen blocked: the player plays on to the end meanwhile
             while (Date.now() < until) {}
-            tryVerify(function() { return !s.dataRecHasStarted }, 30000, "stopped at the end of the video")
+            tryVerify(function() { return !s.dataRecHasStarted }, 30000, "stopped at the end of the timeline")
             wait(500)
-            var fps = fmdFixture.fps
             var series = [s.recorder.instantDiameterData, s.recorder.meanDiameterData, s.recorder.velocityPosData]
             for (var k = 0; k < series.length; ++k) {
                 var missing = []
@@ -579,12 +615,13 @@ Item {
         }
 
         // A screen recording of the examination (the picture inside a larger frame with a colour
-        // bar and text, 30 fps) whose sound runs on a second after the last picture: the analysis
-        // stops at the last picture, one entry per picture, and finds the scripted dilation.
+        // bar and text, 30 fps) whose sound runs on a second after the last picture, its pictures
+        // as long as the timeline: the analysis stops at the last picture, one entry per picture,
+        // and finds the scripted dilation.
         function test_6_screen_recording_with_sound() {
             var b = 5, i = 2, v = 8
             created.clear()
-            var study = fmdFixture.startScreenRecordingStudy(b + i + v + 0.6, b, i, dilation)
+            var study = fmdFixture.startScreenRecordingStudy(b + i + v, b, i, dilation)
             verify(study, "study creation started")
             if (created.count === 0)
                 created.wait(60000)
@@ -592,7 +629,7 @@ Item {
             var s = openScreen({ analysisMode: "FMD" })
             compare(s.player.videoResolution, Qt.size(960, 600))
             var fps = fmdFixture.recordingFps
-            var frames = Math.round((b + i + v + 0.6) * fps)
+            var frames = Math.round((b + i + v) * fps)
             fuzzyCompare(s.videoDuration, frames / fps, 1e-3)
             setUp(s, b, i, v, 1, fmdFixture.recordingOffset)
             var doc = analyseAndSave(s)
@@ -867,7 +904,11 @@ Item {
             verify(doc)
             var series = doc.instantDiameter
             var frames = Math.round(series.length * fmdFixture.fps)
-            verify(frames >= p.frames - 5, "frames " + frames)
+            // The clip runs 0.6 s past the timeline, where the recording ends.
+            var recorded = Math.min(p.frames, Math.round(s.intervalHolder.total * fmdFixture.fps))
+            verify(frames >= recorded - 5, "frames " + frames + " of " + recorded)
+            var blackRecorded = p.blackFrames.filter(function(f) { return f < recorded })
+            verify(blackRecorded.length >= 4, "black frames in the timeline: " + blackRecorded)
             var black = {}
             for (var k = 0; k < p.blackFrames.length; ++k)
                 black[p.blackFrames[k]] = true
@@ -894,7 +935,7 @@ Item {
             verify(saved >= 0.99 * total, "saved on " + saved + " of " + total)
             verify(off.length <= 0.01 * total, "off the truth: " + off.slice(0, 10))
             compare(blackMeasured.length, 0, "black frames measured: " + blackMeasured)
-            verify(reasons.length >= p.blackFrames.length, "the notice said why: " + told)
+            verify(reasons.length >= blackRecorded.length, "the notice said why: " + told)
             verify(reasons.every(function(r) { return r.indexOf("No measurement") === 0 }), reasons)
         }
     }
