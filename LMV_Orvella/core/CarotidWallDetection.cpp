@@ -954,8 +954,12 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 return AlgoWallOnBorder;
             // A near wall whose lone edges lie on the border, a media as dark as the lumen beyond
             // them, is told as cut below rather than missing (the far wall's results stand either
-            // way).
-            if (2 * layerInFront <= pointsMA.size() && (farWall || 2 * bare <= pointsMA.size()))
+            // way). How deep a near wall's intima-media lies in front of its outer line is read
+            // from the far wall's: until that is known, the near columns cannot tell a wall's
+            // faint intima and dark media (its outer line the adventitia, a layer as dark as the
+            // lumen beyond) from lumen, and the wall stays.
+            if ((farWall || farImtKnown) && 2 * layerInFront <= pointsMA.size()
+                && (farWall || 2 * bare <= pointsMA.size()))
                 return AlgoWallNotFound;
         }
         // Most of the wall's columns lone edges on the border with nothing of a wall beyond their
