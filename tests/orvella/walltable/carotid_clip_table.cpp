@@ -1,7 +1,8 @@
 // The real clip's sweep of regions (RealClipSweep.h) run with the wall search as it was before any
 // wall check (a) and the plug-in's own (c): per region, the frames with a diameter and with a far
 // IMT of each, and how (c) differs from (a) frame by frame (lost, gained, moved by more than
-// 0.3 mm), with the codes (c)'s wall searches ended with on the frames it lost.
+// 0.3 mm), with the codes (c)'s wall searches ended with on the frames it lost and the rule that gave
+// each wall up.
 //
 //   carotid_clip_table [--clip FILE] [--dump FILE]
 //
@@ -39,6 +40,21 @@ Result measure(Core& core, const ImageARGB& image)
     out.diameterMm = core.diameterMm;
     out.imtMm = core.farImt;
     return out;
+}
+
+// The rule that gave a wall up ("-": none, the wall kept or too few points for a line).
+const char* ruleName(CarotidWallDetection::WallRule rule)
+{
+    using R = CarotidWallDetection::WallRule;
+    switch (rule) {
+    case R::None: return "-";
+    case R::NoContrast: return "no contrast";
+    case R::MediaUpToTheBorder: return "media to the border";
+    case R::LumenOnBothSides: return "lumen on both sides";
+    case R::LoneEdgesCutInTheirMedia: return "lone edges cut";
+    case R::BorderThroughTheEcho: return "border through the echo";
+    }
+    return "?";
 }
 
 struct Row {
@@ -84,8 +100,8 @@ int main(int argc, char** argv)
             row.moved += rc.diameter && ra.diameter && std::fabs(rc.diameterMm - ra.diameterMm) > 0.3;
             if (ra.diameter && !rc.diameter) {
                 ++row.lost;
-                ++row.lostBy["far " + std::to_string(int(c[i].lastFarWall)) + " near "
-                             + std::to_string(int(c[i].lastNearWall))];
+                ++row.lostBy["far " + std::to_string(int(c[i].lastFarWall)) + "/" + ruleName(c[i].lastFarRule)
+                             + " near " + std::to_string(int(c[i].lastNearWall)) + "/" + ruleName(c[i].lastNearRule)];
             }
             if (!dumpFile.empty()) {
                 char line[300];
