@@ -395,6 +395,76 @@ float medianOf(std::vector<float> values)
     return *middle;
 }
 
+// What the columns of a wall's outer line show, counted for the rules that keep or give up the
+// wall.
+struct WallVotes {
+    size_t columns = 0;      // the outer line's points
+    size_t judged = 0;       // columns that can tell what lies beyond their echo
+    size_t lumenBeyond = 0;  // lumen beyond the echo up to the border
+    size_t darkToBorder = 0; // a layer darker than the echo up to the border (a cut wall's media)
+    size_t layerInFront = 0; // a layer brighter than the lumen in front of the echo
+    size_t bare = 0;         // lone edges on the border with nothing of a wall beyond their echo
+    size_t onBorder = 0;     // outer edges on the region's border
+    size_t nearBorder = 0;   // outer edges near enough the border to read it
+    double borderSum = 0.0;  // the border's grey summed over those
+    bool outerLineAlone = false; // a near outer line with no intima line along it
+    std::vector<float> contrasts, lumens, walls; // per column: the grey beyond the outer edge
+                                                 // above the lumen's, the lumen's, the echo's
+};
+
+// Edges that stand out of a lumen next to them: not noise, speckle or a frame without an artery,
+// however well these line up.
+bool standsOutOfTheLumen(const WallVotes& v)
+{
+    return !(medianOf(v.contrasts) < WallContrastFloor);
+}
+
+// An outer line with nothing of a wall beyond it on most of its columns (an echo in the lumen, or
+// the LI of a wall whose media the region's border cuts); a near outer line with no intima line
+// along it rests on what lies beyond its echo alone, and has no adventitia along its length with
+// nothing of a wall beyond half its columns.
+bool nothingOfAWallBeyond(const WallVotes& v)
+{
+    const size_t nothingBeyond = v.lumenBeyond + v.darkToBorder;
+    return 2 * nothingBeyond > v.judged || (v.outerLineAlone && nothingBeyond > 0 && 2 * nothingBeyond == v.judged);
+}
+
+// Of those, more columns with a cut wall's media up to the border beyond the echo than with lumen:
+// the LI of a wall the region cuts.
+bool mediaUpToTheBorder(const WallVotes& v)
+{
+    return v.lumenBeyond < v.darkToBorder;
+}
+
+// An echo with lumen on both sides: no layer brighter than the lumen in front of it along most of
+// its line (a wall's faint intima-media, its outer line the adventitia with a layer as dark as the
+// lumen beyond). Read only where the depth of that layer is known: the far IMT, found; the near
+// wall's lone edges on the border over a media as dark as the lumen are told as cut instead.
+bool lumenOnBothSides(const WallVotes& v, bool farWall, bool farImtKnown)
+{
+    return (farWall || farImtKnown) && 2 * v.layerInFront <= v.columns && (farWall || 2 * v.bare <= v.columns);
+}
+
+// Most columns lone edges on the border with nothing of a wall beyond their echo, their media
+// running up to the border: the region cuts the wall in its media, however dark that media is.
+bool loneEdgesCutInTheirMedia(const WallVotes& v)
+{
+    return 2 * v.bare > v.columns;
+}
+
+// The outer line on the region's border on a third of its columns or more, the border running
+// through the wall's echo (its grey a share of the way from the lumen's to the wall's): the region
+// cuts the wall. A whole wall keeps its adventitia's room from the border; a border in a dark layer
+// beyond the wall leaves it whole, however near.
+bool borderThroughTheEcho(const WallVotes& v)
+{
+    if (!(3 * v.onBorder >= v.columns))
+        return false;
+    const float lumen = medianOf(v.lumens);
+    const float echo = medianOf(v.walls);
+    return float(v.borderSum / double(v.nearBorder)) >= lumen + BorderInWallShare * (echo - lumen);
+}
+
 // Where the line through `corner` perpendicular to the region axis (angle c, s) cuts the line
 // y = intercept + slope * x.
 cv::Point2d cutPerpendicular(const cv::Point2d& corner, double c, double s, double slope,
@@ -582,6 +652,7 @@ AlgoWallError CarotidWallDetection::algoImtProcessNear(const ImageARGB& image, I
 AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMTWallParams& p,
                                                IMTOutParams& out, bool farWall)
 {
+    (farWall ? lastFarRule : lastNearRule) = WallRule::None;
     const ROI_int& r = p.roi;
     const int h = p.kernelHalf;
     const double theta = roiAngle;
@@ -867,10 +938,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
 
     if (pointsMA.size() >= size_t(MinPoints)) {
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
-        std::vector<float> contrasts, lumens, walls;
-        double borderSum = 0.0;
-        size_t onBorder = 0, nearBorder = 0, bare = 0;
-        size_t lumenBeyond = 0, darkToBorder = 0, layerInFront = 0, told = 0;
+        WallVotes v;
+        size_t told = 0;
         // First edges making a line along the wall, most of their pairs across lumen (grey as dark
         // as the lumen between their edges), are an echo along the wall in the lumen, not its
         // intima: what lies before the wall's outer edges is then no layer of it, and an outer edge
@@ -889,17 +958,17 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // the far wall beyond the border: beyond a lumen echo there is lumen. So is the outer
             // edge of a far pair with lumen between its edges, however few such pairs line up; one
             // with a media up to the border beyond it is a cut wall's LI.
-            lumenBeyond += c->beyond == WallBeyond::Lumen
-                           || (farWall && (echoBeforeWall || c->echoInFront)
-                               && c->beyondEdge == WallBeyond::Lumen);
-            darkToBorder += c->beyond == WallBeyond::DarkToBorder
-                            || ((echoBeforeWall || (farWall && c->echoInFront))
-                                && c->beyondEdge == WallBeyond::DarkToBorder);
-            layerInFront += c->layerInFront;
+            v.lumenBeyond += c->beyond == WallBeyond::Lumen
+                             || (farWall && (echoBeforeWall || c->echoInFront)
+                                 && c->beyondEdge == WallBeyond::Lumen);
+            v.darkToBorder += c->beyond == WallBeyond::DarkToBorder
+                              || ((echoBeforeWall || (farWall && c->echoInFront))
+                                  && c->beyondEdge == WallBeyond::DarkToBorder);
+            v.layerInFront += c->layerInFront;
             told += c->lumenSeen;
-            contrasts.push_back(c->contrast);
-            lumens.push_back(c->lumen);
-            walls.push_back(c->wall);
+            v.contrasts.push_back(c->contrast);
+            v.lumens.push_back(c->lumen);
+            v.walls.push_back(c->wall);
             // A lone edge with nothing of a wall beyond it may be the LI of a wall whose media the
             // border cuts: within an intima-media of the border, the near wall's taken as thick
             // as the far wall's once known. One whose echo ends inside the region, the tissue
@@ -921,62 +990,37 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                                      : interfaces ? c->fromBorder < reach
                                      : atFace     ? c->firstFromBorder < singleBand || c->fromBorder < reach
                                                   : c->fromBorder < behindEcho;
-            onBorder += onTheBorder;
-            bare += onTheBorder && !c->pair && c->beyondEdge != WallBeyond::Echo;
+            v.onBorder += onTheBorder;
+            v.bare += onTheBorder && !c->pair && c->beyondEdge != WallBeyond::Echo;
             // Whether the border runs through an echo is read wherever the wall comes near it: its
             // outer edge within the band behind an echo, as well as where it lies on the border.
             if (onTheBorder || c->fromBorder < (!c->pair ? lone : interfaces ? reach : behindEcho)) {
-                borderSum += c->border;
-                ++nearBorder;
+                v.borderSum += c->border;
+                ++v.nearBorder;
             }
         }
-        // Edges that do not stand out of a lumen (noise, speckle, a frame without an artery) are
-        // no wall, however well they line up.
-        if (medianOf(contrasts) < WallContrastFloor)
-            return AlgoWallNotFound;
-        // The outer line of most columns has nothing of a wall beyond it: it runs along an echo
-        // in the lumen (the wall, if any, beyond it or outside the region), or along the LI of a
-        // wall whose media the region's border cuts. An echo with lumen beyond it that has a
-        // layer brighter than the lumen in front of it along most of its line is a wall's outer
-        // line, its intima-media too faint to tell from the lumen's speckle on any one column and
-        // a layer as dark as the lumen beyond it (the adventitia of a wall with a dark layer
-        // beyond); a lumen echo has lumen on both sides. A near outer line with no intima line
-        // along it rests on what its columns show beyond their echo alone: with nothing of a wall
-        // beyond it on half of them, it has no adventitia along its length (speckle in the lumen
-        // lining up, the echo a reverberation or a streak), whatever the other half shows. A near
+        // The rules that give the wall up, in turn (each says what anatomy it reads). A near
         // column with too little lumen before its edge to tell what lies beyond its echo counts
         // neither way.
-        const size_t nothingBeyond = lumenBeyond + darkToBorder;
-        const size_t judged = farWall ? pointsMA.size() : told;
-        const bool outerLineAlone = !farWall && !hasLines;
-        if (2 * nothingBeyond > judged || (outerLineAlone && nothingBeyond > 0 && 2 * nothingBeyond == judged)) {
-            if (lumenBeyond < darkToBorder)
-                return AlgoWallOnBorder;
-            // A near wall whose lone edges lie on the border, a media as dark as the lumen beyond
-            // them, is told as cut below rather than missing (the far wall's results stand either
-            // way).
-            if (2 * layerInFront <= pointsMA.size() && (farWall || 2 * bare <= pointsMA.size()))
-                return AlgoWallNotFound;
+        v.columns = pointsMA.size();
+        v.judged = farWall ? pointsMA.size() : told;
+        v.outerLineAlone = !farWall && !hasLines;
+        const auto giveUp = [&](WallRule why, AlgoWallError code) {
+            (farWall ? lastFarRule : lastNearRule) = why;
+            return code;
+        };
+        if (!standsOutOfTheLumen(v))
+            return giveUp(WallRule::NoContrast, AlgoWallNotFound);
+        if (nothingOfAWallBeyond(v)) {
+            if (mediaUpToTheBorder(v))
+                return giveUp(WallRule::MediaUpToTheBorder, AlgoWallOnBorder);
+            if (lumenOnBothSides(v, farWall, farImtKnown))
+                return giveUp(WallRule::LumenOnBothSides, AlgoWallNotFound);
         }
-        // Most of the wall's columns lone edges on the border with nothing of a wall beyond their
-        // echo, their media running up to the border: the region cuts the wall in its media,
-        // however dark that media is.
-        if (2 * bare > pointsMA.size())
-            return AlgoWallOnBorder;
-        // The wall that was found (the columns its outer line is made of) lying on the region's
-        // outer border on a third of them or more is cut by the region, where the border runs
-        // through the wall's echo: its grey there stands above the lumen's by a share of the
-        // wall's own. A whole wall's outer line keeps its adventitia's room from the border on
-        // every column; an echo crossing the lumen of a cut wall draws the outer edge of the
-        // columns it crosses away from the border, the cut wall's LI holds it there on the others.
-        // A border in a dark layer beyond the wall (as dark as the lumen, between the adventitia
-        // and a fascia) leaves the wall whole, however near its outer edge.
-        if (3 * onBorder >= pointsMA.size()) {
-            const float lumen = medianOf(lumens);
-            const float echo = medianOf(walls);
-            if (float(borderSum / double(nearBorder)) >= lumen + BorderInWallShare * (echo - lumen))
-                return AlgoWallOnBorder;
-        }
+        if (loneEdgesCutInTheirMedia(v))
+            return giveUp(WallRule::LoneEdgesCutInTheirMedia, AlgoWallOnBorder);
+        if (borderThroughTheEcho(v))
+            return giveUp(WallRule::BorderThroughTheEcho, AlgoWallOnBorder);
     }
 
     out.pointsLI.insert(out.pointsLI.end(), pointsLI.begin(), pointsLI.end());
@@ -1042,6 +1086,7 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     const AlgoWallError d = algoImtProcessFar(image, farOut);
     lastFarWall = d;
     lastNearWall = AlgoWallNotFound;
+    lastNearRule = WallRule::None;
     if (d == AlgoWallOnBorder)
         return AlgoImtRoiCutsWall;
     if (d == AlgoWallFound) {

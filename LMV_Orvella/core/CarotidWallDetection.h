@@ -93,6 +93,18 @@ public:
     // AlgoWallNotFound when it was not searched.
     AlgoWallError lastFarWall = AlgoWallNotFound;
     AlgoWallError lastNearWall = AlgoWallNotFound;
+    // The rule that gave each wall up on that frame: none where the wall was kept, had too few
+    // points for a line, or was not searched.
+    enum class WallRule {
+        None,
+        NoContrast,               // edges that do not stand out of a lumen
+        MediaUpToTheBorder,       // nothing of a wall beyond, a cut wall's media up to the border
+        LumenOnBothSides,         // an echo in the lumen
+        LoneEdgesCutInTheirMedia, // lone edges on the border over their media
+        BorderThroughTheEcho,     // the region's border runs through the wall's echo
+    };
+    WallRule lastFarRule = WallRule::None;
+    WallRule lastNearRule = WallRule::None;
 
 private:
     void setDefaultParameters();

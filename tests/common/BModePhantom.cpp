@@ -252,13 +252,14 @@ cv::Mat BModePhantom::clean(int frame) const
     const double nearGap = std::isnan(p.nearGapDb) ? p.tissueDb : p.nearGapDb;
     const double farGap = std::isnan(p.farGapDb) ? p.tissueDb : p.farGapDb;
     const double nearIntima = std::isnan(p.nearIntimaDb) ? p.intimaDb : p.nearIntimaDb;
+    const double farMedia = std::isnan(p.farMediaDb) ? p.mediaDb : p.farMediaDb;
     struct Step { double at; double step; };
     std::vector<Step> steps = {
         {g.nearFasciaOut, p.fasciaDb - p.tissueDb}, {g.nearFasciaIn, nearGap - p.fasciaDb},
         {g.nearAdvOut, 0.0 - nearGap},              {g.nearMA, p.mediaDb - 0.0},
         {g.nearIntimaMedia, nearIntima - p.mediaDb}, {g.nearLI, p.lumenDb - nearIntima},
-        {g.farLI, p.intimaDb - p.lumenDb},          {g.farIntimaMedia, p.mediaDb - p.intimaDb},
-        {g.farMA, 0.0 - p.mediaDb},                 {g.farAdvOut, farGap - 0.0},
+        {g.farLI, p.intimaDb - p.lumenDb},          {g.farIntimaMedia, farMedia - p.intimaDb},
+        {g.farMA, 0.0 - farMedia},                  {g.farAdvOut, farGap - 0.0},
         {g.farFasciaIn, p.fasciaDb - farGap},       {g.farFasciaOut, p.tissueDb - p.fasciaDb},
     };
     if (p.veinMm > 0) {

@@ -109,6 +109,8 @@ struct Params {
 
     // The near wall's intima (dB; NaN: intimaDb), fainter in many real clips than the far one's.
     double nearIntimaDb = NAN;
+    // The far wall's media (dB; NaN: mediaDb): as bright as its intima, the far wall is one band.
+    double farMediaDb = NAN;
     // Beyond each wall, between the adventitia's outer edge and the fascia band: a layer of this
     // echo level (dB; NaN: tissueDb), a dark layer in many real necks and arms.
     double nearGapDb = NAN;

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
@@ -235,6 +236,53 @@ std::vector<cv::Mat> h264RoundTrip(const std::vector<cv::Mat>& bgra, int crf, do
     if (!ok || out.size() != bgra.size())
         out.clear();
     return out;
+}
+
+int decodeFile(const char* path, const std::function<void(const cv::Mat& bgra)>& each)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path, nullptr, nullptr) < 0)
+        return -1;
+    const auto closeFormat = [](AVFormatContext* f) { avformat_close_input(&f); };
+    std::unique_ptr<AVFormatContext, decltype(closeFormat)> input(format, closeFormat);
+    if (avformat_find_stream_info(format, nullptr) < 0)
+        return -1;
+    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (stream < 0)
+        return -1;
+    const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
+    Codec dec(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!dec || avcodec_parameters_to_context(dec.get(), format->streams[stream]->codecpar) < 0)
+        return -1;
+    dec->thread_count = 1;
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0)
+        return -1;
+    Frame frame(av_frame_alloc());
+    Packet packet(av_packet_alloc());
+    if (!frame || !packet)
+        return -1;
+    int count = 0;
+    bool ok = true;
+    const auto drain = [&] {
+        while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
+            const cv::Mat m = toBgra(frame.get());
+            ok = ok && !m.empty();
+            if (!m.empty()) {
+                each(m);
+                ++count;
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    while (ok && av_read_frame(format, packet.get()) >= 0) {
+        if (packet->stream_index == stream)
+            ok = avcodec_send_packet(dec.get(), packet.get()) == 0;
+        av_packet_unref(packet.get());
+        drain();
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    drain();
+    return ok ? count : -1;
 }
 
 } // namespace codecs

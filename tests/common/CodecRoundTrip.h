@@ -44,4 +44,9 @@ cv::Mat toBgra(const AVFrame* frame);
 // appending the pictures to `out`. False when a packet or a picture fails.
 bool decodeAll(AVCodecContext* decoder, const std::function<AVPacket*()>& next, std::vector<cv::Mat>& out);
 
+// Every picture of the video file's first video stream, in display order, as the player hands it
+// over, to `each` one at a time (a recorded clip held whole would take hundreds of megabytes). The
+// number of pictures, -1 when the file cannot be read or a picture fails to decode.
+int decodeFile(const char* path, const std::function<void(const cv::Mat& bgra)>& each);
+
 } // namespace codecs

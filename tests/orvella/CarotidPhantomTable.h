@@ -11,6 +11,8 @@
 // echoes along the walls in the lumen and walls 1 to 1.5 mm thick (parallelEchoClips()), their
 // regions also ending in the lumen, on a wall's LI or up to 1 mm short of it; walls of one bright
 // band tilted 6 to 7 degrees (bandClips()) are measured in regions turned with them and not.
+// Others have a near wall of two lines over a dark layer and a far wall of one band, whose far IMT
+// is never found (DoubleLineOverBand).
 //
 // "Beyond a wall" counts from the wall's outer line, the outer edge of its adventitia, at its
 // outermost position over the clip; "into a wall" from its LI at its mean position.
@@ -38,7 +40,13 @@ constexpr double Tolerance = 0.1; // mm, diameter and far IMT
 // at -25 to -15 dB (the near wall's reverberation below its LI, a streak above the far LI; see
 // parallelEchoClips()). BrightBand: a wall of one bright band about 1 mm thick, its media as bright
 // as its intima (the MA line inside the band cannot be seen), tilted 6 to 7 degrees (bandClips()).
-enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia, ParallelEchoes, BrightBand };
+// DoubleLineOverBand: as many arm and neck recordings show them, a near wall of two lines (a faint
+// intima, a media as dark as the lumen nearly, a bright adventitia line) with a layer about as dark
+// as the lumen beyond it, and a far wall of one bright band (its intima, media and adventitia as
+// bright), with tissue below it or, on half the clips, a layer as dark as the lumen: no far IMT is
+// ever found.
+enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia, ParallelEchoes, BrightBand,
+                     DoubleLineOverBand };
 
 inline const char* anatomyName(Anatomy a)
 {
@@ -50,6 +58,7 @@ inline const char* anatomyName(Anatomy a)
     case Anatomy::BrightFascia: return "dark layer, bright fascia";
     case Anatomy::ParallelEchoes: return "echoes along the walls";
     case Anatomy::BrightBand: return "one bright band";
+    case Anatomy::DoubleLineOverBand: return "double line over a dark layer, far band";
     }
     return "";
 }
@@ -212,6 +221,24 @@ inline phantom::Params paramsOf(const ClipCase& c)
         p.intimaDb = -3.0;
         p.mediaDb = -3.0;
         p.adventitiaMm = 1.0 - c.farImtMm;
+        break;
+    case Anatomy::DoubleLineOverBand:
+        // The near adventitia a thin bright line 0.6 mm beyond a faint intima, a layer about as
+        // dark as the lumen 0.7 to 2.5 mm thick beyond it, then faint tissue; the far band its
+        // intima-media and adventitia, all as bright, its face 0.1 mm short of the MA line the
+        // diameter is measured to (the table's truth).
+        p.nearImtMm = 0.6;
+        p.farImtMm = 0.1;
+        p.nearIntimaDb = -30.0;
+        p.adventitiaMm = 0.35;
+        p.nearGapDb = -46.0;
+        p.nearFasciaGapMm = 0.7 + 0.3 * (int(c.pxPerMm + c.tiltDeg) % 7);
+        p.fasciaDb = -22.0;
+        p.fasciaMm = 1.0;
+        p.intimaDb = 0.0;
+        p.farMediaDb = 0.0;
+        if (int(c.pxPerMm + c.tiltDeg + c.degraded) % 2)
+            p.farGapDb = -46.0;
         break;
     }
     const Degraded degraded = degradations(c.frames)[size_t(c.degraded)];

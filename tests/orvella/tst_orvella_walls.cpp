@@ -107,6 +107,8 @@ private slots:
     void lumenBeyondWhereTheLumenShows();
     void echoWhereTheFarHalfBegins_data();
     void echoWhereTheFarHalfBegins();
+    void eachRuleGivesUpItsWall_data();
+    void eachRuleGivesUpItsWall();
     void videoDiameterFilterOnStep();
     void heldDiameterNullUntilMeasured();
     void framesWithoutWallsInAClip_data();
@@ -1063,6 +1065,152 @@ void TestOrvellaWalls::echoWhereTheFarHalfBegins()
 }
 
 // Video frames: the diameter passes through the 7-tap filter once seven values are held.
+namespace {
+
+// The images the rows of eachRuleGivesUpItsWall read, at 10 px/mm, from the reference walls (near
+// MA 60, near LI 68, far LI 130, far MA 138), each with the region it is read in.
+enum class RuleImage {
+    WallsInside,            // the reference walls, both inside the region
+    TwoFaintEchoesShort,    // two faint echoes along the far wall, bottom 0.5 mm short of its LI
+    EchoAlongFarWallShort,  // an echo along the far wall, lumen beyond, bottom 1 mm short of its LI
+    FarIntimaCut,           // a bright far intima over a dark media, bottom 0.3 mm inside the far MA
+    NearAdventitiaAlone,    // the near adventitia's echo alone, lumen on both sides
+    DarkNearMediaCut,       // a near media as dark as the lumen, top 0.3 mm inside the near MA
+    DimNearMediaCut,        // the same media a little brighter than the lumen
+    BottomMidFarWall,       // the region's bottom edge in the middle of the far wall
+    TopMidNearWall,         // its top edge in the middle of the near wall
+};
+
+std::vector<uint32_t> ruleImage(RuleImage kind, BModeWalls& w, RoiValues& roi)
+{
+    w.noise = 3;
+    roi = RoiValues{50, 40, 100, 120, 0};
+    std::vector<uint32_t> pixels;
+    const auto rows = [&](int from, int to, int fromX, int toX, int grey, TestRandom* noise) {
+        for (int y = from; y <= to; ++y)
+            for (int x = fromX; x <= toX; ++x)
+                pixels[size_t(y) * size_t(w.width) + size_t(x)] =
+                    0xFF000000u | uint32_t(grey + (noise ? noise->range(-w.noise, w.noise) : 0)) * 0x010101u;
+    };
+    TestRandom noise(7);
+    switch (kind) {
+    case RuleImage::WallsInside:
+        pixels = makeBMode(w);
+        break;
+    case RuleImage::TwoFaintEchoesShort:
+        w.echoRow = 104;
+        w.echoRows = 2;
+        w.echo = 40;
+        pixels = makeBMode(w);
+        rows(110, 111, 0, w.width - 1, w.echo, nullptr);
+        roi.height = 85;
+        break;
+    case RuleImage::EchoAlongFarWallShort:
+    case RuleImage::FarIntimaCut: {
+        // An echo in the lumen in front of the first 7 scan columns, 4 rows of lumen before the
+        // echo along the wall (or the intima); a faint layer up to it on the last 13.
+        const bool intima = kind == RuleImage::FarIntimaCut;
+        w.echoRow = intima ? 130 : 110;
+        w.echoRows = 4;
+        w.echo = intima ? 200 : 50;
+        if (intima) {
+            w.media = 60;
+            w.farMA = 144;
+        }
+        pixels = makeBMode(w);
+        const int e = int(w.echoRow);
+        rows(e - 8, e - 5, 50 - 1, 50 + 3 * 6 + 1, intima ? 100 : w.echo, &noise);
+        rows(e - 5, e - 1, 50 + 3 * 21 - 1, 50 + 3 * 33 + 1, w.lumen + 10, &noise);
+        roi.height = intima ? 101 : 80;
+        break;
+    }
+    case RuleImage::NearAdventitiaAlone:
+        w.lumen = 40;
+        w.noise = 25;
+        w.adventitiaRows = 4;
+        w.tissue = w.lumen;
+        w.nearWall = false;
+        w.echoRow = w.nearMA - 4;
+        w.echoRows = 4;
+        w.echo = w.adventitia;
+        pixels = makeBMode(w);
+        roi = RoiValues{50, 44, 100, 110, 0};
+        break;
+    case RuleImage::DarkNearMediaCut:
+    case RuleImage::DimNearMediaCut:
+        // Walls 1.4 mm thick (near MA 54, far MA 144), the near intima 3 rows of grey 200, the near
+        // wall's reverberation a far IMT below its LI.
+        w.nearMA = 54;
+        w.farMA = 144;
+        w.nearMedia = kind == RuleImage::DarkNearMediaCut ? 20 : 30;
+        w.echoRow = 82;
+        w.echoRows = 2;
+        w.echo = 60;
+        pixels = makeBMode(w);
+        rows(65, 67, 0, w.width - 1, 200, nullptr);
+        roi = RoiValues{50, 57, 100, 107, 0};
+        break;
+    case RuleImage::BottomMidFarWall:
+        pixels = makeBMode(w);
+        roi.height = 94;
+        break;
+    case RuleImage::TopMidNearWall:
+        pixels = makeBMode(w);
+        roi = RoiValues{50, 64, 100, 96, 0};
+        break;
+    }
+    return pixels;
+}
+
+using WallRule = CarotidWallDetection::WallRule;
+
+} // namespace
+
+void TestOrvellaWalls::eachRuleGivesUpItsWall_data()
+{
+    QTest::addColumn<int>("image");
+    QTest::addColumn<int>("farRule");
+    QTest::addColumn<int>("nearRule"); // None where the near wall is kept or not searched
+    const auto row = [](const char* name, RuleImage image, WallRule far, WallRule near) {
+        QTest::newRow(name) << int(image) << int(far) << int(near);
+    };
+    row("walls inside: both kept", RuleImage::WallsInside, WallRule::None, WallRule::None);
+    row("two faint echoes in the lumen: no contrast", RuleImage::TwoFaintEchoesShort, WallRule::NoContrast,
+        WallRule::None);
+    row("far echo, lumen beyond: lumen on both sides", RuleImage::EchoAlongFarWallShort,
+        WallRule::LumenOnBothSides, WallRule::None);
+    row("near adventitia alone: lumen on both sides", RuleImage::NearAdventitiaAlone, WallRule::None,
+        WallRule::LumenOnBothSides);
+    row("far intima cut: media up to the border", RuleImage::FarIntimaCut, WallRule::MediaUpToTheBorder,
+        WallRule::None);
+    row("near intima cut, dim media: media up to the border", RuleImage::DimNearMediaCut, WallRule::None,
+        WallRule::MediaUpToTheBorder);
+    row("near intima cut, dark media: lone edges cut in their media", RuleImage::DarkNearMediaCut,
+        WallRule::None, WallRule::LoneEdgesCutInTheirMedia);
+    row("bottom mid far wall: border through the echo", RuleImage::BottomMidFarWall,
+        WallRule::BorderThroughTheEcho, WallRule::None);
+    row("top mid near wall: border through the echo", RuleImage::TopMidNearWall, WallRule::None,
+        WallRule::BorderThroughTheEcho);
+}
+
+// Each rule that gives a wall up names itself, on an image of the anatomy it reads (the tests
+// above hold what each rule's verdict does to the results).
+void TestOrvellaWalls::eachRuleGivesUpItsWall()
+{
+    QFETCH(int, image);
+    QFETCH(int, farRule);
+    QFETCH(int, nearRule);
+    BModeWalls w;
+    RoiValues roi;
+    const auto pixels = ruleImage(RuleImage(image), w, roi);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(roi), AlgoImtSuccess);
+    measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(int(det.lastFarRule), farRule);
+    QCOMPARE(int(det.lastNearRule), nearRule);
+}
+
 void TestOrvellaWalls::videoDiameterFilterOnStep()
 {
     BModeWalls a;

@@ -17,7 +17,7 @@
 // (bandMargins() below, nothing else); --show: the first frame of
 // each clip with its regions, as a PNG; --dump: every frame's results of (c), one line each, to
 // compare two builds of the plug-in's core (then (a)'s results, and the codes (c)'s wall searches
-// ended with); --only: the one clip of that name. --anatomy: one kind of artery (0 to 4) only; --classify: why each
+// ended with); --only: the one clip of that name. --anatomy: one kind of artery (0 to 4, or 7) only; --classify: why each
 // region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
 // far IMT too" (below); --threshold: both cores with the first-edge ratios of that sensitivity (1 to
 // 100) instead of those of a fresh start. Not a test: it takes minutes.
@@ -547,11 +547,14 @@ int main(int argc, char** argv)
     const double imts[] = {0.5, 0.75, 1.0};
     int n = 0;
     for (Anatomy anatomy : {Anatomy::DoubleLine, Anatomy::DarkLayer, Anatomy::Vein, Anatomy::LumenEchoes,
-                            Anatomy::BrightFascia})
+                            Anatomy::BrightFascia, Anatomy::DoubleLineOverBand})
         for (double cal : {8.0, 13.5, 20.0, 30.0})
             for (double tilt : {0.0, 5.0, 10.0})
                 for (int d = realOnly ? FirstRealClip : 0; d < degradedCount; ++d) {
-                    if ((only >= 0 && int(anatomy) != only) || echoesOnly) {
+                    // The two-line near wall over a band only when asked for (--anatomy 7), so that
+                    // the default table's figures stay those of earlier rounds.
+                    if ((only >= 0 && int(anatomy) != only) || echoesOnly
+                        || (only < 0 && anatomy == Anatomy::DoubleLineOverBand)) {
                         ++n;
                         continue;
                     }

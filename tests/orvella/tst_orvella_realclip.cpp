@@ -1,0 +1,96 @@
+// The carotid wall search on a real B-mode recording (data/brachial_bmode.mov, RealClipSweep.h):
+// its near wall a double line with a layer as dark as the lumen beyond it, its far wall one bright
+// band whose intima-media cannot be read, so that no far IMT is ever found. Regions holding both
+// walls, level and turned with the vessel, give a diameter on every frame the wall search before
+// any wall check gives one on, within 1 %; the region of the clip's description on at least 445 of
+// its 450 frames.
+
+#include "CarotidWallDetection.h"
+#include "CodecRoundTrip.h"
+#include "RealClipSweep.h"
+#include "WallsBeforeChecks.h"
+
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+template <class Core>
+bool measuresDiameter(Core& core, const ImageARGB& image)
+{
+    CAR_ProcessedResults r;
+    return core.algoImtProcess(image, r) == AlgoImtSuccess && core.diameterValid;
+}
+
+} // namespace
+
+class TestOrvellaRealClip : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void regionHoldingBothWalls_data();
+    void regionHoldingBothWalls();
+
+private:
+    // The regions measured, and each one's frames with a diameter: the plug-in's wall search and
+    // the one before any wall check.
+    std::vector<real_clip::Region> m_regions;
+    std::vector<int> m_measured, m_measuredBefore;
+    int m_frames = 0;
+};
+
+void TestOrvellaRealClip::initTestCase()
+{
+    m_regions = {
+        real_clip::region(300, 195, 160, 135, 0), // the clip's description's
+        real_clip::region(300, 195, 160, 135, 8), // turned with the vessel
+        real_clip::region(300, 195, 160, 145, 4), // taller, turned
+        real_clip::region(260, 185, 160, 155, 0), // further left, where a far IMT is found now and then
+        real_clip::region(340, 195, 160, 145, 4), // further right, turned
+    };
+    std::vector<CarotidWallDetection> cores(m_regions.size());
+    std::vector<walls_before_checks::CarotidWallDetection> before(m_regions.size());
+    for (size_t i = 0; i < m_regions.size(); ++i) {
+        QCOMPARE(int(cores[i].algoSetCal(real_clip::PxPerMm)), int(AlgoImtSuccess));
+        QCOMPARE(int(cores[i].algoSetROI(m_regions[i].roi)), int(AlgoImtSuccess));
+        QCOMPARE(int(before[i].algoSetCal(real_clip::PxPerMm)), int(AlgoImtSuccess));
+        QCOMPARE(int(before[i].algoSetROI(m_regions[i].roi)), int(AlgoImtSuccess));
+    }
+    m_measured.assign(m_regions.size(), 0);
+    m_measuredBefore.assign(m_regions.size(), 0);
+    m_frames = codecs::decodeFile(LMV_REAL_CLIP, [&](const cv::Mat& bgra) {
+        const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
+        for (size_t i = 0; i < m_regions.size(); ++i) {
+            m_measured[i] += measuresDiameter(cores[i], image);
+            m_measuredBefore[i] += measuresDiameter(before[i], image);
+        }
+    });
+    QCOMPARE(m_frames, real_clip::Frames);
+}
+
+void TestOrvellaRealClip::regionHoldingBothWalls_data()
+{
+    QTest::addColumn<int>("region");
+    QTest::addColumn<int>("atLeast"); // frames with a diameter, whatever the core before the checks gives
+    QTest::newRow("described, (300, 195, 160, 135)") << 0 << 445;
+    QTest::newRow("turned 8 degrees") << 1 << 0;
+    QTest::newRow("taller, turned 4 degrees") << 2 << 0;
+    QTest::newRow("left, a far IMT found now and then") << 3 << 0;
+    QTest::newRow("right, turned 4 degrees") << 4 << 0;
+}
+
+void TestOrvellaRealClip::regionHoldingBothWalls()
+{
+    QFETCH(int, region);
+    QFETCH(int, atLeast);
+    const size_t i = size_t(region);
+    const QByteArray what = QByteArray::fromStdString(m_regions[i].name) + ": "
+                            + QByteArray::number(m_measured[i]) + " frames with a diameter, "
+                            + QByteArray::number(m_measuredBefore[i]) + " before any wall check";
+    QVERIFY2(m_measured[i] >= atLeast, what.constData());
+    QVERIFY2(m_measured[i] >= 0.99 * m_measuredBefore[i], what.constData());
+}
+
+QTEST_GUILESS_MAIN(TestOrvellaRealClip)
+#include "tst_orvella_realclip.moc"
