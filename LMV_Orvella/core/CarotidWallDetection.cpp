@@ -1039,6 +1039,7 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsLI.reserve(ListReserve);
     nearOut.pointsMA.reserve(ListReserve);
 
+    const float heldFarImt = farImt;
     const AlgoWallError d = algoImtProcessFar(image, farOut);
     lastFarWall = d;
     lastNearWall = AlgoWallNotFound;
@@ -1057,6 +1058,15 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
         const AlgoWallError e = algoImtProcessNear(image, nearOut);
         lastNearWall = e;
+        if (e <= AlgoWallOnlyMA
+            && !lumenBetweenWalls(readLumen(image, nearOut, e, farOut, d))) {
+            // Two echoes with no lumen between them are no vessel: nothing of this frame is
+            // measured, and its far IMT steers no later near wall.
+            results.clear();
+            farImt = heldFarImt;
+            farImtValid = false;
+            return AlgoImtNoLumen;
+        }
         if (e == AlgoWallFound)
             results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),
                                      nearOut.pointsLI.end());
@@ -1122,6 +1132,115 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
             results.diameter = diameterMm;
     }
     return AlgoImtSuccess;
+}
+
+CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageARGB& image,
+                                                                   const IMTOutParams& nearOut,
+                                                                   AlgoWallError nearWall,
+                                                                   const IMTOutParams& farOut,
+                                                                   AlgoWallError farWall) const
+{
+    enum Zone { Between, BeyondNear, BeyondFar, None };
+    LumenReading reading;
+    // Scan lines as the wall searches run them, from the near half's top across both halves.
+    const ROI_int& r = nearWallParams.roi;
+    const double rad = roiAngle * Pi / 180.0;
+    const double c = std::cos(rad), tanTheta = std::tan(rad);
+    const int length = int(2 * r.height * c);
+    if (length < 2 || image.isNull())
+        return reading;
+    const double drift = 2 * r.height * std::sin(rad) / int(2 * r.height * c - 1);
+    const double scanWidth = r.width * c;
+    const int step = std::max(1, nearWallParams.scanStep);
+    const int reach = farWallParams.kernelHalf + 1;
+    const int run = std::max(farWallParams.kernelSize, 3);
+    // The lines facing the lumen: the LI where the wall has one, else its MA.
+    const bool nearLI = nearWall == AlgoWallFound, farLI = farWall == AlgoWallFound;
+    const double nearInB = nearLI ? nearOut.lineLIIntercept : nearOut.lineMAIntercept;
+    const double nearInM = nearLI ? nearOut.lineLISlope : nearOut.lineMASlope;
+    const double farInB = farLI ? farOut.lineLIIntercept : farOut.lineMAIntercept;
+    const double farInM = farLI ? farOut.lineLISlope : farOut.lineMASlope;
+    for (int z = 0; z < 3; ++z) {
+        m_zoneGreys[z].clear();
+        m_darkestRuns[z].clear();
+    }
+    m_columnGreys.resize(size_t(length));
+    m_columnZones.resize(size_t(length));
+    m_runSums.resize(size_t(length) + 1);
+    for (int col = 0; col < scanWidth; col += step) {
+        ++reading.columns;
+        const int r0 = int(std::lround(tanTheta * col));
+        for (int i = 0; i < length; ++i) {
+            const int x = r.x + int(col - drift * i), y = r.y + r0 + i;
+            int zone = None;
+            if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+                if (y > nearInB + nearInM * x + reach && y < farInB + farInM * x - reach)
+                    zone = Between;
+                else if (y < nearOut.lineMAIntercept + double(nearOut.lineMASlope) * x - reach)
+                    zone = BeyondNear;
+                else if (y > farOut.lineMAIntercept + double(farOut.lineMASlope) * x + reach)
+                    zone = BeyondFar;
+            }
+            m_columnZones[size_t(i)] = zone;
+            m_columnGreys[size_t(i)] = zone == None ? 0 : image.grey(x, y);
+            if (zone != None)
+                m_zoneGreys[zone].push_back(float(m_columnGreys[size_t(i)]));
+        }
+        // The darkest run of `run` samples of each zone on this column.
+        m_runSums[0] = 0;
+        for (int i = 0; i < length; ++i)
+            m_runSums[size_t(i) + 1] = m_runSums[size_t(i)] + m_columnGreys[size_t(i)];
+        int darkest[3] = {INT_MAX, INT_MAX, INT_MAX};
+        int from = 0;
+        for (int i = 1; i <= length; ++i) {
+            if (i < length && m_columnZones[size_t(i)] == m_columnZones[size_t(from)])
+                continue;
+            const int zone = m_columnZones[size_t(from)];
+            if (zone != None)
+                for (int k = from; k + run <= i; ++k)
+                    darkest[zone] = std::min(darkest[zone], m_runSums[size_t(k + run)] - m_runSums[size_t(k)]);
+            from = i;
+        }
+        for (int z = 0; z < 3; ++z)
+            if (darkest[z] != INT_MAX)
+                m_darkestRuns[z].push_back(float(darkest[z]) / float(run));
+    }
+    auto quantile = [](std::vector<float>& v, double q, size_t upTo) {
+        const auto at = v.begin() + std::ptrdiff_t(q * double(v.size() - 1) + 0.5);
+        std::nth_element(v.begin(), at, v.begin() + std::ptrdiff_t(upTo));
+        return *at;
+    };
+    LumenReading::Zone* zones[3] = {&reading.between, &reading.beyondNear, &reading.beyondFar};
+    for (int z = 0; z < 3; ++z) {
+        std::vector<float>& greys = m_zoneGreys[z];
+        LumenReading::Zone& out = *zones[z];
+        out.samples = int(greys.size());
+        if (!greys.empty()) {
+            // Each quantile from the part below the last one.
+            const size_t middle = size_t(0.5 * double(greys.size() - 1) + 0.5);
+            out.median = quantile(greys, 0.5, greys.size());
+            out.low = quantile(greys, 0.05, middle + 1);
+        }
+        out.runColumns = int(m_darkestRuns[z].size());
+        if (!m_darkestRuns[z].empty())
+            out.darkestRun = quantile(m_darkestRuns[z], 0.5, m_darkestRuns[z].size());
+    }
+    return reading;
+}
+
+// A lumen lies between the walls: no run beyond either wall is darker than nearly all of it.
+bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
+{
+    // Where such a run lies beyond a wall, that is the lumen, and the two echoes are the vessel's
+    // wall and an echo of the tissue beside it. (A space between as dark as what lies beyond both
+    // walls tells nothing: layers as dark as the lumen lie beyond the walls of real arteries.)
+    const LumenReading::Zone& lumen = reading.between;
+    if (lumen.samples == 0)
+        return true;
+    for (const LumenReading::Zone* beyond : {&reading.beyondNear, &reading.beyondFar})
+        if (reading.read(*beyond) && beyond->darkestRun < lumen.low)
+            return false;
+    return true;
 }
 
 float CarotidWallDetection::diameterFir(const std::vector<float>& buffer)

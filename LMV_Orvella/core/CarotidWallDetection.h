@@ -47,6 +47,29 @@ public:
     AlgoWallError algoImtProcessNear(const ImageARGB& image, IMTOutParams& out);
     AlgoImtError algoImtProcess(const ImageARGB& image, CAR_ProcessedResults& results);
 
+    // The greys of the space between the two walls found and of the tissue beyond each of them,
+    // read on scan lines across the whole region; samples within the edge operator's reach of a
+    // wall's line are left out. The walls' results (0: both lines, 1: the MA line only) say which
+    // line faces the lumen.
+    struct LumenReading {
+        struct Zone {
+            int samples = 0;
+            float low = NAN;    // the darkest twentieth of the zone's greys starts below this
+            float median = NAN;
+            int runColumns = 0; // columns holding a run of kernelSize samples of the zone
+            float darkestRun = NAN; // median over those columns of each one's darkest run
+        };
+        Zone between, beyondNear, beyondFar;
+        int columns = 0;
+        // Beyond a wall, enough columns of the zone to tell what lies there.
+        bool read(const Zone& beyond) const { return beyond.runColumns > 0 && 3 * beyond.runColumns >= columns; }
+    };
+    LumenReading readLumen(const ImageARGB& image, const IMTOutParams& nearOut, AlgoWallError nearWall,
+                           const IMTOutParams& farOut, AlgoWallError farWall) const;
+    // False where the reading shows the lumen beyond a wall rather than between them. Unread zones
+    // tell nothing.
+    static bool lumenBetweenWalls(const LumenReading& reading);
+
     // First-edge ratios of both walls from the screens' threshold (1 to 100).
     void algoSetEdgeRatios(int imtThreshold);
     // The first-edge ratios of a fresh start: those of the screens' default threshold, so that the
@@ -109,6 +132,9 @@ private:
     std::vector<int> m_greys;                  // the samples' grey levels
     std::vector<int> m_rises;                  // and their rise into the wall (0: not valid)
     std::vector<std::pair<int, int>> m_edges;  // each column's LI and MA sample (-1: none)
+    // The lumen reading's: each zone's greys, and each column's darkest runs.
+    mutable std::vector<float> m_zoneGreys[3], m_darkestRuns[3];
+    mutable std::vector<int> m_columnGreys, m_columnZones, m_runSums;
 };
 
 template <class VideoFrame>
