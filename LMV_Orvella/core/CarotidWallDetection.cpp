@@ -1151,94 +1151,104 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
         return reading;
     const double drift = 2 * r.height * std::sin(rad) / int(2 * r.height * c - 1);
     const double scanWidth = r.width * c;
+    // Every other sample of each scan line: the zones' greys need no more, and the reading stays a
+    // small part of the frame's work.
     const int step = std::max(1, nearWallParams.scanStep);
     const int reach = farWallParams.kernelHalf + 1;
-    const int run = std::max(farWallParams.kernelSize, 3);
+    constexpr int Stride = 2; // rows between samples
     // The lines facing the lumen: the LI where the wall has one, else its MA.
     const bool nearLI = nearWall == AlgoWallFound, farLI = farWall == AlgoWallFound;
     const double nearInB = nearLI ? nearOut.lineLIIntercept : nearOut.lineMAIntercept;
     const double nearInM = nearLI ? nearOut.lineLISlope : nearOut.lineMASlope;
     const double farInB = farLI ? farOut.lineLIIntercept : farOut.lineMAIntercept;
     const double farInM = farLI ? farOut.lineLISlope : farOut.lineMASlope;
-    for (int z = 0; z < 3; ++z) {
-        m_zoneGreys[z].clear();
-        m_darkestRuns[z].clear();
-    }
-    m_columnGreys.resize(size_t(length));
-    m_columnZones.resize(size_t(length));
-    m_runSums.resize(size_t(length) + 1);
-    for (int col = 0; col < scanWidth; col += step) {
-        ++reading.columns;
-        const int r0 = int(std::lround(tanTheta * col));
-        for (int i = 0; i < length; ++i) {
-            const int x = r.x + int(col - drift * i), y = r.y + r0 + i;
+    // Greys are whole levels 0 to 255: each zone's quantiles come from its histogram.
+    std::array<std::array<int, 256>, 3> histogram{};
+    // Filled four ways in turn: runs of one grey (a dark lumen) would wait on one counter.
+    std::array<std::array<std::array<int, 256>, 3>, 4> partial{};
+    int columns = 0;
+    for (int col = 0; col < scanWidth; col += step)
+        ++columns;
+    reading.columns = columns;
+    const int samples = (length + Stride - 1) / Stride;
+    m_columnRows.resize(size_t(columns));
+    m_columnLines.assign(size_t(columns), ColumnLines());
+    m_columnZones.assign(size_t(columns), 0);
+    for (int k = 0; k < columns; ++k)
+        m_columnRows[size_t(k)] = r.y + int(std::lround(tanTheta * k * step));
+    // Row by row, so that the image is read in the order it lies in memory.
+    for (int s = 0; s < samples; ++s) {
+        const int i = Stride * s;
+        const double shift = drift * i;
+        for (int k = 0; k < columns; ++k) {
+            const int col = k * step;
+            const int x = r.x + int(col - shift), y = m_columnRows[size_t(k)] + i;
             int zone = None;
             if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
-                if (y > nearInB + nearInM * x + reach && y < farInB + farInM * x - reach)
-                    zone = Between;
-                else if (y < nearOut.lineMAIntercept + double(nearOut.lineMASlope) * x - reach)
-                    zone = BeyondNear;
-                else if (y > farOut.lineMAIntercept + double(farOut.lineMASlope) * x + reach)
-                    zone = BeyondFar;
+                // The four lines' rows at this column, read again only where the scan line
+                // crosses into another image column.
+                ColumnLines& lines = m_columnLines[size_t(k)];
+                if (lines.x != x) {
+                    lines.x = x;
+                    lines.nearBeyond = nearOut.lineMAIntercept + double(nearOut.lineMASlope) * x - reach;
+                    lines.nearIn = nearInB + nearInM * x + reach;
+                    lines.farIn = farInB + farInM * x - reach;
+                    lines.farBeyond = farOut.lineMAIntercept + double(farOut.lineMASlope) * x + reach;
+                }
+                zone = y > lines.nearIn && y < lines.farIn ? Between
+                       : y < lines.nearBeyond             ? BeyondNear
+                       : y > lines.farBeyond              ? BeyondFar
+                                                          : None;
             }
-            m_columnZones[size_t(i)] = zone;
-            m_columnGreys[size_t(i)] = zone == None ? 0 : image.grey(x, y);
-            if (zone != None)
-                m_zoneGreys[zone].push_back(float(m_columnGreys[size_t(i)]));
+            if (zone != None) {
+                ++partial[size_t(k & 3)][size_t(zone)][size_t(image.grey(x, y))];
+                m_columnZones[size_t(k)] |= 1 << zone;
+            }
         }
-        // The darkest run of `run` samples of each zone on this column.
-        m_runSums[0] = 0;
-        for (int i = 0; i < length; ++i)
-            m_runSums[size_t(i) + 1] = m_runSums[size_t(i)] + m_columnGreys[size_t(i)];
-        int darkest[3] = {INT_MAX, INT_MAX, INT_MAX};
-        int from = 0;
-        for (int i = 1; i <= length; ++i) {
-            if (i < length && m_columnZones[size_t(i)] == m_columnZones[size_t(from)])
-                continue;
-            const int zone = m_columnZones[size_t(from)];
-            if (zone != None)
-                for (int k = from; k + run <= i; ++k)
-                    darkest[zone] = std::min(darkest[zone], m_runSums[size_t(k + run)] - m_runSums[size_t(k)]);
-            from = i;
-        }
-        for (int z = 0; z < 3; ++z)
-            if (darkest[z] != INT_MAX)
-                m_darkestRuns[z].push_back(float(darkest[z]) / float(run));
     }
-    auto quantile = [](std::vector<float>& v, double q, size_t upTo) {
-        const auto at = v.begin() + std::ptrdiff_t(q * double(v.size() - 1) + 0.5);
-        std::nth_element(v.begin(), at, v.begin() + std::ptrdiff_t(upTo));
-        return *at;
-    };
+    for (const auto& part : partial)
+        for (size_t z = 0; z < 3; ++z)
+            for (size_t g = 0; g < 256; ++g)
+                histogram[z][g] += part[z][g];
     LumenReading::Zone* zones[3] = {&reading.between, &reading.beyondNear, &reading.beyondFar};
     for (int z = 0; z < 3; ++z) {
-        std::vector<float>& greys = m_zoneGreys[z];
+        const std::array<int, 256>& counts = histogram[size_t(z)];
         LumenReading::Zone& out = *zones[z];
-        out.samples = int(greys.size());
-        if (!greys.empty()) {
-            // Each quantile from the part below the last one.
-            const size_t middle = size_t(0.5 * double(greys.size() - 1) + 0.5);
-            out.median = quantile(greys, 0.5, greys.size());
-            out.low = quantile(greys, 0.05, middle + 1);
+        for (int count : counts)
+            out.samples += count;
+        for (int seen : m_columnZones)
+            out.columns += (seen >> z) & 1;
+        if (out.samples > 0) {
+            // The grey of the sample at rank q of the zone's sorted greys.
+            auto quantile = [&counts, &out](double q) {
+                const int rank = int(q * double(out.samples - 1) + 0.5);
+                int below = 0;
+                for (int grey = 0; grey < 256; ++grey) {
+                    below += counts[size_t(grey)];
+                    if (below > rank)
+                        return float(grey);
+                }
+                return 255.f;
+            };
+            out.low = quantile(0.05);
+            out.median = quantile(0.5);
         }
-        out.runColumns = int(m_darkestRuns[z].size());
-        if (!m_darkestRuns[z].empty())
-            out.darkestRun = quantile(m_darkestRuns[z], 0.5, m_darkestRuns[z].size());
     }
     return reading;
 }
 
-// A lumen lies between the walls: no run beyond either wall is darker than nearly all of it.
+// A lumen lies between the walls: what lies beyond either of them is no darker than nearly all of it.
 bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
 {
-    // Where such a run lies beyond a wall, that is the lumen, and the two echoes are the vessel's
-    // wall and an echo of the tissue beside it. (A space between as dark as what lies beyond both
-    // walls tells nothing: layers as dark as the lumen lie beyond the walls of real arteries.)
+    // Where most of what lies beyond a wall is darker than nearly all of the space between, that is
+    // the lumen, and the two echoes are the vessel's wall and an echo of the tissue beside it. (A
+    // space between as dark as what lies beyond both walls tells nothing: layers as dark as the
+    // lumen lie beyond the walls of real arteries.)
     const LumenReading::Zone& lumen = reading.between;
     if (lumen.samples == 0)
         return true;
     for (const LumenReading::Zone* beyond : {&reading.beyondNear, &reading.beyondFar})
-        if (reading.read(*beyond) && beyond->darkestRun < lumen.low)
+        if (reading.read(*beyond) && beyond->median < lumen.low)
             return false;
     return true;
 }
