@@ -14,7 +14,9 @@
 # the IMT shown, the notice saying the ROI cuts the near wall (cineloop_near_wall_cut.png), and one whose far
 # intima the ROI finds on some frames only: "-.--" for the IMT with the notice saying why
 # (cineloop_no_imt.png), the IMT of the last frame (cineloop_imt_at_end.png) and at once that of a new
-# calibration (cineloop_imt_new_calibration.png). Needs build/tests/bin/orvella_cineloop_shots
+# calibration (cineloop_imt_new_calibration.png), and the real brachial clip of the test data with the
+# ROI laid under the artery: no diameter, no IMT, the notice saying no lumen lies between the echoes
+# found (cineloop_no_lumen.png). Needs build/tests/bin/orvella_cineloop_shots
 # (cmake --build build --target orvella_cineloop_shots). Not run by CI.
 # Usage: scripts/show_cineloop.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 no_login=1
