@@ -2,6 +2,10 @@
 // with a known answer, and the real clip's regions under the artery and across it.
 
 #include "CarotidWallDetection.h"
+#include "LMVOrvella.h"
+#include "LoggedOperator.h"
+#include "MissingReason.h"
+#include "ROI_Rectangle.h"
 #include "RealClip.h"
 #include "SyntheticBMode.h"
 
@@ -54,8 +58,16 @@ std::function<int(int)> layers(int background, std::vector<Band> bands)
 Q_DECLARE_METATYPE(std::function<int(int)>)
 Q_DECLARE_METATYPE(RoiValues)
 
+const std::vector<cv::Mat>& clipFrames()
+{
+    static const std::vector<cv::Mat> frames =
+        realclip::readFrames(QStringLiteral(LMV_ORVELLA_TEST_DATA "/brachial_bmode.mov"));
+    return frames;
+}
+
 class TestOrvellaLumen : public QObject {
     Q_OBJECT
+    LoggedOperator m_login;
 private slots:
     void twoEchoes_data()
     {
@@ -143,8 +155,7 @@ private slots:
         QFETCH(RoiValues, region);
         QFETCH(bool, lumen);
         QFETCH(int, least);
-        static const std::vector<cv::Mat> frames =
-            realclip::readFrames(QStringLiteral(LMV_ORVELLA_TEST_DATA "/brachial_bmode.mov"));
+        const std::vector<cv::Mat>& frames = clipFrames();
         QCOMPARE(int(frames.size()), 450);
         CarotidWallDetection det;
         det.orvellaInit();
@@ -167,6 +178,40 @@ private slots:
             QCOMPARE(noLumen, 0);
             QVERIFY2(withDiameter >= least, qPrintable(QString::number(withDiameter)));
         }
+    }
+
+    void screensAreTold_data()
+    {
+        QTest::addColumn<bool>("still");
+        QTest::newRow("single image") << true;
+        QTest::newRow("cine-loop") << false;
+    }
+    // What the screens get from the plug-in over the region under the artery: no diameter and no
+    // IMT in the frame's map, and the reason for the notice over the video.
+    void screensAreTold()
+    {
+        QFETCH(bool, still);
+        const std::vector<cv::Mat>& frames = clipFrames();
+        QVERIFY(frames.size() > 30);
+        LMVOrvella plugin;
+        ROI_Rectangle roi;
+        roi.setSize(QSizeF(640, 480));
+        roi.setData(QPointF(400, 335), QPointF(100, 100), 0.0);
+        plugin.resetProcessing(still ? plugin.documentTypeCarotidImage() : plugin.documentTypeCarotidVideo());
+        plugin.setFps(29.97);
+        plugin.setDiameterCalibration(13.5f);
+        plugin.setDiameterRoi(&roi);
+        QVariantList maps;
+        QStringList reasons;
+        connect(&plugin, &LMVOrvella::diameterReady, this, [&maps](const QVariantMap& m) { maps << m; });
+        connect(&plugin, &LMVOrvella::missingReasonChanged, this, [&reasons](const QString& r) { reasons << r; });
+        plugin.onFrameReceived(frames[0], 0.0, true);
+        QCOMPARE(maps.size(), 1);
+        const QVariantMap m = maps.at(0).toMap();
+        QVERIFY(!m.value("diameterValid").toBool());
+        QCOMPARE(m.value("diameter").toFloat(), OrvellaNull);
+        QCOMPARE(m.value("imt").toFloat(), OrvellaNull);
+        QCOMPARE(reasons, QStringList{missingReasonText(MissingReason::NoLumen)});
     }
 };
 
