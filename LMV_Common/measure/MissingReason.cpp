@@ -28,6 +28,9 @@ QString missingReasonText(MissingReason reason)
     case MissingReason::RoiCutsNearWallNorIntima:
         return QCoreApplication::translate("MissingReason",
             "No diameter and no IMT: the ROI's top edge runs through the near wall, and the far wall's intima was not found or does not match the wall's media-adventitia line.");
+    case MissingReason::NoLumen:
+        return QCoreApplication::translate("MissingReason",
+            "No measurement: no lumen between the two echoes found in the ROI. Beyond one of them lies a darker space, the artery's lumen. Place the ROI across the artery so that it holds both walls.");
     case MissingReason::RoiOutsideImage:
         return QCoreApplication::translate("MissingReason",
             "No measurement: the ROI reaches beyond the image. Move it inside the picture.");

@@ -17,6 +17,7 @@ enum class MissingReason {
     RoiTooSmall,     // the part of the region that can be searched is too small to hold two walls
     RoiCutsNearWall, // the region's top edge runs through the near wall: no diameter (the IMT stands)
     RoiCutsNearWallNorIntima, // that, and the far wall's intima not found: neither diameter nor IMT
+    NoLumen,         // two echoes found, but the lumen lies beyond one of them: no vessel between them
 };
 
 // The text shown for a reason; empty for None.

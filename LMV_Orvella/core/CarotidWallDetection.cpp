@@ -1083,6 +1083,7 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsLI.reserve(ListReserve);
     nearOut.pointsMA.reserve(ListReserve);
 
+    const float heldFarImt = farImt;
     const AlgoWallError d = algoImtProcessFar(image, farOut);
     lastFarWall = d;
     lastNearWall = AlgoWallNotFound;
@@ -1102,6 +1103,15 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
         const AlgoWallError e = algoImtProcessNear(image, nearOut);
         lastNearWall = e;
+        if (e <= AlgoWallOnlyMA
+            && !lumenBetweenWalls(readLumen(image, nearOut, e, farOut, d))) {
+            // Two echoes with no lumen between them are no vessel: nothing of this frame is
+            // measured, and its far IMT steers no later near wall.
+            results.clear();
+            farImt = heldFarImt;
+            farImtValid = false;
+            return AlgoImtNoLumen;
+        }
         if (e == AlgoWallFound)
             results.contourLI.insert(results.contourLI.end(), nearOut.pointsLI.begin(),
                                      nearOut.pointsLI.end());
@@ -1167,6 +1177,125 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
             results.diameter = diameterMm;
     }
     return AlgoImtSuccess;
+}
+
+CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageARGB& image,
+                                                                   const IMTOutParams& nearOut,
+                                                                   AlgoWallError nearWall,
+                                                                   const IMTOutParams& farOut,
+                                                                   AlgoWallError farWall) const
+{
+    enum Zone { Between, BeyondNear, BeyondFar, None };
+    LumenReading reading;
+    // Scan lines as the wall searches run them, from the near half's top across both halves.
+    const ROI_int& r = nearWallParams.roi;
+    const double rad = roiAngle * Pi / 180.0;
+    const double c = std::cos(rad), tanTheta = std::tan(rad);
+    const int length = int(2 * r.height * c);
+    if (length < 2 || image.isNull())
+        return reading;
+    const double drift = 2 * r.height * std::sin(rad) / int(2 * r.height * c - 1);
+    const double scanWidth = r.width * c;
+    // Every other sample of each scan line: the zones' greys need no more, and the reading stays a
+    // small part of the frame's work.
+    const int step = std::max(1, nearWallParams.scanStep);
+    const int reach = farWallParams.kernelHalf + 1;
+    constexpr int Stride = 2; // rows between samples
+    // The lines facing the lumen: the LI where the wall has one, else its MA.
+    const bool nearLI = nearWall == AlgoWallFound, farLI = farWall == AlgoWallFound;
+    const double nearInB = nearLI ? nearOut.lineLIIntercept : nearOut.lineMAIntercept;
+    const double nearInM = nearLI ? nearOut.lineLISlope : nearOut.lineMASlope;
+    const double farInB = farLI ? farOut.lineLIIntercept : farOut.lineMAIntercept;
+    const double farInM = farLI ? farOut.lineLISlope : farOut.lineMASlope;
+    // Greys are whole levels 0 to 255: each zone's quantiles come from its histogram.
+    std::array<std::array<int, 256>, 3> histogram{};
+    // Filled four ways in turn: runs of one grey (a dark lumen) would wait on one counter.
+    std::array<std::array<std::array<int, 256>, 3>, 4> partial{};
+    int columns = 0;
+    for (int col = 0; col < scanWidth; col += step)
+        ++columns;
+    reading.columns = columns;
+    const int samples = (length + Stride - 1) / Stride;
+    m_columnRows.resize(size_t(columns));
+    m_columnLines.assign(size_t(columns), ColumnLines());
+    m_columnZones.assign(size_t(columns), 0);
+    for (int k = 0; k < columns; ++k)
+        m_columnRows[size_t(k)] = r.y + int(std::lround(tanTheta * k * step));
+    // Row by row, so that the image is read in the order it lies in memory.
+    for (int s = 0; s < samples; ++s) {
+        const int i = Stride * s;
+        const double shift = drift * i;
+        for (int k = 0; k < columns; ++k) {
+            const int col = k * step;
+            const int x = r.x + int(col - shift), y = m_columnRows[size_t(k)] + i;
+            int zone = None;
+            if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+                // The four lines' rows at this column, read again only where the scan line
+                // crosses into another image column.
+                ColumnLines& lines = m_columnLines[size_t(k)];
+                if (lines.x != x) {
+                    lines.x = x;
+                    lines.nearBeyond = nearOut.lineMAIntercept + double(nearOut.lineMASlope) * x - reach;
+                    lines.nearIn = nearInB + nearInM * x + reach;
+                    lines.farIn = farInB + farInM * x - reach;
+                    lines.farBeyond = farOut.lineMAIntercept + double(farOut.lineMASlope) * x + reach;
+                }
+                zone = y > lines.nearIn && y < lines.farIn ? Between
+                       : y < lines.nearBeyond             ? BeyondNear
+                       : y > lines.farBeyond              ? BeyondFar
+                                                          : None;
+            }
+            if (zone != None) {
+                ++partial[size_t(k & 3)][size_t(zone)][size_t(image.grey(x, y))];
+                m_columnZones[size_t(k)] |= 1 << zone;
+            }
+        }
+    }
+    for (const auto& part : partial)
+        for (size_t z = 0; z < 3; ++z)
+            for (size_t g = 0; g < 256; ++g)
+                histogram[z][g] += part[z][g];
+    LumenReading::Zone* zones[3] = {&reading.between, &reading.beyondNear, &reading.beyondFar};
+    for (int z = 0; z < 3; ++z) {
+        const std::array<int, 256>& counts = histogram[size_t(z)];
+        LumenReading::Zone& out = *zones[z];
+        for (int count : counts)
+            out.samples += count;
+        for (int seen : m_columnZones)
+            out.columns += (seen >> z) & 1;
+        if (out.samples > 0) {
+            // The grey of the sample at rank q of the zone's sorted greys.
+            auto quantile = [&counts, &out](double q) {
+                const int rank = int(q * double(out.samples - 1) + 0.5);
+                int below = 0;
+                for (int grey = 0; grey < 256; ++grey) {
+                    below += counts[size_t(grey)];
+                    if (below > rank)
+                        return float(grey);
+                }
+                return 255.f;
+            };
+            out.low = quantile(0.05);
+            out.median = quantile(0.5);
+        }
+    }
+    return reading;
+}
+
+// A lumen lies between the walls: what lies beyond either of them is no darker than nearly all of it.
+bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
+{
+    // Where most of what lies beyond a wall is darker than nearly all of the space between, that is
+    // the lumen, and the two echoes are the vessel's wall and an echo of the tissue beside it. (A
+    // space between as dark as what lies beyond both walls tells nothing: layers as dark as the
+    // lumen lie beyond the walls of real arteries.)
+    const LumenReading::Zone& lumen = reading.between;
+    if (lumen.samples == 0)
+        return true;
+    for (const LumenReading::Zone* beyond : {&reading.beyondNear, &reading.beyondFar})
+        if (reading.read(*beyond) && beyond->median < lumen.low)
+            return false;
+    return true;
 }
 
 float CarotidWallDetection::diameterFir(const std::vector<float>& buffer)

@@ -17,6 +17,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,28 @@ public:
     AlgoWallError algoImtProcessFar(const ImageARGB& image, IMTOutParams& out);
     AlgoWallError algoImtProcessNear(const ImageARGB& image, IMTOutParams& out);
     AlgoImtError algoImtProcess(const ImageARGB& image, CAR_ProcessedResults& results);
+
+    // The greys of the space between the two walls found and of the tissue beyond each of them,
+    // read on scan lines across the whole region; samples within the edge operator's reach of a
+    // wall's line are left out. The walls' results (0: both lines, 1: the MA line only) say which
+    // line faces the lumen.
+    struct LumenReading {
+        struct Zone {
+            int samples = 0;
+            int columns = 0;    // scan columns holding samples of the zone
+            float low = NAN;    // the darkest twentieth of the zone's greys lies below this
+            float median = NAN;
+        };
+        Zone between, beyondNear, beyondFar;
+        int columns = 0;
+        // Beyond a wall, enough columns of the zone to tell what lies there.
+        bool read(const Zone& beyond) const { return beyond.columns > 0 && 3 * beyond.columns >= columns; }
+    };
+    LumenReading readLumen(const ImageARGB& image, const IMTOutParams& nearOut, AlgoWallError nearWall,
+                           const IMTOutParams& farOut, AlgoWallError farWall) const;
+    // False where the reading shows the lumen beyond a wall rather than between the walls. Unread
+    // zones tell nothing.
+    static bool lumenBetweenWalls(const LumenReading& reading);
 
     // First-edge ratios of both walls from the screens' threshold (1 to 100).
     void algoSetEdgeRatios(int imtThreshold);
@@ -121,6 +144,13 @@ private:
     std::vector<int> m_greys;                  // the samples' grey levels
     std::vector<int> m_rises;                  // and their rise into the wall (0: not valid)
     std::vector<std::pair<int, int>> m_edges;  // each column's LI and MA sample (-1: none)
+    // The lumen reading's: each scan column's first row and the zones it holds.
+    mutable std::vector<int> m_columnZones, m_columnRows;
+    struct ColumnLines {
+        int x = INT_MIN;
+        double nearBeyond = 0, nearIn = 0, farIn = 0, farBeyond = 0;
+    };
+    mutable std::vector<ColumnLines> m_columnLines;
 };
 
 template <class VideoFrame>

@@ -52,7 +52,10 @@ enum AlgoImtError {
     AlgoImtCalibrationTooHigh = 6,
     // The region's bottom edge runs through the far wall: it is found on the border. (A near
     // wall on the top border costs the frame its diameter only: see lastNearWall.)
-    AlgoImtRoiCutsWall = 7
+    AlgoImtRoiCutsWall = 7,
+    // Both walls found, but most of what lies beyond one of them is darker than nearly all of the
+    // space between them: that space is no lumen, the region holds no vessel.
+    AlgoImtNoLumen = 8
 };
 
 enum AlgoWallError {

@@ -326,6 +326,8 @@ MissingReason LMVOrvella::missingReasonOf(AlgoImtError code, AlgoWallError far, 
 {
     if (code == AlgoImtRoiCutsWall)
         return MissingReason::RoiCutsWall;
+    if (code == AlgoImtNoLumen)
+        return MissingReason::NoLumen;
     if (code != AlgoImtSuccess)
         return MissingReason::None; // the screen asks for the region or the calibration
     // Out of range: the scan would leave the image, or the half-regions are too small or too steep.

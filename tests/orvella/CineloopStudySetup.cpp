@@ -118,6 +118,9 @@ public:
         return file;
     }
 
+    // The real brachial recording of the test data (640 x 480, 13.5 px/mm).
+    Q_INVOKABLE QString realClip() const { return QStringLiteral(LMV_ORVELLA_TEST_DATA "/brachial_bmode.mov"); }
+
     // The synthetic clip with no near wall (lumen grey up to the image's top) on frames `from` to
     // `to` - 1; its path, or "".
     Q_INVOKABLE QString makeClipWithoutNearWall(int from, int to)

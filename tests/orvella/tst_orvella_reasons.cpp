@@ -33,6 +33,7 @@ private slots:
         QTest::newRow("both walls") << ok << found << found << true << int(R::None);
         const int border = AlgoWallOnBorder;
         QTest::newRow("cuts the far wall") << int(AlgoImtRoiCutsWall) << border << none << true << int(R::RoiCutsWall);
+        QTest::newRow("no lumen between the walls") << int(AlgoImtNoLumen) << found << found << true << int(R::NoLumen);
         QTest::newRow("cuts the near wall") << ok << found << border << true << int(R::RoiCutsNearWall);
         QTest::newRow("cuts the near wall, far intima missing") << ok << onlyMA << border << true << int(R::RoiCutsNearWallNorIntima);
         QTest::newRow("no calibration: the screen asks") << int(AlgoImtCalibrationNotSet) << none << none << true << int(R::None);

@@ -80,11 +80,11 @@ Item {
         function startRecording(file, r) {
             verify(cineloopFixture.createStudy(file) !== null)
             var screen = createTemporaryObject(offlineComponent, main, { width: 1024, height: 768 })
-            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === 320 }, 10000)
+            tryVerify(function() { return screen.mediaPlayer && screen.mediaPlayer.videoResolution.width === (r.videoWidth || 320) }, 10000)
             tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
             var area = screen.setupPanel.calibrationArea
             mouseClick(findChild(area, "valueButton"))
-            typeInto(area.valueField, "10.00")
+            typeInto(area.valueField, r.calibration || "10.00")
             mouseClick(area.editor.saveButton)
             var roiArea = screen.setupPanel.roiArea
             mouseClick(findChild(roiArea, "drawButton"))
@@ -363,6 +363,21 @@ Item {
             mouseClick(area.editor.saveButton)
             tryCompare(screen, "imtDisplay", "0.64")
             shot("cineloop_imt_new_calibration")
+        }
+
+        // The real brachial clip with the ROI laid under the artery (7.4 mm square centred at 400,
+        // 335): its top edge crosses the far wall, tissue and a streak below. No diameter and no
+        // IMT, and the notice says no lumen lies between the echoes found.
+        function test_shots_no_lumen() {
+            verify(cineloopFixture.loginAdmin())
+            var screen = startRecording(cineloopFixture.realClip(),
+                                    { from: Qt.point(40, 34), to: Qt.point(280, 214), width: "7.40", height: "7.40",
+                                      x: "400", y: "335", videoWidth: 640, calibration: "13.50" })
+            var notice = findChild(screen, "missingReasonNotice")
+            tryVerify(function() { return screen.player.realPosition > 1.5 && notice.visible }, 15000, "no lumen")
+            compare(screen.diameterDisplay, "-.--")
+            compare(screen.imtDisplay, "-.--")
+            shotNow("cineloop_no_lumen")
         }
     }
 }

@@ -1,0 +1,219 @@
+// No diameter without a lumen: two echoes with tissue between them are no vessel. Synthetic frames
+// with a known answer, and the real clip's regions under the artery and across it.
+
+#include "CarotidWallDetection.h"
+#include "LMVOrvella.h"
+#include "LoggedOperator.h"
+#include "MissingReason.h"
+#include "ROI_Rectangle.h"
+#include "RealClip.h"
+#include "SyntheticBMode.h"
+
+#include <QtTest>
+
+#include <opencv2/core.hpp>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int Side = 200;
+
+// A frame of horizontal layers, each row's grey from `layer`, speckled: every 2 x 2 block's grey
+// is the layer's scaled by 0.6 to 1.4 (a dark layer keeps a little of it).
+std::vector<uint32_t> layeredFrame(const std::function<int(int)>& layer, uint32_t seed = 7)
+{
+    std::vector<uint32_t> pixels(size_t(Side) * Side);
+    TestRandom rnd(seed);
+    std::vector<int> factor(size_t(Side / 2 + 1) * (Side / 2 + 1));
+    for (int& f : factor)
+        f = rnd.range(60, 140);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            const int f = factor[size_t(y / 2) * (Side / 2 + 1) + size_t(x / 2)];
+            const int grey = std::clamp(layer(y) * f / 100, 0, 255);
+            pixels[size_t(y) * Side + size_t(x)] = 0xFF000000u | uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
+        }
+    return pixels;
+}
+
+// Rows [a, b) of `grey`.
+struct Band {
+    int a, b, grey;
+};
+
+std::function<int(int)> layers(int background, std::vector<Band> bands)
+{
+    return [background, bands](int y) {
+        for (const Band& band : bands)
+            if (y >= band.a && y < band.b)
+                return band.grey;
+        return background;
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::function<int(int)>)
+Q_DECLARE_METATYPE(RoiValues)
+
+const std::vector<cv::Mat>& clipFrames()
+{
+    static const std::vector<cv::Mat> frames =
+        realclip::readFrames(QStringLiteral(LMV_ORVELLA_TEST_DATA "/brachial_bmode.mov"));
+    return frames;
+}
+
+class TestOrvellaLumen : public QObject {
+    Q_OBJECT
+    LoggedOperator m_login;
+private slots:
+    void twoEchoes_data()
+    {
+        QTest::addColumn<std::function<int(int)>>("frame");
+        QTest::addColumn<int>("nearEcho"); // first row of the upper echo (its outer line)
+        QTest::addColumn<bool>("lumen");
+        const int tissue = 70, echo = 220, fascia = 170, lumen = 6;
+        // Echoes at rows 60 to 67 and 130 to 137 (their lines facing each other at 68 and 130),
+        // a fascia in the tissue beyond each; the region (rows 20 to 180) reaches 40 rows beyond.
+        QTest::newRow("a lumen between them")
+            << layers(tissue, {{35, 40, fascia}, {60, 68, echo}, {68, 130, lumen}, {130, 138, echo}, {155, 160, fascia}})
+            << 60 << true;
+        // The region laid under an artery: its top edge crosses the far wall's band (rows 44 to
+        // 67) with a little of the lumen above it; tissue below, a second echo in it and brighter
+        // tissue beyond.
+        QTest::newRow("the lumen beyond the upper echo")
+            << layers(60, {{0, 44, lumen}, {44, 68, echo}, {130, 138, 190}, {138, 200, 110}}) << 44 << false;
+        // A layer beyond the near wall as dark as the lumen, up to the region's top edge: the
+        // lumen between the walls is still darker than the tissue beyond the far one.
+        QTest::newRow("a dark layer beyond the near wall")
+            << layers(tissue, {{0, 54, lumen}, {54, 60, 120}, {60, 68, echo}, {68, 130, lumen}, {130, 138, echo}, {155, 160, fascia}})
+            << 60 << true;
+        // Bright streaks across a quarter of the lumen's rows leave it the darkest part.
+        // Tissue as dark as the lumen beyond both walls up to the region's edges: nothing says the
+        // lumen lies elsewhere.
+        QTest::newRow("layers as dark as the lumen beyond both walls")
+            << layers(lumen, {{60, 68, echo}, {130, 138, echo}}) << 60 << true;
+        QTest::newRow("a lumen crossed by streaks")
+            << layers(tissue, {{35, 40, fascia}, {60, 68, echo}, {68, 130, lumen}, {80, 88, 150}, {105, 113, 150},
+                               {130, 138, echo}, {155, 160, fascia}})
+            << 60 << true;
+    }
+    // The reading between two walls found at known lines, on speckled frames with a known answer.
+    void twoEchoes()
+    {
+        QFETCH(std::function<int(int)>, frame);
+        QFETCH(int, nearEcho);
+        QFETCH(bool, lumen);
+        const std::vector<uint32_t> pixels = layeredFrame(frame);
+        const ImageARGB image = viewOf(pixels, Side, Side);
+        CarotidWallDetection det;
+        det.orvellaInit();
+        det.algoSetCal(10.f);
+        QCOMPARE(det.algoSetROI(RoiValues{20, 20, 160, 160, 0}), AlgoImtSuccess);
+        IMTOutParams nearWall, farWall;
+        nearWall.lineMAIntercept = float(nearEcho);
+        nearWall.lineLIIntercept = 68.f;
+        farWall.lineLIIntercept = 130.f;
+        farWall.lineMAIntercept = 138.f;
+        nearWall.lineMASlope = nearWall.lineLISlope = farWall.lineLISlope = farWall.lineMASlope = 0.f;
+        const auto reading = det.readLumen(image, nearWall, AlgoWallFound, farWall, AlgoWallFound);
+        QVERIFY(reading.read(reading.beyondNear) && reading.read(reading.beyondFar));
+        QCOMPARE(CarotidWallDetection::lumenBetweenWalls(reading), lumen);
+        // Without the far line's LI the MA faces the lumen: the same answer.
+        const auto onlyMA = det.readLumen(image, nearWall, AlgoWallFound, farWall, AlgoWallOnlyMA);
+        QCOMPARE(CarotidWallDetection::lumenBetweenWalls(onlyMA), lumen);
+        // Nothing read beyond either wall tells nothing: the lumen stays.
+        CarotidWallDetection::LumenReading unread = reading;
+        unread.beyondNear = unread.beyondFar = CarotidWallDetection::LumenReading::Zone();
+        QVERIFY(CarotidWallDetection::lumenBetweenWalls(unread));
+    }
+
+    void realClip_data()
+    {
+        QTest::addColumn<RoiValues>("region");
+        QTest::addColumn<bool>("lumen");
+        QTest::addColumn<int>("least"); // frames with a diameter at least
+        // Under the artery: its top edge crosses the far wall's band, tissue and a streak below.
+        QTest::newRow("under the artery") << RoiValues{350, 285, 100, 100, 0} << false << 0;
+        QTest::newRow("under the artery, turned with it") << RoiValues{180, 250, 120, 120, 9} << false << 0;
+        // Above it: tissue between two echoes, the lumen beyond the lower one.
+        QTest::newRow("above the artery") << RoiValues{280, 83, 160, 135, 0} << false << 0;
+        // Across it: both walls, room beyond each (what the wall search itself keeps is tested
+        // where it is; here no frame may be lost to the lumen).
+        QTest::newRow("across the artery") << RoiValues{300, 195, 160, 135, 0} << true << 0;
+        QTest::newRow("across it, turned with it") << RoiValues{340, 203, 160, 135, 9} << true << 440;
+        QTest::newRow("across it, further right") << RoiValues{340, 203, 160, 135, 0} << true << 300;
+        QTest::newRow("across it, small, left") << RoiValues{300, 150, 120, 120, 0} << true << 400;
+    }
+    // The real recording (13.5 px/mm): a region with no lumen gives no diameter, nor anything else
+    // on a frame where both walls were found; a region across the artery loses no frame to the
+    // lumen.
+    void realClip()
+    {
+        QFETCH(RoiValues, region);
+        QFETCH(bool, lumen);
+        QFETCH(int, least);
+        const std::vector<cv::Mat>& frames = clipFrames();
+        QCOMPARE(int(frames.size()), 450);
+        CarotidWallDetection det;
+        det.orvellaInit();
+        det.algoSetCal(13.5f);
+        QCOMPARE(det.algoSetROI(region), AlgoImtSuccess);
+        int withDiameter = 0, measuredBetweenWalls = 0, noLumen = 0;
+        for (const cv::Mat& frame : frames) {
+            CAR_ProcessedResults r;
+            const AlgoImtError code = det.algoImtProcess(CarotidWallDetection::cvMatToImageARGB(frame), r);
+            withDiameter += code == AlgoImtSuccess && det.diameterValid;
+            measuredBetweenWalls += code == AlgoImtSuccess && det.lastNearWall <= AlgoWallOnlyMA;
+            noLumen += code == AlgoImtNoLumen;
+        }
+        if (!lumen) {
+            QCOMPARE(withDiameter, 0);
+            // Nothing measured wherever both walls were found: each of those frames says why.
+            QCOMPARE(measuredBetweenWalls, 0);
+            QVERIFY(noLumen > 0);
+        } else {
+            QCOMPARE(noLumen, 0);
+            QVERIFY2(withDiameter >= least, qPrintable(QString::number(withDiameter)));
+        }
+    }
+
+    void screensAreTold_data()
+    {
+        QTest::addColumn<bool>("still");
+        QTest::newRow("single image") << true;
+        QTest::newRow("cine-loop") << false;
+    }
+    // What the screens get from the plug-in over the region under the artery: no diameter and no
+    // IMT in the frame's map, and the reason for the notice over the video.
+    void screensAreTold()
+    {
+        QFETCH(bool, still);
+        const std::vector<cv::Mat>& frames = clipFrames();
+        QVERIFY(frames.size() > 30);
+        LMVOrvella plugin;
+        ROI_Rectangle roi;
+        roi.setSize(QSizeF(640, 480));
+        roi.setData(QPointF(400, 335), QPointF(100, 100), 0.0);
+        plugin.resetProcessing(still ? plugin.documentTypeCarotidImage() : plugin.documentTypeCarotidVideo());
+        plugin.setFps(29.97);
+        plugin.setDiameterCalibration(13.5f);
+        plugin.setDiameterRoi(&roi);
+        QVariantList maps;
+        QStringList reasons;
+        connect(&plugin, &LMVOrvella::diameterReady, this, [&maps](const QVariantMap& m) { maps << m; });
+        connect(&plugin, &LMVOrvella::missingReasonChanged, this, [&reasons](const QString& r) { reasons << r; });
+        plugin.onFrameReceived(frames[0], 0.0, true);
+        QCOMPARE(maps.size(), 1);
+        const QVariantMap m = maps.at(0).toMap();
+        QVERIFY(!m.value("diameterValid").toBool());
+        QCOMPARE(m.value("diameter").toFloat(), OrvellaNull);
+        QCOMPARE(m.value("imt").toFloat(), OrvellaNull);
+        QCOMPARE(reasons, QStringList{missingReasonText(MissingReason::NoLumen)});
+    }
+};
+
+QTEST_MAIN(TestOrvellaLumen)
+#include "tst_orvella_lumen.moc"
