@@ -835,94 +835,122 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         nearImtPx = int(medianOf(thickness));
     }
 
-    for (int k = 0; k < columns; ++k) {
-        const unsigned char* valid = m_valid.data() + size_t(k) * length;
-        const cv::Point* pts = m_samples.data() + size_t(k) * length;
-        const int* greys = m_greys.data() + size_t(k) * length;
-        const int* rises = m_rises.data() + size_t(k) * length;
-        auto [li, ma] = m_edges[size_t(k)];
-        if (li < 0)
-            continue;
+    // Each column's points and what it shows; `firstEdgesOnly`: every column by its first edge alone.
+    const auto collect = [&](bool firstEdgesOnly) {
+        pointsLI.clear();
+        pointsMA.clear();
+        columnsMA.clear();
+        for (int k = 0; k < columns; ++k) {
+            const unsigned char* valid = m_valid.data() + size_t(k) * length;
+            const cv::Point* pts = m_samples.data() + size_t(k) * length;
+            const int* greys = m_greys.data() + size_t(k) * length;
+            const int* rises = m_rises.data() + size_t(k) * length;
+            auto [li, ma] = m_edges[size_t(k)];
+            if (li < 0)
+                continue;
+            if (firstEdgesOnly)
+                ma = -1;
 
-        // What lies beyond the column's outer edge, from the lumen on: a wall's echo goes on into
-        // the tissue beyond it, while beyond an echo in the lumen (a reverberation, a streak) lies
-        // lumen again, then the wall. A wall's two interfaces never lie across a layer as dark as
-        // the lumen.
-        const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
-        profile.read(greys, valid, length, farWall, profileHalf);
-        const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin, wallDepth);
-        // The end of the echo from `edge` on and the dark run after it (lumen-side order).
-        const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
-            darkFrom = profile.firstFrom(step(edge), true);
-            darkTo = darkFrom < length ? profile.firstFrom(darkFrom, false) : length;
-            return darkFrom < length && darkTo - darkFrom >= minDarkRun;
-        };
-        int runStart = length, runEnd = length;
-        if (ma >= 0 && lumenSeen && !farWall && !farImtKnown && darkRunAfter(li, runStart, runEnd)
-            && runStart < step(ma)) {
-            // Until the far IMT is known, a near pair across such a layer (an adventitia, a dark
-            // layer, a fascia) is the outer edge alone.
-            ma = -1;
-        }
-        if (ma >= 0 && !farWall && p.checkAgainstFarWall
-            && std::abs(nearImtPx - (pts[li].y - pts[ma].y)) > 2) {
-            // The near pair disagrees with the wall's thickness: keep only the outer edge.
-            ma = -1;
-        }
-        // A wall seen from its lumen: the intima's echo, a media darker than it, the adventitia's
-        // echo beyond the media-adventitia interface, then the tissue beyond the wall. A pair's
-        // outer edge with a layer nearer the lumen's grey than the intima's beyond it lies in the
-        // media (speckle): the column shows the intima alone.
-        ColumnWall seen;
-        // Where the echo of a lone edge ends: an edge beyond it, as strong as a wall's outer
-        // interface must be against its LI, where the grey falls towards the border.
-        if (ma < 0) {
-            const float* F = m_foam.data() + size_t(k) * length;
-            for (int i = li + inward * (echoSpan + 1); i >= 1 && i <= length - 2 && !seen.echoEnds; i += inward) {
-                if (!valid[i] || F[i] < p.secondEdgeRatio * F[li])
-                    continue;
-                seen.echoEnds = rises[i] < 0;
+            // What lies beyond the column's outer edge, from the lumen on: a wall's echo goes on into
+            // the tissue beyond it, while beyond an echo in the lumen (a reverberation, a streak) lies
+            // lumen again, then the wall. A wall's two interfaces never lie across a layer as dark as
+            // the lumen.
+            const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
+            profile.read(greys, valid, length, farWall, profileHalf);
+            const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin, wallDepth);
+            // The end of the echo from `edge` on and the dark run after it (lumen-side order).
+            const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
+                darkFrom = profile.firstFrom(step(edge), true);
+                darkTo = darkFrom < length ? profile.firstFrom(darkFrom, false) : length;
+                return darkFrom < length && darkTo - darkFrom >= minDarkRun;
+            };
+            int runStart = length, runEnd = length;
+            if (ma >= 0 && lumenSeen && !farWall && !farImtKnown && darkRunAfter(li, runStart, runEnd)
+                && runStart < step(ma)) {
+                // Until the far IMT is known, a near pair across such a layer (an adventitia, a dark
+                // layer, a fascia) is the outer edge alone.
+                ma = -1;
             }
+            if (ma >= 0 && !farWall && p.checkAgainstFarWall
+                && std::abs(nearImtPx - (pts[li].y - pts[ma].y)) > 2) {
+                // The near pair disagrees with the wall's thickness: keep only the outer edge.
+                ma = -1;
+            }
+            // A wall seen from its lumen: the intima's echo, a media darker than it, the adventitia's
+            // echo beyond the media-adventitia interface, then the tissue beyond the wall. A pair's
+            // outer edge with a layer nearer the lumen's grey than the intima's beyond it lies in the
+            // media (speckle): the column shows the intima alone.
+            ColumnWall seen;
+            // Where the echo of a lone edge ends: an edge beyond it, as strong as a wall's outer
+            // interface must be against its LI, where the grey falls towards the border.
+            if (ma < 0) {
+                const float* F = m_foam.data() + size_t(k) * length;
+                for (int i = li + inward * (echoSpan + 1); i >= 1 && i <= length - 2 && !seen.echoEnds; i += inward) {
+                    if (!valid[i] || F[i] < p.secondEdgeRatio * F[li])
+                        continue;
+                    seen.echoEnds = rises[i] < 0;
+                }
+            }
+            seen.lumenSeen = lumenSeen;
+            if (lumenSeen) {
+                int edge = ma;
+                if (ma < 0 || profile.peak(step(ma), echoSpan) < profile.midway(profile.peak(step(li), echoSpan)))
+                    edge = li;
+                // An edge with lumen up to it and nothing of a wall beyond its echo is no wall's
+                // outer line: an echo in the lumen (lumen beyond it), or a wall's LI with its media
+                // up to the border. An outer edge behind a layer of the wall (an intima-media) is.
+                seen.beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
+                if (profile.darkBefore(step(edge), echoSpan, wallDepth, minDarkRun))
+                    seen.beyond = seen.beyondEdge;
+                // A near wall's faint intima may lie deeper than a thin far IMT (a double line, a
+            // media as dark as the lumen just in front of its echo): read over an intima-media
+            // band too.
+            seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth)
+                                || (!farWall && farImtKnown && layerDepth < band
+                                    && profile.layerBefore(step(edge), echoSpan, band));
+            }
+            // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
+            // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
+            // and the edge behind it; one without starts at a wall's face.
+            seen.echoInFront = ma >= 0 && (!lumenSeen || profile.firstFrom(step(li), true) < step(ma));
+            if (ma < 0) {
+                // A single edge (or a near pair reduced to its first edge) is taken as the
+                // media-adventitia interface.
+                pointsMA.push_back(pts[li]);
+                record(pts, valid, li, li, seen);
+                continue;
+            }
+            pointsLI.push_back(pts[li]);
+            pointsMA.push_back(pts[ma]);
+            record(pts, valid, li, ma, seen);
         }
-        seen.lumenSeen = lumenSeen;
-        if (lumenSeen) {
-            int edge = ma;
-            if (ma < 0 || profile.peak(step(ma), echoSpan) < profile.midway(profile.peak(step(li), echoSpan)))
-                edge = li;
-            // An edge with lumen up to it and nothing of a wall beyond its echo is no wall's
-            // outer line: an echo in the lumen (lumen beyond it), or a wall's LI with its media
-            // up to the border. An outer edge behind a layer of the wall (an intima-media) is.
-            seen.beyondEdge = profile.beyondEcho(step(edge), echoSpan, minDarkRun, reach);
-            if (profile.darkBefore(step(edge), echoSpan, wallDepth, minDarkRun))
-                seen.beyond = seen.beyondEdge;
-            seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth);
-        }
-        // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
-        // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
-        // and the edge behind it; one without starts at a wall's face.
-        seen.echoInFront = ma >= 0 && (!lumenSeen || profile.firstFrom(step(li), true) < step(ma));
-        if (ma < 0) {
-            // A single edge (or a near pair reduced to its first edge) is taken as the
-            // media-adventitia interface.
-            pointsMA.push_back(pts[li]);
-            record(pts, valid, li, li, seen);
-            continue;
-        }
-        pointsLI.push_back(pts[li]);
-        pointsMA.push_back(pts[ma]);
-        record(pts, valid, li, ma, seen);
-    }
+    };
+    collect(false);
 
-    const std::vector<cv::Point> allLI = pointsLI;
-    const std::vector<cv::Point> allMA = pointsMA;
+    std::vector<cv::Point> allLI = pointsLI;
+    std::vector<cv::Point> allMA = pointsMA;
     orvella::WallLineFitter fitter;
-    if (p.trimOutliers) {
-        orvella::trimOutliers(pointsLI, p.trimBand, p.fitDistanceType, nullptr, &fitter);
-        orvella::trimOutliers(pointsMA, p.trimBand, p.fitDistanceType, nullptr, &fitter);
-    }
-    if (p.readdPoints) {
-        orvella::readmitPoints(pointsLI, allLI, p.readdBandLI, p.fitDistanceType, &fitter);
-        orvella::readmitPoints(pointsMA, allMA, p.readdBandMA, p.fitDistanceType, &fitter);
+    const auto keepOnLines = [&] {
+        if (p.trimOutliers) {
+            orvella::trimOutliers(pointsLI, p.trimBand, p.fitDistanceType, nullptr, &fitter);
+            orvella::trimOutliers(pointsMA, p.trimBand, p.fitDistanceType, nullptr, &fitter);
+        }
+        if (p.readdPoints) {
+            orvella::readmitPoints(pointsLI, allLI, p.readdBandLI, p.fitDistanceType, &fitter);
+            orvella::readmitPoints(pointsMA, allMA, p.readdBandMA, p.fitDistanceType, &fitter);
+        }
+    };
+    keepOnLines();
+    // Until the far IMT is known, the near pairs kept are those of the near wall's own median
+    // thickness; where the others fell back to their first edge, the outer points mix two
+    // interfaces and may make no line. Every column's first edge then stands for the wall's outer
+    // line, as a lone edge does.
+    if (!farWall && !farImtKnown && pointsMA.size() < size_t(MinPoints) && !allLI.empty()
+        && allMA.size() >= size_t(MinPoints)) {
+        collect(true);
+        allLI = pointsLI;
+        allMA = pointsMA;
+        keepOnLines();
     }
 
     // The wall's lines: its intima lies along its outer line (within maxLineAngle) when its pairs

@@ -48,6 +48,13 @@ void TestOrvellaRealClip::initTestCase()
         real_clip::region(300, 195, 160, 145, 4), // taller, turned
         real_clip::region(260, 185, 160, 155, 0), // further left, where a far IMT is found now and then
         real_clip::region(340, 195, 160, 145, 4), // further right, turned
+        // Taller, the top edge 1.5 to 2.5 mm beyond the near wall: pairs across the dark layer
+        // there fall back to their first edge, the others stand.
+        real_clip::region(300, 185, 160, 145, 0),
+        real_clip::region(300, 185, 160, 145, 8),
+        // Further right, where a thin far IMT is found now and then: the near wall's faint intima
+        // lies deeper than it, a dark media between.
+        real_clip::region(340, 185, 160, 155, 4),
     };
     std::vector<CarotidWallDetection> cores(m_regions.size());
     std::vector<walls_before_checks::CarotidWallDetection> before(m_regions.size());
@@ -78,6 +85,9 @@ void TestOrvellaRealClip::regionHoldingBothWalls_data()
     QTest::newRow("taller, turned 4 degrees") << 2 << 0;
     QTest::newRow("left, a far IMT found now and then") << 3 << 0;
     QTest::newRow("right, turned 4 degrees") << 4 << 0;
+    QTest::newRow("taller, near pairs across the layer beyond") << 5 << 0;
+    QTest::newRow("taller, turned 8 degrees") << 6 << 0;
+    QTest::newRow("right, a thin far IMT found now and then") << 7 << 0;
 }
 
 void TestOrvellaRealClip::regionHoldingBothWalls()

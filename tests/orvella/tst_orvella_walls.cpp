@@ -871,19 +871,28 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer_data()
     // near intima-media is `nearMedia` grey, within the lumen's speckle on any one column; -1: no
     // near wall, its adventitia's echo (rows 56 to 59) lying in the lumen with lumen on both sides.
     // With `thin`, the near LI at row 66 (a near intima-media 6 rows deep) and the far MA at row 134:
-    // a far IMT of 4 rows, no deeper than the near echo's rise and its smoothing.
+    // a far IMT of 4 rows, no deeper than the near echo's rise and its smoothing. With
+    // `doubleLine` (and `thin`'s far wall), the near wall a double line: its media as dark as the
+    // lumen on the 6 rows in front of its MA (rows 60 to 65), deeper than the far IMT, a faint
+    // intima line of grey `nearMedia` on the 4 rows before (66 to 69); its MA then half a row
+    // nearer the border.
     QTest::addColumn<int>("noise");
     QTest::addColumn<int>("nearMedia");
     QTest::addColumn<bool>("thin");
+    QTest::addColumn<bool>("doubleLine");
     QTest::addColumn<float>("diameter"); // 0: none
-    QTest::newRow("faint near intima-media") << 25 << 50 << false << 7.8f;
-    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << false << 7.8f;
-    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << false << 0.f;
-    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << false << 0.f;
-    QTest::newRow("faint near intima-media, thin far IMT") << 20 << 50 << true << 7.4f;
-    QTest::newRow("faint near intima-media, thin far IMT, more noise") << 25 << 50 << true << 7.4f;
-    QTest::newRow("the adventitia's echo alone, thin far IMT") << 20 << -1 << true << 0.f;
-    QTest::newRow("the adventitia's echo alone, thin far IMT, more noise") << 25 << -1 << true << 0.f;
+    QTest::newRow("faint near intima-media") << 25 << 50 << false << false << 7.8f;
+    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << false << false << 7.8f;
+    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << false << false << 0.f;
+    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << false << false << 0.f;
+    QTest::newRow("faint near intima-media, thin far IMT") << 20 << 50 << true << false << 7.4f;
+    QTest::newRow("faint near intima-media, thin far IMT, more noise") << 25 << 50 << true << false << 7.4f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT") << 20 << -1 << true << false << 0.f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT, more noise") << 25 << -1 << true << false << 0.f;
+    // The near intima deeper than the thin far IMT, a media as dark as the lumen between: the
+    // layer in front of the echo is read over an intima-media band too.
+    QTest::newRow("double-line near wall, thin far IMT") << 20 << 70 << true << true << 7.5f;
+    QTest::newRow("double-line near wall, thin far IMT, more noise") << 25 << 70 << true << true << 7.5f;
 }
 
 // A near wall whose intima-media is too faint to tell from the lumen's speckle on any one column,
@@ -896,6 +905,7 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
     QFETCH(int, noise);
     QFETCH(int, nearMedia);
     QFETCH(bool, thin);
+    QFETCH(bool, doubleLine);
     QFETCH(float, diameter);
     BModeWalls w;
     w.lumen = 40;
@@ -904,7 +914,7 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
     w.tissue = w.lumen;
     const float calibration = 10.f;
     if (thin) {
-        w.nearLI = 66;
+        w.nearLI = doubleLine ? 70 : 66;
         w.farMA = 134;
     }
     if (nearMedia >= 0) {
@@ -915,7 +925,14 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
         w.echoRows = 4;
         w.echo = w.adventitia;
     }
-    const auto pixels = makeBMode(w);
+    auto pixels = makeBMode(w);
+    if (doubleLine) {
+        TestRandom random(7);
+        for (int y = 60; y < 66; ++y)
+            for (int x = 0; x < w.width; ++x)
+                pixels[size_t(y) * size_t(w.width) + size_t(x)]
+                    = 0xFF000000u | uint32_t(std::clamp(w.lumen + random.range(-noise, noise), 0, 255)) * 0x010101u;
+    }
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(calibration), AlgoImtSuccess);
     QCOMPARE(det.algoSetROI(RoiValues{50, 44, 100, 110, 0}), AlgoImtSuccess);
