@@ -18,6 +18,7 @@
 // outermost position over the clip; "into a wall" from its LI at its mean position.
 
 #include "BModePhantom.h"
+#include "CoreFrameResult.h"
 #include "OrvellaTypes.h"
 
 #include <algorithm>
@@ -484,25 +485,6 @@ struct Tally {
     double worstImt = 0;
 };
 
-// One frame's result of a core, for comparing cores frame by frame.
-struct FrameResult {
-    bool diameter = false, imt = false, refused = false;
-    double diameterMm = 0, imtMm = 0;
-};
-
-template <class Core>
-FrameResult measureFrame(Core& core, const ImageARGB& image)
-{
-    CAR_ProcessedResults r;
-    const int code = int(core.algoImtProcess(image, r));
-    FrameResult out;
-    out.refused = code == int(AlgoImtRoiCutsWall);
-    out.diameter = code == 0 && core.diameterValid;
-    out.imt = code == 0 && core.farImtValid;
-    out.diameterMm = core.diameterMm;
-    out.imtMm = core.farImt;
-    return out;
-}
 
 inline void count(Tally& t, const FrameResult& r, const phantom::FrameTruth& truth, bool pastMa = false)
 {

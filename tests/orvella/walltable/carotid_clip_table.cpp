@@ -11,6 +11,7 @@
 
 #include "CarotidWallDetection.h"
 #include "CodecRoundTrip.h"
+#include "CoreFrameResult.h"
 #include "RealClipSweep.h"
 #include "WallsBeforeChecks.h"
 
@@ -23,24 +24,8 @@
 
 namespace {
 
-struct Result {
-    bool diameter = false, imt = false, refused = false;
-    double diameterMm = 0, imtMm = 0;
-};
-
-template <class Core>
-Result measure(Core& core, const ImageARGB& image)
-{
-    CAR_ProcessedResults r;
-    const int code = int(core.algoImtProcess(image, r));
-    Result out;
-    out.refused = code == int(AlgoImtRoiCutsWall);
-    out.diameter = code == 0 && core.diameterValid;
-    out.imt = code == 0 && core.farImtValid;
-    out.diameterMm = core.diameterMm;
-    out.imtMm = core.farImt;
-    return out;
-}
+using carotid_table::FrameResult;
+using carotid_table::measureFrame;
 
 // The rule that gave a wall up ("-": none, the wall kept or too few points for a line).
 const char* ruleName(CarotidWallDetection::WallRule rule)
@@ -89,7 +74,7 @@ int main(int argc, char** argv)
     const int frames = codecs::decodeFile(clip.c_str(), [&](const cv::Mat& bgra) {
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
         for (size_t i = 0; i < regions.size(); ++i) {
-            const Result ra = measure(a[i], image), rc = measure(c[i], image);
+            const FrameResult ra = measureFrame(a[i], image), rc = measureFrame(c[i], image);
             Row& row = rows[i];
             row.a += ra.diameter;
             row.c += rc.diameter;
