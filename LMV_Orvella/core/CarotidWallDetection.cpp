@@ -903,11 +903,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 if (profile.darkBefore(step(edge), echoSpan, wallDepth, minDarkRun))
                     seen.beyond = seen.beyondEdge;
                 // A near wall's faint intima may lie deeper than a thin far IMT (a double line, a
-            // media as dark as the lumen just in front of its echo): read over an intima-media
-            // band too.
-            seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth)
-                                || (!farWall && farImtKnown && layerDepth < band
-                                    && profile.layerBefore(step(edge), echoSpan, band));
+                // media as dark as the lumen just in front of its echo): read over an intima-media
+                // band too.
+                seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth)
+                                    || (!farWall && farImtKnown && layerDepth < band
+                                        && profile.layerBefore(step(edge), echoSpan, band));
             }
             // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
             // between its edges may be an echo in front of the wall (crossing the lumen, or along it)

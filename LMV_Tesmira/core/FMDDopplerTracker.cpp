@@ -61,8 +61,8 @@ constexpr int kMarkFringe = 2;
 
 // Whether the pixel (c, r) lies on a coloured mark or its fringe: a coloured pixel among those
 // around it, every second one up to kMarkFringe away (a mark's colour, kept at half the
-// resolution, covers at least two pixels each way). Branchless: it is asked for every pixel the
-// envelope would take.
+// resolution, covers at least two pixels each way). Asked once for each column's first bright
+// row, and again for each row found past a mark.
 bool onMark(const ImageARGB& image, int c, int r)
 {
     bool coloured = false;
