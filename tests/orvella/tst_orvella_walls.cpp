@@ -99,6 +99,8 @@ private slots:
     void lumenBeyondPairsAcrossLumen();
     void faintWallBeforeADarkLayer_data();
     void faintWallBeforeADarkLayer();
+    void farBandBeforeADarkLayer_data();
+    void farBandBeforeADarkLayer();
     void darkNearMediaCutByTheRegion_data();
     void darkNearMediaCutByTheRegion();
     void lumenBeyondHalfTheLine_data();
@@ -796,6 +798,62 @@ void TestOrvellaWalls::lumenBeyondPairsAcrossLumen()
     const float imt = diameter > 0.f ? float(w.farMA - w.farLI) / 10.f : 0.f;
     const QString differs = diameterAndFarImt(det, m, diameter, imt);
     QVERIFY2(differs.isEmpty(), qPrintable(differs));
+}
+
+void TestOrvellaWalls::farBandBeforeADarkLayer_data()
+{
+    // The reference near wall (near MA 60, near LI 68) over a lumen of grey 20 under noise of +-3;
+    // the far echo `rows` rows of grey 220 from row 130 with lumen on both sides of it, the far
+    // wall's own edges below the region, whose bottom edge lies 10 rows beyond the echo. Read at
+    // `calibration` px/mm.
+    QTest::addColumn<float>("calibration");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("band"); // a far wall's band (else a line: an echo in the lumen)
+    // A far wall of one band, its intima-media not seen, a layer as dark as the lumen beyond it up
+    // to the border: the near MA to the band's face.
+    QTest::newRow("band 0.7 mm, 10 px/mm") << 10.f << 7 << true;
+    QTest::newRow("band 0.5 mm, 13.5 px/mm") << 13.5f << 7 << true;
+    // The same echo as thin as a line (a streak, a reverberation): an echo in the lumen, the far
+    // wall beyond the border.
+    QTest::newRow("line 0.2 mm, 10 px/mm") << 10.f << 2 << false;
+    QTest::newRow("line 0.4 mm, 10 px/mm") << 10.f << 4 << false;
+    QTest::newRow("line 0.3 mm, 13.5 px/mm") << 13.5f << 4 << false;
+}
+
+// A far echo with lumen in front of it and a layer as dark as the lumen beyond it up to the
+// region's edge: an echo in the lumen where it is a line, the far wall where it is a band. Only the
+// echo's thickness tells them apart, and no reading of it yet holds on the phantom tables (a cut
+// wall's intima before a dark media reads as thick), so the band is still given up: known fault.
+void TestOrvellaWalls::farBandBeforeADarkLayer()
+{
+    QFETCH(float, calibration);
+    QFETCH(int, rows);
+    QFETCH(bool, band);
+    BModeWalls w;
+    w.noise = 3;
+    w.farLI = 182;
+    w.farMA = 190;
+    w.echoRow = 130;
+    w.echoRows = rows;
+    w.echo = w.adventitia;
+    const auto pixels = makeBMode(w);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(calibration), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(130 + rows + 10 - 40), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    if (band) {
+        QEXPECT_FAIL("", "a far band with a layer as dark as the lumen beyond it is given up as an echo in the lumen",
+                     Abort);
+        QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::None));
+        const float diameter = (130.f - float(w.nearMA)) / calibration;
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    } else {
+        QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::LumenOnBothSides));
+        QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+        QCOMPARE(m.results.diameter, OrvellaNull);
+    }
 }
 
 void TestOrvellaWalls::darkNearMediaCutByTheRegion_data()
