@@ -69,6 +69,9 @@ struct ColumnWall {
     // A layer brighter than the lumen lies in front of the outer edge's echo, as deep as the far
     // IMT once known: the wall's intima-media, however faint.
     bool layerInFront = false;
+    // And that layer runs all the way up to the echo, nothing as dark as the lumen in it: the
+    // wall's own intima-media.
+    bool layerUpToTheEcho = false;
     // The column shows lumen enough before its first edge to tell what lies beyond its echo.
     bool lumenSeen = false;
 };
@@ -281,6 +284,22 @@ public:
             }
         }
         return n > 0 && sum / n > double(m_upperMiddle) + 2.0;
+    }
+
+    // The samples from `width` before `at` up to where the echo that begins there brightens them,
+    // less the smoothing at either end, hold none as dark as the lumen clear of the edge: a layer
+    // all the way to the echo, with no lumen between them, however faint.
+    bool layerThrough(int at, int width) const
+    {
+        const int from = std::max(0, at - width + m_half + 1), to = at - m_half - 1;
+        if (to <= from)
+            return false;
+        for (int j = from; j < to; ++j) {
+            const float g = grey(j);
+            if (!(g > m_darkMiddle))
+                return false;
+        }
+        return true;
     }
 
     // What lies beyond the echo that begins at the edge `edge`, up to the border.
@@ -751,6 +770,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         c.pair = first != outer;
         c.echoInFront = c.pair && seen.echoInFront;
         c.layerInFront = seen.layerInFront;
+        c.layerUpToTheEcho = seen.layerUpToTheEcho;
         c.lumenSeen = seen.lumenSeen;
         columnsMA.push_back(c);
     };
@@ -908,6 +928,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth)
                                     || (!farWall && farImtKnown && layerDepth < band
                                         && profile.layerBefore(step(edge), echoSpan, band));
+                seen.layerUpToTheEcho = seen.layerInFront && profile.layerThrough(step(edge), layerDepth);
             }
             // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
             // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
@@ -1001,7 +1022,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // border cuts: within an intima-media of the border, the near wall's taken as thick
             // as the far wall's once known. One whose echo ends inside the region, the tissue
             // beyond no darker than halfway to the lumen (a whole wall's adventitia), is not.
-            const int lone = c->beyondEdge == WallBeyond::Echo && c->echoEnds ? band : singleBand;
+            // Nor is one with a layer of its wall in front of it all the way up to its echo, as
+            // deep as the far IMT and nothing in it as dark as the lumen (a thick wall's
+            // intima-media before its MA; lumen lies in front of a cut wall's LI, whatever echo
+            // lies further in front): it is the wall's outer line, on the border only where its
+            // window leaves the region, as a pair's outer edge.
+            const int lone = c->layerUpToTheEcho ? reach
+                             : c->beyondEdge == WallBeyond::Echo && c->echoEnds ? band : singleBand;
             // A far pair whose first edge lies on the wall's LI line, with no lumen between its
             // edges, starts at the wall's face while its outer edges make no line along it: they
             // are echoes inside the wall or in the tissue beyond it (a band whose media is not

@@ -46,8 +46,10 @@ constexpr double Tolerance = 0.1; // mm, diameter and far IMT
 // as the lumen beyond it, and a far wall of one bright band (its intima, media and adventitia as
 // bright), with tissue below it or, on half the clips, a layer as dark as the lumen: no far IMT is
 // ever found.
+// ThickWall: walls of 1.4 mm IMT, their regions' edges 0.9 to 1.2 mm beyond each MA line (inside the
+// adventitia or just past it), as thickWallClips() varies what lies there (see wallKindName()).
 enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia, ParallelEchoes, BrightBand,
-                     DoubleLineOverBand };
+                     DoubleLineOverBand, ThickWall };
 
 inline const char* anatomyName(Anatomy a)
 {
@@ -60,6 +62,21 @@ inline const char* anatomyName(Anatomy a)
     case Anatomy::ParallelEchoes: return "echoes along the walls";
     case Anatomy::BrightBand: return "one bright band";
     case Anatomy::DoubleLineOverBand: return "double line over a dark layer, far band";
+    case Anatomy::ThickWall: return "thick walls";
+    }
+    return "";
+}
+
+// The thick walls' kinds: what lies in front of and beyond each wall's MA line.
+constexpr int ThickWallKinds = 5;
+inline const char* wallKindName(int kind)
+{
+    switch (kind) {
+    case 0: return "adventitia 0.6 mm, tissue";
+    case 1: return "bright adventitia 1.2 mm";
+    case 2: return "faint near intima";
+    case 3: return "thin adventitia, a dark layer beyond the near wall";
+    case 4: return "faint near intima, bright adventitia 1.2 mm";
     }
     return "";
 }
@@ -147,6 +164,7 @@ struct ClipCase {
     // ParallelEchoes: the near wall's reverberation this far below its LI, a streak this far above
     // the far LI (mm; 0: none), both at echoDb.
     double nearEchoMm = 0, farEchoMm = 0, echoDb = -20;
+    int wallKind = 0; // ThickWall: what lies about the walls (wallKindName())
 
     std::string name() const
     {
@@ -155,6 +173,8 @@ struct ClipCase {
         if (anatomy == Anatomy::ParallelEchoes)
             std::snprintf(extra, sizeof extra, ", D %g mm, reverberation %g mm, streak %g mm, %g dB", diameterMm,
                           nearEchoMm, farEchoMm, echoDb);
+        else if (anatomy == Anatomy::ThickWall)
+            std::snprintf(extra, sizeof extra, ", %s", wallKindName(wallKind));
         else if (obliqueEchoes > 0 || diameterMm > 0)
             std::snprintf(extra, sizeof extra, ", D %g mm, %d oblique echo%s", diameterMm, obliqueEchoes,
                           obliqueEchoes == 1 ? "" : "es");
@@ -241,6 +261,21 @@ inline phantom::Params paramsOf(const ClipCase& c)
         if (int(c.pxPerMm + c.tiltDeg + c.degraded) % 2)
             p.farGapDb = -46.0;
         break;
+    case Anatomy::ThickWall:
+        p.nearImtMm = p.farImtMm = 1.4;
+        p.seed += uint32_t(c.wallKind * 211);
+        if (c.wallKind == 1 || c.wallKind == 4) {
+            p.adventitiaMm = 1.2;
+            p.mediaDb = -30.0;
+        }
+        if (c.wallKind == 2 || c.wallKind == 4)
+            p.nearIntimaDb = -30.0;
+        if (c.wallKind == 3) {
+            p.adventitiaMm = 0.35;
+            p.nearGapDb = -46.0;
+            p.nearFasciaGapMm = 1.5;
+        }
+        break;
     }
     const Degraded degraded = degradations(c.frames)[size_t(c.degraded)];
     p.degradation = degraded.degradation;
@@ -267,6 +302,8 @@ struct RegionSpec {
     double topMm = 0, bottomMm = 0;
     bool cutsNear = false, cutsFar = false;
     bool shortOfMa = false;
+    // Holding both walls: the edges beyond the walls' MA lines rather than their outer lines.
+    bool beyondMa = false;
     // Turned with the walls (else its edges run along the image rows, the room beyond a wall
     // counted where the wall comes nearest to them).
     bool turned = true;
@@ -282,6 +319,14 @@ inline std::vector<RegionSpec> regionSpecs(const ClipCase& clip = ClipCase())
         std::snprintf(text, sizeof text, "%.2g mm beyond", mm);
         specs.push_back({text, mm, mm, false, false});
     }
+    if (clip.anatomy == Anatomy::ThickWall)
+        for (double mm : {0.9, 1.2}) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.2g mm beyond MA", mm);
+            RegionSpec r{text, mm, mm, false, false};
+            r.beyondMa = true;
+            specs.push_back(r);
+        }
     for (double mm : {0.3, 0.5, 0.7}) {
         char text[40];
         std::snprintf(text, sizeof text, "top %.1f mm into", mm);
@@ -387,6 +432,25 @@ inline std::vector<ClipCase> bandClips(int frames)
     return clips;
 }
 
+// Walls of 1.4 mm IMT at 8 and 13.5 px/mm, level and tilted 5 degrees, of every kind.
+inline std::vector<ClipCase> thickWallClips(int frames)
+{
+    std::vector<ClipCase> clips;
+    for (double ppm : {8.0, 13.5})
+        for (double tilt : {0.0, 5.0})
+            for (int kind = 0; kind < ThickWallKinds; ++kind) {
+                ClipCase c;
+                c.anatomy = Anatomy::ThickWall;
+                c.pxPerMm = ppm;
+                c.tiltDeg = tilt;
+                c.farImtMm = 1.4;
+                c.wallKind = kind;
+                c.frames = frames;
+                clips.push_back(c);
+            }
+    return clips;
+}
+
 // Signed distance (px, positive downwards across the walls) of a line from the point (x, y).
 inline double across(const phantom::WallLine& line, double x, double y, double cosTilt)
 {
@@ -412,8 +476,8 @@ inline RegionAcross regionAcross(const phantom::BModePhantom& ph, const RegionSp
     double nearOut = 1e9, farOut = -1e9, nearLI = 0, farLI = 0, nearMA = 0, farMA = 0;
     for (int f = 0; f < frames; ++f) {
         const phantom::FrameTruth t = ph.truth(f);
-        nearOut = std::min(nearOut, across(t.nearAdventitiaOut, g.x, g.y0, g.cosTilt));
-        farOut = std::max(farOut, across(t.farAdventitiaOut, g.x, g.y0, g.cosTilt));
+        nearOut = std::min(nearOut, across(spec.beyondMa ? t.nearMA : t.nearAdventitiaOut, g.x, g.y0, g.cosTilt));
+        farOut = std::max(farOut, across(spec.beyondMa ? t.farMA : t.farAdventitiaOut, g.x, g.y0, g.cosTilt));
         nearLI += across(t.nearLI, g.x, g.y0, g.cosTilt) / frames;
         farLI += across(t.farLI, g.x, g.y0, g.cosTilt) / frames;
         nearMA += across(t.nearMA, g.x, g.y0, g.cosTilt) / frames;

@@ -103,6 +103,8 @@ private slots:
     void farBandBeforeADarkLayer();
     void darkNearMediaCutByTheRegion_data();
     void darkNearMediaCutByTheRegion();
+    void thickWallsOuterLineNearTheBorder_data();
+    void thickWallsOuterLineNearTheBorder();
     void lumenBeyondHalfTheLine_data();
     void lumenBeyondHalfTheLine();
     void lumenBeyondWhereTheLumenShows_data();
@@ -917,6 +919,61 @@ void TestOrvellaWalls::darkNearMediaCutByTheRegion()
     } else {
         QCOMPARE(int(det.lastNearWall), int(AlgoWallOnBorder));
         QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
+        QCOMPARE(m.results.diameter, OrvellaNull);
+    }
+}
+
+void TestOrvellaWalls::thickWallsOuterLineNearTheBorder_data()
+{
+    // Walls 1.4 mm thick at 10 px/mm (near MA 54, near LI 68, far LI 130, far MA 144) over a lumen
+    // of grey 20; the near intima-media faint (grey `nearMedia`), so that most near columns show
+    // only the MA's edge, the far one of grey 120. Beyond each MA the adventitia runs on to the
+    // image's edge, or `adventitiaRows` rows of it and tissue beyond. The region's edges `room`
+    // rows beyond each MA (negative: the top edge inside the near media).
+    QTest::addColumn<int>("nearMedia");
+    QTest::addColumn<int>("adventitiaRows");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<float>("diameter"); // 0: none, the near wall on the border
+    QTest::newRow("faint near intima-media, 0.9 mm beyond each MA") << 60 << 0 << 9 << 9.0f;
+    QTest::newRow("faint near intima-media, tissue beyond 0.5 mm of adventitia, 0.9 mm beyond each MA")
+        << 60 << 5 << 9 << 9.0f;
+    QTest::newRow("fainter near intima-media, 0.7 mm beyond each MA") << 45 << 0 << 7 << 9.0f;
+    QTest::newRow("faint near intima-media, 1.2 mm beyond each MA") << 60 << 0 << 12 << 9.0f;
+    // Its LI 1.1 mm from the border, the lumen just in front of it: a cut wall.
+    QTest::newRow("faint near intima-media, top 0.3 mm inside the near MA") << 60 << 0 << -3 << 0.f;
+}
+
+// Once a far IMT of 1.4 mm is known, a lone near edge within that distance of the region's border
+// may be the LI of a wall the border cuts in its media. A thick near wall's MA found alone (its
+// faint intima under the first-edge ratio), its intima-media in front of it up to its echo, is the
+// wall's outer line with its adventitia beyond: the wall stays, however near the border. The LI of
+// a cut wall, the lumen just in front of it, is still a cut wall.
+void TestOrvellaWalls::thickWallsOuterLineNearTheBorder()
+{
+    QFETCH(int, nearMedia);
+    QFETCH(int, adventitiaRows);
+    QFETCH(int, room);
+    QFETCH(float, diameter);
+    BModeWalls w;
+    w.noise = 3;
+    w.nearMA = 54;
+    w.farMA = 144;
+    w.nearMedia = nearMedia;
+    w.adventitiaRows = adventitiaRows;
+    const auto pixels = makeBMode(w);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    const int top = 54 - room, bottom = 144 + std::max(room, 9);
+    QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QVERIFY2(det.farImtValid && std::fabs(m.results.imt - 1.4f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    if (diameter > 0.f) {
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
+                 qPrintable(QStringLiteral("diameter %1, near wall %2").arg(double(det.diameterMm)).arg(int(det.lastNearWall))));
+    } else {
+        QCOMPARE(int(det.lastNearWall), int(AlgoWallOnBorder));
+        QVERIFY(!det.diameterValid);
         QCOMPARE(m.results.diameter, OrvellaNull);
     }
 }

@@ -17,7 +17,7 @@
 // (bandMargins() below, nothing else); --show: the first frame of
 // each clip with its regions, as a PNG; --dump: every frame's results of (c), one line each, to
 // compare two builds of the plug-in's core (then (a)'s results, and the codes (c)'s wall searches
-// ended with); --only: the one clip of that name. --anatomy: one kind of artery (0 to 4, or 7) only; --classify: why each
+// ended with); --only: the one clip of that name. --anatomy: one kind of artery (0 to 4, 7, or 8: the thick walls) only; --classify: why each
 // region holding both walls misses "a diameter on 99 % of the frames within 0.1 mm of the truth, the
 // far IMT too" (below); --threshold: both cores with the first-edge ratios of that sensitivity (1 to
 // 100) instead of those of a fresh start. Not a test: it takes minutes.
@@ -567,6 +567,14 @@ int main(int argc, char** argv)
                     c.frames = frames;
                     clips.push_back(c);
                 }
+    // The thick walls (--anatomy 8 only): clean, blurred, under speckle and under noise.
+    if (only == int(Anatomy::ThickWall))
+        for (const ClipCase& t : thickWallClips(frames))
+            for (int d : {0, 3, 4, 5}) {
+                ClipCase c = t;
+                c.degraded = d;
+                clips.push_back(c);
+            }
     if (only <= 0 && !parallelOnly)
         for (const ClipCase& e : echoClips(frames))
             for (int d = realOnly ? FirstRealClip : 0; d < degradedCount; ++d) {
