@@ -1138,8 +1138,8 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
         const AlgoWallError e = algoImtProcessNear(image, nearOut);
         lastNearWall = e;
-        // Without a near wall the lumen, if any, lies in front of the far wall up to the region's
-        // near border: the far wall's results stand only where it does.
+        // Without a near wall the lumen, if any, lies in front of the far wall: the far wall's
+        // results stand only where it does.
         const LumenReading lumen = readLumen(image, nearOut, e, farOut, d);
         if (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen)) {
             // Two echoes with no lumen between them, or a far wall with tissue in front of it, are
@@ -1240,7 +1240,8 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     const int reach = farWallParams.kernelHalf + 1;
     constexpr int Stride = 2; // rows between samples
     // The lines facing the lumen: the LI where the wall has one, else its MA. Without a near wall
-    // the space in front of the far wall runs up to the region's near border.
+    // the space in front of the far wall is read over the far half: a lumen lies against the far
+    // wall, while the near half may hold a wall given up and the tissue beyond it.
     const bool nearLine = nearWall <= AlgoWallOnlyMA;
     const bool nearLI = nearWall == AlgoWallFound, farLI = farWall == AlgoWallFound;
     const double nearInB = nearLI ? nearOut.lineLIIntercept : nearOut.lineMAIntercept;
@@ -1265,6 +1266,7 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     for (int s = 0; s < samples; ++s) {
         const int i = Stride * s;
         const double shift = drift * i;
+        const bool inFront = nearLine || i >= length / 2;
         for (int k = 0; k < columns; ++k) {
             const int col = k * step;
             const int x = r.x + int(col - shift), y = m_columnRows[size_t(k)] + i;
@@ -1281,7 +1283,7 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
                     lines.farIn = farInB + farInM * x - reach;
                     lines.farBeyond = farOut.lineMAIntercept + double(farOut.lineMASlope) * x + reach;
                 }
-                zone = y > lines.nearIn && y < lines.farIn ? Between
+                zone = inFront && y > lines.nearIn && y < lines.farIn ? Between
                        : y < lines.nearBeyond             ? BeyondNear
                        : y > lines.farBeyond              ? BeyondFar
                        : y >= lines.farBeyond - reach     ? FarEcho
