@@ -1223,7 +1223,7 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
                                                                    const IMTOutParams& farOut,
                                                                    AlgoWallError farWall) const
 {
-    enum Zone { Between, BeyondNear, BeyondFar, FarEcho, None };
+    enum Zone { Between, BeyondNear, BeyondFar, FarEcho, FarHalfFront, None };
     LumenReading reading;
     // Scan lines as the wall searches run them, from the near half's top across both halves.
     const ROI_int& r = nearWallParams.roi;
@@ -1240,8 +1240,8 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     const int reach = farWallParams.kernelHalf + 1;
     constexpr int Stride = 2; // rows between samples
     // The lines facing the lumen: the LI where the wall has one, else its MA. Without a near wall
-    // the space in front of the far wall is read over the far half: a lumen lies against the far
-    // wall, while the near half may hold a wall given up and the tissue beyond it.
+    // the space in front of the far wall runs up to the region's near border, and is read over the
+    // far half apart too.
     const bool nearLine = nearWall <= AlgoWallOnlyMA;
     const bool nearLI = nearWall == AlgoWallFound, farLI = farWall == AlgoWallFound;
     const double nearInB = nearLI ? nearOut.lineLIIntercept : nearOut.lineMAIntercept;
@@ -1249,9 +1249,9 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     const double farInB = farLI ? farOut.lineLIIntercept : farOut.lineMAIntercept;
     const double farInM = farLI ? farOut.lineLISlope : farOut.lineMASlope;
     // Greys are whole levels 0 to 255: each zone's quantiles come from its histogram.
-    std::array<std::array<int, 256>, 4> histogram{};
+    std::array<std::array<int, 256>, 5> histogram{};
     // Filled four ways in turn: runs of one grey (a dark lumen) would wait on one counter.
-    std::array<std::array<std::array<int, 256>, 4>, 4> partial{};
+    std::array<std::array<std::array<int, 256>, 5>, 4> partial{};
     int columns = 0;
     for (int col = 0; col < scanWidth; col += step)
         ++columns;
@@ -1266,7 +1266,7 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     for (int s = 0; s < samples; ++s) {
         const int i = Stride * s;
         const double shift = drift * i;
-        const bool inFront = nearLine || i >= length / 2;
+        const bool farHalf = !nearLine && i >= length / 2;
         for (int k = 0; k < columns; ++k) {
             const int col = k * step;
             const int x = r.x + int(col - shift), y = m_columnRows[size_t(k)] + i;
@@ -1283,12 +1283,14 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
                     lines.farIn = farInB + farInM * x - reach;
                     lines.farBeyond = farOut.lineMAIntercept + double(farOut.lineMASlope) * x + reach;
                 }
-                zone = inFront && y > lines.nearIn && y < lines.farIn ? Between
+                zone = y > lines.nearIn && y < lines.farIn ? Between
                        : y < lines.nearBeyond             ? BeyondNear
                        : y > lines.farBeyond              ? BeyondFar
                        : y >= lines.farBeyond - reach     ? FarEcho
                                                           : None;
             }
+            if (zone == Between && farHalf)
+                ++partial[size_t(k & 3)][size_t(FarHalfFront)][size_t(image.grey(x, y))];
             if (zone != None) {
                 ++partial[size_t(k & 3)][size_t(zone)][size_t(image.grey(x, y))];
                 m_columnZones[size_t(k)] |= 1 << zone;
@@ -1296,11 +1298,12 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
         }
     }
     for (const auto& part : partial)
-        for (size_t z = 0; z < 4; ++z)
+        for (size_t z = 0; z < 5; ++z)
             for (size_t g = 0; g < 256; ++g)
                 histogram[z][g] += part[z][g];
-    LumenReading::Zone* zones[4] = {&reading.between, &reading.beyondNear, &reading.beyondFar, &reading.farEcho};
-    for (int z = 0; z < 4; ++z) {
+    LumenReading::Zone* zones[5] = {&reading.between, &reading.beyondNear, &reading.beyondFar, &reading.farEcho,
+                                    &reading.farHalfFront};
+    for (int z = 0; z < 5; ++z) {
         const std::array<int, 256>& counts = histogram[size_t(z)];
         LumenReading::Zone& out = *zones[z];
         for (int count : counts)
@@ -1350,11 +1353,16 @@ bool CarotidWallDetection::lumenInFrontOfFarWall(const LumenReading& reading)
     // an artery, its far wall an echo in the tissue); a lumen lies far below at least one of them.
     // Tissue beyond a wall as dark as the lumen (a dark layer) leaves the echo to tell, and zones
     // not read tell nothing.
-    const LumenReading::Zone& front = reading.between;
-    if (front.samples == 0 || !reading.read(reading.beyondFar) || !reading.read(reading.farEcho))
+    // Read up to the near border and over the far half alone, both show tissue: up to the border
+    // a near wall given up and the tissue beyond it may outweigh the lumen, over the far half an
+    // echo along the wall in front of it a thin lumen.
+    if (!reading.read(reading.beyondFar) || !reading.read(reading.farEcho))
         return true;
-    return !(front.median > TissueInFrontShare * reading.beyondFar.median
-             && front.median > EchoInFrontShare * reading.farEcho.median);
+    const auto tissue = [&reading](const LumenReading::Zone& front) {
+        return front.samples > 0 && front.median > TissueInFrontShare * reading.beyondFar.median
+               && front.median > EchoInFrontShare * reading.farEcho.median;
+    };
+    return !(tissue(reading.between) && tissue(reading.farHalfFront));
 }
 
 float CarotidWallDetection::diameterFir(const std::vector<float>& buffer)
