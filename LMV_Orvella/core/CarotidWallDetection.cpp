@@ -37,6 +37,13 @@ constexpr int LumenSamplesMin = 3;
 // beyond the adventitia that is about as dark as the lumen does not.
 constexpr float BorderInWallShare = 0.1f;
 constexpr int ListReserve = 30; // about 30 scan columns per wall
+// What lies in front of a far wall found with no near wall is tissue where its median grey reaches
+// these shares of the tissue's beyond the wall and of the wall's echo. A lumen's lies far below the
+// tissue's (a real clip's 0 to 2 against 49 to 85; phantoms' at most a third), or, over a layer as
+// dark as the lumen beyond the wall, below a fifth of the echo's; tissue under an artery stands at
+// more than half the tissue's beyond and a third of the echo's.
+constexpr float TissueInFrontShare = 0.4f;
+constexpr float EchoInFrontShare = 0.25f;
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
@@ -1158,10 +1165,13 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
         const AlgoWallError e = algoImtProcessNear(image, nearOut);
         lastNearWall = e;
-        if (e <= AlgoWallOnlyMA
-            && !lumenBetweenWalls(readLumen(image, nearOut, e, farOut, d))) {
-            // Two echoes with no lumen between them are no vessel: nothing of this frame is
-            // measured, and its far IMT steers no later near wall.
+        // Without a near wall the lumen, if any, lies in front of the far wall: the far wall's
+        // results stand only where it does.
+        const LumenReading lumen = readLumen(image, nearOut, e, farOut, d);
+        if (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen)) {
+            // Two echoes with no lumen between them, or a far wall with tissue in front of it, are
+            // no vessel: nothing of this frame is measured, and its far IMT steers no later near
+            // wall.
             results.clear();
             farImt = heldFarImt;
             farImtValid = false;
@@ -1240,7 +1250,7 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
                                                                    const IMTOutParams& farOut,
                                                                    AlgoWallError farWall) const
 {
-    enum Zone { Between, BeyondNear, BeyondFar, None };
+    enum Zone { Between, BeyondNear, BeyondFar, FarEcho, FarHalfFront, None };
     LumenReading reading;
     // Scan lines as the wall searches run them, from the near half's top across both halves.
     const ROI_int& r = nearWallParams.roi;
@@ -1256,16 +1266,19 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     const int step = std::max(1, nearWallParams.scanStep);
     const int reach = farWallParams.kernelHalf + 1;
     constexpr int Stride = 2; // rows between samples
-    // The lines facing the lumen: the LI where the wall has one, else its MA.
+    // The lines facing the lumen: the LI where the wall has one, else its MA. Without a near wall
+    // the space in front of the far wall runs up to the region's near border, and is read over the
+    // far half apart too.
+    const bool nearLine = nearWall <= AlgoWallOnlyMA;
     const bool nearLI = nearWall == AlgoWallFound, farLI = farWall == AlgoWallFound;
     const double nearInB = nearLI ? nearOut.lineLIIntercept : nearOut.lineMAIntercept;
     const double nearInM = nearLI ? nearOut.lineLISlope : nearOut.lineMASlope;
     const double farInB = farLI ? farOut.lineLIIntercept : farOut.lineMAIntercept;
     const double farInM = farLI ? farOut.lineLISlope : farOut.lineMASlope;
     // Greys are whole levels 0 to 255: each zone's quantiles come from its histogram.
-    std::array<std::array<int, 256>, 3> histogram{};
+    std::array<std::array<int, 256>, 5> histogram{};
     // Filled four ways in turn: runs of one grey (a dark lumen) would wait on one counter.
-    std::array<std::array<std::array<int, 256>, 3>, 4> partial{};
+    std::array<std::array<std::array<int, 256>, 5>, 4> partial{};
     int columns = 0;
     for (int col = 0; col < scanWidth; col += step)
         ++columns;
@@ -1280,6 +1293,7 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     for (int s = 0; s < samples; ++s) {
         const int i = Stride * s;
         const double shift = drift * i;
+        const bool farHalf = !nearLine && i >= length / 2;
         for (int k = 0; k < columns; ++k) {
             const int col = k * step;
             const int x = r.x + int(col - shift), y = m_columnRows[size_t(k)] + i;
@@ -1290,16 +1304,20 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
                 ColumnLines& lines = m_columnLines[size_t(k)];
                 if (lines.x != x) {
                     lines.x = x;
-                    lines.nearBeyond = nearOut.lineMAIntercept + double(nearOut.lineMASlope) * x - reach;
-                    lines.nearIn = nearInB + nearInM * x + reach;
+                    lines.nearBeyond = nearLine ? nearOut.lineMAIntercept + double(nearOut.lineMASlope) * x - reach
+                                                : -HUGE_VAL;
+                    lines.nearIn = nearLine ? nearInB + nearInM * x + reach : -HUGE_VAL;
                     lines.farIn = farInB + farInM * x - reach;
                     lines.farBeyond = farOut.lineMAIntercept + double(farOut.lineMASlope) * x + reach;
                 }
                 zone = y > lines.nearIn && y < lines.farIn ? Between
                        : y < lines.nearBeyond             ? BeyondNear
                        : y > lines.farBeyond              ? BeyondFar
+                       : y >= lines.farBeyond - reach     ? FarEcho
                                                           : None;
             }
+            if (zone == Between && farHalf)
+                ++partial[size_t(k & 3)][size_t(FarHalfFront)][size_t(image.grey(x, y))];
             if (zone != None) {
                 ++partial[size_t(k & 3)][size_t(zone)][size_t(image.grey(x, y))];
                 m_columnZones[size_t(k)] |= 1 << zone;
@@ -1307,11 +1325,12 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
         }
     }
     for (const auto& part : partial)
-        for (size_t z = 0; z < 3; ++z)
+        for (size_t z = 0; z < 5; ++z)
             for (size_t g = 0; g < 256; ++g)
                 histogram[z][g] += part[z][g];
-    LumenReading::Zone* zones[3] = {&reading.between, &reading.beyondNear, &reading.beyondFar};
-    for (int z = 0; z < 3; ++z) {
+    LumenReading::Zone* zones[5] = {&reading.between, &reading.beyondNear, &reading.beyondFar, &reading.farEcho,
+                                    &reading.farHalfFront};
+    for (int z = 0; z < 5; ++z) {
         const std::array<int, 256>& counts = histogram[size_t(z)];
         LumenReading::Zone& out = *zones[z];
         for (int count : counts)
@@ -1351,6 +1370,26 @@ bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
         if (reading.read(*beyond) && beyond->median < lumen.low)
             return false;
     return true;
+}
+
+// With no near wall, a lumen in front of the far wall: that space is far darker than the wall's
+// echo, or than the tissue beyond the wall.
+bool CarotidWallDetection::lumenInFrontOfFarWall(const LumenReading& reading)
+{
+    // Tissue in front of the wall stands a good share of the way up to both (the region lies under
+    // an artery, its far wall an echo in the tissue); a lumen lies far below at least one of them.
+    // Tissue beyond a wall as dark as the lumen (a dark layer) leaves the echo to tell, and zones
+    // not read tell nothing.
+    // Read up to the near border and over the far half alone, both show tissue: up to the border
+    // a near wall given up and the tissue beyond it may outweigh the lumen, over the far half an
+    // echo along the wall in front of it a thin lumen.
+    if (!reading.read(reading.beyondFar) || !reading.read(reading.farEcho))
+        return true;
+    const auto tissue = [&reading](const LumenReading::Zone& front) {
+        return front.samples > 0 && front.median > TissueInFrontShare * reading.beyondFar.median
+               && front.median > EchoInFrontShare * reading.farEcho.median;
+    };
+    return !(tissue(reading.between) && tissue(reading.farHalfFront));
 }
 
 float CarotidWallDetection::diameterFir(const std::vector<float>& buffer)

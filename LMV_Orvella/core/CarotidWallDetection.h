@@ -51,7 +51,9 @@ public:
     // The greys of the space between the two walls found and of the tissue beyond each of them,
     // read on scan lines across the whole region; samples within the edge operator's reach of a
     // wall's line are left out. The walls' results (0: both lines, 1: the MA line only) say which
-    // line faces the lumen.
+    // line faces the lumen; with no near wall (2 and up) the space between runs from the region's
+    // near border, and its part in the far half is read apart. The far wall's echo is read over the
+    // edge operator's reach beyond its MA line.
     struct LumenReading {
         struct Zone {
             int samples = 0;
@@ -59,7 +61,7 @@ public:
             float low = NAN;    // the darkest twentieth of the zone's greys lies below this
             float median = NAN;
         };
-        Zone between, beyondNear, beyondFar;
+        Zone between, beyondNear, beyondFar, farEcho, farHalfFront;
         int columns = 0;
         // Beyond a wall, enough columns of the zone to tell what lies there.
         bool read(const Zone& beyond) const { return beyond.columns > 0 && 3 * beyond.columns >= columns; }
@@ -69,6 +71,10 @@ public:
     // False where the reading shows the lumen beyond a wall rather than between the walls. Unread
     // zones tell nothing.
     static bool lumenBetweenWalls(const LumenReading& reading);
+    // A far wall found with no near wall: false where the space in front of it, up to the region's
+    // near border and over the far half alike, is tissue, no darker than a share of the wall's
+    // echo and of the tissue beyond it. Unread zones tell nothing.
+    static bool lumenInFrontOfFarWall(const LumenReading& reading);
 
     // First-edge ratios of both walls from the screens' threshold (1 to 100).
     void algoSetEdgeRatios(int imtThreshold);

@@ -54,7 +54,8 @@ enum AlgoImtError {
     // wall on the top border costs the frame its diameter only: see lastNearWall.)
     AlgoImtRoiCutsWall = 7,
     // Both walls found, but most of what lies beyond one of them is darker than nearly all of the
-    // space between them: that space is no lumen, the region holds no vessel.
+    // space between them; or the far wall found alone, with tissue in front of it: that space is
+    // no lumen, the region holds no vessel.
     AlgoImtNoLumen = 8
 };
 

@@ -130,6 +130,105 @@ private slots:
         QVERIFY(CarotidWallDetection::lumenBetweenWalls(unread));
     }
 
+    void farWallAlone_data()
+    {
+        QTest::addColumn<std::function<int(int)>>("frame");
+        QTest::addColumn<bool>("lumen");
+        const int tissue = 70, echo = 220, lumen = 6;
+        // The far wall's LI at row 130, its MA at 138, its adventitia's echo up to row 146; no near
+        // wall in the region (rows 20 to 180).
+        QTest::newRow("a lumen in front of the far wall, tissue beyond")
+            << layers(tissue, {{0, 130, lumen}, {130, 138, 120}, {138, 146, echo}}) << true;
+        // Tissue beyond the wall as dark as the lumen: the echo tells.
+        QTest::newRow("a lumen in front, a layer as dark as the lumen beyond")
+            << layers(lumen, {{130, 138, 120}, {138, 146, echo}}) << true;
+        QTest::newRow("a lumen in front, a dark layer beyond, a faint echo")
+            << layers(lumen + 14, {{130, 138, 60}, {138, 146, 100}}) << true;
+        // The near wall given up: its echo and the dark layer beyond it lie in front of the far
+        // wall with the lumen.
+        QTest::newRow("the near wall's echo in front of the far wall")
+            << layers(tissue, {{0, 40, lumen}, {40, 48, echo}, {48, 130, lumen}, {130, 138, 120}, {138, 146, echo}})
+            << true;
+        // The region under an artery: its top edge in the lumen, the artery's far wall (rows 30 to
+        // 45), tissue, an echo in it taken for a far wall and brighter tissue beyond, as on the
+        // real clip.
+        QTest::newRow("tissue in front of an echo under the artery")
+            << layers(65, {{0, 30, lumen}, {30, 45, echo}, {130, 138, 100}, {138, 146, 150}, {146, 200, 110}}) << false;
+        QTest::newRow("darker tissue in front of a faint echo under the artery")
+            << layers(40, {{0, 45, lumen}, {45, 55, 120}, {130, 138, 60}, {138, 146, 75}, {146, 200, 50}}) << false;
+    }
+    // With no near wall, the space in front of the far wall up to the region's near border against
+    // the wall's echo and the tissue beyond it, on speckled frames with a known answer.
+    void farWallAlone()
+    {
+        QFETCH(std::function<int(int)>, frame);
+        QFETCH(bool, lumen);
+        const std::vector<uint32_t> pixels = layeredFrame(frame);
+        const ImageARGB image = viewOf(pixels, Side, Side);
+        CarotidWallDetection det;
+        det.orvellaInit();
+        det.algoSetCal(10.f);
+        QCOMPARE(det.algoSetROI(RoiValues{20, 20, 160, 160, 0}), AlgoImtSuccess);
+        IMTOutParams nearWall, farWall; // the near wall's lines unknown
+        farWall.lineLIIntercept = 130.f;
+        farWall.lineMAIntercept = 138.f;
+        farWall.lineLISlope = farWall.lineMASlope = 0.f;
+        for (AlgoWallError near : {AlgoWallNotFound, AlgoWallOnBorder}) {
+            const auto reading = det.readLumen(image, nearWall, near, farWall, AlgoWallFound);
+            QCOMPARE(reading.beyondNear.samples, 0);
+            QVERIFY(reading.read(reading.beyondFar) && reading.read(reading.farEcho));
+            QCOMPARE(CarotidWallDetection::lumenInFrontOfFarWall(reading), lumen);
+        }
+        // Nothing read beyond the wall nor on its echo tells nothing: the wall stays.
+        auto unread = det.readLumen(image, nearWall, AlgoWallNotFound, farWall, AlgoWallFound);
+        unread.beyondFar = unread.farEcho = CarotidWallDetection::LumenReading::Zone();
+        QVERIFY(CarotidWallDetection::lumenInFrontOfFarWall(unread));
+    }
+
+    void farWallAloneMeasured_data()
+    {
+        QTest::addColumn<std::function<int(int)>>("frame");
+        QTest::addColumn<bool>("lumen");
+        // The region (rows 20 to 180) with its top edge in the lumen: no near wall; a far wall of
+        // two lines (LI 130, MA 138), 0.8 mm, its adventitia's echo up to row 146.
+        QTest::newRow("a lumen in front of the far wall")
+            << layers(70, {{0, 130, 6}, {130, 138, 120}, {138, 146, 230}}) << true;
+        QTest::newRow("a lumen in front, a layer as dark as the lumen beyond")
+            << layers(6, {{130, 138, 120}, {138, 146, 230}}) << true;
+        // Under an artery: tissue in front of echoes of two lines taken for the far wall, brighter
+        // tissue beyond, as on the real clip.
+        QTest::newRow("tissue in front of the far wall")
+            << layers(65, {{130, 133, 170}, {133, 138, 110}, {138, 146, 170}, {146, 200, 110}}) << false;
+    }
+    // The whole frame: a far wall found with no near wall keeps its IMT over a lumen, and over
+    // tissue gives nothing and says why.
+    void farWallAloneMeasured()
+    {
+        QFETCH(std::function<int(int)>, frame);
+        QFETCH(bool, lumen);
+        const std::vector<uint32_t> pixels = layeredFrame(frame, 11);
+        const ImageARGB image = viewOf(pixels, Side, Side);
+        CarotidWallDetection det;
+        det.orvellaInit();
+        det.algoSetCal(10.f);
+        QCOMPARE(det.algoSetROI(RoiValues{20, 20, 160, 160, 0}), AlgoImtSuccess);
+        CAR_ProcessedResults r;
+        const AlgoImtError code = det.algoImtProcess(image, r);
+        QCOMPARE(det.lastFarWall, AlgoWallFound);
+        QVERIFY(det.lastNearWall > AlgoWallOnlyMA);
+        QVERIFY(!det.diameterValid);
+        if (lumen) {
+            QCOMPARE(code, AlgoImtSuccess);
+            QVERIFY(det.farImtValid);
+            QVERIFY2(std::fabs(r.imt - 0.8f) < 0.15f, qPrintable(QString::number(double(r.imt))));
+        } else {
+            QCOMPARE(code, AlgoImtNoLumen);
+            QVERIFY(!det.farImtValid);
+            QCOMPARE(r.imt, OrvellaNull);
+            QVERIFY(r.contourMA.empty() && std::isnan(r.angle));
+        }
+    }
+
     void realClip_data()
     {
         QTest::addColumn<RoiValues>("region");
@@ -146,10 +245,12 @@ private slots:
         QTest::newRow("across it, turned with it") << RoiValues{340, 203, 160, 135, 9} << true << 440;
         QTest::newRow("across it, further right") << RoiValues{340, 203, 160, 135, 0} << true << 300;
         QTest::newRow("across it, small, left") << RoiValues{300, 150, 120, 120, 0} << true << 400;
+        // A far IMT on frames where no near wall is found (354 and 355): the lumen lies in front.
+        QTest::newRow("across it, left, turned 4 degrees") << RoiValues{260, 195, 160, 135, 4} << true << 420;
     }
-    // The real recording (13.5 px/mm): a region with no lumen gives no diameter, nor anything else
-    // on a frame where both walls were found; a region across the artery loses no frame to the
-    // lumen.
+    // The real recording (13.5 px/mm): a region with no lumen gives no diameter and no IMT, nor
+    // anything else on a frame where both walls, or the far wall alone, were found; a region
+    // across the artery loses no frame to the lumen.
     void realClip()
     {
         QFETCH(RoiValues, region);
@@ -161,18 +262,21 @@ private slots:
         det.orvellaInit();
         det.algoSetCal(13.5f);
         QCOMPARE(det.algoSetROI(region), AlgoImtSuccess);
-        int withDiameter = 0, measuredBetweenWalls = 0, noLumen = 0;
+        int withDiameter = 0, measuredBetweenWalls = 0, withImt = 0, noLumen = 0;
         for (const cv::Mat& frame : frames) {
             CAR_ProcessedResults r;
             const AlgoImtError code = det.algoImtProcess(CarotidWallDetection::cvMatToImageARGB(frame), r);
             withDiameter += code == AlgoImtSuccess && det.diameterValid;
             measuredBetweenWalls += code == AlgoImtSuccess && det.lastNearWall <= AlgoWallOnlyMA;
+            withImt += code == AlgoImtSuccess && det.farImtValid;
             noLumen += code == AlgoImtNoLumen;
         }
         if (!lumen) {
             QCOMPARE(withDiameter, 0);
-            // Nothing measured wherever both walls were found: each of those frames says why.
+            // Nothing measured wherever both walls were found, nor where the far wall was found
+            // alone: each of those frames says why.
             QCOMPARE(measuredBetweenWalls, 0);
+            QCOMPARE(withImt, 0);
             QVERIFY(noLumen > 0);
         } else {
             QCOMPARE(noLumen, 0);
