@@ -30,7 +30,7 @@ QString missingReasonText(MissingReason reason)
             "No diameter and no IMT: the ROI's top edge runs through the near wall, and the far wall's intima was not found or does not match the wall's media-adventitia line.");
     case MissingReason::NoLumen:
         return QCoreApplication::translate("MissingReason",
-            "No measurement: no lumen between the two echoes found in the ROI. Beyond one of them lies a darker space, the artery's lumen. Place the ROI across the artery so that it holds both walls.");
+            "No measurement: no lumen found in the ROI. What lies in front of the far wall's echo is tissue, no darker than what lies around it; the artery's lumen is outside the ROI. Place the ROI across the artery so that it holds both walls.");
     case MissingReason::RoiOutsideImage:
         return QCoreApplication::translate("MissingReason",
             "No measurement: the ROI reaches beyond the image. Move it inside the picture.");

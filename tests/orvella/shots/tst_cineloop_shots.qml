@@ -367,7 +367,7 @@ Item {
 
         // The real brachial clip with the ROI laid under the artery (7.4 mm square centred at 400,
         // 335): its top edge crosses the far wall, tissue and a streak below. No diameter and no
-        // IMT, and the notice says no lumen lies between the echoes found.
+        // IMT, and the notice says no lumen lies in the ROI.
         function test_shots_no_lumen() {
             verify(cineloopFixture.loginAdmin())
             var screen = startRecording(cineloopFixture.realClip(),
