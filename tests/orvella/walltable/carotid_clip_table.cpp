@@ -9,8 +9,7 @@
 // --dump: every frame's results of both cores, one line each, to compare two builds frame by frame.
 // --draw: each frame (c) loses (of the regions named as the table names them, else of every region)
 // drawn into DIR (region_frame.png, three times the size), and each frame given by --frame whatever
-// the cores give: the turned region (its far half's scan lines' ends, the border between the
-// halves), the far lines of (a) (MA red, LI magenta) and of (c) where it keeps them (MA green, LI
+// the cores give: the turned region (the ends of its halves' scan lines, the far half brighter), the far lines of (a) (MA red, LI magenta) and of (c) where it keeps them (MA green, LI
 // cyan), the near MA line of (a) (orange); and one line per frame saying how far the region's
 // lower border lies beyond the far wall's face and where that wall's echo ends, in mm.
 // Not a test.
@@ -54,10 +53,10 @@ const char* ruleName(CarotidWallDetection::WallRule rule)
     return "?";
 }
 
-// The far half's scan lines as the wall search runs them: each column's samples, lumen side first.
-std::vector<std::vector<cv::Point>> farScanLines(const CarotidWallDetection& core)
+// A half's scan lines as the wall search runs them: each column's samples, from the half's top.
+std::vector<std::vector<cv::Point>> scanLines(const CarotidWallDetection& core, bool farWall)
 {
-    const ROI_int& r = core.farWallParams.roi;
+    const ROI_int& r = (farWall ? core.farWallParams : core.nearWallParams).roi;
     const double rad = core.roiAngle * 3.14159265358979323846 / 180.0;
     const double c = std::cos(rad), tanTheta = std::tan(rad);
     const int length = int(r.height * c);
@@ -142,34 +141,38 @@ std::string borderAgainstFarEcho(const ImageARGB& image, const std::vector<std::
     return text;
 }
 
-void drawFrame(const cv::Mat& bgra, const std::vector<std::vector<cv::Point>>& lines, const IMTOutParams& far,
+void drawFrame(const cv::Mat& bgra, const std::vector<std::vector<cv::Point>>& lines,
+               const std::vector<std::vector<cv::Point>>& nearLines, const IMTOutParams& far,
                const IMTOutParams& farC, const IMTOutParams& nearOut, const std::string& file)
 {
     constexpr int Scale = 3, Margin = 25;
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
-    for (const auto& line : lines)
-        for (const cv::Point& q : line) {
-            x0 = std::min(x0, q.x);
-            y0 = std::min(y0, q.y);
-            x1 = std::max(x1, q.x);
-            y1 = std::max(y1, q.y);
-        }
-    y0 -= (y1 - y0) + Margin; // the near half above
+    for (const auto* half : {&nearLines, &lines})
+        for (const auto& line : *half)
+            for (const cv::Point& q : line) {
+                x0 = std::min(x0, q.x);
+                y0 = std::min(y0, q.y);
+                x1 = std::max(x1, q.x);
+                y1 = std::max(y1, q.y);
+            }
     x0 = std::max(0, x0 - Margin);
-    y0 = std::max(0, y0);
+    y0 = std::max(0, y0 - Margin);
     x1 = std::min(bgra.cols - 1, x1 + Margin);
     y1 = std::min(bgra.rows - 1, y1 + Margin);
     const QImage frame(bgra.data, bgra.cols, bgra.rows, int(bgra.step[0]), QImage::Format_RGB32);
     QImage picture = frame.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1).scaled((x1 - x0 + 1) * Scale, (y1 - y0 + 1) * Scale);
     QPainter painter(&picture);
     const auto at = [&](double x, double y) { return QPointF((x - x0 + 0.5) * Scale, (y - y0 + 0.5) * Scale); };
-    painter.setPen(QPen(Qt::yellow, 1));
-    for (size_t k = 0; k + 1 < lines.size(); ++k) {
-        painter.drawLine(at(lines[k].front().x, lines[k].front().y), at(lines[k + 1].front().x, lines[k + 1].front().y));
-        painter.drawLine(at(lines[k].back().x, lines[k].back().y), at(lines[k + 1].back().x, lines[k + 1].back().y));
+    for (const auto* half : {&nearLines, &lines}) {
+        const auto& l = *half;
+        painter.setPen(QPen(half == &lines ? Qt::yellow : QColor(160, 160, 0), 1));
+        for (size_t k = 0; k + 1 < l.size(); ++k) {
+            painter.drawLine(at(l[k].front().x, l[k].front().y), at(l[k + 1].front().x, l[k + 1].front().y));
+            painter.drawLine(at(l[k].back().x, l[k].back().y), at(l[k + 1].back().x, l[k + 1].back().y));
+        }
+        painter.drawLine(at(l.front().front().x, l.front().front().y), at(l.front().back().x, l.front().back().y));
+        painter.drawLine(at(l.back().front().x, l.back().front().y), at(l.back().back().x, l.back().back().y));
     }
-    painter.drawLine(at(lines.front().front().x, lines.front().front().y), at(lines.front().back().x, lines.front().back().y));
-    painter.drawLine(at(lines.back().front().x, lines.back().front().y), at(lines.back().back().x, lines.back().back().y));
     const auto drawLine = [&](float intercept, float slope, const QColor& colour) {
         if (std::isnan(intercept) || std::isnan(slope))
             return;
@@ -235,13 +238,21 @@ int main(int argc, char** argv)
                 copy.algoImtProcessNear(image, nearA);
                 CarotidWallDetection copyC = c[i];
                 copyC.algoImtProcessFar(image, farC);
+                if (std::getenv("LMV_TRACE")) {
+                    CarotidWallDetection traced = c[i];
+                    CAR_ProcessedResults results;
+                    setenv("LMV_TRACE_WALL", "1", 1);
+                    std::fprintf(stderr, "TRACE frame %d %s\n", frame, regions[i].name.c_str());
+                    traced.algoImtProcess(image, results);
+                    unsetenv("LMV_TRACE_WALL");
+                }
             }
             const FrameResult ra = measureFrame(a[i], image), rc = measureFrame(c[i], image);
             if (drawn && ((ra.diameter && !rc.diameter)
                           || std::find(drawFrames.begin(), drawFrames.end(), frame) != drawFrames.end())) {
-                const auto lines = farScanLines(c[i]);
+                const auto lines = scanLines(c[i], true);
                 const std::string file = drawDir + "/" + std::to_string(i) + "_" + std::to_string(frame) + ".png";
-                drawFrame(bgra, lines, farA, farC, nearA, file);
+                drawFrame(bgra, lines, scanLines(c[i], false), farA, farC, nearA, file);
                 std::printf("%s frame %d (far %d/%s near %d/%s): %s -> %s\n", regions[i].name.c_str(), frame,
                             int(c[i].lastFarWall), ruleName(c[i].lastFarRule), int(c[i].lastNearWall),
                             ruleName(c[i].lastNearRule),
