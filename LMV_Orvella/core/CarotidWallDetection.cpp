@@ -776,6 +776,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // A single edge within an intima-media thickness of the border may be the LI of a wall the
     // region cuts in its media: the near wall's is taken as thick as the far wall's, once known.
     const int singleBand = !farWall && farImtKnown ? std::max(band, farImtPx) : band;
+    // No intima-media the search measures is as deep as two such bands: an edge on the border
+    // further than that beyond the wall's face is the echo of a layer beyond a whole wall.
+    const int deepestWall = 2 * band;
 
     const int inward = farWall ? 1 : -1; // from the lumen into the wall
     // The column's two interfaces (-1: none): the lumen-intima interface is the first strong edge
@@ -1007,7 +1010,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // are echoes inside the wall or in the tissue beyond it (a band whose media is not
             // seen, speckle, a fascia), not a cut wall's LI behind an echo. The wall lies on the
             // border there only where its face lies within an intima-media band of the border, as
-            // a single edge's, or the outer edge's window leaves the region.
+            // a single edge's, or the outer edge's window leaves the region with the face no
+            // deeper than a wall (else that edge is an echo of the tissue beyond the wall).
             const bool atFace = farWall && c->pair && !c->echoInFront && hasLines
                                 && std::find(pointsLI.begin(), pointsLI.end(), c->first) != pointsLI.end();
             // A pair on lines along each other is a wall's two interfaces, its outer edge on the
@@ -1016,7 +1020,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             const bool interfaces = linesAlong && !c->echoInFront;
             const bool onTheBorder = !c->pair     ? c->fromBorder < lone
                                      : interfaces ? c->fromBorder < reach
-                                     : atFace     ? c->firstFromBorder < singleBand || c->fromBorder < reach
+                                     : atFace     ? c->firstFromBorder < singleBand
+                                                        || (c->fromBorder < reach && c->firstFromBorder < deepestWall)
                                                   : c->fromBorder < behindEcho;
             v.onBorder += onTheBorder;
             v.bare += onTheBorder && !c->pair && c->beyondEdge != WallBeyond::Echo;
