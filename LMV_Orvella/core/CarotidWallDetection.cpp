@@ -269,8 +269,25 @@ public:
     // the upper quartile of the lumen clear of them by more than the least spread the lumen is
     // given. A lumen's speckle lifts a few samples that far, seldom their mean; a faint intima and
     // media lift all of them.
-    bool layerBefore(int at, int span, int width) const
+    // With `lumenClear`, against the lumen clear of the whole `width` too where the column shows
+    // that many samples of it: a layer read deeper than the lumen's level was read clear of would
+    // else be measured against itself.
+    bool layerBefore(int at, int span, int width, int lumenClear = 0)
     {
+        float upper = m_upperMiddle;
+        if (lumenClear > 0) {
+            m_clear.clear();
+            for (int j = 0; j < at - width; ++j) {
+                const float g = grey(j);
+                if (g >= 0.f)
+                    m_clear.push_back(g);
+            }
+            if (int(m_clear.size()) >= lumenClear) {
+                const auto quartile = m_clear.begin() + std::ptrdiff_t(3 * m_clear.size() / 4);
+                std::nth_element(m_clear.begin(), quartile, m_clear.end());
+                upper = std::min(upper, *quartile);
+            }
+        }
         double sum = 0.0;
         int n = 0;
         for (int j = std::max(0, at - width); j < at - span - m_half; ++j) {
@@ -280,7 +297,7 @@ public:
                 ++n;
             }
         }
-        return n > 0 && sum / n > double(m_upperMiddle) + 2.0;
+        return n > 0 && sum / n > double(upper) + 2.0;
     }
 
     // What lies beyond the echo that begins at the edge `edge`, up to the border.
@@ -365,6 +382,7 @@ private:
     std::vector<float> m_lumen;
     std::vector<unsigned char> m_levels; // m_lumen's whole grey levels
     std::vector<float> m_level;          // m_lumen's values of one grey level
+    std::vector<float> m_clear;          // the lumen clear of a layer read
     float m_dark = 0.f;
     float m_lumenLevel = 0.f;
     float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge
@@ -910,7 +928,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 // band too.
                 seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth)
                                     || (!farWall && farImtKnown && layerDepth < band
-                                        && profile.layerBefore(step(edge), echoSpan, band));
+                                        && profile.layerBefore(step(edge), echoSpan, band, LumenSamplesMin));
             }
             // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
             // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
