@@ -279,8 +279,25 @@ public:
     // the upper quartile of the lumen clear of them by more than the least spread the lumen is
     // given. A lumen's speckle lifts a few samples that far, seldom their mean; a faint intima and
     // media lift all of them.
-    bool layerBefore(int at, int span, int width) const
+    // With `lumenClear`, against the lumen clear of the whole `width` too where the column shows
+    // that many samples of it: a layer read deeper than the lumen's level was read clear of would
+    // else be measured against itself.
+    bool layerBefore(int at, int span, int width, int lumenClear = 0)
     {
+        float upper = m_upperMiddle;
+        if (lumenClear > 0) {
+            m_clear.clear();
+            for (int j = 0; j < at - width; ++j) {
+                const float g = grey(j);
+                if (g >= 0.f)
+                    m_clear.push_back(g);
+            }
+            if (int(m_clear.size()) >= lumenClear) {
+                const auto quartile = m_clear.begin() + std::ptrdiff_t(3 * m_clear.size() / 4);
+                std::nth_element(m_clear.begin(), quartile, m_clear.end());
+                upper = std::min(upper, *quartile);
+            }
+        }
         double sum = 0.0;
         int n = 0;
         for (int j = std::max(0, at - width); j < at - span - m_half; ++j) {
@@ -290,7 +307,7 @@ public:
                 ++n;
             }
         }
-        return n > 0 && sum / n > double(m_upperMiddle) + 2.0;
+        return n > 0 && sum / n > double(upper) + 2.0;
     }
 
     // The samples from `width` before `at` up to where the echo that begins there brightens them,
@@ -391,6 +408,7 @@ private:
     std::vector<float> m_lumen;
     std::vector<unsigned char> m_levels; // m_lumen's whole grey levels
     std::vector<float> m_level;          // m_lumen's values of one grey level
+    std::vector<float> m_clear;          // the lumen clear of a layer read
     float m_dark = 0.f;
     float m_lumenLevel = 0.f;
     float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge
@@ -803,6 +821,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // A single edge within an intima-media thickness of the border may be the LI of a wall the
     // region cuts in its media: the near wall's is taken as thick as the far wall's, once known.
     const int singleBand = !farWall && farImtKnown ? std::max(band, farImtPx) : band;
+    // No intima-media the search measures is as deep as two such bands: an edge on the border
+    // further than that beyond the wall's face is the echo of a layer beyond a whole wall.
+    const int deepestWall = 2 * band;
 
     const int inward = farWall ? 1 : -1; // from the lumen into the wall
     // The column's two interfaces (-1: none): the lumen-intima interface is the first strong edge
@@ -934,7 +955,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 // band too.
                 seen.layerInFront = profile.layerBefore(step(edge), echoSpan, layerDepth)
                                     || (!farWall && farImtKnown && layerDepth < band
-                                        && profile.layerBefore(step(edge), echoSpan, band));
+                                        && profile.layerBefore(step(edge), echoSpan, band, LumenSamplesMin));
                 seen.layerUpToTheEcho = seen.layerInFront && profile.layerThrough(step(edge), layerDepth);
             }
             // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
@@ -1041,7 +1062,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // are echoes inside the wall or in the tissue beyond it (a band whose media is not
             // seen, speckle, a fascia), not a cut wall's LI behind an echo. The wall lies on the
             // border there only where its face lies within an intima-media band of the border, as
-            // a single edge's, or the outer edge's window leaves the region.
+            // a single edge's, or the outer edge's window leaves the region with the face no
+            // deeper than a wall (else that edge is an echo of the tissue beyond the wall).
             const bool atFace = farWall && c->pair && !c->echoInFront && hasLines
                                 && std::find(pointsLI.begin(), pointsLI.end(), c->first) != pointsLI.end();
             // A pair on lines along each other is a wall's two interfaces, its outer edge on the
@@ -1050,7 +1072,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             const bool interfaces = linesAlong && !c->echoInFront;
             const bool onTheBorder = !c->pair     ? c->fromBorder < lone
                                      : interfaces ? c->fromBorder < reach
-                                     : atFace     ? c->firstFromBorder < singleBand || c->fromBorder < reach
+                                     : atFace     ? c->firstFromBorder < singleBand
+                                                        || (c->fromBorder < reach && c->firstFromBorder < deepestWall)
                                                   : c->fromBorder < behindEcho;
             v.onBorder += onTheBorder;
             v.bare += onTheBorder && !c->pair && c->beyondEdge != WallBeyond::Echo;

@@ -55,6 +55,12 @@ void TestOrvellaRealClip::initTestCase()
         // Further right, where a thin far IMT is found now and then: the near wall's faint intima
         // lies deeper than it, a dark media between.
         real_clip::region(340, 185, 160, 155, 4),
+        // Taller, turned further than the vessel: the lower border 2.6 mm or more beyond the far
+        // band's echo, its corner through an echo of the tissue 3 mm below the band's face.
+        real_clip::region(300, 185, 160, 155, 8),
+        // Further right, turned 8 degrees: a few rows of lumen below the near wall's faint
+        // intima, whose layer in front of the adventitia's echo is read over an intima-media band.
+        real_clip::region(340, 185, 160, 145, 8),
     };
     std::vector<CarotidWallDetection> cores(m_regions.size());
     std::vector<walls_before_checks::CarotidWallDetection> before(m_regions.size());
@@ -88,6 +94,8 @@ void TestOrvellaRealClip::regionHoldingBothWalls_data()
     QTest::newRow("taller, near pairs across the layer beyond") << 5 << 0;
     QTest::newRow("taller, turned 8 degrees") << 6 << 0;
     QTest::newRow("right, a thin far IMT found now and then") << 7 << 0;
+    QTest::newRow("taller, turned past the vessel, an echo on the corner") << 8 << 0;
+    QTest::newRow("right, turned 8 degrees, little lumen before the intima") << 9 << 0;
 }
 
 void TestOrvellaRealClip::regionHoldingBothWalls()

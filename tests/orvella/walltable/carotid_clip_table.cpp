@@ -4,9 +4,14 @@
 // 0.3 mm), with the codes (c)'s wall searches ended with on the frames it lost and the rule that gave
 // each wall up.
 //
-//   carotid_clip_table [--clip FILE] [--dump FILE]
+//   carotid_clip_table [--clip FILE] [--dump FILE] [--draw DIR [--region NAME]... [--frame N]...]
 //
 // --dump: every frame's results of both cores, one line each, to compare two builds frame by frame.
+// --draw: each frame (c) loses (of the regions named as the table names them, else of every region)
+// drawn into DIR (region_frame.png, three times the size), and each frame given by --frame whatever
+// the cores give: the turned region (the ends of its halves' scan lines, the far half brighter), the far lines of (a) (MA red, LI magenta) and of (c) where it keeps them (MA green, LI
+// cyan), the near MA line of (a) (orange); and one line per frame saying how far the region's
+// lower border lies beyond the far wall's face and where that wall's echo ends, in mm.
 // Not a test.
 
 #include "CarotidWallDetection.h"
@@ -15,8 +20,14 @@
 #include "RealClipSweep.h"
 #include "WallsBeforeChecks.h"
 
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -42,6 +53,141 @@ const char* ruleName(CarotidWallDetection::WallRule rule)
     return "?";
 }
 
+// A half's scan lines as the wall search runs them: each column's samples, from the half's top.
+std::vector<std::vector<cv::Point>> scanLines(const CarotidWallDetection& core, bool farWall)
+{
+    const ROI_int& r = (farWall ? core.farWallParams : core.nearWallParams).roi;
+    const double rad = core.roiAngle * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(rad), tanTheta = std::tan(rad);
+    const int length = int(r.height * c);
+    const double drift = r.height * std::sin(rad) / int(r.height * c - 1);
+    std::vector<std::vector<cv::Point>> lines;
+    for (int col = 0; col < r.width * c; col += core.farWallParams.scanStep) {
+        std::vector<cv::Point> line;
+        for (int i = 0; i < length; ++i)
+            line.emplace_back(r.x + int(col - drift * i), r.y + int(std::lround(tanTheta * col)) + i);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Where the region's lower border lies against the far wall of (a) on this frame: per far scan
+// column, the mm from the wall's face (the LI line of (a) where it has one, else its MA line) to the
+// border, and whether the echo at the face (grey above halfway between the lumen's median and the
+// echo's peak) runs on up to the border or ends before it, and how far before. Returns the summary
+// line.
+std::string borderAgainstFarEcho(const ImageARGB& image, const std::vector<std::vector<cv::Point>>& lines,
+                                 const IMTOutParams& far, float pxPerMm)
+{
+    std::vector<float> toBorder, echoToBorder;
+    int runsOn = 0, ends = 0;
+    const bool li = !std::isnan(far.lineLIIntercept) && !std::isnan(far.lineLISlope);
+    const float intercept = li ? far.lineLIIntercept : far.lineMAIntercept;
+    const float slope = li ? far.lineLISlope : far.lineMASlope;
+    for (const std::vector<cv::Point>& line : lines) {
+        const int n = int(line.size());
+        int at = -1;
+        for (int i = 0; i < n; ++i)
+            if (line[size_t(i)].y >= intercept + slope * line[size_t(i)].x) {
+                at = i;
+                break;
+            }
+        if (at < 6)
+            continue;
+        auto grey = [&](int i) { // three rows about sample i
+            int sum = 0, count = 0;
+            for (int j = std::max(0, i - 1); j <= std::min(n - 1, i + 1); ++j) {
+                const cv::Point& q = line[size_t(j)];
+                if (q.x >= 0 && q.y >= 0 && q.x < image.width && q.y < image.height) {
+                    sum += image.grey(q.x, q.y);
+                    ++count;
+                }
+            }
+            return count ? float(sum) / float(count) : 0.f;
+        };
+        std::vector<float> lumen;
+        for (int i = 0; i < at - 4; ++i)
+            lumen.push_back(grey(i));
+        std::nth_element(lumen.begin(), lumen.begin() + std::ptrdiff_t(lumen.size() / 2), lumen.end());
+        const float lumenGrey = lumen[lumen.size() / 2];
+        int top = at;
+        for (int i = std::max(0, at - 3); i <= std::min(n - 1, at + 4); ++i)
+            if (grey(i) > grey(top))
+                top = i;
+        const float mid = (lumenGrey + grey(top)) / 2.f;
+        int end = top;
+        while (end < n && grey(end) >= mid)
+            ++end;
+        const double step = std::hypot(double(line[1].x - line[0].x), 1.0);
+        toBorder.push_back(float((n - 1 - at) * step / pxPerMm));
+        if (end >= n) {
+            ++runsOn;
+        } else {
+            ++ends;
+            echoToBorder.push_back(float((n - 1 - end) * step / pxPerMm));
+        }
+    }
+    auto median = [](std::vector<float> v) -> double {
+        if (v.empty())
+            return NAN;
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return double(v[v.size() / 2]);
+    };
+    auto minimum = [](const std::vector<float>& v) -> double { return v.empty() ? NAN : double(*std::min_element(v.begin(), v.end())); };
+    char text[200];
+    std::snprintf(text, sizeof text, "%s to border %.2f mm (least %.2f) | echo on to the border on %d of %d columns,"
+                  " else ends %.2f mm before it (least %.2f)", li ? "LI" : "MA", median(toBorder), minimum(toBorder), runsOn, runsOn + ends,
+                  median(echoToBorder), minimum(echoToBorder));
+    return text;
+}
+
+void drawFrame(const cv::Mat& bgra, const std::vector<std::vector<cv::Point>>& lines,
+               const std::vector<std::vector<cv::Point>>& nearLines, const IMTOutParams& far,
+               const IMTOutParams& farC, const IMTOutParams& nearOut, const std::string& file)
+{
+    constexpr int Scale = 3, Margin = 25;
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+    for (const auto* half : {&nearLines, &lines})
+        for (const auto& line : *half)
+            for (const cv::Point& q : line) {
+                x0 = std::min(x0, q.x);
+                y0 = std::min(y0, q.y);
+                x1 = std::max(x1, q.x);
+                y1 = std::max(y1, q.y);
+            }
+    x0 = std::max(0, x0 - Margin);
+    y0 = std::max(0, y0 - Margin);
+    x1 = std::min(bgra.cols - 1, x1 + Margin);
+    y1 = std::min(bgra.rows - 1, y1 + Margin);
+    const QImage frame(bgra.data, bgra.cols, bgra.rows, int(bgra.step[0]), QImage::Format_RGB32);
+    QImage picture = frame.copy(x0, y0, x1 - x0 + 1, y1 - y0 + 1).scaled((x1 - x0 + 1) * Scale, (y1 - y0 + 1) * Scale);
+    QPainter painter(&picture);
+    const auto at = [&](double x, double y) { return QPointF((x - x0 + 0.5) * Scale, (y - y0 + 0.5) * Scale); };
+    for (const auto* half : {&nearLines, &lines}) {
+        const auto& l = *half;
+        painter.setPen(QPen(half == &lines ? Qt::yellow : QColor(160, 160, 0), 1));
+        for (size_t k = 0; k + 1 < l.size(); ++k) {
+            painter.drawLine(at(l[k].front().x, l[k].front().y), at(l[k + 1].front().x, l[k + 1].front().y));
+            painter.drawLine(at(l[k].back().x, l[k].back().y), at(l[k + 1].back().x, l[k + 1].back().y));
+        }
+        painter.drawLine(at(l.front().front().x, l.front().front().y), at(l.front().back().x, l.front().back().y));
+        painter.drawLine(at(l.back().front().x, l.back().front().y), at(l.back().back().x, l.back().back().y));
+    }
+    const auto drawLine = [&](float intercept, float slope, const QColor& colour) {
+        if (std::isnan(intercept) || std::isnan(slope))
+            return;
+        painter.setPen(QPen(colour, 1));
+        painter.drawLine(at(x0, intercept + slope * x0), at(x1, intercept + slope * x1));
+    };
+    drawLine(far.lineMAIntercept, far.lineMASlope, Qt::red);
+    drawLine(far.lineLIIntercept, far.lineLISlope, Qt::magenta);
+    drawLine(farC.lineMAIntercept, farC.lineMASlope, Qt::green);
+    drawLine(farC.lineLIIntercept, farC.lineLISlope, Qt::cyan);
+    drawLine(nearOut.lineMAIntercept, nearOut.lineMASlope, QColor(255, 140, 0));
+    painter.end();
+    picture.save(QString::fromStdString(file));
+}
+
 struct Row {
     int a = 0, c = 0, aImt = 0, cImt = 0, lost = 0, gained = 0, moved = 0, refused = 0;
     std::map<std::string, int> lostBy; // "far F near N" -> frames
@@ -51,10 +197,18 @@ struct Row {
 
 int main(int argc, char** argv)
 {
-    std::string clip = LMV_REAL_CLIP, dumpFile;
+    std::string clip = LMV_REAL_CLIP, dumpFile, drawDir;
+    std::vector<std::string> drawRegions;
+    std::vector<int> drawFrames;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--clip") && i + 1 < argc)
             clip = argv[++i];
+        else if (!std::strcmp(argv[i], "--draw") && i + 1 < argc)
+            drawDir = argv[++i];
+        else if (!std::strcmp(argv[i], "--region") && i + 1 < argc)
+            drawRegions.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--frame") && i + 1 < argc)
+            drawFrames.push_back(std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc)
             dumpFile = argv[++i];
     }
@@ -74,7 +228,36 @@ int main(int argc, char** argv)
     const int frames = codecs::decodeFile(clip.c_str(), [&](const cv::Mat& bgra) {
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
         for (size_t i = 0; i < regions.size(); ++i) {
+            const bool drawn = !drawDir.empty() && (drawRegions.empty()
+                               || std::find(drawRegions.begin(), drawRegions.end(), regions[i].name) != drawRegions.end());
+            // The lines (a) finds on this frame, from a copy holding what it held before it.
+            IMTOutParams farA, nearA, farC;
+            if (drawn) {
+                walls_before_checks::CarotidWallDetection copy = a[i];
+                copy.algoImtProcessFar(image, farA);
+                copy.algoImtProcessNear(image, nearA);
+                CarotidWallDetection copyC = c[i];
+                copyC.algoImtProcessFar(image, farC);
+                if (std::getenv("LMV_TRACE")) {
+                    CarotidWallDetection traced = c[i];
+                    CAR_ProcessedResults results;
+                    setenv("LMV_TRACE_WALL", "1", 1);
+                    std::fprintf(stderr, "TRACE frame %d %s\n", frame, regions[i].name.c_str());
+                    traced.algoImtProcess(image, results);
+                    unsetenv("LMV_TRACE_WALL");
+                }
+            }
             const FrameResult ra = measureFrame(a[i], image), rc = measureFrame(c[i], image);
+            if (drawn && ((ra.diameter && !rc.diameter)
+                          || std::find(drawFrames.begin(), drawFrames.end(), frame) != drawFrames.end())) {
+                const auto lines = scanLines(c[i], true);
+                const std::string file = drawDir + "/" + std::to_string(i) + "_" + std::to_string(frame) + ".png";
+                drawFrame(bgra, lines, scanLines(c[i], false), farA, farC, nearA, file);
+                std::printf("%s frame %d (far %d/%s near %d/%s): %s -> %s\n", regions[i].name.c_str(), frame,
+                            int(c[i].lastFarWall), ruleName(c[i].lastFarRule), int(c[i].lastNearWall),
+                            ruleName(c[i].lastNearRule),
+                            borderAgainstFarEcho(image, lines, farA, real_clip::PxPerMm).c_str(), file.c_str());
+            }
             Row& row = rows[i];
             row.a += ra.diameter;
             row.c += rc.diameter;
