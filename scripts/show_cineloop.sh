@@ -17,8 +17,8 @@
 # calibration (cineloop_imt_new_calibration.png); the screen made by an asynchronous loader as the main
 # window makes it, with 40 mm chosen from its Line length list by its row (cineloop_length_40.png), and
 # the list open, in order (cineloop_length_list.png); and the real brachial clip of the test data with the
-# ROI laid under the artery: no diameter, no IMT, the notice saying no lumen lies between the echoes
-# found (cineloop_no_lumen.png). Needs build/tests/bin/orvella_cineloop_shots
+# ROI laid under the artery: no diameter, no IMT, the notice saying no lumen lies in the
+# ROI (cineloop_no_lumen.png). Needs build/tests/bin/orvella_cineloop_shots
 # (cmake --build build --target orvella_cineloop_shots). Not run by CI.
 # Usage: scripts/show_cineloop.sh [<build dir>] [<output dir>]   (default build/ and build/screens/)
 no_login=1
