@@ -482,11 +482,12 @@ bool mediaUpToTheBorder(const WallVotes& v)
 
 // An echo with lumen on both sides: no layer brighter than the lumen in front of it along most of
 // its line (a wall's faint intima-media, its outer line the adventitia with a layer as dark as the
-// lumen beyond). Read only where the depth of that layer is known: the far IMT, found; the near
-// wall's lone edges on the border over a media as dark as the lumen are told as cut instead.
+// lumen beyond); a layer on half its columns tells nothing, and the wall stays. Read only where the
+// depth of that layer is known: the far IMT, found; the near wall's lone edges on the border over a
+// media as dark as the lumen are told as cut instead.
 bool lumenOnBothSides(const WallVotes& v, bool farWall, bool farImtKnown)
 {
-    return (farWall || farImtKnown) && 2 * v.layerInFront <= v.columns && (farWall || 2 * v.bare <= v.columns);
+    return (farWall || farImtKnown) && 2 * v.layerInFront < v.columns && (farWall || 2 * v.bare <= v.columns);
 }
 
 // Most columns lone edges on the border with nothing of a wall beyond their echo, their media

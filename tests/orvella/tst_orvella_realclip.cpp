@@ -61,6 +61,9 @@ void TestOrvellaRealClip::initTestCase()
         // Further right, turned 8 degrees: a few rows of lumen below the near wall's faint
         // intima, whose layer in front of the adventitia's echo is read over an intima-media band.
         real_clip::region(340, 185, 160, 145, 8),
+        // Taller, turned 8 degrees: as many near columns show a layer in front of the echo as
+        // not, which tells nothing.
+        real_clip::region(300, 195, 160, 145, 8),
     };
     std::vector<CarotidWallDetection> cores(m_regions.size());
     std::vector<walls_before_checks::CarotidWallDetection> before(m_regions.size());
@@ -96,6 +99,7 @@ void TestOrvellaRealClip::regionHoldingBothWalls_data()
     QTest::newRow("right, a thin far IMT found now and then") << 7 << 0;
     QTest::newRow("taller, turned past the vessel, an echo on the corner") << 8 << 0;
     QTest::newRow("right, turned 8 degrees, little lumen before the intima") << 9 << 0;
+    QTest::newRow("taller, turned 8 degrees, a layer on half the near columns") << 10 << 0;
 }
 
 void TestOrvellaRealClip::regionHoldingBothWalls()
