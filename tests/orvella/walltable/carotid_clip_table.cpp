@@ -10,8 +10,8 @@
 // --draw: each frame (c) loses (of the regions named as the table names them, else of every region)
 // drawn into DIR (region_frame.png, three times the size), and each frame given by --frame whatever
 // the cores give: the turned region (the ends of its halves' scan lines, the far half brighter), the far lines of (a) (MA red, LI magenta) and of (c) where it keeps them (MA green, LI
-// cyan), the near MA line of (a) (orange); and one line per frame saying how far the region's
-// lower border lies beyond the far wall's face and where that wall's echo ends, in mm.
+// cyan), the near MA line of (a) (orange) and of (c) where it keeps it (dim blue); and one line per
+// frame saying how far the region's lower border lies beyond the far wall's face and where that wall's echo ends, in mm.
 // Not a test.
 
 #include "CarotidWallDetection.h"
@@ -143,7 +143,8 @@ std::string borderAgainstFarEcho(const ImageARGB& image, const std::vector<std::
 
 void drawFrame(const cv::Mat& bgra, const std::vector<std::vector<cv::Point>>& lines,
                const std::vector<std::vector<cv::Point>>& nearLines, const IMTOutParams& far,
-               const IMTOutParams& farC, const IMTOutParams& nearOut, const std::string& file)
+               const IMTOutParams& farC, const IMTOutParams& nearOut, const IMTOutParams& nearC,
+               const std::string& file)
 {
     constexpr int Scale = 3, Margin = 25;
     int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
@@ -184,6 +185,7 @@ void drawFrame(const cv::Mat& bgra, const std::vector<std::vector<cv::Point>>& l
     drawLine(farC.lineMAIntercept, farC.lineMASlope, Qt::green);
     drawLine(farC.lineLIIntercept, farC.lineLISlope, Qt::cyan);
     drawLine(nearOut.lineMAIntercept, nearOut.lineMASlope, QColor(255, 140, 0));
+    drawLine(nearC.lineMAIntercept, nearC.lineMASlope, QColor(70, 110, 220));
     painter.end();
     picture.save(QString::fromStdString(file));
 }
@@ -231,13 +233,18 @@ int main(int argc, char** argv)
             const bool drawn = !drawDir.empty() && (drawRegions.empty()
                                || std::find(drawRegions.begin(), drawRegions.end(), regions[i].name) != drawRegions.end());
             // The lines (a) finds on this frame, from a copy holding what it held before it.
-            IMTOutParams farA, nearA, farC;
+            IMTOutParams farA, nearA, farC, nearC;
             if (drawn) {
                 walls_before_checks::CarotidWallDetection copy = a[i];
                 copy.algoImtProcessFar(image, farA);
                 copy.algoImtProcessNear(image, nearA);
                 CarotidWallDetection copyC = c[i];
-                copyC.algoImtProcessFar(image, farC);
+                // The near wall after the far one, judged against the far IMT it gives, as the
+                // frame's own search does.
+                if (copyC.algoImtProcessFar(image, farC) == AlgoWallFound)
+                    copyC.farImt = farC.imt;
+                if (copyC.algoImtProcessNear(image, nearC) > AlgoWallOnlyMA)
+                    nearC = IMTOutParams();
                 if (std::getenv("LMV_TRACE")) {
                     CarotidWallDetection traced = c[i];
                     CAR_ProcessedResults results;
@@ -252,7 +259,7 @@ int main(int argc, char** argv)
                           || std::find(drawFrames.begin(), drawFrames.end(), frame) != drawFrames.end())) {
                 const auto lines = scanLines(c[i], true);
                 const std::string file = drawDir + "/" + std::to_string(i) + "_" + std::to_string(frame) + ".png";
-                drawFrame(bgra, lines, scanLines(c[i], false), farA, farC, nearA, file);
+                drawFrame(bgra, lines, scanLines(c[i], false), farA, farC, nearA, nearC, file);
                 std::printf("%s frame %d (far %d/%s near %d/%s): %s -> %s\n", regions[i].name.c_str(), frame,
                             int(c[i].lastFarWall), ruleName(c[i].lastFarRule), int(c[i].lastNearWall),
                             ruleName(c[i].lastNearRule),
