@@ -882,6 +882,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             }
         }
         nearImtPx = int(medianOf(thickness));
+        // A median as deep as no intima-media the search measures is no wall's thickness: most
+        // pairs are then the wall's face and an edge in the tissue beyond it (across a dark layer),
+        // and each column keeps its first edge alone, as while nothing of the wall is known.
+        if (nearImtPx >= deepestWall)
+            nearImtPx = 0;
     }
 
     // Each column's points and what it shows; `firstEdgesOnly`: every column by its first edge alone.

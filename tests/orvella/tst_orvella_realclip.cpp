@@ -3,7 +3,8 @@
 // band whose intima-media cannot be read, so that no far IMT is ever found. Regions holding both
 // walls, level and turned with the vessel, give a diameter on every frame the wall search before
 // any wall check gives one on, within 1 %; the region of the clip's description on at least 445 of
-// its 450 frames.
+// its 450 frames. Frames where a near line once went astray read the diameter the frames around
+// them read.
 
 #include "CarotidWallDetection.h"
 #include "CodecRoundTrip.h"
@@ -12,6 +13,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -31,12 +34,16 @@ private slots:
     void initTestCase();
     void regionHoldingBothWalls_data();
     void regionHoldingBothWalls();
+    void framesReadAsTheirNeighbours_data();
+    void framesReadAsTheirNeighbours();
 
 private:
     // The regions measured, and each one's frames with a diameter: the plug-in's wall search and
     // the one before any wall check.
     std::vector<real_clip::Region> m_regions;
     std::vector<int> m_measured, m_measuredBefore;
+    // Each region's diameter on each frame, in mm (NaN: none).
+    std::vector<std::vector<float>> m_diameters;
     int m_frames = 0;
 };
 
@@ -75,10 +82,13 @@ void TestOrvellaRealClip::initTestCase()
     }
     m_measured.assign(m_regions.size(), 0);
     m_measuredBefore.assign(m_regions.size(), 0);
+    m_diameters.assign(m_regions.size(), {});
     m_frames = codecs::decodeFile(LMV_REAL_CLIP, [&](const cv::Mat& bgra) {
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
         for (size_t i = 0; i < m_regions.size(); ++i) {
-            m_measured[i] += measuresDiameter(cores[i], image);
+            const bool measured = measuresDiameter(cores[i], image);
+            m_measured[i] += measured;
+            m_diameters[i].push_back(measured ? cores[i].diameterMm : NAN);
             m_measuredBefore[i] += measuresDiameter(before[i], image);
         }
     });
@@ -112,6 +122,42 @@ void TestOrvellaRealClip::regionHoldingBothWalls()
                             + QByteArray::number(m_measuredBefore[i]) + " before any wall check";
     QVERIFY2(m_measured[i] >= atLeast, what.constData());
     QVERIFY2(m_measured[i] >= 0.99 * m_measuredBefore[i], what.constData());
+}
+
+void TestOrvellaRealClip::framesReadAsTheirNeighbours_data()
+{
+    QTest::addColumn<int>("region");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    // Taller, turned 8 degrees: near pairs 2.2 mm thick, the wall's face and an edge in the tissue
+    // beyond the dark layer, once took the face out of the near wall's outer line and tilted it
+    // (0.3 mm too wide on these frames).
+    QTest::newRow("taller, turned 8 degrees, frames 296-306") << 6 << 296 << 306;
+    QTest::newRow("taller, turned 8 degrees, frames 365-367") << 6 << 365 << 367;
+    QTest::newRow("taller, turned 8 degrees, frames 392-393") << 6 << 392 << 393;
+    QTest::newRow("taller, turned 8 degrees, frame 400") << 6 << 400 << 400;
+}
+
+// A stretch of frames reads the diameter the frames around it read (the median of the seven
+// before and the seven after, those with one): the artery does not widen by 0.3 mm for a few
+// frames.
+void TestOrvellaRealClip::framesReadAsTheirNeighbours()
+{
+    QFETCH(int, region);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const std::vector<float>& d = m_diameters[size_t(region)];
+    std::vector<float> around;
+    for (int f = first - 7; f <= last + 7; ++f)
+        if ((f < first || f > last) && f >= 0 && f < int(d.size()) && !std::isnan(d[size_t(f)]))
+            around.push_back(d[size_t(f)]);
+    QVERIFY(around.size() >= 7);
+    std::nth_element(around.begin(), around.begin() + std::ptrdiff_t(around.size() / 2), around.end());
+    const float median = around[around.size() / 2];
+    for (int f = first; f <= last; ++f)
+        QVERIFY2(std::fabs(d[size_t(f)] - median) < 0.15f,
+                 qPrintable(QStringLiteral("frame %1: %2 mm, the frames around it %3 mm")
+                                .arg(f).arg(double(d[size_t(f)])).arg(double(median))));
 }
 
 QTEST_GUILESS_MAIN(TestOrvellaRealClip)

@@ -541,24 +541,30 @@ void TestOrvellaWalls::singleFarEdgeGivesOnlyMA()
 void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly_data()
 {
     QTest::addColumn<float>("earlierFarImt"); // mm, from an earlier frame; 0: none found yet
+    QTest::addColumn<double>("nearMA");       // row of the near wall's outer edge
     QTest::addColumn<float>("diameter");
     // Near MA 60, near LI 68, far MA 138 (the far intima not seen): MA to MA 7.8 mm.
-    QTest::newRow("no far IMT yet: the near pairs stand") << 0.f << 7.8f;
-    QTest::newRow("far IMT alike") << 0.8f << 7.8f;
+    QTest::newRow("no far IMT yet: the near pairs stand") << 0.f << 60.0 << 7.8f;
+    QTest::newRow("far IMT alike") << 0.8f << 60.0 << 7.8f;
     // Pairs 8 rows thick against 3: the near LI (row 68) is taken as the near wall's outer line.
-    QTest::newRow("far IMT unlike the near wall") << 0.3f << 7.0f;
+    QTest::newRow("far IMT unlike the near wall") << 0.3f << 60.0 << 7.0f;
+    // Pairs 2.8 mm thick, deeper than any intima-media: the wall's face (row 68) and an edge in
+    // the tissue beyond it. The face is the near wall's outer line, not the edge 2.8 mm beyond.
+    QTest::newRow("no far IMT yet: pairs deeper than a wall") << 0.f << 40.0 << 7.0f;
 }
 
 // The near wall's pairs are judged against the far IMT only once one is known: a frame whose far
 // intima is not seen, with none found before, keeps the near wall's MA, in a video and in a single
-// image.
+// image; pairs as deep as no wall is are not its two interfaces, known far IMT or not.
 void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly()
 {
     QFETCH(float, earlierFarImt);
+    QFETCH(double, nearMA);
     QFETCH(float, diameter);
     BModeWalls w;
     w.farLIEdge = false;
     w.noise = 2;
+    w.nearMA = nearMA;
     const auto pixels = makeBMode(w);
     for (bool singleImage : {false, true}) {
         if (singleImage && earlierFarImt > 0.f)
@@ -566,7 +572,9 @@ void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly()
         CarotidWallDetection det;
         det.singleImageMode = singleImage;
         QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
-        QCOMPARE(det.algoSetROI(centredRoi(100, 100, 100, 120)), AlgoImtSuccess);
+        // The region's top edge 2 mm beyond the near wall's outer edge.
+        const double top = nearMA - 20;
+        QCOMPARE(det.algoSetROI(centredRoi(100, (top + 160) / 2, 100, 160 - top)), AlgoImtSuccess);
         det.farImt = earlierFarImt;
         const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
         QCOMPARE(m.code, AlgoImtSuccess);
