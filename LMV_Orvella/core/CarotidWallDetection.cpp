@@ -44,6 +44,13 @@ constexpr int ListReserve = 30; // about 30 scan columns per wall
 // more than half the tissue's beyond and a third of the echo's.
 constexpr float TissueInFrontShare = 0.4f;
 constexpr float EchoInFrontShare = 0.25f;
+// A far echo with a layer as dark as the lumen beyond it is a wall's band, not an echo in the lumen,
+// where it is thicker than the line a streak or a reverberation makes (up to 0.4 mm; a band whose
+// intima-media is not seen reads 0.44 mm and more) and stands above the lumen by at least this
+// share of the brightest echo across it (such a band stands at 1.1 to 1.2 times the near wall's
+// adventitia; an intima 9 dB under an adventitia, about 0.8).
+constexpr float LineEchoMm = 0.4f;
+constexpr float BandEchoShare = 0.9f;
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
@@ -81,6 +88,10 @@ struct ColumnWall {
     bool layerUpToTheEcho = false;
     // The column shows lumen enough before its first edge to tell what lies beyond its echo.
     bool lumenSeen = false;
+    // The outer edge's echo: its brightest smoothed grey and how many samples it stays above
+    // halfway from the lumen's grey to it (-1: not read).
+    float echoPeak = -1.f;
+    int echoWidth = -1;
 };
 
 // The column's greys (`greys`, valid where `valid` says so): the lumen is the samples from the
@@ -234,6 +245,24 @@ public:
     // Halfway between the lumen's grey and an echo's: a layer below it is nearer the lumen than
     // the echo (a media, a dark layer, the lumen itself).
     float midway(float echo) const { return (m_lumenLevel + echo) / 2.f; }
+
+    // The samples about the brightest of the echo that begins at `edge` (within `span`) that stay
+    // above halfway to it from the lumen, both ways: how thick the echo is.
+    int echoWidth(int edge, int span, float* echoPeak) const
+    {
+        int top = edge;
+        const float echo = peak(edge, span, &top);
+        *echoPeak = echo;
+        if (echo < 0.f)
+            return -1;
+        const float mid = midway(echo);
+        int from = top, to = top;
+        while (from > 0 && grey(from - 1) >= mid)
+            --from;
+        while (to + 1 < m_length && grey(to + 1) >= mid)
+            ++to;
+        return to - from + 1;
+    }
 
     // The `width` samples before `at`, leaving out those its echo brightens through the smoothing,
     // are mostly as dark as the lumen, with no echo among them (`span` samples running brighter).
@@ -454,6 +483,9 @@ struct WallVotes {
     bool outerLineAlone = false; // a near outer line with no intima line along it
     std::vector<float> contrasts, lumens, walls; // per column: the grey beyond the outer edge
                                                  // above the lumen's, the lumen's, the echo's
+    // Far columns that read their outer edge's echo: its thickness (samples), its brightest grey
+    // and the lumen's in front of it.
+    std::vector<float> echoWidths, echoPeaks, echoLumens;
 };
 
 // Edges that stand out of a lumen next to them: not noise, speckle or a frame without an artery,
@@ -488,6 +520,25 @@ bool mediaUpToTheBorder(const WallVotes& v)
 bool lumenOnBothSides(const WallVotes& v, bool farWall, bool farImtKnown)
 {
     return (farWall || farImtKnown) && 2 * v.layerInFront < v.columns && (farWall || 2 * v.bare <= v.columns);
+}
+
+// A far wall seen as one bright band (its intima-media as bright as its adventitia) with a layer as
+// dark as the lumen beyond it, not an echo in the lumen: its echo, read on most of its columns, is
+// thicker than `minWidth` samples (a streak or a reverberation is a line) and about as bright,
+// above the lumen, as the brightest echo across the lumen (`nearEcho`, the near wall's adventitia):
+// an echo in the lumen is fainter than the wall it copies, a cut wall's intima than an adventitia.
+// And the lumen in front of it is far darker than the band (below the share of its echo tissue
+// in front of a far wall reaches): a region above an artery holds the near wall's adventitia with a
+// dark layer above it and tissue further up. Where any of these is not read, the echo is judged by
+// what lies about it, as any other.
+bool bandOfAWall(const WallVotes& v, float nearEcho, float minWidth, float share)
+{
+    if (std::isnan(nearEcho) || 2 * v.echoWidths.size() <= v.columns)
+        return false;
+    const float lumen = medianOf(v.echoLumens);
+    const float echo = medianOf(v.echoPeaks);
+    return medianOf(v.echoWidths) > minWidth && echo - lumen >= share * (nearEcho - lumen)
+           && lumen < EchoInFrontShare * echo;
 }
 
 // Most columns lone edges on the border with nothing of a wall beyond their echo, their media
@@ -798,6 +849,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         c.layerInFront = seen.layerInFront;
         c.layerUpToTheEcho = seen.layerUpToTheEcho;
         c.lumenSeen = seen.lumenSeen;
+        c.echoPeak = seen.echoPeak;
+        c.echoWidth = seen.echoWidth;
         columnsMA.push_back(c);
     };
     ColumnProfile profile;
@@ -963,6 +1016,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                                     || (!farWall && farImtKnown && layerDepth < band
                                         && profile.layerBefore(step(edge), echoSpan, band, LumenSamplesMin));
                 seen.layerUpToTheEcho = seen.layerInFront && profile.layerThrough(step(edge), layerDepth);
+                if (farWall)
+                    seen.echoWidth = profile.echoWidth(step(edge), echoSpan, &seen.echoPeak);
             }
             // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
             // between its edges may be an echo in front of the wall (crossing the lumen, or along it)
@@ -1019,6 +1074,38 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         linesAlong = std::fabs(std::atan(lineLI.slope()) - std::atan(lineMA.slope())) * RadToDeg <= p.maxLineAngle;
     }
 
+    // Across the lumen from the far wall, the near half's scan columns (as long as the far half's,
+    // just in front of it): the median over them of each one's brightest smoothed grey (NaN: no
+    // column read whole).
+    const auto brightestAcrossTheLumen = [&] {
+        std::vector<float> peaks;
+        std::vector<int> column(size_t(std::max(length, 0)));
+        for (int k = 0; k < columns; ++k) {
+            const int col = k * p.scanStep;
+            const int r0 = int(std::lround(tanTheta * col));
+            bool whole = length > 0;
+            for (int i = -length; i < 0 && whole; ++i) {
+                const int x = r.x + int(col - drift * i), y = r.y + r0 + i;
+                whole = x >= 0 && x < image.width && y >= 0 && y < image.height;
+                if (whole)
+                    column[size_t(i + length)] = image.grey(x, y);
+            }
+            if (!whole)
+                continue;
+            int sum = 0, best = -1;
+            const int window = 2 * profileHalf + 1;
+            for (int i = 0; i < length; ++i) {
+                sum += column[size_t(i)];
+                if (i >= window)
+                    sum -= column[size_t(i - window)];
+                if (i >= window - 1)
+                    best = std::max(best, sum);
+            }
+            if (best >= 0)
+                peaks.push_back(float(best) / float(window));
+        }
+        return peaks.empty() ? float(NAN) : medianOf(peaks);
+    };
     if (pointsMA.size() >= size_t(MinPoints)) {
         const std::vector<const ColumnWall*> wall = columnsOf(pointsMA, allMA, columnsMA);
         WallVotes v;
@@ -1052,6 +1139,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             v.contrasts.push_back(c->contrast);
             v.lumens.push_back(c->lumen);
             v.walls.push_back(c->wall);
+            if (c->echoWidth > 0) {
+                v.echoWidths.push_back(float(c->echoWidth));
+                v.echoPeaks.push_back(c->echoPeak);
+                v.echoLumens.push_back(c->lumen);
+            }
             // A lone edge with nothing of a wall beyond it may be the LI of a wall whose media the
             // border cuts: within an intima-media of the border, the near wall's taken as thick
             // as the far wall's once known. One whose echo ends inside the region, the tissue
@@ -1105,7 +1197,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         if (nothingOfAWallBeyond(v)) {
             if (mediaUpToTheBorder(v))
                 return giveUp(WallRule::MediaUpToTheBorder, AlgoWallOnBorder);
-            if (lumenOnBothSides(v, farWall, farImtKnown))
+            if (lumenOnBothSides(v, farWall, farImtKnown)
+                && !(farWall && bandOfAWall(v, brightestAcrossTheLumen(), LineEchoMm * calibration, BandEchoShare)))
                 return giveUp(WallRule::LumenOnBothSides, AlgoWallNotFound);
         }
         if (loneEdgesCutInTheirMedia(v))

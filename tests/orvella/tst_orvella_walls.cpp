@@ -812,32 +812,42 @@ void TestOrvellaWalls::lumenBeyondPairsAcrossLumen()
 
 void TestOrvellaWalls::farBandBeforeADarkLayer_data()
 {
-    // The reference near wall (near MA 60, near LI 68) over a lumen of grey 20 under noise of +-3;
-    // the far echo `rows` rows of grey 220 from row 130 with lumen on both sides of it, the far
-    // wall's own edges below the region, whose bottom edge lies 10 rows beyond the echo. Read at
-    // `calibration` px/mm.
+    // The reference near wall (near MA 60, near LI 68, its adventitia of grey 220 up to the image's
+    // top) over a lumen of `lumen` grey under noise of +-3; the far echo `rows` rows of `echo` grey
+    // from row 130 with that lumen on both sides of it, the far wall's own edges below the region,
+    // whose bottom edge lies 10 rows beyond the echo. Read at `calibration` px/mm.
     QTest::addColumn<float>("calibration");
     QTest::addColumn<int>("rows");
-    QTest::addColumn<bool>("band"); // a far wall's band (else a line: an echo in the lumen)
+    QTest::addColumn<int>("echo");
+    QTest::addColumn<int>("lumen");
+    QTest::addColumn<bool>("band"); // a far wall's band (else an echo in the lumen)
     // A far wall of one band, its intima-media not seen, a layer as dark as the lumen beyond it up
     // to the border: the near MA to the band's face.
-    QTest::newRow("band 0.7 mm, 10 px/mm") << 10.f << 7 << true;
-    QTest::newRow("band 0.5 mm, 13.5 px/mm") << 13.5f << 7 << true;
+    QTest::newRow("band 0.7 mm, 10 px/mm") << 10.f << 7 << 220 << 20 << true;
+    QTest::newRow("band 0.5 mm, 13.5 px/mm") << 13.5f << 7 << 220 << 20 << true;
     // The same echo as thin as a line (a streak, a reverberation): an echo in the lumen, the far
     // wall beyond the border.
-    QTest::newRow("line 0.2 mm, 10 px/mm") << 10.f << 2 << false;
-    QTest::newRow("line 0.4 mm, 10 px/mm") << 10.f << 4 << false;
-    QTest::newRow("line 0.3 mm, 13.5 px/mm") << 13.5f << 4 << false;
+    QTest::newRow("line 0.2 mm, 10 px/mm") << 10.f << 2 << 220 << 20 << false;
+    QTest::newRow("line 0.4 mm, 10 px/mm") << 10.f << 4 << 220 << 20 << false;
+    QTest::newRow("line 0.3 mm, 13.5 px/mm") << 13.5f << 4 << 220 << 20 << false;
+    // As thick as a band but well below the near wall's echo: an echo in the lumen is fainter than
+    // the wall it copies, a cut wall's intima fainter than an adventitia.
+    QTest::newRow("faint band 0.7 mm, 10 px/mm") << 10.f << 7 << 150 << 20 << false;
+    QTest::newRow("faint band 0.5 mm, 13.5 px/mm") << 13.5f << 7 << 150 << 20 << false;
+    // A band over a layer as grey as a third of it: no lumen lies in front of it but tissue (a
+    // region above an artery, its near wall's adventitia with a dark layer above it).
+    QTest::newRow("band 0.7 mm over tissue, 10 px/mm") << 10.f << 7 << 220 << 75 << false;
 }
 
 // A far echo with lumen in front of it and a layer as dark as the lumen beyond it up to the
-// region's edge: an echo in the lumen where it is a line, the far wall where it is a band. Only the
-// echo's thickness tells them apart, and no reading of it yet holds on the phantom tables (a cut
-// wall's intima before a dark media reads as thick), so the band is still given up: known fault.
+// region's edge: an echo in the lumen where it is a line or fainter than the near wall's echo, the
+// far wall where it is a band as bright as that echo with a lumen far darker than it in front.
 void TestOrvellaWalls::farBandBeforeADarkLayer()
 {
     QFETCH(float, calibration);
     QFETCH(int, rows);
+    QFETCH(int, echo);
+    QFETCH(int, lumen);
     QFETCH(bool, band);
     BModeWalls w;
     w.noise = 3;
@@ -845,7 +855,8 @@ void TestOrvellaWalls::farBandBeforeADarkLayer()
     w.farMA = 190;
     w.echoRow = 130;
     w.echoRows = rows;
-    w.echo = w.adventitia;
+    w.echo = echo;
+    w.lumen = lumen;
     const auto pixels = makeBMode(w);
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(calibration), AlgoImtSuccess);
@@ -853,8 +864,6 @@ void TestOrvellaWalls::farBandBeforeADarkLayer()
     const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
     QCOMPARE(m.code, AlgoImtSuccess);
     if (band) {
-        QEXPECT_FAIL("", "a far band with a layer as dark as the lumen beyond it is given up as an echo in the lumen",
-                     Abort);
         QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::None));
         const float diameter = (130.f - float(w.nearMA)) / calibration;
         QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - diameter) < 0.05f,
