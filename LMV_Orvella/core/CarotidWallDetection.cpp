@@ -920,9 +920,12 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 // layer, a fascia) is the outer edge alone.
                 ma = -1;
             }
+            // A near pair given up for its thickness alone (the outer edge, -1: none).
+            int thicknessOuter = -1;
             if (ma >= 0 && !farWall && p.checkAgainstFarWall
                 && std::abs(nearImtPx - (pts[li].y - pts[ma].y)) > 2) {
                 // The near pair disagrees with the wall's thickness: keep only the outer edge.
+                thicknessOuter = ma;
                 ma = -1;
             }
             // A wall seen from its lumen: the intima's echo, a media darker than it, the adventitia's
@@ -958,6 +961,14 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                                     || (!farWall && farImtKnown && layerDepth < band
                                         && profile.layerBefore(step(edge), echoSpan, band, LumenSamplesMin));
                 seen.layerUpToTheEcho = seen.layerInFront && profile.layerThrough(step(edge), layerDepth);
+                // A near pair given up only because its thickness is not the far IMT's is still a
+                // wall's two interfaces where nothing as dark as the lumen lies between them: what
+                // lies in front of its outer edge is that wall's intima-media (as bright as a higher
+                // gain or a gamma shows it), not lumen, whatever its depth.
+                if (!seen.layerInFront && thicknessOuter >= 0
+                    && profile.firstFrom(step(li), true) >= step(thicknessOuter))
+                    seen.layerInFront = profile.layerBefore(step(thicknessOuter), echoSpan,
+                                                            step(thicknessOuter) - step(li));
             }
             // A wall's two interfaces never lie across lumen: a pair with grey as dark as the lumen
             // between its edges may be an echo in front of the wall (crossing the lumen, or along it)

@@ -990,24 +990,34 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer_data()
     // `doubleLine` (and `thin`'s far wall), the near wall a double line: its media as dark as the
     // lumen on the 6 rows in front of its MA (rows 60 to 65), deeper than the far IMT, a faint
     // intima line of grey `nearMedia` on the 4 rows before (66 to 69); its MA then half a row
-    // nearer the border.
+    // nearer the border. With `thickNear` (and `thin`'s far wall), the near LI at row 70: a near
+    // intima-media of 10 rows, as a higher gain or a gamma shows it, brighter than the lumen by
+    // more than the adventitia stands above it, so that the LI is the near wall's first edge and
+    // the pair is 6 rows thicker than the far IMT.
     QTest::addColumn<int>("noise");
     QTest::addColumn<int>("nearMedia");
     QTest::addColumn<bool>("thin");
     QTest::addColumn<bool>("doubleLine");
+    QTest::addColumn<bool>("thickNear");
     QTest::addColumn<float>("diameter"); // 0: none
-    QTest::newRow("faint near intima-media") << 25 << 50 << false << false << 7.8f;
-    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << false << false << 7.8f;
-    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << false << false << 0.f;
-    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << false << false << 0.f;
-    QTest::newRow("faint near intima-media, thin far IMT") << 20 << 50 << true << false << 7.4f;
-    QTest::newRow("faint near intima-media, thin far IMT, more noise") << 25 << 50 << true << false << 7.4f;
-    QTest::newRow("the adventitia's echo alone, thin far IMT") << 20 << -1 << true << false << 0.f;
-    QTest::newRow("the adventitia's echo alone, thin far IMT, more noise") << 25 << -1 << true << false << 0.f;
+    QTest::newRow("faint near intima-media") << 25 << 50 << false << false << false << 7.8f;
+    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << false << false << false << 7.8f;
+    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << false << false << false << 0.f;
+    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << false << false << false << 0.f;
+    QTest::newRow("faint near intima-media, thin far IMT") << 20 << 50 << true << false << false << 7.4f;
+    QTest::newRow("faint near intima-media, thin far IMT, more noise") << 25 << 50 << true << false << false << 7.4f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT") << 20 << -1 << true << false << false << 0.f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT, more noise") << 25 << -1 << true << false << false << 0.f;
     // The near intima deeper than the thin far IMT, a media as dark as the lumen between: the
     // layer in front of the echo is read over an intima-media band too.
-    QTest::newRow("double-line near wall, thin far IMT") << 20 << 70 << true << true << 7.5f;
-    QTest::newRow("double-line near wall, thin far IMT, more noise") << 25 << 70 << true << true << 7.5f;
+    QTest::newRow("double-line near wall, thin far IMT") << 20 << 70 << true << true << false << 7.5f;
+    QTest::newRow("double-line near wall, thin far IMT, more noise") << 25 << 70 << true << true << false << 7.5f;
+    // A near pair thicker than the far IMT is measured by its outer edge alone, yet it is the
+    // wall's two interfaces: its bright intima-media lies in front of that edge, not lumen,
+    // however dark the layer beyond the adventitia. The diameter runs from that first edge, as
+    // from any pair reduced to it.
+    QTest::newRow("bright near intima-media deeper than the far IMT") << 20 << 140 << true << false << true << 6.4f;
+    QTest::newRow("bright near intima-media deeper than the far IMT, more noise") << 25 << 140 << true << false << true << 6.4f;
 }
 
 // A near wall whose intima-media is too faint to tell from the lumen's speckle on any one column,
@@ -1021,6 +1031,7 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
     QFETCH(int, nearMedia);
     QFETCH(bool, thin);
     QFETCH(bool, doubleLine);
+    QFETCH(bool, thickNear);
     QFETCH(float, diameter);
     BModeWalls w;
     w.lumen = 40;
@@ -1029,7 +1040,7 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
     w.tissue = w.lumen;
     const float calibration = 10.f;
     if (thin) {
-        w.nearLI = doubleLine ? 70 : 66;
+        w.nearLI = doubleLine || thickNear ? 70 : 66;
         w.farMA = 134;
     }
     if (nearMedia >= 0) {
