@@ -1050,9 +1050,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             v.lumenBeyond += c->beyond == WallBeyond::Lumen
                              || (farWall && (echoBeforeWall || c->echoInFront)
                                  && c->beyondEdge == WallBeyond::Lumen);
-            v.darkToBorder += c->beyond == WallBeyond::DarkToBorder
-                              || ((echoBeforeWall || (farWall && c->echoInFront))
-                                  && c->beyondEdge == WallBeyond::DarkToBorder);
+            // A cut wall's media runs up to the border within an intima-media of the edge in front
+            // of it; a layer darker than the echo that runs on further than the deepest wall is the
+            // tissue beyond a whole wall (below a far wall's band, 2 to 3 mm of it).
+            v.darkToBorder += c->fromBorder < deepestWall
+                              && (c->beyond == WallBeyond::DarkToBorder
+                                  || ((echoBeforeWall || (farWall && c->echoInFront))
+                                      && c->beyondEdge == WallBeyond::DarkToBorder));
             v.layerInFront += c->layerInFront;
             told += c->lumenSeen;
             v.contrasts.push_back(c->contrast);

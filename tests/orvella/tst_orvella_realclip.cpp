@@ -5,7 +5,8 @@
 // any wall check gives one on, within 1 %; the region of the clip's description on at least 445 of
 // its 450 frames. So do regions of the clip as other scanners would give it (ClipVariants.h): under
 // a gamma of 0.6 the near wall's faint intima and the far wall's layers show, a far IMT is found
-// and the near wall is judged against it.
+// and the near wall is judged against it; under noise, or mirrored, more of the tissue below the far
+// band reads darker than its echo up to the region's lower border.
 
 #include "CarotidWallDetection.h"
 #include "ClipVariants.h"
@@ -70,6 +71,9 @@ void TestOrvellaRealClip::initTestCase()
         // Taller, turned 8 degrees: as many near columns show a layer in front of the echo as
         // not, which tells nothing.
         real_clip::region(300, 195, 160, 145, 8),
+        // Further left, turned 8 degrees: the far band's face 2 to 3 mm above the lower border,
+        // tissue darker than the band's echo between.
+        real_clip::region(260, 185, 160, 145, 8),
     };
     m_variants.assign(m_regions.size(), nullptr);
     // Under a gamma of 0.6, the near wall's intima-media as bright as its echo: its pairs, thicker
@@ -81,6 +85,15 @@ void TestOrvellaRealClip::initTestCase()
         m_regions.push_back(r);
         m_variants.push_back(gamma);
     }
+    // Noisier, or mirrored: more of the tissue below the far band reads darker than its echo, up to
+    // the lower border 2 to 3 mm beyond its face.
+    for (const char* name : {"noise", "noise", "mirror"}) {
+        m_variants.push_back(clip_variants::find(name));
+        QVERIFY(m_variants.back());
+    }
+    m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
+    m_regions.push_back(real_clip::region(340, 185, 160, 145, 8));
+    m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
     std::vector<CarotidWallDetection> cores(m_regions.size());
     std::vector<walls_before_checks::CarotidWallDetection> before(m_regions.size());
     for (size_t i = 0; i < m_regions.size(); ++i) {
@@ -125,9 +138,13 @@ void TestOrvellaRealClip::regionHoldingBothWalls_data()
     QTest::newRow("taller, turned past the vessel, an echo on the corner") << 8 << 0;
     QTest::newRow("right, turned 8 degrees, little lumen before the intima") << 9 << 0;
     QTest::newRow("taller, turned 8 degrees, a layer on half the near columns") << 10 << 0;
-    QTest::newRow("gamma 0.6, turned 8 degrees") << 11 << 0;
-    QTest::newRow("gamma 0.6, left, turned 4 degrees") << 12 << 0;
-    QTest::newRow("gamma 0.6, right, taller, turned 4 degrees") << 13 << 0;
+    QTest::newRow("left, turned 8 degrees, tissue below the far band") << 11 << 0;
+    QTest::newRow("gamma 0.6, turned 8 degrees") << 12 << 0;
+    QTest::newRow("gamma 0.6, left, turned 4 degrees") << 13 << 0;
+    QTest::newRow("gamma 0.6, right, taller, turned 4 degrees") << 14 << 0;
+    QTest::newRow("noise, right, turned 8 degrees") << 15 << 0;
+    QTest::newRow("noise, right, taller, turned 8 degrees") << 16 << 0;
+    QTest::newRow("mirrored, right, turned 8 degrees") << 17 << 0;
 }
 
 void TestOrvellaRealClip::regionHoldingBothWalls()

@@ -101,6 +101,8 @@ private slots:
     void faintWallBeforeADarkLayer();
     void farBandBeforeADarkLayer_data();
     void farBandBeforeADarkLayer();
+    void farWallBeforeDarkerTissue_data();
+    void farWallBeforeDarkerTissue();
     void darkNearMediaCutByTheRegion_data();
     void darkNearMediaCutByTheRegion();
     void thickWallsOuterLineNearTheBorder_data();
@@ -855,6 +857,59 @@ void TestOrvellaWalls::farBandBeforeADarkLayer()
         QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::LumenOnBothSides));
         QVERIFY2(!det.diameterValid, qPrintable(QString::number(double(det.diameterMm))));
         QCOMPARE(m.results.diameter, OrvellaNull);
+    }
+}
+
+void TestOrvellaWalls::farWallBeforeDarkerTissue_data()
+{
+    // The reference near wall (near MA 60, near LI 68) over a lumen of grey 20 under noise of +-3,
+    // read at 10 px/mm; the far wall one echo of grey 220 from row 130, `rows` rows deep, then
+    // tissue of grey 90 (below halfway between the lumen and the echo, far brighter than the
+    // lumen) up to the region's bottom edge, `beyond` rows below the echo's face.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("beyond");
+    QTest::addColumn<bool>("cut"); // the far wall given up as cut by the region, else measured
+    // Within an intima-media of the face: a cut wall's intima line and its media up to the border.
+    QTest::newRow("a line, the border 0.8 mm beyond its face") << 3 << 8 << true;
+    // Further than any intima-media runs: the tissue beyond a whole wall, however much darker
+    // than the wall's echo.
+    QTest::newRow("a line, the border 2.5 mm beyond its face") << 3 << 25 << false;
+    QTest::newRow("a band of 0.8 mm, the border 2.5 mm beyond its face") << 8 << 25 << false;
+    QTest::newRow("a band of 0.8 mm, the border 3 mm beyond its face") << 8 << 30 << false;
+}
+
+// A far wall's echo with a layer darker than it up to the region's border is a cut wall's media
+// only within an intima-media of the echo's face; tissue running on further lies beyond a whole
+// wall, whose diameter stands.
+void TestOrvellaWalls::farWallBeforeDarkerTissue()
+{
+    QFETCH(int, rows);
+    QFETCH(int, beyond);
+    QFETCH(bool, cut);
+    BModeWalls w;
+    w.noise = 3;
+    w.farLIEdge = false;
+    w.farMA = 130;
+    auto pixels = makeBMode(w);
+    // The tissue below the far echo (the near wall's adventitia runs on beyond the region).
+    TestRandom random(5);
+    for (int y = 130 + rows; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x)
+            pixels[size_t(y) * size_t(w.width) + size_t(x)]
+                = 0xFF000000u | uint32_t(90 + random.range(-w.noise, w.noise)) * 0x010101u;
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(130 + beyond - 40), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    if (cut) {
+        QCOMPARE(m.code, AlgoImtRoiCutsWall);
+        QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::MediaUpToTheBorder));
+        QVERIFY(!det.diameterValid);
+    } else {
+        QCOMPARE(m.code, AlgoImtSuccess);
+        QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::None));
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - 7.f) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
     }
 }
 
