@@ -127,13 +127,15 @@ inline cv::Mat apply(const Variant& v, const cv::Mat& bgraIn, int frame)
         gaussianBlur(bgra, v.value);
         return bgra;
     case Kind::Noise: {
+        // Each pixel's noise rounded once (a grey plus it rounds alike) and added with saturation:
+        // a frame takes a few milliseconds.
         cv::RNG rng(uint64_t(0x5EED0000u) + uint64_t(frame));
         for (int y = 0; y < bgra.rows; ++y) {
             uint8_t* p = bgra.ptr<uint8_t>(y);
             for (int x = 0; x < bgra.cols; ++x, p += 4) {
-                const double n = rng.gaussian(v.value);
+                const int n = cvRound(rng.gaussian(v.value));
                 for (int ch = 0; ch < 3; ++ch)
-                    p[ch] = clipGrey(p[ch] + n);
+                    p[ch] = cv::saturate_cast<uint8_t>(p[ch] + n);
             }
         }
         return bgra;
