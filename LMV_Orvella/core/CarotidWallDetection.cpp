@@ -978,9 +978,12 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 // layer, a fascia) is the outer edge alone.
                 ma = -1;
             }
+            // A near pair given up for its thickness alone (the outer edge, -1: none).
+            int thicknessOuter = -1;
             if (ma >= 0 && !farWall && p.checkAgainstFarWall
                 && std::abs(nearImtPx - (pts[li].y - pts[ma].y)) > 2) {
                 // The near pair disagrees with the wall's thickness: keep only the outer edge.
+                thicknessOuter = ma;
                 ma = -1;
             }
             // A wall seen from its lumen: the intima's echo, a media darker than it, the adventitia's
@@ -1016,6 +1019,14 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                                     || (!farWall && farImtKnown && layerDepth < band
                                         && profile.layerBefore(step(edge), echoSpan, band, LumenSamplesMin));
                 seen.layerUpToTheEcho = seen.layerInFront && profile.layerThrough(step(edge), layerDepth);
+                // A near pair given up only because its thickness is not the far IMT's is still a
+                // wall's two interfaces where nothing as dark as the lumen lies between them: what
+                // lies in front of its outer edge is that wall's intima-media (as bright as a higher
+                // gain or a gamma shows it), not lumen, whatever its depth.
+                if (!seen.layerInFront && thicknessOuter >= 0
+                    && profile.firstFrom(step(li), true) >= step(thicknessOuter))
+                    seen.layerInFront = profile.layerBefore(step(thicknessOuter), echoSpan,
+                                                            step(thicknessOuter) - step(li));
                 if (farWall)
                     seen.echoWidth = profile.echoWidth(step(edge), echoSpan, &seen.echoPeak);
             }
@@ -1131,9 +1142,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             v.lumenBeyond += c->beyond == WallBeyond::Lumen
                              || (farWall && (echoBeforeWall || c->echoInFront)
                                  && c->beyondEdge == WallBeyond::Lumen);
-            v.darkToBorder += c->beyond == WallBeyond::DarkToBorder
-                              || ((echoBeforeWall || (farWall && c->echoInFront))
-                                  && c->beyondEdge == WallBeyond::DarkToBorder);
+            // A cut wall's media runs up to the border within an intima-media of the edge in front
+            // of it; a layer darker than the echo that runs on further than the deepest wall is the
+            // tissue beyond a whole wall (below a far wall's band, 2 to 3 mm of it).
+            v.darkToBorder += c->fromBorder < deepestWall
+                              && (c->beyond == WallBeyond::DarkToBorder
+                                  || ((echoBeforeWall || (farWall && c->echoInFront))
+                                      && c->beyondEdge == WallBeyond::DarkToBorder));
             v.layerInFront += c->layerInFront;
             told += c->lumenSeen;
             v.contrasts.push_back(c->contrast);

@@ -3,10 +3,13 @@
 // band whose intima-media cannot be read, so that no far IMT is ever found. Regions holding both
 // walls, level and turned with the vessel, give a diameter on every frame the wall search before
 // any wall check gives one on, within 1 %; the region of the clip's description on at least 445 of
-// its 450 frames. Frames where a near line once went astray read the diameter the frames around
-// them read.
+// its 450 frames. So do regions of the clip as other scanners would give it (ClipVariants.h): under
+// a gamma of 0.6 the near wall's faint intima and the far wall's layers show, a far IMT is found
+// and the near wall is judged against it; under noise, or mirrored, more of the tissue below the far
+// band reads darker than its echo up to the region's lower border.
 
 #include "CarotidWallDetection.h"
+#include "ClipVariants.h"
 #include "CodecRoundTrip.h"
 #include "RealClipSweep.h"
 #include "WallsBeforeChecks.h"
@@ -38,9 +41,10 @@ private slots:
     void framesReadAsTheirNeighbours();
 
 private:
-    // The regions measured, and each one's frames with a diameter: the plug-in's wall search and
-    // the one before any wall check.
+    // The regions measured (each on the clip's frames or on those of a variant), and each one's
+    // frames with a diameter: the plug-in's wall search and the one before any wall check.
     std::vector<real_clip::Region> m_regions;
+    std::vector<const clip_variants::Variant*> m_variants;
     std::vector<int> m_measured, m_measuredBefore;
     // Each region's diameter on each frame, in mm (NaN: none).
     std::vector<std::vector<float>> m_diameters;
@@ -71,26 +75,57 @@ void TestOrvellaRealClip::initTestCase()
         // Taller, turned 8 degrees: as many near columns show a layer in front of the echo as
         // not, which tells nothing.
         real_clip::region(300, 195, 160, 145, 8),
+        // Further left, turned 8 degrees: the far band's face 2 to 3 mm above the lower border,
+        // tissue darker than the band's echo between.
+        real_clip::region(260, 185, 160, 145, 8),
     };
+    m_variants.assign(m_regions.size(), nullptr);
+    // Under a gamma of 0.6, the near wall's intima-media as bright as its echo: its pairs, thicker
+    // than the far IMT found, stand for the wall's two interfaces in front of a dark layer.
+    const clip_variants::Variant* gamma = clip_variants::find("gamma");
+    QVERIFY(gamma);
+    for (const real_clip::Region& r : {real_clip::region(300, 195, 160, 135, 8), real_clip::region(260, 195, 160, 135, 4),
+                                       real_clip::region(340, 195, 160, 145, 4)}) {
+        m_regions.push_back(r);
+        m_variants.push_back(gamma);
+    }
+    // Noisier, or mirrored: more of the tissue below the far band reads darker than its echo, up to
+    // the lower border 2 to 3 mm beyond its face.
+    for (const char* name : {"noise", "noise", "mirror"}) {
+        m_variants.push_back(clip_variants::find(name));
+        QVERIFY(m_variants.back());
+    }
+    m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
+    m_regions.push_back(real_clip::region(340, 185, 160, 145, 8));
+    m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
     std::vector<CarotidWallDetection> cores(m_regions.size());
     std::vector<walls_before_checks::CarotidWallDetection> before(m_regions.size());
     for (size_t i = 0; i < m_regions.size(); ++i) {
-        QCOMPARE(int(cores[i].algoSetCal(real_clip::PxPerMm)), int(AlgoImtSuccess));
-        QCOMPARE(int(cores[i].algoSetROI(m_regions[i].roi)), int(AlgoImtSuccess));
-        QCOMPARE(int(before[i].algoSetCal(real_clip::PxPerMm)), int(AlgoImtSuccess));
-        QCOMPARE(int(before[i].algoSetROI(m_regions[i].roi)), int(AlgoImtSuccess));
+        const float pxPerMm = clip_variants::pxPerMm(m_variants[i]);
+        const RoiValues roi = clip_variants::region(m_variants[i], m_regions[i].roi, 640);
+        QCOMPARE(int(cores[i].algoSetCal(pxPerMm)), int(AlgoImtSuccess));
+        QCOMPARE(int(cores[i].algoSetROI(roi)), int(AlgoImtSuccess));
+        QCOMPARE(int(before[i].algoSetCal(pxPerMm)), int(AlgoImtSuccess));
+        QCOMPARE(int(before[i].algoSetROI(roi)), int(AlgoImtSuccess));
     }
     m_measured.assign(m_regions.size(), 0);
     m_measuredBefore.assign(m_regions.size(), 0);
     m_diameters.assign(m_regions.size(), {});
     m_frames = codecs::decodeFile(LMV_REAL_CLIP, [&](const cv::Mat& bgra) {
-        const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
+        QCOMPARE(bgra.cols, 640);
+        std::vector<std::pair<const clip_variants::Variant*, cv::Mat>> made; // each variant's frame, once
         for (size_t i = 0; i < m_regions.size(); ++i) {
+            const clip_variants::Variant* v = m_variants[i];
+            auto it = std::find_if(made.begin(), made.end(), [v](const auto& m) { return m.first == v; });
+            if (it == made.end())
+                it = made.emplace(made.end(), v, v ? clip_variants::apply(*v, bgra, m_frames) : bgra);
+            const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(it->second);
             const bool measured = measuresDiameter(cores[i], image);
             m_measured[i] += measured;
             m_diameters[i].push_back(measured ? cores[i].diameterMm : NAN);
             m_measuredBefore[i] += measuresDiameter(before[i], image);
         }
+        ++m_frames;
     });
     QCOMPARE(m_frames, real_clip::Frames);
 }
@@ -110,6 +145,13 @@ void TestOrvellaRealClip::regionHoldingBothWalls_data()
     QTest::newRow("taller, turned past the vessel, an echo on the corner") << 8 << 0;
     QTest::newRow("right, turned 8 degrees, little lumen before the intima") << 9 << 0;
     QTest::newRow("taller, turned 8 degrees, a layer on half the near columns") << 10 << 0;
+    QTest::newRow("left, turned 8 degrees, tissue below the far band") << 11 << 0;
+    QTest::newRow("gamma 0.6, turned 8 degrees") << 12 << 0;
+    QTest::newRow("gamma 0.6, left, turned 4 degrees") << 13 << 0;
+    QTest::newRow("gamma 0.6, right, taller, turned 4 degrees") << 14 << 0;
+    QTest::newRow("noise, right, turned 8 degrees") << 15 << 0;
+    QTest::newRow("noise, right, taller, turned 8 degrees") << 16 << 0;
+    QTest::newRow("mirrored, right, turned 8 degrees") << 17 << 0;
 }
 
 void TestOrvellaRealClip::regionHoldingBothWalls()
@@ -117,7 +159,7 @@ void TestOrvellaRealClip::regionHoldingBothWalls()
     QFETCH(int, region);
     QFETCH(int, atLeast);
     const size_t i = size_t(region);
-    const QByteArray what = QByteArray::fromStdString(m_regions[i].name) + ": "
+    const QByteArray what = QByteArray::fromStdString((m_variants[i] ? m_variants[i]->name + " " : std::string()) + m_regions[i].name) + ": "
                             + QByteArray::number(m_measured[i]) + " frames with a diameter, "
                             + QByteArray::number(m_measuredBefore[i]) + " before any wall check";
     QVERIFY2(m_measured[i] >= atLeast, what.constData());

@@ -101,6 +101,8 @@ private slots:
     void faintWallBeforeADarkLayer();
     void farBandBeforeADarkLayer_data();
     void farBandBeforeADarkLayer();
+    void farWallBeforeDarkerTissue_data();
+    void farWallBeforeDarkerTissue();
     void darkNearMediaCutByTheRegion_data();
     void darkNearMediaCutByTheRegion();
     void thickWallsOuterLineNearTheBorder_data();
@@ -875,6 +877,59 @@ void TestOrvellaWalls::farBandBeforeADarkLayer()
     }
 }
 
+void TestOrvellaWalls::farWallBeforeDarkerTissue_data()
+{
+    // The reference near wall (near MA 60, near LI 68) over a lumen of grey 20 under noise of +-3,
+    // read at 10 px/mm; the far wall one echo of grey 220 from row 130, `rows` rows deep, then
+    // tissue of grey 90 (below halfway between the lumen and the echo, far brighter than the
+    // lumen) up to the region's bottom edge, `beyond` rows below the echo's face.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("beyond");
+    QTest::addColumn<bool>("cut"); // the far wall given up as cut by the region, else measured
+    // Within an intima-media of the face: a cut wall's intima line and its media up to the border.
+    QTest::newRow("a line, the border 0.8 mm beyond its face") << 3 << 8 << true;
+    // Further than any intima-media runs: the tissue beyond a whole wall, however much darker
+    // than the wall's echo.
+    QTest::newRow("a line, the border 2.5 mm beyond its face") << 3 << 25 << false;
+    QTest::newRow("a band of 0.8 mm, the border 2.5 mm beyond its face") << 8 << 25 << false;
+    QTest::newRow("a band of 0.8 mm, the border 3 mm beyond its face") << 8 << 30 << false;
+}
+
+// A far wall's echo with a layer darker than it up to the region's border is a cut wall's media
+// only within an intima-media of the echo's face; tissue running on further lies beyond a whole
+// wall, whose diameter stands.
+void TestOrvellaWalls::farWallBeforeDarkerTissue()
+{
+    QFETCH(int, rows);
+    QFETCH(int, beyond);
+    QFETCH(bool, cut);
+    BModeWalls w;
+    w.noise = 3;
+    w.farLIEdge = false;
+    w.farMA = 130;
+    auto pixels = makeBMode(w);
+    // The tissue below the far echo (the near wall's adventitia runs on beyond the region).
+    TestRandom random(5);
+    for (int y = 130 + rows; y < w.height; ++y)
+        for (int x = 0; x < w.width; ++x)
+            pixels[size_t(y) * size_t(w.width) + size_t(x)]
+                = 0xFF000000u | uint32_t(90 + random.range(-w.noise, w.noise)) * 0x010101u;
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(130 + beyond - 40), 0}), AlgoImtSuccess);
+    const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+    if (cut) {
+        QCOMPARE(m.code, AlgoImtRoiCutsWall);
+        QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::MediaUpToTheBorder));
+        QVERIFY(!det.diameterValid);
+    } else {
+        QCOMPARE(m.code, AlgoImtSuccess);
+        QCOMPARE(int(det.lastFarRule), int(CarotidWallDetection::WallRule::None));
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - 7.f) < 0.05f,
+                 qPrintable(QString::number(double(det.diameterMm))));
+    }
+}
+
 void TestOrvellaWalls::darkNearMediaCutByTheRegion_data()
 {
     // Walls 1.4 mm thick at 10 px/mm (near MA 54, near LI 68, far LI 130, far MA 144) over a lumen
@@ -1007,24 +1062,34 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer_data()
     // `doubleLine` (and `thin`'s far wall), the near wall a double line: its media as dark as the
     // lumen on the 6 rows in front of its MA (rows 60 to 65), deeper than the far IMT, a faint
     // intima line of grey `nearMedia` on the 4 rows before (66 to 69); its MA then half a row
-    // nearer the border.
+    // nearer the border. With `thickNear` (and `thin`'s far wall), the near LI at row 70: a near
+    // intima-media of 10 rows, as a higher gain or a gamma shows it, brighter than the lumen by
+    // more than the adventitia stands above it, so that the LI is the near wall's first edge and
+    // the pair is 6 rows thicker than the far IMT.
     QTest::addColumn<int>("noise");
     QTest::addColumn<int>("nearMedia");
     QTest::addColumn<bool>("thin");
     QTest::addColumn<bool>("doubleLine");
+    QTest::addColumn<bool>("thickNear");
     QTest::addColumn<float>("diameter"); // 0: none
-    QTest::newRow("faint near intima-media") << 25 << 50 << false << false << 7.8f;
-    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << false << false << 7.8f;
-    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << false << false << 0.f;
-    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << false << false << 0.f;
-    QTest::newRow("faint near intima-media, thin far IMT") << 20 << 50 << true << false << 7.4f;
-    QTest::newRow("faint near intima-media, thin far IMT, more noise") << 25 << 50 << true << false << 7.4f;
-    QTest::newRow("the adventitia's echo alone, thin far IMT") << 20 << -1 << true << false << 0.f;
-    QTest::newRow("the adventitia's echo alone, thin far IMT, more noise") << 25 << -1 << true << false << 0.f;
+    QTest::newRow("faint near intima-media") << 25 << 50 << false << false << false << 7.8f;
+    QTest::newRow("faint near intima-media, less noise") << 20 << 48 << false << false << false << 7.8f;
+    QTest::newRow("the adventitia's echo alone, in the lumen") << 25 << -1 << false << false << false << 0.f;
+    QTest::newRow("the adventitia's echo alone, less noise") << 20 << -1 << false << false << false << 0.f;
+    QTest::newRow("faint near intima-media, thin far IMT") << 20 << 50 << true << false << false << 7.4f;
+    QTest::newRow("faint near intima-media, thin far IMT, more noise") << 25 << 50 << true << false << false << 7.4f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT") << 20 << -1 << true << false << false << 0.f;
+    QTest::newRow("the adventitia's echo alone, thin far IMT, more noise") << 25 << -1 << true << false << false << 0.f;
     // The near intima deeper than the thin far IMT, a media as dark as the lumen between: the
     // layer in front of the echo is read over an intima-media band too.
-    QTest::newRow("double-line near wall, thin far IMT") << 20 << 70 << true << true << 7.5f;
-    QTest::newRow("double-line near wall, thin far IMT, more noise") << 25 << 70 << true << true << 7.5f;
+    QTest::newRow("double-line near wall, thin far IMT") << 20 << 70 << true << true << false << 7.5f;
+    QTest::newRow("double-line near wall, thin far IMT, more noise") << 25 << 70 << true << true << false << 7.5f;
+    // A near pair thicker than the far IMT is measured by its outer edge alone, yet it is the
+    // wall's two interfaces: its bright intima-media lies in front of that edge, not lumen,
+    // however dark the layer beyond the adventitia. The diameter runs from that first edge, as
+    // from any pair reduced to it.
+    QTest::newRow("bright near intima-media deeper than the far IMT") << 20 << 140 << true << false << true << 6.4f;
+    QTest::newRow("bright near intima-media deeper than the far IMT, more noise") << 25 << 140 << true << false << true << 6.4f;
 }
 
 // A near wall whose intima-media is too faint to tell from the lumen's speckle on any one column,
@@ -1038,6 +1103,7 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
     QFETCH(int, nearMedia);
     QFETCH(bool, thin);
     QFETCH(bool, doubleLine);
+    QFETCH(bool, thickNear);
     QFETCH(float, diameter);
     BModeWalls w;
     w.lumen = 40;
@@ -1046,7 +1112,7 @@ void TestOrvellaWalls::faintWallBeforeADarkLayer()
     w.tissue = w.lumen;
     const float calibration = 10.f;
     if (thin) {
-        w.nearLI = doubleLine ? 70 : 66;
+        w.nearLI = doubleLine || thickNear ? 70 : 66;
         w.farMA = 134;
     }
     if (nearMedia >= 0) {

@@ -4,8 +4,11 @@
 // 0.3 mm), with the codes (c)'s wall searches ended with on the frames it lost and the rule that gave
 // each wall up.
 //
-//   carotid_clip_table [--clip FILE] [--dump FILE] [--draw DIR [--region NAME]... [--frame N]...]
+//   carotid_clip_table [--clip FILE] [--variant NAME|all]... [--dump FILE] [--draw DIR [--region NAME]... [--frame N]...]
 //
+// --variant: the sweep run again on the clip's frames as another scanner would give them
+// (ClipVariants.h: mirrored, other gains, a gamma, blurred, noisy, JPEG-compressed, scaled), each
+// variant's table and lines tagged with its name, and a summary of all of them at the end.
 // --dump: every frame's results of both cores, one line each, to compare two builds frame by frame.
 // --draw: each frame (c) loses (of the regions named as the table names them, else of every region)
 // drawn into DIR (region_frame.png, three times the size), and each frame given by --frame whatever
@@ -15,6 +18,7 @@
 // Not a test.
 
 #include "CarotidWallDetection.h"
+#include "ClipVariants.h"
 #include "CodecRoundTrip.h"
 #include "CoreFrameResult.h"
 #include "RealClipSweep.h"
@@ -195,43 +199,57 @@ struct Row {
     std::map<std::string, int> lostBy; // "far F near N" -> frames
 };
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     std::string clip = LMV_REAL_CLIP, dumpFile, drawDir;
     std::vector<std::string> drawRegions;
     std::vector<int> drawFrames;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--clip") && i + 1 < argc)
-            clip = argv[++i];
-        else if (!std::strcmp(argv[i], "--draw") && i + 1 < argc)
-            drawDir = argv[++i];
-        else if (!std::strcmp(argv[i], "--region") && i + 1 < argc)
-            drawRegions.push_back(argv[++i]);
-        else if (!std::strcmp(argv[i], "--frame") && i + 1 < argc)
-            drawFrames.push_back(std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc)
-            dumpFile = argv[++i];
-    }
+};
+
+struct Totals {
+    int a = 0, c = 0, aImt = 0, cImt = 0, below = 0; // below: regions where c is more than 1 % under a
+    std::map<std::string, int> lostBy;
+};
+
+// One sweep of the clip, its frames as `variant` makes them (null: as decoded). Returns false when
+// a region is refused or the clip cannot be read.
+bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& totals, std::string& dump)
+{
+    const std::string tag = variant ? variant->name + " | " : std::string();
+    const float pxPerMm = clip_variants::pxPerMm(variant);
     const std::vector<real_clip::Region> regions = real_clip::sweep();
     std::vector<walls_before_checks::CarotidWallDetection> a(regions.size());
     std::vector<CarotidWallDetection> c(regions.size());
-    for (size_t i = 0; i < regions.size(); ++i) {
-        if (a[i].algoSetCal(real_clip::PxPerMm) != 0 || c[i].algoSetCal(real_clip::PxPerMm) != 0
-            || a[i].algoSetROI(regions[i].roi) != 0 || c[i].algoSetROI(regions[i].roi) != 0) {
-            std::fprintf(stderr, "region refused: %s\n", regions[i].name.c_str());
-            return 1;
+    // The regions are set on the first frame, whose width a mirrored one needs.
+    auto setRegions = [&](int width) {
+        for (size_t i = 0; i < regions.size(); ++i) {
+            const RoiValues roi = clip_variants::region(variant, regions[i].roi, width);
+            if (a[i].algoSetCal(pxPerMm) != 0 || c[i].algoSetCal(pxPerMm) != 0
+                || a[i].algoSetROI(roi) != 0 || c[i].algoSetROI(roi) != 0) {
+                std::fprintf(stderr, "%sregion refused: %s\n", tag.c_str(), regions[i].name.c_str());
+                return false;
+            }
         }
-    }
+        return true;
+    };
+    if (!variant && !setRegions(0))
+        return false;
     std::vector<Row> rows(regions.size());
-    std::string dump;
     int frame = 0;
-    const int frames = codecs::decodeFile(clip.c_str(), [&](const cv::Mat& bgra) {
+    bool failed = false;
+    const int frames = codecs::decodeFile(o.clip.c_str(), [&](const cv::Mat& decoded) {
+        if (failed)
+            return;
+        const cv::Mat bgra = variant ? clip_variants::apply(*variant, decoded, frame) : decoded;
+        if (bgra.empty() || (variant && frame == 0 && !setRegions(decoded.cols))) {
+            if (bgra.empty())
+                std::fprintf(stderr, "%sframe %d: the variant cannot be made\n", tag.c_str(), frame);
+            failed = true;
+            return;
+        }
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
         for (size_t i = 0; i < regions.size(); ++i) {
-            const bool drawn = !drawDir.empty() && (drawRegions.empty()
-                               || std::find(drawRegions.begin(), drawRegions.end(), regions[i].name) != drawRegions.end());
+            const bool drawn = !o.drawDir.empty() && (o.drawRegions.empty()
+                               || std::find(o.drawRegions.begin(), o.drawRegions.end(), regions[i].name) != o.drawRegions.end());
             // The lines (a) finds on this frame, from a copy holding what it held before it.
             IMTOutParams farA, nearA, farC, nearC;
             if (drawn) {
@@ -245,25 +263,18 @@ int main(int argc, char** argv)
                     copyC.farImt = farC.imt;
                 if (copyC.algoImtProcessNear(image, nearC) > AlgoWallOnlyMA)
                     nearC = IMTOutParams();
-                if (std::getenv("LMV_TRACE")) {
-                    CarotidWallDetection traced = c[i];
-                    CAR_ProcessedResults results;
-                    setenv("LMV_TRACE_WALL", "1", 1);
-                    std::fprintf(stderr, "TRACE frame %d %s\n", frame, regions[i].name.c_str());
-                    traced.algoImtProcess(image, results);
-                    unsetenv("LMV_TRACE_WALL");
-                }
             }
             const FrameResult ra = measureFrame(a[i], image), rc = measureFrame(c[i], image);
             if (drawn && ((ra.diameter && !rc.diameter)
-                          || std::find(drawFrames.begin(), drawFrames.end(), frame) != drawFrames.end())) {
+                          || std::find(o.drawFrames.begin(), o.drawFrames.end(), frame) != o.drawFrames.end())) {
                 const auto lines = scanLines(c[i], true);
-                const std::string file = drawDir + "/" + std::to_string(i) + "_" + std::to_string(frame) + ".png";
+                const std::string file = o.drawDir + "/" + (variant ? variant->name + "_" : std::string())
+                                         + std::to_string(i) + "_" + std::to_string(frame) + ".png";
                 drawFrame(bgra, lines, scanLines(c[i], false), farA, farC, nearA, nearC, file);
-                std::printf("%s frame %d (far %d/%s near %d/%s): %s -> %s\n", regions[i].name.c_str(), frame,
+                std::printf("%s%s frame %d (far %d/%s near %d/%s): %s -> %s\n", tag.c_str(), regions[i].name.c_str(), frame,
                             int(c[i].lastFarWall), ruleName(c[i].lastFarRule), int(c[i].lastNearWall),
                             ruleName(c[i].lastNearRule),
-                            borderAgainstFarEcho(image, lines, farA, real_clip::PxPerMm).c_str(), file.c_str());
+                            borderAgainstFarEcho(image, lines, farA, pxPerMm).c_str(), file.c_str());
             }
             Row& row = rows[i];
             row.a += ra.diameter;
@@ -278,38 +289,103 @@ int main(int argc, char** argv)
                 ++row.lostBy["far " + std::to_string(int(c[i].lastFarWall)) + "/" + ruleName(c[i].lastFarRule)
                              + " near " + std::to_string(int(c[i].lastNearWall)) + "/" + ruleName(c[i].lastNearRule)];
             }
-            if (!dumpFile.empty()) {
+            if (!o.dumpFile.empty()) {
                 char line[300];
                 std::snprintf(line, sizeof line, "%s | %d | c refused %d diameter %d %.4f imt %d %.4f | a diameter %d %.4f imt %d %.4f"
                               " | walls near %d far %d\n", regions[i].name.c_str(), frame, int(rc.refused), int(rc.diameter),
                               rc.diameter ? rc.diameterMm : 0.0, int(rc.imt), rc.imt ? rc.imtMm : 0.0, int(ra.diameter),
                               ra.diameter ? ra.diameterMm : 0.0, int(ra.imt), ra.imt ? ra.imtMm : 0.0,
                               int(c[i].lastNearWall), int(c[i].lastFarWall));
-                dump += line;
+                dump += tag + line;
             }
         }
         ++frame;
     });
-    if (frames < 0) {
-        std::fprintf(stderr, "cannot decode %s\n", clip.c_str());
-        return 1;
+    if (frames < 0 || failed) {
+        std::fprintf(stderr, "%scannot decode %s\n", tag.c_str(), o.clip.c_str());
+        return false;
     }
-    std::printf("%s: %d frames; per region: frames with a diameter (a before the wall checks, c now), far IMTs,"
-                " c against a: lost / gained / moved > 0.3 mm, refused\n", clip.c_str(), frames);
-    int sumA = 0, sumC = 0;
+    std::printf("%s%s: %d frames; per region: frames with a diameter (a before the wall checks, c now), far IMTs,"
+                " c against a: lost / gained / moved > 0.3 mm, refused\n", tag.c_str(), o.clip.c_str(), frames);
     for (size_t i = 0; i < regions.size(); ++i) {
         const Row& r = rows[i];
-        std::printf("  %-36s a %3d c %3d | imt a %3d c %3d | lost %3d gained %3d moved %3d refused %3d", regions[i].name.c_str(),
-                    r.a, r.c, r.aImt, r.cImt, r.lost, r.gained, r.moved, r.refused);
+        std::printf("%s  %-36s a %3d c %3d | imt a %3d c %3d | lost %3d gained %3d moved %3d refused %3d", tag.c_str(),
+                    regions[i].name.c_str(), r.a, r.c, r.aImt, r.cImt, r.lost, r.gained, r.moved, r.refused);
         for (const auto& [why, n] : r.lostBy)
             std::printf(" [%s: %d]", why.c_str(), n);
         std::printf("\n");
-        sumA += r.a;
-        sumC += r.c;
+        totals.a += r.a;
+        totals.c += r.c;
+        totals.aImt += r.aImt;
+        totals.cImt += r.cImt;
+        if (r.c < 0.99 * r.a) {
+            ++totals.below;
+            for (const auto& [why, n] : r.lostBy)
+                totals.lostBy[why] += n;
+        }
     }
-    std::printf("total frames with a diameter: a %d c %d\n", sumA, sumC);
-    if (!dumpFile.empty()) {
-        FILE* file = std::fopen(dumpFile.c_str(), "w");
+    std::printf("%stotal frames with a diameter: a %d c %d\n", tag.c_str(), totals.a, totals.c);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    std::vector<const clip_variants::Variant*> variants;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--clip") && i + 1 < argc)
+            o.clip = argv[++i];
+        else if (!std::strcmp(argv[i], "--draw") && i + 1 < argc)
+            o.drawDir = argv[++i];
+        else if (!std::strcmp(argv[i], "--region") && i + 1 < argc)
+            o.drawRegions.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--frame") && i + 1 < argc)
+            o.drawFrames.push_back(std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc)
+            o.dumpFile = argv[++i];
+        else if (!std::strcmp(argv[i], "--variant") && i + 1 < argc) {
+            const std::string name = argv[++i];
+            if (name == "all") {
+                for (const clip_variants::Variant& v : clip_variants::all())
+                    variants.push_back(&v);
+            } else if (const clip_variants::Variant* v = clip_variants::find(name)) {
+                variants.push_back(v);
+            } else {
+                std::fprintf(stderr, "unknown variant: %s (all, or one of:", name.c_str());
+                for (const clip_variants::Variant& known : clip_variants::all())
+                    std::fprintf(stderr, " %s", known.name.c_str());
+                std::fprintf(stderr, ")\n");
+                return 1;
+            }
+        }
+    }
+    std::string dump;
+    if (variants.empty()) {
+        Totals totals;
+        if (!sweepClip(o, nullptr, totals, dump))
+            return 1;
+    } else {
+        std::vector<std::pair<std::string, Totals>> summary;
+        for (const clip_variants::Variant* v : variants) {
+            Totals totals;
+            if (!sweepClip(o, v, totals, dump))
+                return 1;
+            summary.emplace_back(v->name, totals);
+            std::fflush(stdout);
+        }
+        std::printf("variants: frames with a diameter summed over the regions (a before the wall checks, c now), far IMTs,"
+                    " regions where c is more than 1 %% below a, and the walls and rules behind their lost frames\n");
+        for (const auto& [name, t] : summary) {
+            std::printf("  %-9s a %5d c %5d | imt a %5d c %5d | regions below %2d", name.c_str(), t.a, t.c, t.aImt, t.cImt, t.below);
+            for (const auto& [why, n] : t.lostBy)
+                std::printf(" [%s: %d]", why.c_str(), n);
+            std::printf("\n");
+        }
+    }
+    if (!o.dumpFile.empty()) {
+        FILE* file = std::fopen(o.dumpFile.c_str(), "w");
         if (!file)
             return 1;
         std::fputs(dump.c_str(), file);

@@ -1,0 +1,186 @@
+#pragma once
+
+// Other clips made from the real one: what other probes, gains, compressions and scanners do to the
+// frames, applied to every decoded frame (8-bit BGRA; every colour channel alike, alpha kept), with
+// the regions and the calibration moved or scaled to match. The wall searches are judged on each as
+// on the clip itself.
+
+#include "OrvellaTypes.h"
+#include "RealClipSweep.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace clip_variants {
+
+enum class Kind { Mirror, Gain, Gamma, Blur, Noise, Jpeg, Scale };
+
+struct Variant {
+    std::string name;
+    Kind kind;
+    double value; // gain, gamma, sigma (px or grey), JPEG quality or scale
+};
+
+inline const std::vector<Variant>& all()
+{
+    static const std::vector<Variant> variants = {
+        {"mirror", Kind::Mirror, 0},    {"gain70", Kind::Gain, 0.7},  {"gain140", Kind::Gain, 1.4},
+        {"gamma", Kind::Gamma, 0.6},    {"blur", Kind::Blur, 1.5},    {"noise", Kind::Noise, 8},
+        {"jpeg50", Kind::Jpeg, 50},     {"scale60", Kind::Scale, 0.6}, {"scale150", Kind::Scale, 1.5},
+    };
+    return variants;
+}
+
+inline const Variant* find(const std::string& name)
+{
+    for (const Variant& v : all())
+        if (v.name == name)
+            return &v;
+    return nullptr;
+}
+
+// Each colour channel through a table of 256 greys.
+inline void applyTable(cv::Mat& bgra, const std::array<uint8_t, 256>& table)
+{
+    for (int y = 0; y < bgra.rows; ++y) {
+        uint8_t* p = bgra.ptr<uint8_t>(y);
+        for (int x = 0; x < bgra.cols; ++x, p += 4)
+            for (int ch = 0; ch < 3; ++ch)
+                p[ch] = table[p[ch]];
+    }
+}
+
+inline uint8_t clipGrey(double v)
+{
+    return uint8_t(std::clamp(std::lround(v), 0L, 255L));
+}
+
+// A separable Gaussian of `sigma` pixels over 3 sigma, the border replicated.
+inline void gaussianBlur(cv::Mat& bgra, double sigma)
+{
+    const int r = int(std::ceil(3.0 * sigma));
+    std::vector<double> k(size_t(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
+    for (double& v : k)
+        v /= sum;
+    const int w = bgra.cols, h = bgra.rows;
+    std::vector<double> tmp(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                double acc = 0;
+                for (int i = -r; i <= r; ++i)
+                    acc += k[size_t(i + r)] * bgra.ptr<uint8_t>(y)[4 * std::clamp(x + i, 0, w - 1) + ch];
+                tmp[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(ch)] = acc;
+            }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                double acc = 0;
+                for (int i = -r; i <= r; ++i)
+                    acc += k[size_t(i + r)] * tmp[(size_t(std::clamp(y + i, 0, h - 1)) * size_t(w) + size_t(x)) * 3 + size_t(ch)];
+                bgra.ptr<uint8_t>(y)[4 * x + ch] = clipGrey(acc);
+            }
+}
+
+inline cv::Mat fromQImage(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    cv::Mat out(rgb.height(), rgb.width(), CV_8UC4);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::copy_n(rgb.constScanLine(y), size_t(rgb.width()) * 4, out.ptr<uint8_t>(y));
+    return out;
+}
+
+// The frame as the variant makes it; empty where it cannot (a missing JPEG codec). `frame` seeds the
+// noise, so that a frame drawn alone is the one the sweep measured.
+inline cv::Mat apply(const Variant& v, const cv::Mat& bgraIn, int frame)
+{
+    cv::Mat bgra = bgraIn.clone();
+    const QImage view(bgra.data, bgra.cols, bgra.rows, int(bgra.step[0]), QImage::Format_RGB32);
+    std::array<uint8_t, 256> table{};
+    switch (v.kind) {
+    case Kind::Mirror:
+        return fromQImage(view.mirrored(true, false));
+    case Kind::Gain:
+        for (int g = 0; g < 256; ++g)
+            table[size_t(g)] = clipGrey(g * v.value);
+        applyTable(bgra, table);
+        return bgra;
+    case Kind::Gamma:
+        for (int g = 0; g < 256; ++g)
+            table[size_t(g)] = clipGrey(255.0 * std::pow(g / 255.0, v.value));
+        applyTable(bgra, table);
+        return bgra;
+    case Kind::Blur:
+        gaussianBlur(bgra, v.value);
+        return bgra;
+    case Kind::Noise: {
+        // Each pixel's noise rounded once (a grey plus it rounds alike) and added with saturation:
+        // a frame takes a few milliseconds.
+        cv::RNG rng(uint64_t(0x5EED0000u) + uint64_t(frame));
+        for (int y = 0; y < bgra.rows; ++y) {
+            uint8_t* p = bgra.ptr<uint8_t>(y);
+            for (int x = 0; x < bgra.cols; ++x, p += 4) {
+                const int n = cvRound(rng.gaussian(v.value));
+                for (int ch = 0; ch < 3; ++ch)
+                    p[ch] = cv::saturate_cast<uint8_t>(p[ch] + n);
+            }
+        }
+        return bgra;
+    }
+    case Kind::Jpeg: {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!view.save(&buffer, "JPG", int(v.value)))
+            return cv::Mat();
+        const QImage back = QImage::fromData(bytes, "JPG");
+        return back.isNull() ? cv::Mat() : fromQImage(back);
+    }
+    case Kind::Scale:
+        return fromQImage(view.scaled(int(std::lround(bgra.cols * v.value)), int(std::lround(bgra.rows * v.value)),
+                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    return bgra;
+}
+
+// The clip's calibration on the variant's frames.
+inline float pxPerMm(const Variant* v)
+{
+    return v && v->kind == Kind::Scale ? float(real_clip::PxPerMm * v->value) : real_clip::PxPerMm;
+}
+
+// A region of the clip where the variant's frames show what it held; `width` is the clip's. Scaled
+// regions stay at least 60 px high and 40 wide and at most 400 px, about their centre.
+inline RoiValues region(const Variant* v, const RoiValues& roi, int width)
+{
+    if (!v)
+        return roi;
+    RoiValues out = roi;
+    if (v->kind == Kind::Mirror) {
+        out.left = width - roi.left - roi.width;
+        out.rotation = -roi.rotation;
+    } else if (v->kind == Kind::Scale) {
+        const double s = v->value;
+        const double cx = (roi.left + roi.width / 2) * s, cy = (roi.top + roi.height / 2) * s;
+        out.width = std::clamp(roi.width * s, 40.0, 400.0);
+        out.height = std::clamp(roi.height * s, 60.0, 400.0);
+        out.left = cx - out.width / 2;
+        out.top = cy - out.height / 2;
+    }
+    return out;
+}
+
+} // namespace clip_variants
