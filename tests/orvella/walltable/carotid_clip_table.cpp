@@ -197,7 +197,48 @@ void drawFrame(const cv::Mat& bgra, const std::vector<std::vector<cv::Point>>& l
 struct Row {
     int a = 0, c = 0, aImt = 0, cImt = 0, lost = 0, gained = 0, moved = 0, refused = 0;
     std::map<std::string, int> lostBy; // "far F near N" -> frames
+    std::vector<float> da, dc;          // each frame's diameter, mm (NaN: none)
 };
+
+// Where the two searches part, the frames around tell which one reads the artery: the median of
+// the frames up to 7 either side on which both give a diameter within 0.1 mm of each other (NaN
+// when there is none). A lost frame whose value lies more than 0.25 mm off it was not a true
+// number; a moved frame is judged nearer one search or the other.
+struct NeighbourJudgement {
+    int lostOff = 0, unjudged = 0, movedNearerC = 0, movedNearerA = 0;
+};
+
+float agreeingNeighbours(const Row& r, size_t frame)
+{
+    std::vector<float> around;
+    for (size_t f = frame >= 7 ? frame - 7 : 0; f <= frame + 7 && f < r.da.size(); ++f)
+        if (f != frame && !std::isnan(r.da[f]) && !std::isnan(r.dc[f]) && std::fabs(r.da[f] - r.dc[f]) < 0.1f)
+            around.push_back(r.dc[f]);
+    if (around.empty())
+        return NAN;
+    std::nth_element(around.begin(), around.begin() + std::ptrdiff_t(around.size() / 2), around.end());
+    return around[around.size() / 2];
+}
+
+NeighbourJudgement judgeByNeighbours(const Row& r)
+{
+    NeighbourJudgement j;
+    for (size_t f = 0; f < r.da.size(); ++f) {
+        const bool a = !std::isnan(r.da[f]), c = !std::isnan(r.dc[f]);
+        if (!a || (c && std::fabs(r.da[f] - r.dc[f]) <= 0.3f))
+            continue;
+        const float around = agreeingNeighbours(r, f);
+        if (std::isnan(around))
+            ++j.unjudged;
+        else if (!c)
+            j.lostOff += std::fabs(r.da[f] - around) > 0.25f;
+        else if (std::fabs(r.dc[f] - around) < std::fabs(r.da[f] - around))
+            ++j.movedNearerC;
+        else
+            ++j.movedNearerA;
+    }
+    return j;
+}
 
 struct Options {
     std::string clip = LMV_REAL_CLIP, dumpFile, drawDir;
@@ -207,6 +248,7 @@ struct Options {
 
 struct Totals {
     int a = 0, c = 0, aImt = 0, cImt = 0, below = 0; // below: regions where c is more than 1 % under a
+    NeighbourJudgement neighbours;
     std::map<std::string, int> lostBy;
 };
 
@@ -282,6 +324,8 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
             row.aImt += ra.imt;
             row.cImt += rc.imt;
             row.refused += rc.refused;
+            row.da.push_back(ra.diameter ? float(ra.diameterMm) : NAN);
+            row.dc.push_back(rc.diameter ? float(rc.diameterMm) : NAN);
             row.gained += rc.diameter && !ra.diameter;
             row.moved += rc.diameter && ra.diameter && std::fabs(rc.diameterMm - ra.diameterMm) > 0.3;
             if (ra.diameter && !rc.diameter) {
@@ -313,7 +357,15 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
                     regions[i].name.c_str(), r.a, r.c, r.aImt, r.cImt, r.lost, r.gained, r.moved, r.refused);
         for (const auto& [why, n] : r.lostBy)
             std::printf(" [%s: %d]", why.c_str(), n);
+        const NeighbourJudgement j = judgeByNeighbours(r);
+        if (r.lost || r.moved)
+            std::printf(" {by the frames around: lost off them %d, moved nearer them c %d a %d}", j.lostOff, j.movedNearerC,
+                        j.movedNearerA);
         std::printf("\n");
+        totals.neighbours.lostOff += j.lostOff;
+        totals.neighbours.unjudged += j.unjudged;
+        totals.neighbours.movedNearerC += j.movedNearerC;
+        totals.neighbours.movedNearerA += j.movedNearerA;
         totals.a += r.a;
         totals.c += r.c;
         totals.aImt += r.aImt;
@@ -325,6 +377,9 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
         }
     }
     std::printf("%stotal frames with a diameter: a %d c %d\n", tag.c_str(), totals.a, totals.c);
+    std::printf("%sby the frames around (median of those within 7 where a and c agree): lost frames more than 0.25 mm off"
+                " them %d; moved frames nearer them: c %d, a %d; frames with none around to judge by %d\n", tag.c_str(),
+                totals.neighbours.lostOff, totals.neighbours.movedNearerC, totals.neighbours.movedNearerA, totals.neighbours.unjudged);
     return true;
 }
 
