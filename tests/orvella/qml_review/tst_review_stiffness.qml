@@ -51,6 +51,13 @@ Item {
             tryCompare(w.reviewLoader, "status", Loader.Ready)
             var screen = w.reviewLoader.item
             tryVerify(function() { return screen.bLoadedDocument }, 5000)
+            // The pressures placed, one under the other: rows made with the document are placed when
+            // the window next draws, and a click before that lands on whichever row lies on top.
+            var panel = screen.dataPanel.pressurePanel
+            tryVerify(function() {
+                var sys = findChild(panel, "systolicValue"), dia = findChild(panel, "diastolicValue")
+                return sys && dia && dia.mapToItem(null, 0, 0).y >= sys.mapToItem(null, 0, sys.height).y
+            }, 5000, "the pressures laid out")
             return screen
         }
 
