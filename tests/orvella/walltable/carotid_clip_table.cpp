@@ -18,7 +18,8 @@
 // A variant's frames are also judged by the recorded clip itself: where both searches agree on the
 // recorded frame (within 0.1 mm), that is the frame's diameter, and each search's value on the
 // variant's frame is held against it (within 0.2 mm, and which one lies nearer it where they part);
-// the mirrored and scaled frames by their mapped regions, in mm.
+// the mirrored and scaled frames by their mapped regions, in mm. Of the frames further off, the end
+// of the diameter (far or near line) that moved more says which wall the variant took elsewhere.
 // Not a test.
 
 #include "CarotidWallDetection.h"
@@ -202,6 +203,9 @@ struct Row {
     int a = 0, c = 0, aImt = 0, cImt = 0, lost = 0, gained = 0, moved = 0, refused = 0;
     std::map<std::string, int> lostBy; // "far F near N" -> frames
     std::vector<float> da, dc;          // each frame's diameter, mm (NaN: none)
+    // The depth of each frame's far and near ends of the diameter, mm from the frame's top (NaN:
+    // none): a mirror keeps it, a scale keeps it in mm.
+    std::vector<float> farA, nearA, farC, nearC;
 };
 
 // Where the two searches part, the frames around tell which one reads the artery: the median of
@@ -244,9 +248,13 @@ NeighbourJudgement judgeByNeighbours(const Row& r)
     return j;
 }
 
-// The recorded clip's diameter of each region's frames: where both searches give one within 0.1 mm
-// of each other on the frame as recorded, (c)'s; else NaN (no value to judge by).
-using Reference = std::vector<std::vector<float>>;
+// The recorded clip's diameter of a region's frame: where both searches give one within 0.1 mm of
+// each other on the frame as recorded, (c)'s, with the depths of its far and near ends; else NaN
+// (no value to judge by).
+struct Recorded {
+    float diameter = NAN, farDepth = NAN, nearDepth = NAN;
+};
+using Reference = std::vector<std::vector<Recorded>>;
 
 Reference referenceOf(const std::vector<Row>& rows)
 {
@@ -254,18 +262,34 @@ Reference referenceOf(const std::vector<Row>& rows)
     for (size_t i = 0; i < rows.size(); ++i)
         for (size_t f = 0; f < rows[i].da.size(); ++f) {
             const float a = rows[i].da[f], c = rows[i].dc[f];
-            out[i].push_back(!std::isnan(a) && !std::isnan(c) && std::fabs(a - c) <= 0.1f ? c : NAN);
+            out[i].push_back(!std::isnan(a) && !std::isnan(c) && std::fabs(a - c) <= 0.1f
+                                 ? Recorded{c, rows[i].farC[f], rows[i].nearC[f]}
+                                 : Recorded{});
         }
     return out;
 }
 
 // How each search's frames hold against the recorded clip's values: of the frames with one, those
 // each search reads within 0.2 mm of it; of the frames moved by more than 0.3 mm between them, which
-// one lies nearer it.
+// one lies nearer it; of the frames each reads further off, which end of its diameter moved more
+// (far or near), and whether the diameter came out short.
+struct LineOff {
+    int far = 0, nearLine = 0, shorter = 0;
+    void add(const LineOff& o)
+    {
+        far += o.far;
+        nearLine += o.nearLine;
+        shorter += o.shorter;
+    }
+};
+
 struct RecordedJudgement {
     int judged = 0, aWithin = 0, cWithin = 0, movedJudged = 0, movedNearerC = 0, movedNearerA = 0;
+    LineOff offA, offC;
     void add(const RecordedJudgement& o)
     {
+        offA.add(o.offA);
+        offC.add(o.offC);
         judged += o.judged;
         aWithin += o.aWithin;
         cWithin += o.cWithin;
@@ -275,11 +299,12 @@ struct RecordedJudgement {
     }
 };
 
-RecordedJudgement judgeByRecorded(const Row& r, const std::vector<float>& recorded)
+RecordedJudgement judgeByRecorded(const Row& r, const std::vector<Recorded>& recorded)
 {
     RecordedJudgement j;
     for (size_t f = 0; f < r.da.size() && f < recorded.size(); ++f) {
-        const float ref = recorded[f];
+        const Recorded& rec = recorded[f];
+        const float ref = rec.diameter;
         if (std::isnan(ref))
             continue;
         ++j.judged;
@@ -287,6 +312,16 @@ RecordedJudgement judgeByRecorded(const Row& r, const std::vector<float>& record
         const float offA = std::isnan(a) ? INFINITY : std::fabs(a - ref), offC = std::isnan(c) ? INFINITY : std::fabs(c - ref);
         j.aWithin += offA <= 0.2f;
         j.cWithin += offC <= 0.2f;
+        const auto lineOff = [&](float d, float farDepth, float nearDepth, LineOff& off) {
+            if (std::isnan(d) || std::fabs(d - ref) <= 0.2f)
+                return;
+            const bool far = std::fabs(farDepth - rec.farDepth) > std::fabs(nearDepth - rec.nearDepth);
+            off.far += far;
+            off.nearLine += !far;
+            off.shorter += d < ref;
+        };
+        lineOff(a, r.farA[f], r.nearA[f], j.offA);
+        lineOff(c, r.farC[f], r.nearC[f], j.offC);
         if (!std::isnan(a) && !std::isnan(c) && std::fabs(a - c) > 0.3f) {
             ++j.movedJudged;
             j.movedNearerC += offC < offA;
@@ -386,6 +421,10 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
             row.refused += rc.refused;
             row.da.push_back(ra.diameter ? float(ra.diameterMm) : NAN);
             row.dc.push_back(rc.diameter ? float(rc.diameterMm) : NAN);
+            row.farA.push_back(float(ra.farRow / pxPerMm));
+            row.nearA.push_back(float(ra.nearRow / pxPerMm));
+            row.farC.push_back(float(rc.farRow / pxPerMm));
+            row.nearC.push_back(float(rc.nearRow / pxPerMm));
             row.gained += rc.diameter && !ra.diameter;
             row.moved += rc.diameter && ra.diameter && std::fabs(rc.diameterMm - ra.diameterMm) > 0.3;
             if (ra.diameter && !rc.diameter) {
@@ -427,8 +466,10 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
                         j.movedNearerA);
         if (recorded) {
             const RecordedJudgement rj = judgeByRecorded(r, (*recorded)[i]);
-            std::printf(" <by the recorded clip: %d frames, within 0.2 mm a %d c %d; moved %d, nearer c %d a %d>", rj.judged,
-                        rj.aWithin, rj.cWithin, rj.movedJudged, rj.movedNearerC, rj.movedNearerA);
+            std::printf(" <by the recorded clip: %d frames, within 0.2 mm a %d c %d; moved %d, nearer c %d a %d;"
+                        " further off by the far/near line (short) a %d/%d (%d) c %d/%d (%d)>", rj.judged, rj.aWithin,
+                        rj.cWithin, rj.movedJudged, rj.movedNearerC, rj.movedNearerA, rj.offA.far, rj.offA.nearLine,
+                        rj.offA.shorter, rj.offC.far, rj.offC.nearLine, rj.offC.shorter);
             totals.recorded.add(rj);
         }
         std::printf("\n");
@@ -452,8 +493,11 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
                 totals.neighbours.lostOff, totals.neighbours.movedNearerC, totals.neighbours.movedNearerA, totals.neighbours.unjudged);
     if (recorded)
         std::printf("%sby the recorded clip (frames where a and c agree within 0.1 mm on it: %d): within 0.2 mm of it a %d c %d;"
-                    " moved frames %d, nearer it c %d a %d\n", tag.c_str(), totals.recorded.judged, totals.recorded.aWithin,
-                    totals.recorded.cWithin, totals.recorded.movedJudged, totals.recorded.movedNearerC, totals.recorded.movedNearerA);
+                    " moved frames %d, nearer it c %d a %d; further off, by the far/near line (short): a %d/%d (%d) c %d/%d (%d)\n",
+                    tag.c_str(), totals.recorded.judged, totals.recorded.aWithin, totals.recorded.cWithin,
+                    totals.recorded.movedJudged, totals.recorded.movedNearerC, totals.recorded.movedNearerA,
+                    totals.recorded.offA.far, totals.recorded.offA.nearLine, totals.recorded.offA.shorter,
+                    totals.recorded.offC.far, totals.recorded.offC.nearLine, totals.recorded.offC.shorter);
     return true;
 }
 
@@ -520,11 +564,15 @@ int main(int argc, char** argv)
             std::printf("\n");
         }
         std::printf("variants by the recorded clip: of the frames where a and c agree on it within 0.1 mm, those each reads"
-                    " within 0.2 mm of its value; of those moved by more than 0.3 mm, which one lies nearer it\n");
-        for (const auto& [name, t] : summary)
-            std::printf("  %-9s judged %5d | within 0.2 mm a %5d c %5d | moved %4d nearer c %4d a %4d\n", name.c_str(),
-                        t.recorded.judged, t.recorded.aWithin, t.recorded.cWithin, t.recorded.movedJudged,
-                        t.recorded.movedNearerC, t.recorded.movedNearerA);
+                    " within 0.2 mm of its value; of those moved by more than 0.3 mm, which one lies nearer it; of those"
+                    " further off, the ones whose far or near line moved more, and the short ones\n");
+        for (const auto& [name, t] : summary) {
+            const RecordedJudgement& j = t.recorded;
+            std::printf("  %-9s judged %5d | within 0.2 mm a %5d c %5d | moved %4d nearer c %4d a %4d"
+                        " | off by far/near (short) a %4d/%4d (%4d) c %4d/%4d (%4d)\n", name.c_str(), j.judged, j.aWithin,
+                        j.cWithin, j.movedJudged, j.movedNearerC, j.movedNearerA, j.offA.far, j.offA.nearLine, j.offA.shorter,
+                        j.offC.far, j.offC.nearLine, j.offC.shorter);
+        }
     }
     if (!o.dumpFile.empty()) {
         FILE* file = std::fopen(o.dumpFile.c_str(), "w");
