@@ -5,12 +5,16 @@
 
 #include "OrvellaTypes.h"
 
+#include <cmath>
+
 namespace carotid_table {
 
 // One frame's result of a core, for comparing cores frame by frame.
 struct FrameResult {
     bool diameter = false, imt = false, refused = false;
     double diameterMm = 0, imtMm = 0;
+    // Where the diameter runs: the rows of its far and near ends (NaN: no diameter).
+    double farRow = NAN, nearRow = NAN;
 };
 
 template <class Core>
@@ -24,6 +28,10 @@ FrameResult measureFrame(Core& core, const ImageARGB& image)
     out.imt = code == 0 && core.farImtValid;
     out.diameterMm = core.diameterMm;
     out.imtMm = core.farImt;
+    if (out.diameter) {
+        out.farRow = double(r.fwCentral.y);
+        out.nearRow = double(r.nwCentral.y);
+    }
     return out;
 }
 

@@ -15,6 +15,11 @@
 // the cores give: the turned region (the ends of its halves' scan lines, the far half brighter), the far lines of (a) (MA red, LI magenta) and of (c) where it keeps them (MA green, LI
 // cyan), the near MA line of (a) (orange) and of (c) where it keeps it (dim blue); and one line per
 // frame saying how far the region's lower border lies beyond the far wall's face and where that wall's echo ends, in mm.
+// A variant's frames are also judged by the recorded clip itself: where both searches agree on the
+// recorded frame (within 0.1 mm), that is the frame's diameter, and each search's value on the
+// variant's frame is held against it (within 0.2 mm, and which one lies nearer it where they part);
+// the mirrored and scaled frames by their mapped regions, in mm. Of the frames further off, the end
+// of the diameter (far or near line) that moved more says which wall the variant took elsewhere.
 // Not a test.
 
 #include "CarotidWallDetection.h"
@@ -198,6 +203,9 @@ struct Row {
     int a = 0, c = 0, aImt = 0, cImt = 0, lost = 0, gained = 0, moved = 0, refused = 0;
     std::map<std::string, int> lostBy; // "far F near N" -> frames
     std::vector<float> da, dc;          // each frame's diameter, mm (NaN: none)
+    // The depth of each frame's far and near ends of the diameter, mm from the frame's top (NaN:
+    // none): a mirror keeps it, a scale keeps it in mm.
+    std::vector<float> farA, nearA, farC, nearC;
 };
 
 // Where the two searches part, the frames around tell which one reads the artery: the median of
@@ -240,6 +248,89 @@ NeighbourJudgement judgeByNeighbours(const Row& r)
     return j;
 }
 
+// The recorded clip's diameter of a region's frame: where both searches give one within 0.1 mm of
+// each other on the frame as recorded, (c)'s, with the depths of its far and near ends; else NaN
+// (no value to judge by).
+struct Recorded {
+    float diameter = NAN, farDepth = NAN, nearDepth = NAN;
+};
+using Reference = std::vector<std::vector<Recorded>>;
+
+Reference referenceOf(const std::vector<Row>& rows)
+{
+    Reference out(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t f = 0; f < rows[i].da.size(); ++f) {
+            const float a = rows[i].da[f], c = rows[i].dc[f];
+            out[i].push_back(!std::isnan(a) && !std::isnan(c) && std::fabs(a - c) <= 0.1f
+                                 ? Recorded{c, rows[i].farC[f], rows[i].nearC[f]}
+                                 : Recorded{});
+        }
+    return out;
+}
+
+// How each search's frames hold against the recorded clip's values: of the frames with one, those
+// each search reads within 0.2 mm of it; of the frames moved by more than 0.3 mm between them, which
+// one lies nearer it; of the frames each reads further off, which end of its diameter moved more
+// (far or near), and whether the diameter came out short.
+struct LineOff {
+    int far = 0, nearLine = 0, shorter = 0;
+    void add(const LineOff& o)
+    {
+        far += o.far;
+        nearLine += o.nearLine;
+        shorter += o.shorter;
+    }
+};
+
+struct RecordedJudgement {
+    int judged = 0, aWithin = 0, cWithin = 0, movedJudged = 0, movedNearerC = 0, movedNearerA = 0;
+    LineOff offA, offC;
+    void add(const RecordedJudgement& o)
+    {
+        offA.add(o.offA);
+        offC.add(o.offC);
+        judged += o.judged;
+        aWithin += o.aWithin;
+        cWithin += o.cWithin;
+        movedJudged += o.movedJudged;
+        movedNearerC += o.movedNearerC;
+        movedNearerA += o.movedNearerA;
+    }
+};
+
+RecordedJudgement judgeByRecorded(const Row& r, const std::vector<Recorded>& recorded)
+{
+    RecordedJudgement j;
+    for (size_t f = 0; f < r.da.size() && f < recorded.size(); ++f) {
+        const Recorded& rec = recorded[f];
+        const float ref = rec.diameter;
+        if (std::isnan(ref))
+            continue;
+        ++j.judged;
+        const float a = r.da[f], c = r.dc[f];
+        const float offA = std::isnan(a) ? INFINITY : std::fabs(a - ref), offC = std::isnan(c) ? INFINITY : std::fabs(c - ref);
+        j.aWithin += offA <= 0.2f;
+        j.cWithin += offC <= 0.2f;
+        const auto lineOff = [&](float d, float farDepth, float nearDepth, LineOff& off) {
+            if (std::isnan(d) || std::fabs(d - ref) <= 0.2f)
+                return;
+            const bool far = std::fabs(farDepth - rec.farDepth) > std::fabs(nearDepth - rec.nearDepth);
+            off.far += far;
+            off.nearLine += !far;
+            off.shorter += d < ref;
+        };
+        lineOff(a, r.farA[f], r.nearA[f], j.offA);
+        lineOff(c, r.farC[f], r.nearC[f], j.offC);
+        if (!std::isnan(a) && !std::isnan(c) && std::fabs(a - c) > 0.3f) {
+            ++j.movedJudged;
+            j.movedNearerC += offC < offA;
+            j.movedNearerA += offA < offC;
+        }
+    }
+    return j;
+}
+
 struct Options {
     std::string clip = LMV_REAL_CLIP, dumpFile, drawDir;
     std::vector<std::string> drawRegions;
@@ -249,12 +340,16 @@ struct Options {
 struct Totals {
     int a = 0, c = 0, aImt = 0, cImt = 0, below = 0; // below: regions where c is more than 1 % under a
     NeighbourJudgement neighbours;
+    RecordedJudgement recorded;
     std::map<std::string, int> lostBy;
 };
 
-// One sweep of the clip, its frames as `variant` makes them (null: as decoded). Returns false when
-// a region is refused or the clip cannot be read.
-bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& totals, std::string& dump)
+// One sweep of the clip, its frames as `variant` makes them (null: as decoded), judged by the
+// recorded clip's values where `recorded` is given; `quiet` prints nothing and dumps nothing (the
+// recorded clip's own pass under the variants), `rowsOut` receives each region's frames. Returns
+// false when a region is refused or the clip cannot be read.
+bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& totals, std::string& dump,
+               const Reference* recorded = nullptr, bool quiet = false, std::vector<Row>* rowsOut = nullptr)
 {
     const std::string tag = variant ? variant->name + " | " : std::string();
     const float pxPerMm = clip_variants::pxPerMm(variant);
@@ -290,7 +385,7 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
         }
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
         for (size_t i = 0; i < regions.size(); ++i) {
-            const bool drawn = !o.drawDir.empty() && (o.drawRegions.empty()
+            const bool drawn = !quiet && !o.drawDir.empty() && (o.drawRegions.empty()
                                || std::find(o.drawRegions.begin(), o.drawRegions.end(), regions[i].name) != o.drawRegions.end());
             // The lines (a) finds on this frame, from a copy holding what it held before it.
             IMTOutParams farA, nearA, farC, nearC;
@@ -326,6 +421,10 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
             row.refused += rc.refused;
             row.da.push_back(ra.diameter ? float(ra.diameterMm) : NAN);
             row.dc.push_back(rc.diameter ? float(rc.diameterMm) : NAN);
+            row.farA.push_back(float(ra.farRow / pxPerMm));
+            row.nearA.push_back(float(ra.nearRow / pxPerMm));
+            row.farC.push_back(float(rc.farRow / pxPerMm));
+            row.nearC.push_back(float(rc.nearRow / pxPerMm));
             row.gained += rc.diameter && !ra.diameter;
             row.moved += rc.diameter && ra.diameter && std::fabs(rc.diameterMm - ra.diameterMm) > 0.3;
             if (ra.diameter && !rc.diameter) {
@@ -333,7 +432,7 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
                 ++row.lostBy["far " + std::to_string(int(c[i].lastFarWall)) + "/" + ruleName(c[i].lastFarRule)
                              + " near " + std::to_string(int(c[i].lastNearWall)) + "/" + ruleName(c[i].lastNearRule)];
             }
-            if (!o.dumpFile.empty()) {
+            if (!quiet && !o.dumpFile.empty()) {
                 char line[300];
                 std::snprintf(line, sizeof line, "%s | %d | c refused %d diameter %d %.4f imt %d %.4f | a diameter %d %.4f imt %d %.4f"
                               " | walls near %d far %d\n", regions[i].name.c_str(), frame, int(rc.refused), int(rc.diameter),
@@ -349,6 +448,10 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
         std::fprintf(stderr, "%scannot decode %s\n", tag.c_str(), o.clip.c_str());
         return false;
     }
+    if (rowsOut)
+        *rowsOut = rows;
+    if (quiet)
+        return true;
     std::printf("%s%s: %d frames; per region: frames with a diameter (a before the wall checks, c now), far IMTs,"
                 " c against a: lost / gained / moved > 0.3 mm, refused\n", tag.c_str(), o.clip.c_str(), frames);
     for (size_t i = 0; i < regions.size(); ++i) {
@@ -361,6 +464,14 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
         if (r.lost || r.moved)
             std::printf(" {by the frames around: lost off them %d, moved nearer them c %d a %d}", j.lostOff, j.movedNearerC,
                         j.movedNearerA);
+        if (recorded) {
+            const RecordedJudgement rj = judgeByRecorded(r, (*recorded)[i]);
+            std::printf(" <by the recorded clip: %d frames, within 0.2 mm a %d c %d; moved %d, nearer c %d a %d;"
+                        " further off by the far/near line (short) a %d/%d (%d) c %d/%d (%d)>", rj.judged, rj.aWithin,
+                        rj.cWithin, rj.movedJudged, rj.movedNearerC, rj.movedNearerA, rj.offA.far, rj.offA.nearLine,
+                        rj.offA.shorter, rj.offC.far, rj.offC.nearLine, rj.offC.shorter);
+            totals.recorded.add(rj);
+        }
         std::printf("\n");
         totals.neighbours.lostOff += j.lostOff;
         totals.neighbours.unjudged += j.unjudged;
@@ -380,6 +491,13 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
     std::printf("%sby the frames around (median of those within 7 where a and c agree): lost frames more than 0.25 mm off"
                 " them %d; moved frames nearer them: c %d, a %d; frames with none around to judge by %d\n", tag.c_str(),
                 totals.neighbours.lostOff, totals.neighbours.movedNearerC, totals.neighbours.movedNearerA, totals.neighbours.unjudged);
+    if (recorded)
+        std::printf("%sby the recorded clip (frames where a and c agree within 0.1 mm on it: %d): within 0.2 mm of it a %d c %d;"
+                    " moved frames %d, nearer it c %d a %d; further off, by the far/near line (short): a %d/%d (%d) c %d/%d (%d)\n",
+                    tag.c_str(), totals.recorded.judged, totals.recorded.aWithin, totals.recorded.cWithin,
+                    totals.recorded.movedJudged, totals.recorded.movedNearerC, totals.recorded.movedNearerA,
+                    totals.recorded.offA.far, totals.recorded.offA.nearLine, totals.recorded.offA.shorter,
+                    totals.recorded.offC.far, totals.recorded.offC.nearLine, totals.recorded.offC.shorter);
     return true;
 }
 
@@ -422,10 +540,17 @@ int main(int argc, char** argv)
         if (!sweepClip(o, nullptr, totals, dump))
             return 1;
     } else {
+        // The recorded clip's own values first, to judge each variant's frames by.
+        Totals plain;
+        std::vector<Row> plainRows;
+        std::string none;
+        if (!sweepClip(o, nullptr, plain, none, nullptr, true, &plainRows))
+            return 1;
+        const Reference recorded = referenceOf(plainRows);
         std::vector<std::pair<std::string, Totals>> summary;
         for (const clip_variants::Variant* v : variants) {
             Totals totals;
-            if (!sweepClip(o, v, totals, dump))
+            if (!sweepClip(o, v, totals, dump, &recorded))
                 return 1;
             summary.emplace_back(v->name, totals);
             std::fflush(stdout);
@@ -437,6 +562,16 @@ int main(int argc, char** argv)
             for (const auto& [why, n] : t.lostBy)
                 std::printf(" [%s: %d]", why.c_str(), n);
             std::printf("\n");
+        }
+        std::printf("variants by the recorded clip: of the frames where a and c agree on it within 0.1 mm, those each reads"
+                    " within 0.2 mm of its value; of those moved by more than 0.3 mm, which one lies nearer it; of those"
+                    " further off, the ones whose far or near line moved more, and the short ones\n");
+        for (const auto& [name, t] : summary) {
+            const RecordedJudgement& j = t.recorded;
+            std::printf("  %-9s judged %5d | within 0.2 mm a %5d c %5d | moved %4d nearer c %4d a %4d"
+                        " | off by far/near (short) a %4d/%4d (%4d) c %4d/%4d (%4d)\n", name.c_str(), j.judged, j.aWithin,
+                        j.cWithin, j.movedJudged, j.movedNearerC, j.movedNearerA, j.offA.far, j.offA.nearLine, j.offA.shorter,
+                        j.offC.far, j.offC.nearLine, j.offC.shorter);
         }
     }
     if (!o.dumpFile.empty()) {
