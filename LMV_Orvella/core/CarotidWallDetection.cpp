@@ -1090,7 +1090,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // column read whole).
     const auto brightestAcrossTheLumen = [&] {
         std::vector<float> peaks;
-        std::vector<int> column(size_t(std::max(length, 0)));
+        std::vector<int> greys(size_t(std::max(length, 0)));
+        const std::vector<unsigned char> read(greys.size(), 1);
+        ColumnProfile across;
         for (int k = 0; k < columns; ++k) {
             const int col = k * p.scanStep;
             const int r0 = int(std::lround(tanTheta * col));
@@ -1099,21 +1101,15 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                 const int x = r.x + int(col - drift * i), y = r.y + r0 + i;
                 whole = x >= 0 && x < image.width && y >= 0 && y < image.height;
                 if (whole)
-                    column[size_t(i + length)] = image.grey(x, y);
+                    greys[size_t(i + length)] = image.grey(x, y);
             }
             if (!whole)
                 continue;
-            int sum = 0, best = -1;
-            const int window = 2 * profileHalf + 1;
-            for (int i = 0; i < length; ++i) {
-                sum += column[size_t(i)];
-                if (i >= window)
-                    sum -= column[size_t(i - window)];
-                if (i >= window - 1)
-                    best = std::max(best, sum);
-            }
-            if (best >= 0)
-                peaks.push_back(float(best) / float(window));
+            // Over the smoothing windows that lie wholly in the column.
+            across.read(greys.data(), read.data(), length, true, profileHalf);
+            const float best = across.peak(profileHalf, length - 1 - 2 * profileHalf);
+            if (best >= 0.f)
+                peaks.push_back(best);
         }
         return peaks.empty() ? float(NAN) : medianOf(peaks);
     };
