@@ -13,7 +13,9 @@
 # over.
 # Reports whose accesses lie in Qt, FFmpeg or the web engine themselves (their hand-overs the
 # detector cannot see) are not printed; where the threads were made or the memory allocated does not
-# count. The build names its files relative to the build folder (ccache's base folder), so a
+# count. Nor are reports whose earlier access is Qt allocating the block (an event, a queued call's
+# arguments, an event list), or whose accesses both lie in Qt's unnamed code, whatever the project's
+# code that led there or reads it on the other side. The build names its files relative to the build folder (ccache's base folder), so a
 # relative place is taken from there: "../LMV_Common/x.cpp" is the project's, "../sysdeps/..." (the C
 # library's) is no file.
 #   awk -v root=/path/to/source/ -v build=/path/to/source/build-tsan -v modules="libX.so tst_y" \
@@ -56,7 +58,7 @@ BEGIN {
     for (i = 1; i <= n; ++i)
         projectModule[names[i]] = 1
 }
-/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; oursFreeing = 0; atomic = 0; counted = 0 }
+/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; oursFreeing = 0; atomic = 0; counted = 0; qtMade = 0; stacks = 0; hidden = 0 }
 !inReport { next }
 { report = report $0 "\n" }
 /^  [^ ]/ {
@@ -70,6 +72,9 @@ BEGIN {
         atomic = 1
     decided = 0
     freeing = 0
+    previous = $0 ~ /^  Previous /
+    allocating = 0
+    top = counted
     next
 }
 /^    #[0-9]+ / {
@@ -85,8 +90,24 @@ BEGIN {
     if (place ~ /^\/usr\/include\// || place ~ /libsanitizer/ || module ~ /^\(libtsan/) {
         if ($1 == "#0" && called ~ /^(free|cfree|realloc|operator delete)/)
             freeing = 1
+        if ($1 == "#0" && previous && called ~ /^(malloc|calloc|realloc|operator new|posix_memalign|aligned_alloc|memalign|valloc)/)
+            allocating = 1
         next
     }
+    # The first frame of an access above the sanitizer's: whether it is Qt's own, unnamed code.
+    if (top) {
+        top = 0
+        ++stacks
+        if (called == "<null>" && module ~ /^\(libQt5/)
+            ++hidden
+    }
+    # The earlier access is the block's allocation, by Qt: memory Qt made for its own hand-over (an
+    # event, the arguments of a queued call, a thread's event list, what QML's loader thread takes
+    # over), read on the other side under Qt's lock. The project's own hand-over of a block made by a
+    # Qt container shows first as the race on the pointer that carries it, which is the project's.
+    if (allocating && module ~ /^\(libQt5/)
+        qtMade = 1
+    allocating = 0
     # Qt's templates of event delivery and tasks are built into the project's modules too: the
     # function decides first.
     if (called ~ dispatch) {
@@ -112,7 +133,11 @@ BEGIN {
     # A free against an atomic access is the last drop of a reference count (a QString's data, a
     # QPointer's count block), the other drops inside Qt where the detector cannot see them; a free
     # against a plain access is a race.
-    if (ours || (oursFreeing && !atomic)) {
+    # Both accesses made inside Qt's unnamed code (functions it keeps to itself, where the project
+    # calls exported, named ones): memory Qt keeps for itself, such as the event list a thread posts
+    # to and the event loop compacts, whichever of the project's functions called into Qt.
+    internal = stacks >= 2 && hidden == stacks
+    if (!qtMade && !internal && (ours || (oursFreeing && !atomic))) {
         printf "%s", report
         found = 1
     }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The judge of thread-sanitizer reports (scripts/tsan_project_races.awk) on saved reports: a race on
 # the project's data through an out-of-line Qt function counts, by the project's library or by its
-# source file; races inside Qt, or reached from the project's code only through Qt's event delivery,
-# do not.
+# source file; races inside Qt, reached from the project's code only through Qt's event delivery, or
+# on a block Qt made for its own hand-over, or with both accesses in Qt's unnamed code, do not.
 #   tst_tsan_project_races.sh <source folder>
 set -u
 src="$1"
@@ -34,6 +34,15 @@ check 1 "a race inside Qt's signal delivery, the project's functions below it" "
   "$reports/qt_slot_object.log"
 check 1 "implicitly shared data freed inside Qt, called by the project, against the project's atomic drop" "$ours" \
   "$src" "$reports/qt_shared_free.log"
+check 1 "a queued call's event, made by Qt on the decoding thread, read by the slot's caller" "$ours" "$src" \
+  "$reports/qt_queued_call.log"
+check 1 "the GUI thread's event list, grown by Qt on the decoding thread, compacted by the event loop" "$ours" \
+  "$src" "$reports/qt_event_list.log"
+check 0 "a block made by the project's own code, read on another thread" "$ours" "$src" "$reports/project_made.log"
+check 1 "both accesses inside Qt's unnamed code (the event list posted to and compacted)" "$ours" "$src" \
+  "$reports/qt_internal_both.log"
+check 0 "one access inside Qt's unnamed code, the other the project's own" "$ours" "$src" \
+  "$reports/project_into_qt_list.log"
 # Of several reports, only the project's is printed, whole.
 check 0 "several reports" "$ours" "$src" "$reports/qt_only.log" "$reports/project_below_qt.log" \
   "$reports/qt_slot_object.log"
