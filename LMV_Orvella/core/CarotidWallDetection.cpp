@@ -524,20 +524,20 @@ bool lumenOnBothSides(const WallVotes& v, bool farWall, bool farImtKnown)
 
 // A far wall seen as one bright band (its intima-media as bright as its adventitia) with a layer as
 // dark as the lumen beyond it, not an echo in the lumen: its echo, read on most of its columns, is
-// thicker than `minWidth` samples (a streak or a reverberation is a line) and about as bright,
-// above the lumen, as the brightest echo across the lumen (`nearEcho`, the near wall's adventitia):
+// thicker than `lineSamples` (a streak or a reverberation is a line) and about as bright, above
+// the lumen, as the brightest echo across the lumen (`nearEcho`, the near wall's adventitia):
 // an echo in the lumen is fainter than the wall it copies, a cut wall's intima than an adventitia.
 // And the lumen in front of it is far darker than the band (below the share of its echo tissue
 // in front of a far wall reaches): a region above an artery holds the near wall's adventitia with a
 // dark layer above it and tissue further up. Where any of these is not read, the echo is judged by
 // what lies about it, as any other.
-bool bandOfAWall(const WallVotes& v, float nearEcho, float minWidth, float share)
+bool bandOfAWall(const WallVotes& v, float nearEcho, float lineSamples)
 {
     if (std::isnan(nearEcho) || 2 * v.echoWidths.size() <= v.columns)
         return false;
     const float lumen = medianOf(v.echoLumens);
     const float echo = medianOf(v.echoPeaks);
-    return medianOf(v.echoWidths) > minWidth && echo - lumen >= share * (nearEcho - lumen)
+    return medianOf(v.echoWidths) > lineSamples && echo - lumen >= BandEchoShare * (nearEcho - lumen)
            && lumen < EchoInFrontShare * echo;
 }
 
@@ -1209,7 +1209,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (mediaUpToTheBorder(v))
                 return giveUp(WallRule::MediaUpToTheBorder, AlgoWallOnBorder);
             if (lumenOnBothSides(v, farWall, farImtKnown)
-                && !(farWall && bandOfAWall(v, brightestAcrossTheLumen(), LineEchoMm * calibration, BandEchoShare)))
+                && !(farWall && bandOfAWall(v, brightestAcrossTheLumen(), LineEchoMm * calibration)))
                 return giveUp(WallRule::LumenOnBothSides, AlgoWallNotFound);
         }
         if (loneEdgesCutInTheirMedia(v))

@@ -57,6 +57,17 @@ QString diameterAndFarImt(const CarotidWallDetection& det, const Measurement& m,
 }
 
 // A stand-in for the region item: the adapter only needs its accessors.
+// Rows `from` to `to`, columns `fromX` to `toX` (both inclusive) of a frame made by makeBMode(w)
+// painted `grey`, with noise of +-w.noise drawn from `noise` where one is given.
+void paintRows(std::vector<uint32_t>& pixels, const BModeWalls& w, int from, int to, int fromX, int toX, int grey,
+               TestRandom* noise)
+{
+    for (int y = from; y <= to; ++y)
+        for (int x = fromX; x <= toX; ++x)
+            pixels[size_t(y) * size_t(w.width) + size_t(x)] =
+                0xFF000000u | uint32_t(grey + (noise ? noise->range(-w.noise, w.noise) : 0)) * 0x010101u;
+}
+
 struct FakeRoiItem {
     QPointF centre;
     double w, h, rotation;
@@ -728,9 +739,7 @@ void TestOrvellaWalls::lumenBeyondEchoesAlongTheWall()
     w.echoRows = 2;
     w.echo = 40;
     auto pixels = makeBMode(w);
-    for (int y = echoRow + 6; y < echoRow + 8; ++y) // the second echo
-        for (int x = 0; x < w.width; ++x)
-            pixels[size_t(y) * size_t(w.width) + size_t(x)] = 0xFF000000u | uint32_t(w.echo) * 0x010101u;
+    paintRows(pixels, w, echoRow + 6, echoRow + 7, 0, w.width - 1, w.echo, nullptr); // the second echo
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
     QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(bottom - 40), 0}), AlgoImtSuccess);
@@ -795,10 +804,7 @@ void TestOrvellaWalls::lumenBeyondPairsAcrossLumen()
     auto pixels = makeBMode(w);
     TestRandom noise(7);
     const auto paint = [&](int fromRow, int toRow, int fromColumn, int toColumn, int grey) { // scan columns
-        for (int y = fromRow; y <= toRow; ++y)
-            for (int x = 50 + 3 * fromColumn - 1; x <= 50 + 3 * toColumn + 1; ++x)
-                pixels[size_t(y) * size_t(w.width) + size_t(x)] =
-                    0xFF000000u | uint32_t(grey + noise.range(-w.noise, w.noise)) * 0x010101u;
+        paintRows(pixels, w, fromRow, toRow, 50 + 3 * fromColumn - 1, 50 + 3 * toColumn + 1, grey, &noise);
     };
     paint(echoRow - 8, echoRow - 5, 0, 6, intima ? 100 : w.echo); // the second echo
     paint(echoRow - 5, echoRow - 1, 21, 33, w.lumen + 10);       // the faint layer
@@ -910,10 +916,7 @@ void TestOrvellaWalls::farWallBeforeDarkerTissue()
     auto pixels = makeBMode(w);
     // The tissue below the far echo (the near wall's adventitia runs on beyond the region).
     TestRandom random(5);
-    for (int y = 130 + rows; y < w.height; ++y)
-        for (int x = 0; x < w.width; ++x)
-            pixels[size_t(y) * size_t(w.width) + size_t(x)]
-                = 0xFF000000u | uint32_t(90 + random.range(-w.noise, w.noise)) * 0x010101u;
+    paintRows(pixels, w, 130 + rows, w.height - 1, 0, w.width - 1, 90, &random);
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
     QCOMPARE(det.algoSetROI(RoiValues{50, 40, 100, double(130 + beyond - 40), 0}), AlgoImtSuccess);
@@ -1302,10 +1305,7 @@ std::vector<uint32_t> ruleImage(RuleImage kind, BModeWalls& w, RoiValues& roi)
     roi = RoiValues{50, 40, 100, 120, 0};
     std::vector<uint32_t> pixels;
     const auto rows = [&](int from, int to, int fromX, int toX, int grey, TestRandom* noise) {
-        for (int y = from; y <= to; ++y)
-            for (int x = fromX; x <= toX; ++x)
-                pixels[size_t(y) * size_t(w.width) + size_t(x)] =
-                    0xFF000000u | uint32_t(grey + (noise ? noise->range(-w.noise, w.noise) : 0)) * 0x010101u;
+        paintRows(pixels, w, from, to, fromX, toX, grey, noise);
     };
     TestRandom noise(7);
     switch (kind) {

@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
@@ -48,50 +49,28 @@ inline const Variant* find(const std::string& name)
     return nullptr;
 }
 
-// Each colour channel through a table of 256 greys.
-inline void applyTable(cv::Mat& bgra, const std::array<uint8_t, 256>& table)
-{
-    for (int y = 0; y < bgra.rows; ++y) {
-        uint8_t* p = bgra.ptr<uint8_t>(y);
-        for (int x = 0; x < bgra.cols; ++x, p += 4)
-            for (int ch = 0; ch < 3; ++ch)
-                p[ch] = table[p[ch]];
-    }
-}
-
 inline uint8_t clipGrey(double v)
 {
     return uint8_t(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// A separable Gaussian of `sigma` pixels over 3 sigma, the border replicated.
+// Each colour channel through a table of 256 greys, alpha kept.
+inline void applyTable(cv::Mat& bgra, const std::array<uint8_t, 256>& table)
+{
+    cv::Mat lut(1, 256, CV_8UC4);
+    for (int g = 0; g < 256; ++g)
+        lut.at<cv::Vec4b>(g) = cv::Vec4b(table[size_t(g)], table[size_t(g)], table[size_t(g)], uint8_t(g));
+    cv::LUT(bgra, lut, bgra);
+}
+
+// A Gaussian of `sigma` pixels over 3 sigma, the border replicated, in double precision.
 inline void gaussianBlur(cv::Mat& bgra, double sigma)
 {
-    const int r = int(std::ceil(3.0 * sigma));
-    std::vector<double> k(size_t(2 * r + 1));
-    double sum = 0;
-    for (int i = -r; i <= r; ++i)
-        sum += k[size_t(i + r)] = std::exp(-0.5 * i * i / (sigma * sigma));
-    for (double& v : k)
-        v /= sum;
-    const int w = bgra.cols, h = bgra.rows;
-    std::vector<double> tmp(size_t(w) * size_t(h) * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int ch = 0; ch < 3; ++ch) {
-                double acc = 0;
-                for (int i = -r; i <= r; ++i)
-                    acc += k[size_t(i + r)] * bgra.ptr<uint8_t>(y)[4 * std::clamp(x + i, 0, w - 1) + ch];
-                tmp[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(ch)] = acc;
-            }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int ch = 0; ch < 3; ++ch) {
-                double acc = 0;
-                for (int i = -r; i <= r; ++i)
-                    acc += k[size_t(i + r)] * tmp[(size_t(std::clamp(y + i, 0, h - 1)) * size_t(w) + size_t(x)) * 3 + size_t(ch)];
-                bgra.ptr<uint8_t>(y)[4 * x + ch] = clipGrey(acc);
-            }
+    const int size = 2 * int(std::ceil(3.0 * sigma)) + 1;
+    cv::Mat wide;
+    bgra.convertTo(wide, CV_64F);
+    cv::GaussianBlur(wide, wide, cv::Size(size, size), sigma, sigma, cv::BORDER_REPLICATE);
+    wide.convertTo(bgra, CV_8U);
 }
 
 inline cv::Mat fromQImage(const QImage& image)

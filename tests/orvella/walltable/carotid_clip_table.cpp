@@ -214,6 +214,13 @@ struct Row {
 // number; a moved frame is judged nearer one search or the other.
 struct NeighbourJudgement {
     int lostOff = 0, unjudged = 0, movedNearerC = 0, movedNearerA = 0;
+    void add(const NeighbourJudgement& o)
+    {
+        lostOff += o.lostOff;
+        unjudged += o.unjudged;
+        movedNearerC += o.movedNearerC;
+        movedNearerA += o.movedNearerA;
+    }
 };
 
 float agreeingNeighbours(const Row& r, size_t frame)
@@ -473,10 +480,7 @@ bool sweepClip(const Options& o, const clip_variants::Variant* variant, Totals& 
             totals.recorded.add(rj);
         }
         std::printf("\n");
-        totals.neighbours.lostOff += j.lostOff;
-        totals.neighbours.unjudged += j.unjudged;
-        totals.neighbours.movedNearerC += j.movedNearerC;
-        totals.neighbours.movedNearerA += j.movedNearerA;
+        totals.neighbours.add(j);
         totals.a += r.a;
         totals.c += r.c;
         totals.aImt += r.aImt;
