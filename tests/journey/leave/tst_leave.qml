@@ -517,7 +517,9 @@ TestCase {
         var page = null
         tryVerify(function() { page = s.contentLoader.item; return !!page && page.objectName === "generalSettings" }, 10000)
         var box = child(page, key)
-        tryVerify(function() { return box.visible })
+        // Placed in its column: the column places its boxes when the window next draws, and a click
+        // before that lands on the first box, lying over this one.
+        tryVerify(function() { return box.visible && box.y > 0 }, 5000, "the box laid out")
         mouseClick(box)
         compare(box.checked, !before)
         compare(settingsManager.getGeneralSettings()[key] === true, before, "not saved before leaving")
