@@ -14,8 +14,9 @@
 # Reports whose accesses lie in Qt, FFmpeg or the web engine themselves (their hand-overs the
 # detector cannot see) are not printed; where the threads were made or the memory allocated does not
 # count. Nor are reports whose earlier access is Qt allocating the block (an event, a queued call's
-# arguments, an event list), or whose accesses both lie in Qt's unnamed code, whatever the project's
-# code that led there or reads it on the other side. The build names its files relative to the build folder (ccache's base folder), so a
+# arguments, an event list), or whose accesses both lie in Qt's unnamed code, or that free Qt's
+# shared data in its own destructor against a read inside Qt, whatever the project's code that led
+# there or reads it on the other side. The build names its files relative to the build folder (ccache's base folder), so a
 # relative place is taken from there: "../LMV_Common/x.cpp" is the project's, "../sysdeps/..." (the C
 # library's) is no file.
 #   awk -v root=/path/to/source/ -v build=/path/to/source/build-tsan -v modules="libX.so tst_y" \
@@ -58,7 +59,7 @@ BEGIN {
     for (i = 1; i <= n; ++i)
         projectModule[names[i]] = 1
 }
-/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; oursFreeing = 0; atomic = 0; counted = 0; qtMade = 0; stacks = 0; hidden = 0 }
+/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; oursFreeing = 0; atomic = 0; counted = 0; qtMade = 0; stacks = 0; hidden = 0; inQt = 0; qtFrees = 0 }
 !inReport { next }
 { report = report $0 "\n" }
 /^  [^ ]/ {
@@ -100,6 +101,11 @@ BEGIN {
         ++stacks
         if (called == "<null>" && module ~ /^\(libQt5/)
             ++hidden
+        if (module ~ /^\(libQt5/) {
+            ++inQt
+            if (freeing && called ~ /::~Q/)
+                ++qtFrees
+        }
     }
     # The earlier access is the block's allocation, by Qt: memory Qt made for its own hand-over (an
     # event, the arguments of a queued call, a thread's event list, what QML's loader thread takes
@@ -137,7 +143,12 @@ BEGIN {
     # calls exported, named ones): memory Qt keeps for itself, such as the event list a thread posts
     # to and the event loop compacts, whichever of the project's functions called into Qt.
     internal = stacks >= 2 && hidden == stacks
-    if (!qtMade && !internal && (ours || (oursFreeing && !atomic))) {
+    # Qt's implicitly shared data (an image's pixels) freed by its own destructor, the last reference
+    # dropped, against an access inside Qt on the other thread: each side holds a reference of its
+    # own, and the count is Qt's atomics, out of the detector's sight. The project's code reading the
+    # pixels itself (through a raw pointer) shows first on its side and still counts.
+    sharedFree = stacks == 2 && qtFrees >= 1 && inQt == 2
+    if (!qtMade && !internal && !sharedFree && (ours || (oursFreeing && !atomic))) {
         printf "%s", report
         found = 1
     }

@@ -2,7 +2,8 @@
 # The judge of thread-sanitizer reports (scripts/tsan_project_races.awk) on saved reports: a race on
 # the project's data through an out-of-line Qt function counts, by the project's library or by its
 # source file; races inside Qt, reached from the project's code only through Qt's event delivery, or
-# on a block Qt made for its own hand-over, or with both accesses in Qt's unnamed code, do not.
+# on a block Qt made for its own hand-over, with both accesses in Qt's unnamed code, or freeing Qt's
+# shared data in its destructor against a read inside Qt, do not.
 #   tst_tsan_project_races.sh <source folder>
 set -u
 src="$1"
@@ -43,6 +44,9 @@ check 1 "both accesses inside Qt's unnamed code (the event list posted to and co
   "$reports/qt_internal_both.log"
 check 0 "one access inside Qt's unnamed code, the other the project's own" "$ours" "$src" \
   "$reports/project_into_qt_list.log"
+check 1 "an image's pixels freed by Qt's destructor on the player's thread, read inside Qt on the GUI thread" "$ours" \
+  "$src" "$reports/qt_shared_image_free.log"
+check 0 "the same pixels read by the project's own code" "$ours" "$src" "$reports/project_reads_freed_image.log"
 # Of several reports, only the project's is printed, whole.
 check 0 "several reports" "$ours" "$src" "$reports/qt_only.log" "$reports/project_below_qt.log" \
   "$reports/qt_slot_object.log"
