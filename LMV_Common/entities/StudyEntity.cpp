@@ -122,6 +122,9 @@ StudyEntity::StudyEntity(const StudyEntity &other)
 
 StudyEntity::~StudyEntity()
 {
+    // Copies still under way end with this study unheard: the program no longer waits for them.
+    for (const auto &work : qAsConst(m_duplicationWork))
+        DocumentSaves::instance()->abandonedCopy(work.second);
     reset();
 }
 
@@ -925,6 +928,8 @@ bool StudyEntity::duplicateDocInBackground(QObject *object, int docId)
     }
     if (m_duplicating++ == 0)
         emit duplicatingChanged();
+    // The program waits for the copy before it logs out or quits, as it does for a save.
+    m_duplicationWork.append({docId, DocumentSaves::instance()->beganCopy(tr("a copy of %1").arg(DocumentSaver::describe(source)))});
     connect(loader, &DocumentLoader::loaded, this, [this, loader, made, docId, sourceIdLmv, tagIds](QObject *, bool read) {
         loader->deleteLater();
         if (!read) {
@@ -976,9 +981,19 @@ void StudyEntity::endDuplication(int sourceId, int copyId, bool ok, const QStrin
 {
     if (!ok)
         setLastError(reason);
+    quint64 work = 0;
+    for (int i = 0; i < m_duplicationWork.size(); ++i) {
+        if (m_duplicationWork.at(i).first == sourceId) {
+            work = m_duplicationWork.takeAt(i).second;
+            break;
+        }
+    }
     if (--m_duplicating == 0)
         emit duplicatingChanged();
+    // The screen that asked for the copy hears its outcome first, then the program.
     emit documentDuplicated(sourceId, copyId, ok, reason);
+    if (work)
+        DocumentSaves::instance()->finishedCopy(work, ok, reason);
 }
 
 bool StudyEntity::importVersion(QDataStream &stream, int version)

@@ -204,6 +204,8 @@ private:
     // the next save.
     QList<int> m_removedDocumentIds;
     int m_duplicating = 0;
+    // Each copy under way: the document it copies, and its place among the program's work.
+    QList<QPair<int, quint64>> m_duplicationWork;
 };
 
 Q_DECLARE_METATYPE(StudyEntity)

@@ -1,5 +1,6 @@
 #include "DocumentLoader.h"
 
+#include "LMVFileCopy.h"
 #include "StudyDocument.h"
 #include "StudyEntity.h"
 
@@ -160,6 +161,7 @@ bool DocumentLoader::start(QObject *object, bool row)
     // Everything the GUI thread owns or shares (the guards, the reason, the copy) is moved into the
     // delivery: the worker keeps no reference once it has posted it, so none is let go there.
     readers().start([reader, self, target, request, documentId, row]() mutable {
+        storage::reachStep(row ? "document: read row" : "document: read data");
         auto reason = std::make_shared<QString>();
         bool badContent = false;
         // Shared with the delivery only: the copy already belongs to the GUI thread and is

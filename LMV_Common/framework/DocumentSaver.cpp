@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -142,29 +143,65 @@ DocumentSaves *DocumentSaves::instance()
     return saves;
 }
 
-quint64 DocumentSaves::began(const QString &description)
+bool DocumentSaves::copying() const
+{
+    return std::any_of(m_running.cbegin(), m_running.cend(), [](const Work &work) { return work.copy; });
+}
+
+quint64 DocumentSaves::began(const QString &description, bool copy)
 {
     const bool wasBusy = busy();
-    m_running.append({++m_next, description});
-    if (!wasBusy)
+    m_running.append({++m_next, description, copy});
+    if (!wasBusy || copy)
         emit busyChanged();
     return m_next;
 }
 
-void DocumentSaves::finished(quint64 id, const QString &description, bool ok, const QString &reason, bool unattended)
+quint64 DocumentSaves::beganCopy(const QString &description)
 {
-    const bool wasFirst = !m_running.isEmpty() && m_running.first().first == id;
+    return began(description, true);
+}
+
+bool DocumentSaves::take(quint64 id, Work *work)
+{
     for (int i = 0; i < m_running.size(); ++i) {
-        if (m_running.at(i).first == id) {
-            m_running.removeAt(i);
-            break;
+        if (m_running.at(i).id == id) {
+            *work = m_running.takeAt(i);
+            return true;
         }
     }
+    return false;
+}
+
+void DocumentSaves::finished(quint64 id, const QString &description, bool ok, const QString &reason, bool unattended)
+{
+    const bool wasFirst = !m_running.isEmpty() && m_running.first().id == id;
+    Work work;
+    const bool listed = take(id, &work);
     if (unattended)
         qWarning().noquote() << "a save ended after its screen was gone:" << description
                              << (ok ? QStringLiteral("stored") : QStringLiteral("not stored: ") + reason);
     // Whoever waits for the saves sees this one over when it hears its outcome.
-    if (wasFirst || !busy())
+    if (wasFirst || !busy() || (listed && work.copy))
         emit busyChanged();
-    emit ended(description, ok, reason, unattended);
+    emit ended(description, ok, reason, unattended, listed && work.copy);
+}
+
+void DocumentSaves::finishedCopy(quint64 id, bool ok, const QString &reason)
+{
+    QString description;
+    for (const Work &work : qAsConst(m_running)) {
+        if (work.id == id)
+            description = work.description;
+    }
+    finished(id, description, ok, reason, false);
+}
+
+void DocumentSaves::abandonedCopy(quint64 id)
+{
+    Work work;
+    if (!take(id, &work))
+        return;
+    qWarning().noquote() << "no longer waited for, its study closed:" << work.description;
+    emit busyChanged();
 }

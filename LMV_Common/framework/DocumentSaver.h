@@ -59,32 +59,55 @@ private:
 
 // The saves under way in the whole program, whichever screen started them ("DocumentSaves" in
 // QML): the main window waits for them before it logs out or quits, and says the outcome of a save
-// whose screen is gone.
+// whose screen is gone. A document being duplicated is work under way too, from the moment its
+// source is read until its copy is stored: the window waits for it as for a save.
 class LMV_COMMON_EXPORT DocumentSaves : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    // The save under way that began first, in words; empty when none.
+    // The save or copy under way that began first, in words; empty when none.
     Q_PROPERTY(QString description READ description NOTIFY busyChanged)
+    // A document is being duplicated (besides any save).
+    Q_PROPERTY(bool copying READ copying NOTIFY busyChanged)
 
 public:
     static DocumentSaves *instance();
 
     bool busy() const { return !m_running.isEmpty(); }
-    QString description() const { return m_running.isEmpty() ? QString() : m_running.first().second; }
+    QString description() const { return m_running.isEmpty() ? QString() : m_running.first().description; }
+    bool copying() const;
+
+    // A copy of a document begins (`description`: what it copies, in words, as "a copy of the
+    // document ..."); the id given ends it.
+    quint64 beganCopy(const QString &description);
+    // The copy's outcome, said as a save's.
+    void finishedCopy(quint64 id, bool ok, const QString &reason);
+    // The copy is no longer waited for, its outcome unknown here (its study was closed while it
+    // ran); nothing is said of it.
+    void abandonedCopy(quint64 id);
 
 signals:
     void busyChanged();
-    // Every save's outcome, once the screen that started it (when it is still there) has had it;
-    // `unattended`: that screen was gone, nobody has said it yet.
-    void ended(const QString &description, bool ok, const QString &reason, bool unattended);
+    // Every save's and copy's outcome, once the screen that started it (when it is still there)
+    // has had it; `unattended`: that screen was gone, nobody has said it yet; `copy`: the work was
+    // a document's copy, the document copied untouched whatever the outcome.
+    void ended(const QString &description, bool ok, const QString &reason, bool unattended, bool copy);
 
 private:
     friend class DocumentSaver;
+    struct Work
+    {
+        quint64 id = 0;
+        QString description;
+        bool copy = false;
+    };
+
     explicit DocumentSaves(QObject *parent);
-    quint64 began(const QString &description);
+    quint64 began(const QString &description, bool copy = false);
     void finished(quint64 id, const QString &description, bool ok, const QString &reason, bool unattended);
+    // Takes the work out of the list; whether it was there.
+    bool take(quint64 id, Work *work);
 
     quint64 m_next = 0;
-    QList<QPair<quint64, QString>> m_running;
+    QList<Work> m_running;
 };

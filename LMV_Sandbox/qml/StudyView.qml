@@ -721,7 +721,9 @@ Item {
             documentsOnly: true
             bStudyWin: true
             singleStudyWindow: sheet.singleStudyWindow
-            onNewDocumentRequested: sheet.newDocument()
+            // The window closes for the new document: a note typed and not saved is given up only
+            // when the operator says so, as when the window is closed.
+            onNewDocumentRequested: sheet.whenNoteSettled(function() { sheet.newDocument() })
         }
         DocumentsTable {
             id: documentsTable
@@ -807,7 +809,8 @@ Item {
         text: qsTr("An error occurred!") + (reason !== "" ? "\n" + reason : "")
         onClosed: reason = ""
     }
-    // Before the window closes or steps to another study with a note typed and not saved.
+    // Before the window closes (its close button, Back, "+") or steps to another study with a note
+    // typed and not saved.
     LMVDialog {
         id: discardNoteDialog
         objectName: "discardNoteDialog"

@@ -98,16 +98,17 @@ ApplicationWindow {
 
     // --- Logout and Quit --------------------------------------------------------------------------
     // Both ask first what the screen shown would lose (its `quitWarning`: a recording under way,
-    // recorded data or a form's changes not saved) and wait for a document being saved anywhere:
-    // the window says it waits, and a save that fails stops the leaving with what was not stored.
-    // "logout" or "quit" while it waits for a save; "" otherwise.
+    // recorded data or a form's changes not saved) and wait for a document being saved or copied
+    // anywhere: the window says it waits, and a save or copy that fails stops the leaving with what
+    // was not stored. Logout with nothing to lose or wait for leaves without a question.
+    // "logout" or "quit" while it waits for a save or copy; "" otherwise.
     property string pendingLeave: ""
-    // Why the last leaving stopped (a save failed meanwhile); shown until dismissed.
+    // Why the last leaving stopped (a save or copy failed meanwhile); shown until dismissed.
     property string leaveNotice: ""
     // Ends the program (a test gives one that only counts).
     property var quitter: function() { Qt.quit() }
-    // The question open ("logout" or "quit"), and a save that failed while it was open: the answer
-    // counts for the state when it is given, not the one the question described.
+    // The question open ("logout" or "quit"), and the first save or copy that failed while it was
+    // open: the answer counts for the state when it is given, not the one the question described.
     property string askedLeave: ""
     property var failedWhileAsked: null
 
@@ -117,7 +118,8 @@ ApplicationWindow {
         if (screen && screen.quitWarning !== undefined)
             screen.forceActiveFocus()
         var warning = screen && screen.quitWarning !== undefined ? screen.quitWarning : ""
-        var question = ShellLogic.leaveQuestion(kind, warning, Brivane.DocumentSaves.busy)
+        var question = ShellLogic.leaveQuestion(kind, warning, Brivane.DocumentSaves.busy,
+                                                Brivane.DocumentSaves.copying)
         if (!question.ask) {
             leave(kind)
             return
@@ -136,13 +138,13 @@ ApplicationWindow {
         askedLeave = ""
         failedWhileAsked = null
         if (failure) {
-            leaveNotice = ShellLogic.leaveStoppedText(kind, failure.description, failure.reason)
+            leaveNotice = ShellLogic.leaveStoppedText(kind, failure.description, failure.reason, failure.copy)
             return
         }
         leave(kind)
     }
 
-    // Leaves now, or once the saves under way are stored.
+    // Leaves now, or once the saves and copies under way are stored.
     function leave(kind) {
         leaveNotice = ""
         if (Brivane.DocumentSaves.busy) {
@@ -183,7 +185,7 @@ ApplicationWindow {
 
     Connections {
         target: Brivane.DocumentSaves
-        function onEnded(description, ok, reason, unattended) {
+        function onEnded(description, ok, reason, unattended, copy) {
             if (unattended) {
                 saveOutcomeDialog.icon = ok ? 1 : 3
                 saveOutcomeDialog.title = ok ? qsTr("Document stored") : qsTr("Document not stored")
@@ -191,14 +193,19 @@ ApplicationWindow {
                 saveOutcomeDialog.open()
             } else if (!ok && mainItem.pendingLeave !== "") {
                 // The screen keeps the data unsaved and says why: leaving stops here.
-                mainItem.leaveNotice = ShellLogic.leaveStoppedText(mainItem.pendingLeave, description, reason)
+                mainItem.leaveNotice = ShellLogic.leaveStoppedText(mainItem.pendingLeave, description, reason, copy)
                 mainItem.pendingLeave = ""
-            } else if (!ok && mainItem.leaveQuestionOpen()) {
-                // The question said this save would be stored first: its answer no longer holds.
-                mainItem.failedWhileAsked = { "description": description, "reason": reason }
+            } else if (!ok && mainItem.leaveQuestionOpen() && !mainItem.failedWhileAsked) {
+                // The question said this work would be stored first: its answer no longer holds.
+                mainItem.failedWhileAsked = { "description": description, "reason": reason, "copy": copy }
             }
             // Once the screen has taken the outcome in.
             if (mainItem.pendingLeave !== "")
+                Qt.callLater(mainItem.leaveWhenStored)
+        }
+        // Work that ends unheard (a copy whose study was closed) is no longer waited for either.
+        function onBusyChanged() {
+            if (mainItem.pendingLeave !== "" && !Brivane.DocumentSaves.busy)
                 Qt.callLater(mainItem.leaveWhenStored)
         }
     }

@@ -86,25 +86,28 @@ function quitQuestion(warning) {
 
 // --- leaving the session: Logout and Quit ---------------------------------------------------------
 // `kind` is "logout" or "quit"; `warning` is what the screen shown would lose (its `quitWarning`),
-// `saving` whether a document is being saved anywhere in the program.
+// `saving` whether a document is being saved or copied anywhere in the program, `copying` whether
+// one is being copied (a duplicate, from the reading of its source to the storing of its copy).
 
 function capitalised(text) {
     var t = String(text)
     return t.length > 0 ? t.charAt(0).toUpperCase() + t.substring(1) : t
 }
 
-// What the question says first: a save under way is waited for, whatever the screen shows.
-function leaveWarning(kind, warning, saving) {
+// What the question says first: work under way is waited for, whatever the screen shows.
+function leaveWarning(kind, warning, saving, copying) {
+    var after = kind === "quit" ? "before the program ends." : "before you are logged out."
+    if (copying)
+        return "A document is being copied: the copy is stored " + after
     if (saving)
-        return kind === "quit" ? "The document being saved is stored before the program ends."
-                               : "The document being saved is stored before you are logged out."
+        return "The document being saved is stored " + after
     return warning ? String(warning) : ""
 }
 
 // Whether leaving asks first, and the question: Quit always asks; Logout asks when something
 // would be lost or waited for. Returns { ask, text }.
-function leaveQuestion(kind, warning, saving) {
-    var first = leaveWarning(kind, warning, saving)
+function leaveQuestion(kind, warning, saving, copying) {
+    var first = leaveWarning(kind, warning, saving, copying)
     if (kind === "quit")
         return { "ask": true, "text": quitQuestion(first) }
     var question = "Are you sure you want to log out?"
@@ -118,13 +121,15 @@ function waitingText(kind, description) {
         + (kind === "quit" ? "The program quits once it is stored." : "You are logged out once it is stored.")
 }
 
-// A save that failed while leaving waited for it: leaving stops there, and says what was not stored.
-function leaveStoppedText(kind, description, reason) {
-    var what = description ? String(description) : "the document"
+// A save or copy that failed while leaving waited for it: leaving stops there, and says what was
+// not stored. `copy`: the work was a document's copy, whose source is untouched.
+function leaveStoppedText(kind, description, reason, copy) {
+    var what = description ? String(description) : (copy ? "the copy of the document" : "the document")
     var first = kind === "quit" ? "The program did not quit: " : "You were not logged out: "
     return first + what + " was not stored.\n"
         + (reason ? String(reason) + "\n" : "")
-        + "Its data stay on the screen, to be saved again or discarded."
+        + (copy ? "The document copied is unchanged; it can be copied again."
+                : "Its data stay on the screen, to be saved again or discarded.")
 }
 
 // The outcome of a save whose screen was gone before it ended.

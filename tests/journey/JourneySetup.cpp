@@ -3,7 +3,8 @@
 // manual's path beside the program, and "journey": the generated carotid and brachial clips, the archive read
 // back, the text of a PDF, a document's values, and the import of a study folder into a second
 // fresh archive (journey_reimport, in a data folder of its own); a document's save held on its
-// worker and made to fail there, and the archive as a second connection (the next start) reads it.
+// worker and made to fail there, a document's reading held on its worker (a duplicate's source),
+// and the archive as a second connection (the next start) reads it.
 #include "CarotidClipFile.h"
 #include "FMDClipFile.h"
 #include "DocumentValues.h"
@@ -67,6 +68,24 @@ int sync(const QString &)
     return fail ? EIO : 0;
 }
 } // namespace gate
+
+// A document's reading held on its worker (a duplicate reading its source) until the test lets it
+// go. Reads on the GUI thread are left alone.
+namespace readGate {
+std::atomic<bool> open{true};
+QSemaphore reached;
+QSemaphore released;
+
+void step(const char *name)
+{
+    if (qstrcmp(name, "document: read data") != 0 || QThread::currentThread() == QCoreApplication::instance()->thread())
+        return;
+    if (!open.exchange(true)) {
+        reached.release();
+        released.tryAcquire(1, 60000);
+    }
+}
+} // namespace readGate
 
 struct ChildResult
 {
@@ -298,6 +317,23 @@ public:
     {
         storage::setSyncFaultForTesting(nullptr);
         gate::released.release();
+    }
+
+    // The next document read on a worker waits there until releaseRead().
+    Q_INVOKABLE void holdRead()
+    {
+        readGate::reached.tryAcquire(readGate::reached.available());
+        readGate::released.tryAcquire(readGate::released.available());
+        readGate::open = false;
+        storage::setStepHookForTesting(readGate::step);
+    }
+    Q_INVOKABLE bool readHeld() const { return readGate::reached.available() > 0; }
+    Q_INVOKABLE void releaseRead() { readGate::released.release(); }
+    Q_INVOKABLE void endReadHold()
+    {
+        storage::setStepHookForTesting(nullptr);
+        readGate::open = true;
+        readGate::released.release();
     }
 
     Q_INVOKABLE int addPatient(const QString &idLmv, const QString &first, const QString &last) const

@@ -5,6 +5,7 @@
 #include "LMVFileCopy.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,6 +16,19 @@
 #include <atomic>
 
 #include <cerrno>
+
+namespace {
+// Holds a document's reading on its worker (a duplicate reading its source) until released.
+QSemaphore readReached;
+QSemaphore readReleased;
+void holdRead(const char *step)
+{
+    if (qstrcmp(step, "document: read data") != 0 || QThread::currentThread() == QCoreApplication::instance()->thread())
+        return;
+    readReached.release();
+    readReleased.tryAcquire(1, 30000);
+}
+} // namespace
 
 // The analysis screens' saver: the outcome of every save reaches the program's list of saves, and a
 // save whose saver (its screen) is gone before it ends still ends, said there as unattended, with
@@ -171,6 +185,87 @@ private slots:
             QVERIFY2(syncs >= 4, qPrintable(QString::number(syncs)));
         const QDir::Filters hidden = QDir::Files | QDir::Hidden | QDir::System;
         QCOMPARE(storage::storageDir().entryList({".new-*", ".saving-*", ".writing-*"}, hidden), QStringList());
+        QVERIFY(study->remove());
+    }
+
+    // A duplicate is work under way for the program from the reading of its source to the storing
+    // of its copy: busy and copying throughout (the window waits for it before it logs out or
+    // quits), described as a copy, its outcome said once as a copy's. A study closed while its
+    // copy is read no longer holds the program: the copy is not made, and nothing waits for it.
+    void duplicateIsWaitedForAsASave_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("stored") << "stored";
+        QTest::newRow("the source's data file is gone") << "no source file";
+        QTest::newRow("study closed while the source is read") << "closed";
+    }
+    void duplicateIsWaitedForAsASave()
+    {
+        QFETCH(QString, outcome);
+        FakeModule module;
+        std::unique_ptr<StudyEntity> study(rows.makeStudy());
+        StudyDocument *source = study->documentList().first();
+        const int sourceId = source->id();
+        const int studyId = study->id();
+        if (outcome == "no source file")
+            QVERIFY(QFile::remove(source->dataFilePath()));
+        const QString expected = QStringLiteral("a copy of the document \"%1\" (patient Anna Rossi, study of %2)")
+                                     .arg(source->getDocumentType(), study->creation_date().toLocalTime().toString("yyyy-MM-dd"));
+        const int documents = countRows("documents", "study_id = ?", {studyId});
+
+        DocumentSaves *saves = DocumentSaves::instance();
+        QVERIFY(!saves->busy());
+        QSignalSpy programEnded(saves, &DocumentSaves::ended);
+        QList<bool> busySeen;
+        QObject watcher;
+        connect(saves, &DocumentSaves::busyChanged, &watcher, [&] { busySeen << saves->busy(); });
+        readReached.tryAcquire(readReached.available());
+        readReleased.tryAcquire(readReleased.available());
+        storage::setStepHookForTesting(holdRead);
+        auto undo = qScopeGuard([] {
+            storage::setStepHookForTesting(nullptr);
+            readReleased.release();
+        });
+
+        QVERIFY2(study->duplicateDocInBackground(&module, sourceId), qPrintable(study->lastError()));
+        QVERIFY(saves->busy());
+        QVERIFY(saves->copying());
+        QCOMPARE(saves->description(), expected);
+        QVERIFY(readReached.tryAcquire(1, 10000));
+        // Held on its worker: still under way.
+        QTest::qWait(50);
+        QVERIFY(saves->busy());
+        QVERIFY(saves->copying());
+        QCOMPARE(programEnded.count(), 0);
+
+        if (outcome == "closed") {
+            study.reset();
+            QVERIFY(!saves->busy());
+            QVERIFY(!saves->copying());
+            readReleased.release();
+            QTest::qWait(200);
+            QCOMPARE(programEnded.count(), 0);
+            QCOMPARE(countRows("documents", "study_id = ?", {studyId}), documents);
+            return;
+        }
+        readReleased.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!saves->busy(), 20000);
+        QVERIFY(!saves->copying());
+        // Never free between the reading and the storing.
+        QVERIFY(!busySeen.isEmpty());
+        QCOMPARE(busySeen.indexOf(false), busySeen.size() - 1);
+        QList<QVariantList> copies;
+        for (const QVariantList &ended : qAsConst(programEnded)) {
+            if (ended.at(4).toBool())
+                copies << ended;
+        }
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.first().at(0).toString(), expected);
+        QCOMPARE(copies.first().at(3).toBool(), false);
+        const bool stored = outcome == "stored";
+        QCOMPARE(copies.first().at(1).toBool(), stored);
+        QCOMPARE(copies.first().at(2).toString().isEmpty(), stored);
+        QCOMPARE(countRows("documents", "study_id = ?", {studyId}), documents + (stored ? 1 : 0));
         QVERIFY(study->remove());
     }
 

@@ -8,7 +8,7 @@ import "qrc:/qml/shellLogic.js" as ShellLogic
 // that holds work, both ask what would be lost, and both wait for a document being saved, saying
 // so. A save that fails while Logout waits, or before its question is answered, stops the leaving
 // and says what was not stored; what is done after logging in again is in the archive for the next
-// start.
+// start. A document being duplicated is waited for as a save is.
 TestCase {
     id: test
     name: "Leave"
@@ -115,6 +115,7 @@ TestCase {
 
     function cleanupTestCase() {
         journey.endSaveHold()
+        journey.endReadHold()
         if (window) {
             window.enableClose = true
             window.destroy()
@@ -129,6 +130,7 @@ TestCase {
 
     function cleanup() {
         journey.endSaveHold()
+        journey.endReadHold()
         tryVerify(function() { return !DocumentSaves.busy }, 30000, "no save under way")
         window.cancelLeave()
         for (var name of ["quitDialog", "logoutDialog", "screenMissingDialog"])
@@ -532,5 +534,90 @@ TestCase {
             verify(!child(window.contentItem, "logoutDialog").visible)
         }
         compare(settingsManager.getGeneralSettings()[key] === true, !before)
+    }
+
+    // A stored document of the study: the first, or one saved now from the FMD screen.
+    function storedDocumentId(study) {
+        var id = journey.committedValue("SELECT MIN(id) FROM documents WHERE study_id = ?", [study.id])
+        if (id)
+            return Number(id)
+        var s = openAnalysis(FMD, FMD.modalityTypeFMD(), study)
+        verify(s.createAndSaveDocument())
+        tryVerify(function() { return !s.savingDocument && !DocumentSaves.busy }, 30000, "the document is saved")
+        id = journey.committedValue("SELECT MIN(id) FROM documents WHERE study_id = ?", [study.id])
+        verify(id, "a stored document")
+        return Number(id)
+    }
+
+    // The archive's documents view with the document's row selected alone; its button bar.
+    function documentsViewOn(documentId) {
+        window.showArchiveScreen()
+        var archive = waitForScreen("archive")
+        var panel = null
+        tryVerify(function() { panel = archive.studiesPanel; return !!panel && panel.fullyLoaded }, 20000, "the studies panel")
+        panel.showDocuments()
+        var table = panel.documentsTable
+        var row = -1
+        tryVerify(function() {
+            for (var i = 0; i < table.rowCount; ++i)
+                if (Number(table.table.record(i).document_id) === documentId)
+                    row = i
+            return row >= 0
+        }, 10000, "the document's row")
+        table.table.selectOnly(row)
+        tryVerify(function() { return table.currentDocumentID === documentId && table.currentStudy !== null }, 10000,
+                  "the row's study")
+        return child(panel, "documentsButtons")
+    }
+
+    // Logout or Quit while a document is being duplicated in the archive, its source still being
+    // read: the question says the copy is waited for, the window waits and says so, and leaves once
+    // the copy is stored; the copy is in the archive as the next start reads it.
+    function test_7_duplicateUnderWay_data() {
+        return [{ tag: "logout", kind: "logout" }, { tag: "quit", kind: "quit" }]
+    }
+    function test_7_duplicateUnderWay(data) {
+        var sourceId = storedDocumentId(fmdStudy)
+        var documents = journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id])
+        var bar = documentsViewOn(sourceId)
+        var archive = screen()
+        var duplicate = child(bar, "duplicateButton")
+        tryVerify(function() { return duplicate.enabled }, 5000, "Duplicate is enabled")
+        journey.holdRead()
+        mouseClick(duplicate)
+        tryVerify(function() { return journey.readHeld() }, 20000, "the source is being read")
+        verify(DocumentSaves.busy)
+        verify(DocumentSaves.copying)
+
+        var dialog = ask(data.kind)
+        compare(dialog.text, data.kind === "quit"
+                ? "A document is being copied: the copy is stored before the program ends.\nAre you sure you want to quit Lumevia?"
+                : "A document is being copied: the copy is stored before you are logged out.\nAre you sure you want to log out?")
+        shot("7_" + data.kind + "_duplicate_asked")
+        answerYes(dialog)
+        var box = child(window.contentItem, "leaveBox")
+        var text = child(box, "leaveText")
+        verify(box.visible)
+        verify(text.text.indexOf("Saving\u2026 A copy of the document \"FMD\" (patient Lena Conti, study of ") === 0, text.text)
+        verify(text.text.indexOf(data.kind === "quit" ? "The program quits once it is stored."
+                                                      : "You are logged out once it is stored.") > 0, text.text)
+        shot("8_" + data.kind + "_duplicate_waiting")
+        wait(300)
+        compare(screen(), archive)
+        verify(authenticationManager.isLoggedIn())
+        compare(quits, 0)
+        compare(journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id]), documents)
+
+        journey.releaseRead()
+        if (data.kind === "quit") {
+            tryCompare(test, "quits", 1, 30000)
+        } else {
+            waitForScreen("loginScreen", 30000)
+            verify(!authenticationManager.isLoggedIn())
+        }
+        verify(!DocumentSaves.busy)
+        verify(!box.visible)
+        compare(journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id]), documents + 1)
+        verify(!findChild(window.contentItem, "errorGeneric").visible, "no error said")
     }
 }

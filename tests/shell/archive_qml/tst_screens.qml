@@ -507,6 +507,48 @@ TestCase {
             compare(archiveFixture.count("studies WHERE notes = '" + data.typed + "'"), data.save ? 1 : 0)
     }
 
+    // "+" closes the study window for the new document's: with a note typed and not saved it asks
+    // first, as the close button does. No keeps the window and the typed note, and opens nothing;
+    // Yes puts the stored note back and opens the add-document window on the study.
+    function test_newDocumentAsksForATypedNote() {
+        mainItem.addDocumentWindowComponent = Qt.createComponent("qrc:/qml/AddDocumentWindow.qml")
+        compare(mainItem.addDocumentWindowComponent.status, Component.Ready, mainItem.addDocumentWindowComponent.errorString())
+        var w = singleStudy(1)
+        var sheet = w.studyView
+        var dialog = findChild(sheet, "discardNoteDialog")
+        var plus = findChild(w.contentItem, "newDocumentButton")
+        tryVerify(function() { return plus.visible && plus.enabled })
+        typeNote(w, "typed note")
+        mouseClick(plus)
+        tryVerify(function() { return dialog.opened }, 3000, "the question opens")
+        compare(dialog.title, "Discard changes?")
+        compare(dialog.text, "Are you sure you want to discard changes?")
+        mouseClick(findChild(dialog.contentItem, "dialogNo"))
+        tryVerify(function() { return !dialog.visible })
+        wait(50)
+        verify(w.visible)
+        compare(findChild(mainItem, "studyCreationWindow"), null)
+        verify(sheet.editingNote)
+        compare(sheet.noteArea.text, "typed note")
+
+        mouseClick(plus)
+        tryVerify(function() { return dialog.opened }, 3000, "asked again")
+        if (archiveFixture.shotFolder !== "") {
+            wait(600)
+            grabImage(w.contentItem).save(archiveFixture.shotFolder + "/study_note_question_new_document.png")
+        }
+        mouseClick(findChild(dialog.contentItem, "dialogYes"))
+        var wizard = null
+        tryVerify(function() { wizard = findChild(mainItem, "studyCreationWindow"); return wizard !== null && wizard.visible })
+        tryVerify(function() { return !w.visible })
+        windows = []
+        wait(100)
+        compare(wizard.study.id, ids.s[1])
+        compare(archiveFixture.count("studies WHERE notes = 'typed note'"), 0)
+        wizard.close()
+        tryVerify(function() { return findChild(mainItem, "studyCreationWindow") === null })
+    }
+
     // The study read again while its note is being typed (a review window closed over it): the
     // typed note stays in the editor. The study deleted from the sheet closes the window without
     // asking about the note: there is no study left to keep it for.
