@@ -572,9 +572,12 @@ TestCase {
 
     // Logout or Quit while a document is being duplicated in the archive, its source still being
     // read: the question says the copy is waited for, the window waits and says so, and leaves once
-    // the copy is stored; the copy is in the archive as the next start reads it.
+    // the copy is stored; the copy is in the archive as the next start reads it. A copy whose data
+    // file fails on the disk stops the leaving: the window says what was not stored and why.
     function test_7_duplicateUnderWay_data() {
-        return [{ tag: "logout", kind: "logout" }, { tag: "quit", kind: "quit" }]
+        return [{ tag: "logout", kind: "logout", fail: false }, { tag: "quit", kind: "quit", fail: false },
+                { tag: "logout, the copy fails", kind: "logout", fail: true },
+                { tag: "quit, the copy fails", kind: "quit", fail: true }]
     }
     function test_7_duplicateUnderWay(data) {
         var sourceId = storedDocumentId(fmdStudy)
@@ -584,6 +587,11 @@ TestCase {
         var duplicate = child(bar, "duplicateButton")
         tryVerify(function() { return duplicate.enabled }, 5000, "Duplicate is enabled")
         journey.holdRead()
+        if (data.fail) {
+            // The copy's first sync fails at once.
+            journey.holdSave(true)
+            journey.releaseSave()
+        }
         mouseClick(duplicate)
         tryVerify(function() { return journey.readHeld() }, 20000, "the source is being read")
         verify(DocumentSaves.busy)
@@ -593,7 +601,8 @@ TestCase {
         compare(dialog.text, data.kind === "quit"
                 ? "A document is being copied: the copy is stored before the program ends.\nAre you sure you want to quit Lumevia?"
                 : "A document is being copied: the copy is stored before you are logged out.\nAre you sure you want to log out?")
-        shot("7_" + data.kind + "_duplicate_asked")
+        if (!data.fail)
+            shot("7_" + data.kind + "_duplicate_asked")
         answerYes(dialog)
         var box = child(window.contentItem, "leaveBox")
         var text = child(box, "leaveText")
@@ -601,7 +610,8 @@ TestCase {
         verify(text.text.indexOf("Saving\u2026 A copy of the document \"FMD\" (patient Lena Conti, study of ") === 0, text.text)
         verify(text.text.indexOf(data.kind === "quit" ? "The program quits once it is stored."
                                                       : "You are logged out once it is stored.") > 0, text.text)
-        shot("8_" + data.kind + "_duplicate_waiting")
+        if (!data.fail)
+            shot("8_" + data.kind + "_duplicate_waiting")
         wait(300)
         compare(screen(), archive)
         verify(authenticationManager.isLoggedIn())
@@ -609,6 +619,33 @@ TestCase {
         compare(journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id]), documents)
 
         journey.releaseRead()
+        if (data.fail) {
+            tryVerify(function() { return window.leaveNotice !== "" }, 30000, "the copy fails")
+            verify(box.visible)
+            var first = data.kind === "quit" ? "The program did not quit: a copy of the document \"FMD\" (patient Lena Conti, study of "
+                                             : "You were not logged out: a copy of the document \"FMD\" (patient Lena Conti, study of "
+            verify(text.text.indexOf(first) === 0, text.text)
+            verify(text.text.indexOf(") was not stored.\n") > 0, text.text)
+            verify(text.text.indexOf("Input/output error") > 0, text.text)
+            verify(text.text.indexOf("The document copied is unchanged; it can be copied again.") > 0, text.text)
+            compare(child(box, "leaveButton").text, "OK")
+            // The archive says it too, with the reason.
+            var error = child(window.contentItem, "errorGeneric")
+            tryVerify(function() { return error.opened }, 5000, "the archive says the copy failed")
+            verify(error.text.indexOf("Input/output error") > 0, error.text)
+            error.close()
+            tryVerify(function() { return !error.visible })
+            wait(300)
+            compare(quits, 0)
+            verify(authenticationManager.isLoggedIn())
+            compare(screen(), archive)
+            verify(!DocumentSaves.busy)
+            compare(journey.committedValue("SELECT COUNT(*) FROM documents WHERE study_id = ?", [fmdStudy.id]), documents)
+            shot("9_" + data.kind + "_duplicate_failed")
+            mouseClick(child(box, "leaveButton"))
+            verify(!box.visible)
+            return
+        }
         if (data.kind === "quit") {
             tryCompare(test, "quits", 1, 30000)
         } else {
