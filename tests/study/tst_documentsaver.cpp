@@ -5,7 +5,6 @@
 #include "LMVFileCopy.h"
 
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -188,6 +187,22 @@ private slots:
         QVERIFY(study->remove());
     }
 
+    // A save refused at once (no document) is said after the call returns, even with its saver gone.
+    void refusedAtOnceIsSaidToo()
+    {
+        DocumentSaves *saves = DocumentSaves::instance();
+        QSignalSpy programEnded(saves, &DocumentSaves::ended);
+        auto saver = std::make_unique<DocumentSaver>();
+        QVERIFY(saver->save(nullptr, {}));
+        QVERIFY(saves->busy());
+        saver.reset();
+        QTRY_COMPARE(programEnded.count(), 1);
+        QVERIFY(!saves->busy());
+        QCOMPARE(programEnded.at(0).at(1).toBool(), false);
+        QCOMPARE(programEnded.at(0).at(2).toString(), QStringLiteral("There is no document to save."));
+        QCOMPARE(programEnded.at(0).at(3).toBool(), true);
+    }
+
     // A duplicate is work under way for the program from the reading of its source to the storing
     // of its copy: busy and copying throughout (the window waits for it before it logs out or
     // quits), described as a copy, its outcome said once as a copy's. A study closed while its
@@ -267,22 +282,6 @@ private slots:
         QCOMPARE(copies.first().at(2).toString().isEmpty(), stored);
         QCOMPARE(countRows("documents", "study_id = ?", {studyId}), documents + (stored ? 1 : 0));
         QVERIFY(study->remove());
-    }
-
-    // A save refused at once (no document) is said after the call returns, even with its saver gone.
-    void refusedAtOnceIsSaidToo()
-    {
-        DocumentSaves *saves = DocumentSaves::instance();
-        QSignalSpy programEnded(saves, &DocumentSaves::ended);
-        auto saver = std::make_unique<DocumentSaver>();
-        QVERIFY(saver->save(nullptr, {}));
-        QVERIFY(saves->busy());
-        saver.reset();
-        QTRY_COMPARE(programEnded.count(), 1);
-        QVERIFY(!saves->busy());
-        QCOMPARE(programEnded.at(0).at(1).toBool(), false);
-        QCOMPARE(programEnded.at(0).at(2).toString(), QStringLiteral("There is no document to save."));
-        QCOMPARE(programEnded.at(0).at(3).toBool(), true);
     }
 };
 
