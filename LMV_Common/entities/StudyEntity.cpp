@@ -929,7 +929,8 @@ bool StudyEntity::duplicateDocInBackground(QObject *object, int docId)
     if (m_duplicating++ == 0)
         emit duplicatingChanged();
     // The program waits for the copy before it logs out or quits, as it does for a save.
-    m_duplicationWork.append({docId, DocumentSaves::instance()->beganCopy(tr("a copy of %1").arg(DocumentSaver::describe(source)))});
+    const QString copyDescription = tr("a copy of %1").arg(DocumentSaver::describe(source));
+    m_duplicationWork.append({docId, DocumentSaves::instance()->beganCopy(copyDescription)});
     connect(loader, &DocumentLoader::loaded, this, [this, loader, made, docId, sourceIdLmv, tagIds](QObject *, bool read) {
         loader->deleteLater();
         if (!read) {
