@@ -592,7 +592,8 @@ TestCase {
             journey.holdSave(true)
             journey.releaseSave()
         }
-        mouseClick(duplicate)
+        // Clicked without the pointer: its tool tip would otherwise open over a screen gone by then.
+        duplicate.clicked()
         tryVerify(function() { return journey.readHeld() }, 20000, "the source is being read")
         verify(DocumentSaves.busy)
         verify(DocumentSaves.copying)
