@@ -47,6 +47,7 @@ check 1 "implicitly shared data freed inside Qt, called by the project, against 
 for handover in \
   "qt_queued_call.log:a queued call's event, made by Qt on the decoding thread, read by the player's moc code" \
   "qt_event_list.log:the GUI thread's event list, grown by Qt on the decoding thread, compacted by the event loop" \
+  "qt_event_list_item.log:the same list grown as a player's thread hands the picture a frame (ImageDataItem::setFrame)" \
   "qt_internal_both.log:both accesses inside Qt's unnamed code (the event list posted to and compacted)" \
   "qt_shared_image_free.log:an image's pixels freed by Qt's destructor on the player's thread, read inside Qt on the GUI thread"
 do
