@@ -25,6 +25,7 @@
 # the module matters: "malloc; QArrayData::allocate*; QtAV::AVPlayer::Private::run*". The two
 # sides are the report's two accesses, in either order; the sanitizer's own frames stand as the
 # function it intercepted (one frame: "malloc", "memcpy", "free", "operator new(unsigned long)").
+# A side ending in "$" is the whole stack: nothing below its frames.
 # The path of a place (file:line[:column]) made absolute and without "." and ".." parts.
 function fileOf(place,    path, n, parts, out, i, k) {
     path = place
@@ -75,6 +76,9 @@ function trim(text) {
 # Reads one side of a hand-over ("f1; f2@module; ...") into entry h's side (1 or 2).
 function readSide(h, side, text,    n, frames, i, f, at) {
     n = split(text, frames, ";")
+    sideEnds[h, side] = trim(frames[n]) == "$"
+    if (sideEnds[h, side])
+        --n
     sideFrames[h, side] = n
     for (i = 1; i <= n; ++i) {
         f = trim(frames[i])
@@ -87,7 +91,7 @@ function readSide(h, side, text,    n, frames, i, f, at) {
 }
 # Whether access stack a of the report begins with the frames of entry h's side.
 function sideMatches(h, side, a,    i) {
-    if (accessFrames[a] < sideFrames[h, side])
+    if (accessFrames[a] < sideFrames[h, side] || (sideEnds[h, side] && accessFrames[a] != sideFrames[h, side]))
         return 0
     for (i = 1; i <= sideFrames[h, side]; ++i) {
         if (accessFunction[a, i] !~ sideFunction[h, side, i])

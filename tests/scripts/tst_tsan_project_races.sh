@@ -13,6 +13,8 @@ judge="$src/scripts/tsan_project_races.awk"
 reports="$src/tests/scripts/tsan_reports"
 handovers="$src/tests/tsan_handovers.supp"
 failures=0
+TMPDIR_RACES="$(mktemp -d)"
+trap 'rm -rf "$TMPDIR_RACES"' EXIT
 
 # check <expected status> <what> <modules> <source folder> <reports...>: the judge's status on them,
 # with the hand-overs in $with (none when empty).
@@ -48,6 +50,7 @@ for handover in \
   "qt_queued_call.log:a queued call's event, made by Qt on the decoding thread, read by the player's moc code" \
   "qt_event_list.log:the GUI thread's event list, grown by Qt on the decoding thread, compacted by the event loop" \
   "qt_event_list_item.log:the same list grown as a player's thread hands the picture a frame (ImageDataItem::setFrame)" \
+  "qt_event_list_qml_thread.log:the QML loader thread's event list, grown by Qt on the GUI thread, compacted by that thread" \
   "qt_internal_both.log:both accesses inside Qt's unnamed code (the event list posted to and compacted)" \
   "qt_shared_image_free.log:an image's pixels freed by Qt's destructor on the player's thread, read inside Qt on the GUI thread"
 do
@@ -61,6 +64,10 @@ done
 check 0 "a block made by the project's own code, read on another thread" "$ours" "$src" "$reports/project_made.log"
 check 0 "one access inside Qt's unnamed code, the other the project's own" "$ours" "$src" \
   "$reports/project_into_qt_list.log"
+# A side that is the whole stack: the same list's compaction with a frame of the project's below it.
+sed 's/^    #2 <null> <null> (libQt5Core.so.5+0x2b3d16)$/&\n    #3 QtAV::AVPlayer::Private::run(QtAV::AVPlayer*, int) <null> (libLMV_AV.so+0x20593)/' \
+  "$reports/qt_event_list_qml_thread.log" >"$TMPDIR_RACES/below.log"
+check 0 "the QML thread's list compacted with the project's frame below" "$ours" "$src" "$TMPDIR_RACES/below.log"
 check 0 "the same pixels read by the project's own code" "$ours tst_items_image" "$src" \
   "$reports/project_reads_freed_image.log"
 examples="tsan_race_examples"
