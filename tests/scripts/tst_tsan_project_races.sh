@@ -49,6 +49,7 @@ check 1 "implicitly shared data freed inside Qt, called by the project, against 
 for handover in \
   "qt_queued_call.log:a queued call's event, made by Qt on the decoding thread, read by the player's moc code" \
   "qt_queued_signal.log:a signal's event, made by Qt on the decoding thread as the player pauses, read by the slot object" \
+  "qt_thread_pool_queue.log:a thread pool's queue entry, made by Qt as a worker is started, freed by the pool thread" \
   "qt_event_list.log:the GUI thread's event list, grown by Qt on the decoding thread, compacted by the event loop" \
   "qt_event_list_item.log:the same list grown as a player's thread hands the picture a frame (ImageDataItem::setFrame)" \
   "qt_event_list_qml_thread.log:the QML loader thread's event list, grown by Qt on the GUI thread, compacted by that thread" \
