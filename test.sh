@@ -64,15 +64,22 @@ fi
 # event's memory as raced (about one run in three of the processor's tests on a busy machine). A
 # test passes if one of three runs is clean. ctest prints the report of every failed run; a run
 # whose report has the project's own code in one of the accesses fails the line even when a later
-# run is clean (scripts/tsan_project_races.awk).
+# run is clean, unless the report is one of Qt's hand-overs named in tests/tsan_handovers.supp
+# (scripts/tsan_project_races.awk).
 log="$(mktemp)"
 rc=0
 ctest --output-on-failure -j"$(lmv_jobs)" "${ctest_args[@]}" --repeat until-pass:3 2>&1 | tee "$log" || rc=$?
 modules="$(find . -type f \( -name '*.so' -o -perm -u+x \) -not -path '*/CMakeFiles/*' -not -path './test-data/*' \
   -printf '%f\n' | sort -u | tr '\n' ' ')"
-if awk -v root="$root/" -v build="$PWD" -v modules="$modules" -f "$root/scripts/tsan_project_races.awk" "$log" >"$log.ours"; then
+judged=0
+awk -v root="$root/" -v build="$PWD" -v modules="$modules" -v handovers="$root/tests/tsan_handovers.supp" \
+  -f "$root/scripts/tsan_project_races.awk" "$log" >"$log.ours" || judged=$?
+if [ "$judged" -eq 0 ]; then
   echo "thread sanitizer reports with the project's own code in an access (a retry passed, the race stays):" >&2
   cat "$log.ours" >&2
+  rc=1
+elif [ "$judged" -ne 1 ]; then
+  echo "the thread sanitizer reports could not be judged" >&2
   rc=1
 fi
 rm -f "$log" "$log.ours"

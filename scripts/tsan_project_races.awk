@@ -13,14 +13,19 @@
 # over.
 # Reports whose accesses lie in Qt, FFmpeg or the web engine themselves (their hand-overs the
 # detector cannot see) are not printed; where the threads were made or the memory allocated does not
-# count. Nor are reports whose earlier access is Qt allocating the block (an event, a queued call's
-# arguments, an event list), or whose accesses both lie in Qt's unnamed code, or that free Qt's
-# shared data in its own destructor against a read inside Qt, whatever the project's code that led
-# there or reads it on the other side. The build names its files relative to the build folder (ccache's base folder), so a
-# relative place is taken from there: "../LMV_Common/x.cpp" is the project's, "../sysdeps/..." (the C
-# library's) is no file.
+# count. A report with the project's code in an access is printed unless it is one of the hand-overs
+# named in the file given as handovers: Qt's own, traced, each by the frames of both its accesses.
+# The build names its files relative to the build folder (ccache's base folder), so a relative place
+# is taken from there: "../LMV_Common/x.cpp" is the project's, "../sysdeps/..." (the C library's) is
+# no file.
 #   awk -v root=/path/to/source/ -v build=/path/to/source/build-tsan -v modules="libX.so tst_y" \
-#       -f tsan_project_races.awk log
+#       -v handovers=/path/to/source/tests/tsan_handovers.supp -f tsan_project_races.awk log
+# A hand-over is a line "handover: <frames> | <frames>", each side the top frames of one access,
+# separated by ";", each a function ("*" for any characters) with "@module" where it is unnamed or
+# the module matters: "malloc; QArrayData::allocate*; QtAV::AVPlayer::Private::run*". The two
+# sides are the report's two accesses, in either order; the sanitizer's own frames stand as the
+# function it intercepted (one frame: "malloc", "memcpy", "free", "operator new(unsigned long)").
+# A side ending in "$" is the whole stack: nothing below its frames.
 # The path of a place (file:line[:column]) made absolute and without "." and ".." parts.
 function fileOf(place,    path, n, parts, out, i, k) {
     path = place
@@ -49,6 +54,62 @@ function isFile(path,    line, r) {
     close(path)
     return r >= 0
 }
+# A pattern of a hand-over's frame as an anchored regular expression: "*" any characters.
+function globRe(glob,    out, i, c) {
+    out = ""
+    for (i = 1; i <= length(glob); ++i) {
+        c = substr(glob, i, 1)
+        if (c == "*")
+            out = out ".*"
+        else if (index("\\^$.[]|()+?{}/", c))
+            out = out "\\" c
+        else
+            out = out c
+    }
+    return "^" out "$"
+}
+function trim(text) {
+    sub(/^[ \t]+/, "", text)
+    sub(/[ \t]+$/, "", text)
+    return text
+}
+# Reads one side of a hand-over ("f1; f2@module; ...") into entry h's side (1 or 2).
+function readSide(h, side, text,    n, frames, i, f, at) {
+    n = split(text, frames, ";")
+    sideEnds[h, side] = trim(frames[n]) == "$"
+    if (sideEnds[h, side])
+        --n
+    sideFrames[h, side] = n
+    for (i = 1; i <= n; ++i) {
+        f = trim(frames[i])
+        at = 0
+        if (match(f, /@[^@]*$/))
+            at = RSTART
+        sideFunction[h, side, i] = globRe(at ? substr(f, 1, at - 1) : f)
+        sideModule[h, side, i] = at ? globRe(substr(f, at + 1)) : ""
+    }
+}
+# Whether access stack a of the report begins with the frames of entry h's side.
+function sideMatches(h, side, a,    i) {
+    if (accessFrames[a] < sideFrames[h, side] || (sideEnds[h, side] && accessFrames[a] != sideFrames[h, side]))
+        return 0
+    for (i = 1; i <= sideFrames[h, side]; ++i) {
+        if (accessFunction[a, i] !~ sideFunction[h, side, i])
+            return 0
+        if (sideModule[h, side, i] != "" && accessModule[a, i] !~ sideModule[h, side, i])
+            return 0
+    }
+    return 1
+}
+# The hand-over a report of two accesses is, or 0.
+function handOver(    h) {
+    if (accesses != 2)
+        return 0
+    for (h = 1; h <= handoverCount; ++h)
+        if ((sideMatches(h, 1, 1) && sideMatches(h, 2, 2)) || (sideMatches(h, 1, 2) && sideMatches(h, 2, 1)))
+            return h
+    return 0
+}
 BEGIN {
     # Where Qt delivers an event, emits a signal, runs an event loop, starts a thread or runs a task.
     dispatch = "^(QCoreApplication|QCoreApplicationPrivate|QGuiApplication|QGuiApplicationPrivate|QApplication|" \
@@ -58,8 +119,30 @@ BEGIN {
     n = split(modules, names, " ")
     for (i = 1; i <= n; ++i)
         projectModule[names[i]] = 1
+    handoverCount = 0
+    if (handovers != "") {
+        while ((r = (getline line < handovers)) > 0) {
+            if (line !~ /^handover:/)
+                continue
+            sub(/^handover:/, "", line)
+            if (split(line, sides, "|") != 2) {
+                print "tsan_project_races.awk: a hand-over without its two sides: " line > "/dev/stderr"
+                broken = 1
+                exit
+            }
+            ++handoverCount
+            readSide(handoverCount, 1, sides[1])
+            readSide(handoverCount, 2, sides[2])
+        }
+        if (r < 0) {
+            print "tsan_project_races.awk: cannot read " handovers > "/dev/stderr"
+            broken = 1
+            exit
+        }
+        close(handovers)
+    }
 }
-/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; oursFreeing = 0; atomic = 0; counted = 0; qtMade = 0; stacks = 0; hidden = 0; inQt = 0; qtFrees = 0 }
+/WARNING: ThreadSanitizer:/ { inReport = 1; report = ""; ours = 0; oursFreeing = 0; atomic = 0; counted = 0; accesses = 0; access = 0 }
 !inReport { next }
 { report = report $0 "\n" }
 /^  [^ ]/ {
@@ -71,16 +154,17 @@ BEGIN {
     counted = $0 !~ /Location is|created at:|created by|As if synchronized|allocated by/ && $0 !~ / [Aa]tomic /
     if ($0 ~ / [Aa]tomic (read|write)/)
         atomic = 1
+    # The frames of the two accesses, for the hand-overs.
+    access = 0
+    if ($0 ~ /^  (Previous )?([Aa]tomic )?([Rr]ead|[Ww]rite) of size/) {
+        access = ++accesses
+        accessFrames[access] = 0
+    }
     decided = 0
     freeing = 0
-    previous = $0 ~ /^  Previous /
-    allocating = 0
-    top = counted
     next
 }
 /^    #[0-9]+ / {
-    if (!counted || decided)
-        next
     # "#N function(args) file:line (module+0xoffset)": the place is the field before the module, the
     # function the fields between the frame's number and its place.
     place = $(NF - 1)
@@ -88,43 +172,30 @@ BEGIN {
     called = ""
     for (i = 2; i < NF - 1; ++i)
         called = called (i > 2 ? " " : "") $i
-    if (place ~ /^\/usr\/include\// || place ~ /libsanitizer/ || module ~ /^\(libtsan/) {
+    # "(libLMV_Common.so+0x1675e4)": the program or library, without its version.
+    name = module
+    sub(/^\(/, "", name)
+    sub(/\+0x[0-9a-f]+\)$/, "", name)
+    sub(/\.so(\.[0-9]+)+$/, ".so", name)
+    sanitizer = place ~ /libsanitizer/ || module ~ /^\(libtsan/
+    if (access && !(place ~ /^\/usr\/include\// || (sanitizer && accessFrames[access] > 0))) {
+        k = ++accessFrames[access]
+        accessFunction[access, k] = called
+        accessModule[access, k] = name
+    }
+    if (!counted || decided)
+        next
+    if (place ~ /^\/usr\/include\// || sanitizer) {
         if ($1 == "#0" && called ~ /^(free|cfree|realloc|operator delete)/)
             freeing = 1
-        if ($1 == "#0" && previous && called ~ /^(malloc|calloc|realloc|operator new|posix_memalign|aligned_alloc|memalign|valloc)/)
-            allocating = 1
         next
     }
-    # The first frame of an access above the sanitizer's: whether it is Qt's own, unnamed code.
-    if (top) {
-        top = 0
-        ++stacks
-        if (called == "<null>" && module ~ /^\(libQt5/)
-            ++hidden
-        if (module ~ /^\(libQt5/) {
-            ++inQt
-            if (freeing && called ~ /::~Q/)
-                ++qtFrees
-        }
-    }
-    # The earlier access is the block's allocation, by Qt: memory Qt made for its own hand-over (an
-    # event, the arguments of a queued call, a thread's event list, what QML's loader thread takes
-    # over), read on the other side under Qt's lock. The project's own hand-over of a block made by a
-    # Qt container shows first as the race on the pointer that carries it, which is the project's.
-    if (allocating && module ~ /^\(libQt5/)
-        qtMade = 1
-    allocating = 0
     # Qt's templates of event delivery and tasks are built into the project's modules too: the
     # function decides first.
     if (called ~ dispatch) {
         decided = 1
         next
     }
-    # "(libLMV_Common.so+0x1675e4)": the program or library, without its version.
-    name = module
-    sub(/^\(/, "", name)
-    sub(/\+0x[0-9a-f]+\)$/, "", name)
-    sub(/\.so(\.[0-9]+)+$/, ".so", name)
     if (name in projectModule || (place != "<null>" && index(fileOf(place), root) == 1 && isFile(fileOf(place)))) {
         decided = 1
         if (freeing)
@@ -139,18 +210,13 @@ BEGIN {
     # A free against an atomic access is the last drop of a reference count (a QString's data, a
     # QPointer's count block), the other drops inside Qt where the detector cannot see them; a free
     # against a plain access is a race.
-    # Both accesses made inside Qt's unnamed code (functions it keeps to itself, where the project
-    # calls exported, named ones): memory Qt keeps for itself, such as the event list a thread posts
-    # to and the event loop compacts, whichever of the project's functions called into Qt.
-    internal = stacks >= 2 && hidden == stacks
-    # Qt's implicitly shared data (an image's pixels) freed by its own destructor, the last reference
-    # dropped, against an access inside Qt on the other thread: each side holds a reference of its
-    # own, and the count is Qt's atomics, out of the detector's sight. The project's code reading the
-    # pixels itself (through a raw pointer) shows first on its side and still counts.
-    sharedFree = stacks == 2 && qtFrees >= 1 && inQt == 2
-    if (!qtMade && !internal && !sharedFree && (ours || (oursFreeing && !atomic))) {
+    if ((ours || (oursFreeing && !atomic)) && !handOver()) {
         printf "%s", report
         found = 1
     }
 }
-END { exit found ? 0 : 1 }
+END {
+    if (broken)
+        exit 2
+    exit found ? 0 : 1
+}

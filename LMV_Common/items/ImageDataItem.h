@@ -114,6 +114,8 @@ private:
     bool placement(const QSize &imageSize, QRectF *target, QRectF *source) const;
     void applyImage(const QVariant &image, const QImage &drawn, const Placement &drawnAt);
     void applyPending();
+    // Queues applyPending on the GUI thread (from a player's thread, under m_mutex).
+    void postApplyPending();
 
     QVariant m_image;
     // A plain std::mutex, which the race detector sees (a contended QMutex it does not).
