@@ -35,14 +35,22 @@ TestCase {
             signal studyProgress(int result, int estimation)
             signal fileInfosRead(int request, var infos)
             function modalitySupportsImages(modality) { return modality === "SingleImage" }
+            // With a `reader` (a module of the framework), files are read by its worker.
+            property var reader: null
             function preprocessFileAsync(file) {
+                if (reader)
+                    return reader.preprocessFileAsync(file)
                 var request = ++lastRequest
                 if (!holdReads)
                     Qt.callLater(function() { answerRead(request) })
                 return request
             }
             function answerRead(request) { fileInfosRead(request, dicomMap) }
-            function cancelPreprocess(request) { cancelled = cancelled.concat([request]) }
+            function cancelPreprocess(request) {
+                if (reader)
+                    reader.cancelPreprocess(request)
+                cancelled = cancelled.concat([request])
+            }
             function getPluginModalities(ext) { return ext === undefined ? modalities : modalities.slice(0, 1) }
             function modalitySupportsFile(modality, ext) { return true }
             function getPluginColor() { return "#FFB10000" }
@@ -462,5 +470,77 @@ TestCase {
         compare(page(), "review")
         compare(wizard.sourceType, "Video file")
         compare(wizard.dicom_data, null)
+    }
+
+    // Pictures for scripts/show_wizard_dicom_reading.sh, with the real module's reading of the
+    // files that script makes: a large deflated cine-loop being read (then cancelled), the same
+    // read to the end while the window's event loop is timed, and a single image refused for a
+    // cine-loop.
+    function test_zz_dicomReadingPictures() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures are taken for scripts/show_wizard_dicom_reading.sh only")
+        var shots = archiveFixture.shotFolder
+        var slow = "file://" + shots + "/wizard_input_loop.dcm"
+        var single = "file://" + shots + "/wizard_input_single.dcm"
+        settingsManager.saveLastInstitute(String(ids.institute))
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE", "SingleImage"],
+                                                                    "reader": archiveFixture.fakeModule })
+        archiveFixture.fakeModule.fileInfosRead.connect(module.fileInfosRead)
+        open(module, {})
+        wizard.show()
+        wizard.chooseModality("CINE")
+        compare(page(), "source")
+        tryVerify(function() { return !wizard.stack.busy })
+        verify(wizard.chooseFile(slow))
+        tryCompare(wizard.readingDialog, "opened", true)
+        wait(600)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_reading.png")
+        mouseClick(findChild(wizard.readingDialog.contentItem, "abortButton"))
+        tryCompare(wizard.readingDialog, "visible", false)
+        wait(300)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_reading_cancelled.png")
+        compare(wizard.sourceType, undefined)
+
+        var longest = 0
+        var ticks = 0
+        var last = Date.now()
+        var clock = Qt.createQmlObject("import QtQuick 2.15; Timer { interval: 10; repeat: true }", test)
+        // Timed from the choice to the map's arrival (what the wizard then does with it is not
+        // the reading).
+        var readFor = 0
+        var started = Date.now()
+        clock.triggered.connect(function() {
+            var now = Date.now()
+            if (wizard.readingRequest < 0) {
+                if (readFor === 0)
+                    readFor = now - started
+                return
+            }
+            longest = Math.max(longest, now - last)
+            last = now
+            ++ticks
+        })
+        clock.start()
+        verify(wizard.chooseFile(slow))
+        tryCompare(wizard, "readingRequest", -1, 180000)
+        tryVerify(function() { return readFor > 0 })
+        clock.stop()
+        console.info("DICOM file read in " + readFor + " ms; the window's longest pause meanwhile: "
+                     + longest + " ms (" + ticks + " ticks of 10 ms)")
+        compare(wizard.sourceType, "DICOM file")
+        tryVerify(function() { return !wizard.stack.busy })
+        wait(300)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_read.png")
+
+        wizard.editingSource = true
+        wizard.pushPage("source")
+        tryVerify(function() { return !wizard.stack.busy })
+        verify(wizard.chooseFile(single))
+        tryCompare(wizard.errorCreating, "opened", true)
+        wait(500)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_single_for_cine_loop.png")
+        wizard.errorCreating.close()
+        wizard.hide()
+        archiveFixture.fakeModule.fileInfosRead.disconnect(module.fileInfosRead)
     }
 }
