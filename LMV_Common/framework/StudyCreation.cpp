@@ -242,7 +242,14 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     case 2: {
         QDicomDecoder decoder;
         Encoder encoder;
+        // The progress pop-up's Cancel also ends a long reading of the file.
+        clearAborted();
+        decoder.setCancelFlag(&m_aborted);
         if (!decoder.open(data.fileName)) {
+            if (isAborted()) {
+                error = 45;
+                break;
+            }
             error = 41;
             // The operator sees the cause with the file's name, not its whole path.
             cause = decoder.errorString().replace(data.fileName, source.fileName());
@@ -271,7 +278,6 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         encoder.startRecording();
         encoder.setFrameRate(decoder.fps());
         QImage image(int(decoder.width()), int(decoder.height()), QImage::Format_RGB32);
-        clearAborted();
         QElapsedTimer timer;
         timer.start();
         const qint64 total = decoder.outputFrameCount();
