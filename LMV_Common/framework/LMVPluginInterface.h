@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <QVariantMap>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QQmlContext;
 class StudyEntity;
@@ -120,6 +122,12 @@ public:
     Q_INVOKABLE bool modalitySupportsFile(const QString &modality, const QString &ext) const;
 
     Q_INVOKABLE QVariantMap preprocessFile(const QString &file);
+    // The map of preprocessFile, read on a worker thread, off the screens' thread: the request's
+    // number (above 0) comes back at once, fileInfosRead with it follows on this object's thread,
+    // never for a request cancelled before it came.
+    Q_INVOKABLE int preprocessFileAsync(const QString &file);
+    // Ends the reading of a request as soon as the reader can; its map is never handed over.
+    Q_INVOKABLE void cancelPreprocess(int request);
     Q_INVOKABLE int studyCreationErrorNumber() const { return m_studyCreationError; }
     Q_INVOKABLE QString studyCreationErrorString() const;
     // The fixed text of a study-creation error number.
@@ -148,6 +156,7 @@ signals:
     void studyImportComplete(int result);
     void exportStudyReportComplete(bool result);
     void currentStudyChanged();
+    void fileInfosRead(int request, QVariantMap infos);
 
 public slots:
     void processAborted();
@@ -230,6 +239,9 @@ private:
     QString m_importNotice;
     // The wizard's file may go with a failed creation's study: never a dangling pointer.
     QPointer<StudyFile> m_currentStudyFile;
+    // Readings of preprocessFileAsync under way, by request, with the flag that cancels each.
+    QHash<int, std::shared_ptr<std::atomic<bool>>> m_fileInfoReads;
+    int m_lastFileInfoRequest = 0;
 };
 
 Q_DECLARE_INTERFACE(LMVPluginInterface, LMVPluginInterface_iid)

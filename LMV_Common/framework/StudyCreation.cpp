@@ -22,7 +22,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -240,7 +242,14 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     case 2: {
         QDicomDecoder decoder;
         Encoder encoder;
+        // The progress pop-up's Cancel also ends a long reading of the file.
+        clearAborted();
+        decoder.setCancelFlag(&m_aborted);
         if (!decoder.open(data.fileName)) {
+            if (isAborted()) {
+                error = 45;
+                break;
+            }
             error = 41;
             // The operator sees the cause with the file's name, not its whole path.
             cause = decoder.errorString().replace(data.fileName, source.fileName());
@@ -269,7 +278,6 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
         encoder.startRecording();
         encoder.setFrameRate(decoder.fps());
         QImage image(int(decoder.width()), int(decoder.height()), QImage::Format_RGB32);
-        clearAborted();
         QElapsedTimer timer;
         timer.start();
         const qint64 total = decoder.outputFrameCount();
@@ -399,15 +407,49 @@ bool LMVPluginInterface::processStudyFileAddition(NewStudyData &data)
     return false;
 }
 
-QVariantMap LMVPluginInterface::preprocessFile(const QString &file)
+namespace {
+// The map of preprocessFile, on any thread; `cancel` (may be null) ends the reading.
+QVariantMap dicomInfosOf(const QString &file, const std::atomic<bool> *cancel)
 {
     const QString path = localPathOf(file);
     if (!isDicomSource(path))
         return {};
     QDicomDecoder decoder;
+    decoder.setCancelFlag(cancel);
     QVariantMap infos = decoder.retrieveDicomInfos(path);
     infos.insert(QStringLiteral("file_type"), QStringLiteral("DICOM"));
     return infos;
+}
+} // namespace
+
+QVariantMap LMVPluginInterface::preprocessFile(const QString &file)
+{
+    return dicomInfosOf(file, nullptr);
+}
+
+int LMVPluginInterface::preprocessFileAsync(const QString &file)
+{
+    const int request = ++m_lastFileInfoRequest;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_fileInfoReads.insert(request, cancel);
+    // The watcher goes with this object; the reading keeps what it needs of its own.
+    auto *watcher = new QFutureWatcher<QVariantMap>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request]() {
+        const QVariantMap infos = watcher->result();
+        watcher->deleteLater();
+        const std::shared_ptr<std::atomic<bool>> read = m_fileInfoReads.take(request);
+        if (read && !read->load())
+            emit fileInfosRead(request, infos);
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [file, cancel]() { return dicomInfosOf(file, cancel.get()); }));
+    return request;
+}
+
+void LMVPluginInterface::cancelPreprocess(int request)
+{
+    if (const std::shared_ptr<std::atomic<bool>> read = m_fileInfoReads.value(request))
+        read->store(true);
 }
 
 QString LMVPluginInterface::studyCreationErrorString() const

@@ -24,6 +24,7 @@
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/oflog/oflog.h>
 
 #include <pthread.h>
 #include <zlib.h>
@@ -251,16 +252,24 @@ bool isDictionarySequence(quint16 group, quint16 element)
     return DcmTag(group, element).getEVR() == EVR_SQ;
 }
 
+// Why a file holding more elements and items than any image is refused (after the file's name).
+QString tooManyElements()
+{
+    return QStringLiteral("it holds too many elements and items (over %1)").arg(QDicomDecoder::kMaxElements);
+}
+
 // The deflated data set of a file, inflated forward in pieces as it is walked: nothing of it is
 // held but the piece under way. It never inflates past its limit, so that a few kilobytes that
 // inflate to gigabytes cost no more than the limit's worth of work.
 class InflatedStream
 {
 public:
-    enum class State { Fine, Damaged, Cut, OverLimit };
+    enum class State { Fine, Damaged, Cut, OverLimit, Cancelled };
 
-    explicit InflatedStream(QFile &file)
+    InflatedStream(QFile &file, const std::atomic<bool> *cancel)
         : m_file(file)
+        , m_cancel(cancel)
+        , m_fileSize(file.size())
         , m_input(64 * 1024, '\0')
         , m_buffer(256 * 1024, '\0')
     {
@@ -284,7 +293,7 @@ public:
     // 1032 to 1.
     quint64 mostLeft() const
     {
-        const quint64 compressed = quint64(m_stream.avail_in) + quint64(qMax<qint64>(m_file.size() - m_file.pos(), 0));
+        const quint64 compressed = quint64(m_stream.avail_in) + quint64(qMax<qint64>(m_fileSize - m_file.pos(), 0));
         return available() + compressed * 1032 + 65536;
     }
     quint64 limit() const { return m_limit; }
@@ -324,6 +333,10 @@ private:
     {
         if (!m_ready || m_ended || failed())
             return false;
+        if (m_cancel && m_cancel->load(std::memory_order_relaxed)) {
+            m_state = State::Cancelled;
+            return false;
+        }
         if (m_at > 0) {
             std::memmove(m_buffer.data(), m_buffer.constData() + m_at, available());
             m_length -= m_at;
@@ -368,6 +381,9 @@ private:
     }
 
     QFile &m_file;
+    const std::atomic<bool> *m_cancel;
+    // Taken once: asked of the system for every length walked, it took most of the walk's time.
+    const qint64 m_fileSize;
     QByteArray m_input;
     QByteArray m_buffer;
     z_stream m_stream{};
@@ -389,8 +405,9 @@ private:
 // read as the toolkit reads it: elements of names it does not know with a 32-bit length, and what
 // an element stored as UN holds (items of an undefined length, or of a tag the dictionary makes a
 // sequence) in the implicit form. The data set must also stay within what an image needs: its
-// pixel data within what the frames it declares need, everything else within a fixed allowance.
-// An empty answer lets the toolkit read the file.
+// pixel data within what the frames it declares need, everything else within a fixed allowance,
+// and its elements and items within QDicomDecoder::kMaxElements. An empty answer lets the toolkit
+// read the file.
 class DeflatedLengths
 {
 public:
@@ -416,6 +433,14 @@ private:
     {
         m_problem = why;
         return false;
+    }
+
+    // Counts one more header (element, item or delimiter), as the toolkit's reading does.
+    bool counted()
+    {
+        if (++m_headers > QDicomDecoder::kMaxElements)
+            return refuse(tooManyElements());
+        return true;
     }
 
     // True when `n` more bytes are there before `end`.
@@ -490,6 +515,8 @@ private:
         while (before(end)) {
             if (!fits(8, end))
                 return refuse(QStringLiteral("an element is cut short"));
+            if (!counted())
+                return false;
             const uchar *head = m_in.data();
             const quint16 group = u16(head), element = u16(head + 2);
             if (group == 0xFFFE) {
@@ -520,11 +547,18 @@ private:
                 }
             }
             const bool pixelData = group == 0x7FE0 && element == 0x0010;
-            if (pixelData && depth == 0) {
-                // The data set's own pixel data may take what its frames need.
+            // The data set's own pixel data may take what its frames need; what follows it only
+            // what is left of the allowance for the other elements.
+            const bool ownPixelData = pixelData && depth == 0;
+            const quint64 valueStart = m_in.position();
+            auto pixelDataDone = [&]() {
+                if (ownPixelData)
+                    m_in.setLimit(std::min(QDicomDecoder::kMaxDeflatedOtherBytes + (m_in.position() - valueStart),
+                                           QDicomDecoder::kMaxDeflatedDataSet));
+            };
+            if (ownPixelData)
                 m_in.setLimit(std::min(QDicomDecoder::kMaxDeflatedOtherBytes + pixelNeed(),
                                        QDicomDecoder::kMaxDeflatedDataSet));
-            }
             const bool sequence = qstrcmp(vr, "SQ") == 0;
             // Stored as UN (or implicit): the toolkit reads the value in the implicit form.
             const bool unknown = qstrcmp(vr, "UN") == 0;
@@ -538,6 +572,7 @@ private:
                 } else {
                     return refuse(QStringLiteral("an element has no length"));
                 }
+                pixelDataDone();
                 continue;
             }
             const QString longer = pixelData ? QStringLiteral("pixel data is longer than the file")
@@ -550,6 +585,7 @@ private:
             } else if (!(depth == 0 && !implicit && imageAttribute(group, element, length)) && !m_in.skip(length)) {
                 return refuse(longer);
             }
+            pixelDataDone();
         }
         if (m_in.failed())
             return false;
@@ -565,6 +601,8 @@ private:
         while (before(end)) {
             if (!fits(8, end))
                 return refuse(QStringLiteral("an item is cut short"));
+            if (!counted())
+                return false;
             const uchar *head = m_in.data();
             const quint16 group = u16(head), element = u16(head + 2);
             const quint32 length = u32(head + 4);
@@ -600,6 +638,7 @@ private:
 
     InflatedStream &m_in;
     QString m_problem;
+    quint32 m_headers = 0;
     quint64 m_rows = 0;
     quint64 m_columns = 0;
     quint64 m_samples = 1;
@@ -616,46 +655,66 @@ private:
 // stream that gives no more bytes once the reading has used kReadStackBudget of that stack.
 // Every level the toolkit goes into reads from the stream, so whatever the bytes hold, the
 // reading ends (as at a cut) before it goes deeper. The budget is several times what
-// QDicomDecoder::kMaxNesting levels take; what was read is then held to that bound.
+// QDicomDecoder::kMaxNesting levels take; what was read is then held to that bound. The stream
+// ends the same way once it has handed out the headers of QDicomDecoder::kMaxElements elements
+// and items (the toolkit marks the stream before each header it reads), and when the reading is
+// cancelled.
 constexpr quintptr kReadStackBudget = 256 * 1024;
 // The rest of the thread's stack is headroom for what the toolkit does at its deepest point
 // (dictionary look-ups, logging, inflating).
 constexpr size_t kReadThreadStack = 8 * 1024 * 1024;
 
+// Why a bounded reading ended before the file did.
+enum class ReadStop { None, TooDeep, TooMany, Cancelled };
+
 class BoundedFileStream : public DcmInputFileStream
 {
 public:
-    // `stackTop`: the frame address where the reading thread starts.
-    BoundedFileStream(const OFFilename &fileName, quintptr stackTop)
+    // `stackTop`: the frame address where the reading thread starts; `cancel` (may be null): set
+    // by another thread to end the reading.
+    BoundedFileStream(const OFFilename &fileName, quintptr stackTop, const std::atomic<bool> *cancel)
         : DcmInputFileStream(fileName)
         , m_stackTop(stackTop)
+        , m_cancel(cancel)
     {
     }
 
-    // True once the reading went deeper than the budget allows: the stream has ended there.
-    bool exhausted() const { return m_exhausted; }
+    // Why the stream has ended early, if it has.
+    ReadStop stop() const { return m_stop; }
 
-    OFBool good() const override { return !tooDeep() && DcmInputFileStream::good(); }
-    OFCondition status() const override { return tooDeep() ? OFCondition(EC_InvalidStream) : DcmInputFileStream::status(); }
-    OFBool eos() override { return tooDeep() || DcmInputFileStream::eos(); }
-    offile_off_t avail() override { return tooDeep() ? 0 : DcmInputFileStream::avail(); }
+    OFBool good() const override { return !stopped() && DcmInputFileStream::good(); }
+    OFCondition status() const override { return stopped() ? OFCondition(EC_InvalidStream) : DcmInputFileStream::status(); }
+    OFBool eos() override { return stopped() || DcmInputFileStream::eos(); }
+    offile_off_t avail() override { return stopped() ? 0 : DcmInputFileStream::avail(); }
     offile_off_t read(void *buf, offile_off_t buflen) override
     {
-        return tooDeep() ? 0 : DcmInputFileStream::read(buf, buflen);
+        return stopped() ? 0 : DcmInputFileStream::read(buf, buflen);
     }
-    offile_off_t skip(offile_off_t skiplen) override { return tooDeep() ? 0 : DcmInputFileStream::skip(skiplen); }
+    offile_off_t skip(offile_off_t skiplen) override { return stopped() ? 0 : DcmInputFileStream::skip(skiplen); }
+    void mark() override
+    {
+        if (++m_headers > QDicomDecoder::kMaxElements && m_stop == ReadStop::None)
+            m_stop = ReadStop::TooMany;
+        DcmInputFileStream::mark();
+    }
 
 private:
-    bool tooDeep() const
+    bool stopped() const
     {
-        // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
-        if (!m_exhausted)
-            m_exhausted = m_stackTop - quintptr(__builtin_frame_address(0)) > kReadStackBudget;
-        return m_exhausted;
+        if (m_stop == ReadStop::None) {
+            // The frame address, not a local's: a sanitizer may keep locals on a heap of its own.
+            if (m_stackTop - quintptr(__builtin_frame_address(0)) > kReadStackBudget)
+                m_stop = ReadStop::TooDeep;
+            else if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+                m_stop = ReadStop::Cancelled;
+        }
+        return m_stop != ReadStop::None;
     }
 
     const quintptr m_stackTop;
-    mutable bool m_exhausted = false;
+    const std::atomic<bool> *m_cancel;
+    quint32 m_headers = 0;
+    mutable ReadStop m_stop = ReadStop::None;
 };
 
 // True when a sequence or an item under `root` lies deeper than `bound` levels (each sequence
@@ -681,22 +740,23 @@ bool nestedDeeperThan(DcmObject *root, int bound)
 }
 
 struct ToolkitRead {
-    std::unique_ptr<DcmFileFormat> file; // null when the file is nested too deep
+    std::unique_ptr<DcmFileFormat> file; // null when the reading stopped early
     OFCondition status = EC_IllegalCall;
-    bool tooDeep = false;
+    ReadStop stop = ReadStop::None;
 };
 
-// Reads a file as DcmFileFormat::loadFile does, with the reading's depth bounded (above); to be
-// called on a thread of runOnReadingThread(). A file nested deeper than
-// QDicomDecoder::kMaxNesting comes back as too deep, with nothing of it kept: what was read of it
-// is taken apart here, on the stack made for it.
-ToolkitRead readWithBoundedDepth(const QString &fileName, E_FileReadMode mode)
+// Reads a file as DcmFileFormat::loadFile does, with the reading's depth and the number of its
+// elements and items bounded (above); to be called on a thread of runOnReadingThread(). A file
+// nested deeper than QDicomDecoder::kMaxNesting, or holding more than
+// QDicomDecoder::kMaxElements, or whose reading was cancelled, comes back with why, with
+// nothing of it kept: what was read of it is taken apart here, on the stack made for it.
+ToolkitRead readWithBoundedDepth(const QString &fileName, E_FileReadMode mode, const std::atomic<bool> *cancel)
 {
     ToolkitRead result;
     const quintptr top = quintptr(__builtin_frame_address(0));
     auto file = std::make_unique<DcmFileFormat>();
     {
-        BoundedFileStream stream(OFFilename(QFile::encodeName(fileName).constData()), top);
+        BoundedFileStream stream(OFFilename(QFile::encodeName(fileName).constData()), top, cancel);
         result.status = stream.status();
         if (result.status.good())
             result.status = file->clear();
@@ -708,13 +768,14 @@ ToolkitRead readWithBoundedDepth(const QString &fileName, E_FileReadMode mode)
             file->transferEnd();
             file->setReadMode(previous);
         }
-        result.tooDeep = stream.exhausted();
+        result.stop = stream.stop();
     }
-    if (result.tooDeep || nestedDeeperThan(file->getMetaInfo(), QDicomDecoder::kMaxNesting)
-        || nestedDeeperThan(file->getDataset(), QDicomDecoder::kMaxNesting)) {
-        result.tooDeep = true;
+    if (result.stop == ReadStop::None
+        && (nestedDeeperThan(file->getMetaInfo(), QDicomDecoder::kMaxNesting)
+            || nestedDeeperThan(file->getDataset(), QDicomDecoder::kMaxNesting)))
+        result.stop = ReadStop::TooDeep;
+    if (result.stop != ReadStop::None)
         file.reset();
-    }
     result.file = std::move(file);
     return result;
 }
@@ -747,6 +808,23 @@ QString nestedTooDeep(const QString &fileName)
         .arg(QDicomDecoder::kMaxNesting);
 }
 
+QString readingCancelled(const QString &fileName)
+{
+    return QStringLiteral("%1: reading was cancelled").arg(fileName);
+}
+
+// Why a reading that stopped early was given up; "" when it did not.
+QString stopReason(const QString &fileName, ReadStop stop)
+{
+    switch (stop) {
+    case ReadStop::TooDeep: return nestedTooDeep(fileName);
+    case ReadStop::TooMany: return QStringLiteral("%1: %2").arg(fileName, tooManyElements());
+    case ReadStop::Cancelled: return readingCancelled(fileName);
+    case ReadStop::None: break;
+    }
+    return QString();
+}
+
 QString noReadingThread(const QString &fileName)
 {
     return QStringLiteral("%1 cannot be read now: the system could not start a thread to read it").arg(fileName);
@@ -754,15 +832,15 @@ QString noReadingThread(const QString &fileName)
 
 // What keeps a deflated file from being read safely, or "" (also for files that are not deflated).
 // On a thread of runOnReadingThread().
-QString deflatedFileProblem(const QString &fileName)
+QString deflatedFileProblem(const QString &fileName, const std::atomic<bool> *cancel)
 {
     // The toolkit's own reading of the file meta header (nothing of the data set) names the
     // transfer syntax, whatever form the header has.
     bool toolkitDeflated = false;
     {
-        const ToolkitRead meta = readWithBoundedDepth(fileName, ERM_metaOnly);
-        if (meta.tooDeep)
-            return nestedTooDeep(fileName);
+        const ToolkitRead meta = readWithBoundedDepth(fileName, ERM_metaOnly, cancel);
+        if (meta.stop != ReadStop::None)
+            return stopReason(fileName, meta.stop);
         OFString uid;
         toolkitDeflated = meta.status.good() && meta.file
             && meta.file->getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).good()
@@ -808,7 +886,7 @@ QString deflatedFileProblem(const QString &fileName)
     }
 
     // Walked as it is inflated, in pieces: only what an image needs is inflated at all.
-    InflatedStream stream(file);
+    InflatedStream stream(file, cancel);
     if (!stream.ready())
         return QString();
     const QString problem = DeflatedLengths(stream).problem();
@@ -822,6 +900,7 @@ QString deflatedFileProblem(const QString &fileName)
         return QStringLiteral("%1: its deflated data expand to more than an image needs (over %2 MB)")
             .arg(fileName)
             .arg(stream.limit() >> 20);
+    case InflatedStream::State::Cancelled: return readingCancelled(fileName);
     case InflatedStream::State::Fine: break;
     }
     return problem.isEmpty() ? QString() : QStringLiteral("%1: %2").arg(fileName, problem);
@@ -846,6 +925,11 @@ void QDicomDecoder::registerCodecs()
         // Elements some writers store with VR UN (patient data among them) are read with the VR
         // the dictionary gives them, so their values come out as text, not as bytes.
         dcmEnableUnknownVRConversion.set(OFTrue);
+        // The toolkit's warnings (one for every element found twice, every odd value) go to the
+        // standard error stream, not to the program's log: a crafted file makes hundreds of
+        // thousands of them, whose writing took most of the reading's time. Its errors still show;
+        // the decoder logs why it refuses a file itself.
+        OFLog::getLogger("dcmtk.dcmdata").setLogLevel(OFLogger::ERROR_LOG_LEVEL);
     });
 }
 
@@ -909,14 +993,14 @@ bool QDicomDecoder::load(const QString &fileName)
     QString problem;
     ToolkitRead read;
     const bool ran = runOnReadingThread([&] {
-        problem = deflatedFileProblem(fileName);
+        problem = deflatedFileProblem(fileName, m_cancel);
         if (problem.isEmpty())
-            read = readWithBoundedDepth(fileName, ERM_autoDetect);
+            read = readWithBoundedDepth(fileName, ERM_autoDetect, m_cancel);
     });
     if (!ran)
         problem = noReadingThread(fileName);
-    else if (problem.isEmpty() && read.tooDeep)
-        problem = nestedTooDeep(fileName);
+    else if (problem.isEmpty() && read.stop != ReadStop::None)
+        problem = stopReason(fileName, read.stop);
     else if (problem.isEmpty() && (read.status.bad() || !read.file || !read.file->getDataset()
                                       || read.file->getDataset()->card() == 0))
         problem = loadFailure(fileName, read.status);

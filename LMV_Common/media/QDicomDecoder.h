@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <vector>
@@ -45,6 +46,12 @@ public:
     // reads them by recursion, and thousands of levels overflow any stack: its reading of a file
     // is bounded, and ends a few hundred levels down whatever the bytes hold.
     static constexpr int kMaxNesting = 64;
+    // Elements and items (every header the reading takes in, delimiters and duplicates included)
+    // past this are refused. The toolkit builds an object of about 250 bytes for each, and its
+    // reading slows down as they grow in number: a few kilobytes of deflated data can hold
+    // millions. Real images hold a few hundred, a cine loop one more per frame, an enhanced
+    // multi-frame image a few dozen more per frame: thousands of frames stay far below the bound.
+    static constexpr quint32 kMaxElements = 200000;
 
     explicit QDicomDecoder(QObject *parent = nullptr);
     ~QDicomDecoder() override;
@@ -69,6 +76,11 @@ public:
     QString errorString() const { return m_error; }
     // Frames of the walk that could not be decoded (each was replaced by the frame before it).
     QVector<unsigned> failedFrames() const { return m_failedFrames; }
+
+    // A flag another thread may set to end the reading of a file (open, retrieveDicomInfos) as
+    // soon as it can; the reading then fails with "reading was cancelled". The flag must outlive
+    // the decoder's use of it.
+    void setCancelFlag(const std::atomic<bool> *flag) { m_cancel = flag; }
 
     // Registers DCMTK's JPEG and RLE decoders once per process (thread-safe).
     static void registerCodecs();
@@ -133,6 +145,7 @@ private:
     QString m_fileName;
     QString m_error;
     DcmDataset *m_dataSet = nullptr;
+    const std::atomic<bool> *m_cancel = nullptr;
 };
 
 #endif // QDICOMDECODER_H

@@ -47,6 +47,11 @@ Window {
     property alias progressDialog: progressDialog
     property alias devicePopup: devicePopup
     property alias patientPopup: patientPopup
+    property alias readingDialog: readingDialog
+    // The DICOM file being read off the window (its request to the module, -1 when none) and
+    // its URL; the pages take no input meanwhile.
+    property int readingRequest: -1
+    property string readingFile: ""
     readonly property string pluginColor: plugin ? plugin.getPluginColor() : "#2fa0f7"
 
     signal pageShown(string name)
@@ -120,7 +125,8 @@ Window {
         pushPage(Logic.afterModality(skipSourceSelection))
     }
 
-    // A file chosen in the source page's dialog.
+    // A file chosen in the source page's dialog. A DICOM file the wizard needs to know more of is
+    // read on the module's worker first (readDicom); the file is taken once it is read.
     function chooseFile(url) {
         url = String(url)
         var type = Logic.sourceTypeOf(url)
@@ -128,6 +134,62 @@ Window {
             showError(qsTr("ERROR") + ": " + qsTr("Invalid DICOM file extension."))
             return false
         }
+        if (type === Logic.DICOM && plugin && Logic.readsDicom(useDicomData(), modalityTakesImages())) {
+            readDicom(url)
+            return true
+        }
+        takeFile(url, type, null)
+        return true
+    }
+
+    function useDicomData() {
+        return setting("use_dicom_patient_data") || setting("use_dicom_bmode_calibration")
+               || setting("use_dicom_doppler_calibration")
+    }
+    function modalityTakesImages() {
+        return plugin && typeof plugin.modalitySupportsImages === "function"
+               ? plugin.modalitySupportsImages(String(study_modality)) === true : true
+    }
+
+    function readDicom(url) {
+        cancelReading()
+        readingFile = url
+        if (typeof plugin.preprocessFileAsync !== "function") {
+            dicomRead(url, plugin.preprocessFile(url))
+            return
+        }
+        readingRequest = plugin.preprocessFileAsync(url)
+        readingShowTimer.restart()
+    }
+
+    // Leaves a reading under way: the module stops it, the wizard stays where it was.
+    function cancelReading() {
+        if (readingRequest < 0)
+            return
+        if (plugin)
+            plugin.cancelPreprocess(readingRequest)
+        console.log("DICOM reading cancelled: " + readingFile)
+        endReading()
+    }
+    function endReading() {
+        readingRequest = -1
+        readingShowTimer.stop()
+        if (readingDialog.visible)
+            readingDialog.closeProgressDialog()
+    }
+
+    // The map of a DICOM file read off the window.
+    function dicomRead(url, map) {
+        if (Logic.oneFrameForCineLoop(map, modalityTakesImages())) {
+            showError(qsTr("This DICOM file holds a single image: a cine-loop needs more than one frame. "
+                           + "Choose a DICOM cine-loop, or a single-image study for this file."))
+            return
+        }
+        takeFile(url, Logic.DICOM, useDicomData() ? map : null)
+    }
+
+    // Takes a chosen file as the study's source (its DICOM map, or null) and moves on.
+    function takeFile(url, type, map) {
         live = false
         transcodeOption = type === Logic.VIDEO
         var file = newStudy ? study.setFirstFile(url) : study.createStudyFile(url)
@@ -135,22 +197,18 @@ Window {
             plugin.currentStudyFile = file
         sourceType = type
         sourceFilename = url
+        // The map of this file: a source changed from the review page keeps no map of the one before.
+        dicom_data = map
         if (editingSource) {
             editingSource = false
             pushPage("review")
-            return true
+            return
         }
-        if (type === Logic.DICOM && plugin && (setting("use_dicom_patient_data") || setting("use_dicom_bmode_calibration")
-                                              || setting("use_dicom_doppler_calibration")))
-            dicom_data = plugin.preprocessFile(url)
-        else
-            dicom_data = null
         if (Logic.hasDicomPatient(dicom_data, newStudy, setting("use_dicom_patient_data"))) {
             settleDicomPatient()
-            return true
+            return
         }
         pushPage(Logic.afterSource(newStudy, false))
-        return true
     }
 
     function setting(key) { return settingsManager.getGeneralSettingValue(key) === true }
@@ -363,6 +421,30 @@ Window {
     }
 
     Connections {
+        target: wizard.readingRequest >= 0 ? wizard.plugin : null
+        ignoreUnknownSignals: true
+        function onFileInfosRead(request, infos) {
+            if (request !== wizard.readingRequest)
+                return
+            var url = wizard.readingFile
+            wizard.endReading()
+            wizard.dicomRead(url, infos)
+        }
+    }
+    // A file read quickly shows nothing; one that takes long says so, with Cancel.
+    Timer {
+        id: readingShowTimer
+        interval: 300
+        onTriggered: {
+            if (wizard.readingRequest < 0)
+                return
+            readingDialog.init()
+            readingDialog.open()
+        }
+    }
+    Component.onDestruction: cancelReading()
+
+    Connections {
         target: wizard.listening ? wizard.plugin : null
         ignoreUnknownSignals: true
         function onStudyCreateComplete(result) {
@@ -438,6 +520,7 @@ Window {
     StackView {
         id: stack
         objectName: "wizardStack"
+        enabled: wizard.readingRequest < 0
         anchors.fill: parent
         anchors.topMargin: 39
         readonly property string supportedVideoFileExts: Logic.supportedVideoFileExts
@@ -912,6 +995,15 @@ Window {
         parent: overlayLMVDialog
         displayedText: qsTr("Creating study ...")
         onOnAbort: if (wizard.plugin) wizard.plugin.processAborted()
+    }
+
+    LMVDialogWithProgressBar {
+        id: readingDialog
+        objectName: "readingDialog"
+        parent: overlayLMVDialog
+        displayedText: qsTr("Reading the DICOM file ...")
+        canBeAborted: true
+        onOnAbort: wizard.cancelReading()
     }
 
     LMVDialog {

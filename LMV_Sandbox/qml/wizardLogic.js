@@ -146,6 +146,15 @@ function text(v) { return present(v) ? String(v) : "" }
 
 function dicomPatientId(map) { return text(map ? map["PatientID"] : undefined) }
 
+// Whether a chosen DICOM file is read before it is taken: for its patient data or calibrations
+// (any of the three settings on), and to know its frames when the modality takes no still image.
+function readsDicom(useDicomData, modalityTakesImages) { return useDicomData === true || modalityTakesImages !== true }
+
+// A DICOM file of one frame chosen for a modality that takes no still image (a cine-loop).
+function oneFrameForCineLoop(map, modalityTakesImages) {
+    return !!map && map["single_image"] === true && modalityTakesImages !== true
+}
+
 // Whether the DICOM file carries a patient the wizard settles itself.
 function hasDicomPatient(map, newStudy, usePatientData) {
     return !!map && newStudy && usePatientData === true && map["PatientID"] !== null && map["PatientID"] !== undefined

@@ -1,13 +1,16 @@
 // Media figures: transcoding speed against real time and against a plain libavcodec
 // decode-and-encode of the same clip (auto threads, as the command-line tool runs by default),
 // a study made from a clip stored as it is against a plain stream copy, and DICOM decoding time
-// against a bare libjpeg-turbo loop over the same frames.
+// against a bare libjpeg-turbo loop over the same frames, and how long and how much memory the
+// reader takes over small crafted files holding millions of elements and items.
 // Prints "name: value unit" lines, then "targets: met" or "targets: missed: <which>".
 #include "BenchReport.h"
+#include "DicomItemFloods.h"
 #include "Encoder.h"
 #include "QDicomDecoder.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRect>
@@ -26,6 +29,8 @@
 #include <dcmtk/dcmjpeg/djrploss.h>
 
 #include <opencv2/core.hpp>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -293,11 +298,34 @@ double median(std::vector<double> values)
     return values.empty() ? -1.0 : values[values.size() / 2];
 }
 
+// The child of the item floods: the reader's open and information read of one file, timed, and
+// the rise of the process's peak resident memory meanwhile ("<ms> <kB>").
+int floodChild(const QString &file)
+{
+    (void)DcmTag(DCM_PatientName).getTagName(); // the dictionary, loaded before the peak is taken
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer t;
+    t.start();
+    QDicomDecoder decoder;
+    const bool opened = decoder.open(file);
+    decoder.retrieveDicomInfos(file);
+    const double ms = t.nsecsElapsed() / 1e6;
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("%.1f %ld %d\n", ms, after.ru_maxrss - before.ru_maxrss, opened ? 1 : 0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     bench::takeShortOption(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--dicom-flood") == 0) {
+        QCoreApplication child(argc, argv);
+        return floodChild(QString::fromLocal8Bit(argv[2]));
+    }
     QCoreApplication app(argc, argv);
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
     QTemporaryDir dir;
@@ -469,6 +497,53 @@ int main(int argc, char **argv)
             missed << QStringLiteral("dicom_decode_100_frames");
         if (ratio < 0 || ratio > 1.3)
             missed << QStringLiteral("dicom_decode_ratio_to_libjpeg_turbo");
+    }
+
+    // 4. Small crafted files of millions of elements and items, each opened and its information
+    //    read by the reader in a child process of its own: the time and the rise of the peak of
+    //    resident memory, per file; the slowest and the largest against their targets.
+    {
+        struct Flood {
+            const char *name;
+            itemfloods::Shape shape;
+            quint32 count;
+        };
+        const Flood floods[] = {
+            {"one_sequence_8m_items_deflated", itemfloods::Shape::OneSequence, 8000000},
+            {"side_by_side_1m_sequences_deflated", itemfloods::Shape::SideBySide, 1000000},
+            {"huge_frame_then_12m_items_deflated", itemfloods::Shape::AfterHugeFrame, 12000000},
+            {"one_sequence_4m_items_plain", itemfloods::Shape::Plain, 4000000},
+        };
+        double slowest = 0, peak = 0;
+        bool ok = true;
+        for (const Flood &flood : floods) {
+            const QString file = dir.filePath(QStringLiteral("flood.dcm"));
+            QProcess child;
+            QStringList words;
+            if (itemfloods::write(file, flood.shape, flood.count)) {
+                child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--dicom-flood"), file});
+                // A reader that does not bound them takes minutes: given up after 5.
+                if (child.waitForFinished(300000) && child.exitCode() == 0)
+                    words = QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+                else
+                    child.kill();
+                child.waitForFinished();
+            }
+            const double ms = words.size() == 3 ? words.at(0).toDouble() : -1;
+            const double mb = words.size() == 3 ? words.at(1).toDouble() / 1024 : -1;
+            ok = ok && ms >= 0;
+            slowest = std::max(slowest, ms);
+            peak = std::max(peak, mb);
+            bench::figure(qPrintable(QStringLiteral("dicom_items_%1_ms").arg(QLatin1String(flood.name))), ms, 1, "ms");
+            bench::figure(qPrintable(QStringLiteral("dicom_items_%1_mb").arg(QLatin1String(flood.name))), mb, 1, "MB");
+            QFile::remove(file);
+        }
+        bench::figure("dicom_items_slowest_ms", ok ? slowest : -1, 1, "ms (target < 2000)");
+        bench::figure("dicom_items_peak_mb", ok ? peak : -1, 1, "MB (target < 512)");
+        if (!ok || slowest >= 2000)
+            missed << QStringLiteral("dicom_items_slowest_ms");
+        if (!ok || peak >= 512)
+            missed << QStringLiteral("dicom_items_peak_mb");
     }
 
     return bench::finish(missed);

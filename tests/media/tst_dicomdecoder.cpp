@@ -3,7 +3,9 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include "ChildProcess.h"
 #include "DicomFixtures.h"
+#include "DicomItemFloods.h"
 #include "QDicomDecoder.h"
 #include "LMVFolders.h"
 #include "PermissionHook.h"
@@ -18,6 +20,8 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <zlib.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -1792,6 +1796,153 @@ private slots:
         }
     }
 
+    // Files of a few kilobytes holding millions of elements and items (what a reader that builds
+    // every one of them in memory takes minutes and gigabytes over) are refused once the count
+    // passes the bound, by the reader itself, in a child process whose peak of memory is judged.
+    // A file holding a flood over what the frames need, after pixel data that claim a huge
+    // frame, is refused by the allowance for the other elements: the frames' need was granted to
+    // the pixel data alone.
+    void itemFloodsAreRefused_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<uint>("count");
+        QTest::addColumn<QString>("words");
+        const QString tooMany = QStringLiteral("too many elements and items (over 200000)");
+        QTest::newRow("one sequence of 8,000,000 empty items, deflated")
+            << int(itemfloods::Shape::OneSequence) << 8000000u << tooMany;
+        QTest::newRow("1,000,000 sequences of one tag side by side, one empty item each, deflated")
+            << int(itemfloods::Shape::SideBySide) << 1000000u << tooMany;
+        QTest::newRow("250,000 sequences of ascending tags side by side, one empty item each, deflated")
+            << int(itemfloods::Shape::SideBySideTags) << 250000u << tooMany;
+        QTest::newRow("4096x4096x28 claimed, 4 kB of pixel data, then 12,000,000 empty items, deflated")
+            << int(itemfloods::Shape::AfterHugeFrame) << 12000000u << tooMany;
+        QTest::newRow("one sequence of 4,000,000 empty items, not deflated (32 MB)")
+            << int(itemfloods::Shape::Plain) << 4000000u << tooMany;
+        QTest::newRow("4096x4096x28 claimed, 4 kB of pixel data, then an element of 100 MB, deflated")
+            << int(itemfloods::Shape::BytesAfterHugeFrame) << 100u
+            << QStringLiteral("its deflated data expand to more than an image needs (over 64 MB)");
+    }
+    void itemFloodsAreRefused()
+    {
+        QFETCH(int, shape);
+        QFETCH(uint, count);
+        QFETCH(QString, words);
+        const QString file = path(uniqueName(QStringLiteral("flood")));
+        QVERIFY(itemfloods::write(file, itemfloods::Shape(shape), count));
+        if (shape != int(itemfloods::Shape::Plain))
+            QVERIFY2(QFileInfo(file).size() < 3 * 1024 * 1024, qPrintable(QString::number(QFileInfo(file).size())));
+        const ChildResult child = runChild(QStringLiteral("flood ") + file, {}, 120000);
+        QVERIFY2(child.finished && child.status == QProcess::NormalExit && child.exitCode == 0,
+                 qPrintable(child.out + child.err));
+        const QStringList lines = child.out.split(QLatin1Char('\n'));
+        auto value = [&lines](const QString &key) {
+            for (const QString &line : lines)
+                if (line.startsWith(key + QLatin1String(": ")))
+                    return line.mid(key.size() + 2);
+            return QString();
+        };
+        QCOMPARE(value(QStringLiteral("opened")), QStringLiteral("false"));
+        QCOMPARE(value(QStringLiteral("infos")), QStringLiteral("PatientID"));
+        QVERIFY2(value(QStringLiteral("error")).contains(words), qPrintable(value(QStringLiteral("error"))));
+        QVERIFY2(value(QStringLiteral("error")).startsWith(file), qPrintable(value(QStringLiteral("error"))));
+#ifndef __SANITIZE_ADDRESS__
+        const qint64 peakMb = value(QStringLiteral("peak_kb")).toLongLong() / 1024;
+        QVERIFY2(peakMb < 256, qPrintable(QStringLiteral("%1 MB more at the peak").arg(peakMb)));
+#endif
+    }
+
+    // The same shapes a little under the bound, and a large enhanced multi-frame loop whose
+    // per-frame groups hold tens of thousands of elements and items, open and decode pixel for
+    // pixel (plain, deflated and RLE).
+    void largeButRealCountsOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("conversion");
+        QTest::newRow("one sequence of 150,000 empty items, deflated") << "deflated items" << QStringList();
+        QTest::newRow("one sequence of 150,000 empty items, not deflated") << "plain items" << QStringList();
+        for (const QString &name : {QStringLiteral("explicit little endian"), QStringLiteral("deflated explicit little endian"),
+                                    QStringLiteral("RLE")}) {
+            for (const auto &conversion : transferSyntaxConversions())
+                if (conversion.first == name)
+                    QTest::newRow(qPrintable(QStringLiteral("1000 frames with per-frame groups, ") + name))
+                        << "enhanced" << conversion.second;
+        }
+    }
+    void largeButRealCountsOpen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, conversion);
+        if (kind != QLatin1String("enhanced")) {
+            const QString file = path(uniqueName(QStringLiteral("under_bound")));
+            QVERIFY(itemfloods::write(file, kind.startsWith(QLatin1String("plain")) ? itemfloods::Shape::Plain
+                                                                                   : itemfloods::Shape::OneSequence,
+                                      150000));
+            QDicomDecoder decoder;
+            QVERIFY2(decoder.open(file), qPrintable(decoder.errorString()));
+            const QVector<QImage> frames = decodeAll(decoder);
+            QCOMPARE(frames.size(), 1);
+            QByteArray expected(16 * 8 * 3, '\0');
+            for (int i = 0; i < expected.size(); ++i)
+                expected[i] = char((i * 7) & 0xFF);
+            QCOMPARE(compare(frames.first(), expected).max, 0);
+            QCOMPARE(decoder.retrieveDicomInfos(file).value(QStringLiteral("PatientID")).toString(), QStringLiteral("FLOOD1"));
+            return;
+        }
+        constexpr int kFrames = 1000, kWidth = 32, kHeight = 24;
+        DicomFixture fixture;
+        fixture.width = kWidth;
+        fixture.height = kHeight;
+        fixture.frames = kFrames;
+        fixture.pixels = rgbPattern(kWidth, kHeight, kFrames);
+        fixture.attributes = {{DCM_FrameTime, QStringLiteral("40")}};
+        // Per frame: the item, six sequences of one item with three elements each (31 headers).
+        fixture.extra = [](DcmDataset *ds) {
+            const DcmTagKey groups[] = {DCM_FrameContentSequence, DCM_PlanePositionSequence, DCM_PlaneOrientationSequence,
+                                        DCM_PixelMeasuresSequence, DCM_FrameVOILUTSequence, DCM_PixelValueTransformationSequence};
+            for (int f = 0; f < kFrames; ++f) {
+                DcmItem *frame = nullptr;
+                if (ds->findOrCreateSequenceItem(DCM_PerFrameFunctionalGroupsSequence, frame, -2).bad() || !frame)
+                    return;
+                for (const DcmTagKey &group : groups) {
+                    DcmItem *item = nullptr;
+                    if (frame->findOrCreateSequenceItem(group, item, -2).bad() || !item)
+                        return;
+                    item->putAndInsertString(DCM_FrameComments, QByteArray::number(f).constData());
+                    item->putAndInsertString(DCM_FrameLabel, "loop");
+                    item->putAndInsertString(DCM_DimensionIndexValues, QByteArray::number(f + 1).constData());
+                }
+            }
+        };
+        const QString whole = path(uniqueName(QStringLiteral("enhanced")));
+        QVERIFY(writeDicom(whole, fixture));
+        const QString file = path(uniqueName(QStringLiteral("enhanced_converted")));
+        const QString error = convertDicom(conversion, whole, file);
+        if (!error.isEmpty())
+            QSKIP(qPrintable(error));
+        QDicomDecoder decoder;
+        QVERIFY2(decoder.open(file), qPrintable(decoder.errorString()));
+        const QVector<QImage> frames = decodeAll(decoder, kFrames + 1);
+        QCOMPARE(frames.size(), kFrames);
+        for (int f = 0; f < kFrames; f += 37)
+            QCOMPARE(compare(frames.at(f), expectedRgb(kWidth, kHeight, f)).max, 0);
+        QCOMPARE(compare(frames.last(), expectedRgb(kWidth, kHeight, kFrames - 1)).max, 0);
+    }
+
+    // A reading cancelled from another thread ends with the reason, whatever the file.
+    void cancelledReadingSaysSo()
+    {
+        const QString file = path(uniqueName(QStringLiteral("cancelled")));
+        QVERIFY(itemfloods::write(file, itemfloods::Shape::OneSequence, 1000));
+        std::atomic<bool> cancel{true};
+        QDicomDecoder decoder;
+        decoder.setCancelFlag(&cancel);
+        QVERIFY(!decoder.open(file));
+        QVERIFY2(decoder.errorString().endsWith(QLatin1String("reading was cancelled")), qPrintable(decoder.errorString()));
+        QCOMPARE(decoder.retrieveDicomInfos(file).keys(), QStringList{"PatientID"});
+        cancel = false;
+        QVERIFY2(decoder.open(file), qPrintable(decoder.errorString()));
+    }
+
     void frameToImageNeedsAMatchingImage()
     {
         DicomFixture fixture;
@@ -1814,5 +1965,38 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDicomDecoder)
+namespace {
+// The child of itemFloodsAreRefused: opens and reads the information of a file, then prints what
+// came of it and how much the peak of its resident memory rose meanwhile.
+int floodChildMain(const QString &file)
+{
+    // The toolkit's dictionary is loaded before the peak is taken.
+    (void)DcmTag(DCM_PatientName).getTagName();
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    QDicomDecoder decoder;
+    const bool opened = decoder.open(file);
+    const QString error = decoder.errorString();
+    const QStringList infos = decoder.retrieveDicomInfos(file).keys();
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("opened: %s\ninfos: %s\nerror: %s\npeak_kb: %ld\n", opened ? "true" : "false",
+                qPrintable(infos.join(QLatin1Char(','))), qPrintable(error), after.ru_maxrss - before.ru_maxrss);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (isChildInvocation(argc, argv)) {
+        const QString mode = QString::fromLocal8Bit(argv[2]);
+        if (mode.startsWith(QLatin1String("flood ")))
+            return floodChildMain(mode.mid(6));
+        return 3;
+    }
+    TestDicomDecoder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_dicomdecoder.moc"

@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <memory>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtTest>
 
 #include "DicomFixtures.h"
+#include "DicomItemFloods.h"
 #include "Encoder.h"
 #include "FakeArchive.h"
 #include "FakeModule.h"
@@ -811,6 +814,51 @@ private slots:
         } else {
             QVERIFY(infos.isEmpty());
         }
+    }
+
+    // The wizard's reading of a DICOM file: the request comes back before anything is read, the
+    // map through the event loop, which goes on meanwhile; a cancelled request never answers and
+    // the next one does.
+    void preprocessFileAsyncReadsOffTheCallingThread()
+    {
+        // A file the reader takes a while over: 150,000 empty items (a few hundred milliseconds).
+        const QString file = source(QStringLiteral("slow.dcm"));
+        QVERIFY(itemfloods::write(file, itemfloods::Shape::Plain, 150000));
+        FakeModule module;
+        QSignalSpy spy(&module, &LMVPluginInterface::fileInfosRead);
+        int ticks = 0;
+        qint64 longestGap = 0;
+        QElapsedTimer gap;
+        QTimer clock;
+        clock.setInterval(5);
+        connect(&clock, &QTimer::timeout, [&]() {
+            ++ticks;
+            longestGap = std::max(longestGap, gap.restart());
+        });
+        clock.start();
+        gap.start();
+        const int first = module.preprocessFileAsync(urlOf(file));
+        QVERIFY(first > 0);
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(spy.wait(60000));
+        QVERIFY(ticks > 0);
+        qInfo() << "longest pause of the event loop while reading:" << longestGap << "ms";
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toInt(), first);
+        const QVariantMap infos = spy.at(0).at(1).toMap();
+        QCOMPARE(infos.value(QStringLiteral("PatientID")).toString(), QStringLiteral("FLOOD1"));
+        QCOMPARE(infos.value(QStringLiteral("single_image")).toBool(), true);
+        QCOMPARE(infos.value(QStringLiteral("file_type")).toString(), QStringLiteral("DICOM"));
+
+        const int cancelled = module.preprocessFileAsync(urlOf(file));
+        module.cancelPreprocess(cancelled);
+        const int next = module.preprocessFileAsync(urlOf(file));
+        QVERIFY(next != cancelled);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QTRY_COMPARE(spy.count(), 2);
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1).at(0).toInt(), next);
     }
 };
 

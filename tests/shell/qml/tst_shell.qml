@@ -333,6 +333,8 @@ TestCase {
         var wizard = clickTile(d, "tile0")
         wizard.chooseModality(wizard.modalities[0])
         verify(wizard.chooseFile(fake))
+        // A DICOM file is read off the window before it is taken.
+        tryVerify(function() { return wizard.readingRequest < 0 && wizard.sourceFilename !== "" })
         wizard.pushPage("review")
         verify(wizard.startStudy(), wizard.errorCreating.text)
         var error = findChild(wizard.contentItem, "errorCreating")

@@ -4,7 +4,8 @@ import "qrc:/qmltest/screenChecks.js" as Checks
 
 // The study-creation wizard with a scripted module: pages, the DICOM patient, protocols kept for a
 // study not yet created, the creation call's arguments, a refused creation then a second start,
-// a device and a stored file.
+// a device and a stored file; DICOM files read off the window (a slow one shown and cancelled, a
+// single image refused for a cine-loop before anything is written).
 TestCase {
     id: test
     name: "Wizard"
@@ -15,6 +16,8 @@ TestCase {
     property var wizard: null
 
     // The module as the wizard sees it; createStudy answers as `refuse` says and records its calls.
+    // A DICOM file's map is answered on the next turn of the event loop, or, with `holdReads`,
+    // when the test says (answerRead).
     Component {
         id: moduleComponent
         QtObject {
@@ -25,8 +28,29 @@ TestCase {
             property var calls: []
             property bool refuse: false
             property var dicomMap: ({})
+            property bool holdReads: false
+            property int lastRequest: 0
+            property var cancelled: []
             signal studyCreateComplete(bool result)
             signal studyProgress(int result, int estimation)
+            signal fileInfosRead(int request, var infos)
+            function modalitySupportsImages(modality) { return modality === "SingleImage" }
+            // With a `reader` (a module of the framework), files are read by its worker.
+            property var reader: null
+            function preprocessFileAsync(file) {
+                if (reader)
+                    return reader.preprocessFileAsync(file)
+                var request = ++lastRequest
+                if (!holdReads)
+                    Qt.callLater(function() { answerRead(request) })
+                return request
+            }
+            function answerRead(request) { fileInfosRead(request, dicomMap) }
+            function cancelPreprocess(request) {
+                if (reader)
+                    reader.cancelPreprocess(request)
+                cancelled = cancelled.concat([request])
+            }
             function getPluginModalities(ext) { return ext === undefined ? modalities : modalities.slice(0, 1) }
             function modalitySupportsFile(modality, ext) { return true }
             function getPluginColor() { return "#FFB10000" }
@@ -257,9 +281,10 @@ TestCase {
         ]
     }
     function test_dicomPatient(data) {
-        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"], "dicomMap": data.map })
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["SingleImage"], "dicomMap": data.map })
         open(module, {})
         verify(wizard.chooseFile("file:///data/IM0001"))
+        tryCompare(wizard, "readingRequest", -1)
         compare(wizard.sourceType, "DICOM file")
         if (!data.popup) {
             compare(wizard.study.patient_id, ids.patient)
@@ -341,9 +366,181 @@ TestCase {
         verify(authenticationManager.login("reader", "readerpass"))
         var before = archiveFixture.count("patients")
         verify(wizard.chooseFile("file:///data/IM0002.dcm"))
+        tryCompare(wizard, "readingRequest", -1)
         compare(archiveFixture.count("patients"), before)
         tryCompare(wizard.errorCreating, "opened", true)
         compare(page(), "source")
         compare(wizard.study.patient_id, -1)
+    }
+
+    // A DICOM file of one frame chosen for a cine-loop is refused at the choice, in plain words,
+    // before its patient is written or the study takes the file, whatever the DICOM settings; the
+    // same file goes on for a single-image study.
+    function test_oneFrameDicomRefusedForACineLoop_data() {
+        return [
+            { tag: "DICOM data used", useData: true },
+            { tag: "DICOM data not used", useData: false }
+        ]
+    }
+    function test_oneFrameDicomRefusedForACineLoop(data) {
+        var map = { "PatientID": "NEWID", "PatientFirstName": "Zed", "PatientMiddleName": "", "PatientLastName": "Q",
+                    "PatientBirthDate": "1970-01-01", "PatientSex": "M", "single_image": true }
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"], "dicomMap": map })
+        var general = settingsManager.getGeneralSettings()
+        general.use_dicom_patient_data = data.useData
+        general.use_dicom_bmode_calibration = data.useData
+        general.use_dicom_doppler_calibration = data.useData
+        verify(settingsManager.setGeneralSettings(general))
+        open(module, {})
+        var patients = archiveFixture.count("patients")
+        verify(wizard.chooseFile("file:///data/IM0003.dcm"))
+        tryCompare(wizard, "readingRequest", -1)
+        tryCompare(wizard.errorCreating, "opened", true)
+        verify(wizard.errorCreating.text.indexOf("a cine-loop needs more than one frame") >= 0, wizard.errorCreating.text)
+        compare(page(), "source")
+        compare(wizard.sourceType, undefined)
+        compare(wizard.dicom_data, null)
+        compare(wizard.study.patient_id, -1)
+        compare(wizard.study.files.length, 0)
+        compare(archiveFixture.count("patients"), patients)
+        compare(module.calls.length, 0)
+        wizard.errorCreating.close()
+        // A cine-loop of the same patient goes on.
+        module.dicomMap = Object.assign({}, map, { "single_image": false })
+        verify(wizard.chooseFile("file:///data/IM0004.dcm"))
+        tryCompare(wizard, "readingRequest", -1)
+        compare(wizard.sourceType, "DICOM file")
+        compare(archiveFixture.count("patients"), patients + (data.useData ? 1 : 0))
+        compare(page(), data.useData ? "institute" : "patient")
+    }
+
+    // A DICOM file that takes long: the pages take no input, the reading shows with Cancel after a
+    // moment; Cancel stops the module's reading and leaves the source page as it was, and the
+    // answer of the cancelled reading changes nothing. The window's event loop runs throughout.
+    function test_slowDicomShownAndCancelled() {
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"], "holdReads": true,
+                                                                    "dicomMap": { "PatientID": "", "single_image": false } })
+        open(module, {})
+        wizard.show()
+        verify(wizard.chooseFile("file:///data/slow.dcm"))
+        var request = wizard.readingRequest
+        verify(request > 0)
+        verify(!wizard.stack.enabled)
+        compare(wizard.sourceType, undefined)
+        tryCompare(wizard.readingDialog, "opened", true)
+        compare(wizard.readingDialog.displayedText, "Reading the DICOM file ...")
+        var cancel = findChild(wizard.readingDialog.contentItem, "abortButton")
+        verify(cancel && cancel.visible)
+        waitForRendering(cancel)
+        mouseClick(cancel)
+        compare(module.cancelled, [request])
+        compare(wizard.readingRequest, -1)
+        tryCompare(wizard.readingDialog, "visible", false)
+        verify(wizard.stack.enabled)
+        module.answerRead(request)
+        compare(wizard.sourceType, undefined)
+        compare(page(), "source")
+        // Chosen again and answered: taken.
+        verify(wizard.chooseFile("file:///data/slow.dcm"))
+        var again = wizard.readingRequest
+        verify(again > request)
+        module.answerRead(again)
+        compare(wizard.readingRequest, -1)
+        compare(wizard.sourceType, "DICOM file")
+        compare(page(), "patient")
+        wizard.hide()
+    }
+
+    // A source changed from the review page takes the new file's map: a video chosen after a
+    // DICOM file keeps none of the DICOM file's calibrations or frames.
+    function test_changedSourceDropsTheOldMap() {
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE"],
+                                                                    "dicomMap": { "PatientID": "", "single_image": false,
+                                                                                  "bmode_calib": 12.5 } })
+        settingsManager.saveLastInstitute(String(ids.institute))
+        open(module, {})
+        verify(wizard.chooseFile("file:///data/loop.dcm"))
+        tryCompare(wizard, "readingRequest", -1)
+        compare(wizard.dicom_data.bmode_calib, 12.5)
+        wizard.selectPatient({ "id": ids.patient })
+        compare(page(), "review")
+        wizard.editingSource = true
+        wizard.pushPage("source")
+        verify(wizard.chooseFile("file:///data/clip.mp4"))
+        compare(page(), "review")
+        compare(wizard.sourceType, "Video file")
+        compare(wizard.dicom_data, null)
+    }
+
+    // Pictures for scripts/show_wizard_dicom_reading.sh, with the real module's reading of the
+    // files that script makes: a large deflated cine-loop being read (then cancelled), the same
+    // read to the end while the window's event loop is timed, and a single image refused for a
+    // cine-loop.
+    function test_zz_dicomReadingPictures() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures are taken for scripts/show_wizard_dicom_reading.sh only")
+        var shots = archiveFixture.shotFolder
+        var slow = "file://" + shots + "/wizard_input_loop.dcm"
+        var single = "file://" + shots + "/wizard_input_single.dcm"
+        settingsManager.saveLastInstitute(String(ids.institute))
+        var module = createTemporaryObject(moduleComponent, test, { "modalities": ["CINE", "SingleImage"],
+                                                                    "reader": archiveFixture.fakeModule })
+        archiveFixture.fakeModule.fileInfosRead.connect(module.fileInfosRead)
+        open(module, {})
+        wizard.show()
+        wizard.chooseModality("CINE")
+        compare(page(), "source")
+        tryVerify(function() { return !wizard.stack.busy })
+        verify(wizard.chooseFile(slow))
+        tryCompare(wizard.readingDialog, "opened", true)
+        wait(600)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_reading.png")
+        mouseClick(findChild(wizard.readingDialog.contentItem, "abortButton"))
+        tryCompare(wizard.readingDialog, "visible", false)
+        wait(300)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_reading_cancelled.png")
+        compare(wizard.sourceType, undefined)
+
+        var longest = 0
+        var ticks = 0
+        var last = Date.now()
+        var clock = Qt.createQmlObject("import QtQuick 2.15; Timer { interval: 10; repeat: true }", test)
+        // Timed from the choice to the map's arrival (what the wizard then does with it is not
+        // the reading).
+        var readFor = 0
+        var started = Date.now()
+        clock.triggered.connect(function() {
+            var now = Date.now()
+            if (wizard.readingRequest < 0) {
+                if (readFor === 0)
+                    readFor = now - started
+                return
+            }
+            longest = Math.max(longest, now - last)
+            last = now
+            ++ticks
+        })
+        clock.start()
+        verify(wizard.chooseFile(slow))
+        tryCompare(wizard, "readingRequest", -1, 180000)
+        tryVerify(function() { return readFor > 0 })
+        clock.stop()
+        console.info("DICOM file read in " + readFor + " ms; the window's longest pause meanwhile: "
+                     + longest + " ms (" + ticks + " ticks of 10 ms)")
+        compare(wizard.sourceType, "DICOM file")
+        tryVerify(function() { return !wizard.stack.busy })
+        wait(300)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_read.png")
+
+        wizard.editingSource = true
+        wizard.pushPage("source")
+        tryVerify(function() { return !wizard.stack.busy })
+        verify(wizard.chooseFile(single))
+        tryCompare(wizard.errorCreating, "opened", true)
+        wait(500)
+        grabImage(wizard.contentItem).save(shots + "/wizard_dicom_single_for_cine_loop.png")
+        wizard.errorCreating.close()
+        wizard.hide()
+        archiveFixture.fakeModule.fileInfosRead.disconnect(module.fileInfosRead)
     }
 }

@@ -130,6 +130,23 @@ TestCase {
         compare(Logic.dicomPatientDecision(data.map, data.stored), data.decision)
     }
 
+    // A DICOM file is read when its data are used or the modality takes no still image; one of a
+    // single frame is refused only for such a modality (a map without the flag is not one frame).
+    function test_dicomReadAndOneFrame_data() {
+        return [
+            { tag: "cine-loop, data not used", useData: false, images: false, map: { "single_image": true }, reads: true, refused: true },
+            { tag: "cine-loop, data used", useData: true, images: false, map: { "single_image": true }, reads: true, refused: true },
+            { tag: "cine-loop, several frames", useData: false, images: false, map: { "single_image": false }, reads: true, refused: false },
+            { tag: "cine-loop, file not read as DICOM", useData: false, images: false, map: { "PatientID": "" }, reads: true, refused: false },
+            { tag: "single image, data used", useData: true, images: true, map: { "single_image": true }, reads: true, refused: false },
+            { tag: "single image, data not used", useData: false, images: true, map: null, reads: false, refused: false }
+        ]
+    }
+    function test_dicomReadAndOneFrame(data) {
+        compare(Logic.readsDicom(data.useData, data.images), data.reads)
+        compare(Logic.oneFrameForCineLoop(data.map, data.images), data.refused)
+    }
+
     function test_dicomPatientFields() {
         var f = Logic.dicomPatientFields(dicom("D1", "Anna", "0000-01-01", "F"), true)
         compare(f.id_lmv, "D1")
