@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -99,15 +100,39 @@ inline float offTint2(quint32 pixel, const SpectrumTint& tint)
     return across2 + excess * excess;
 }
 
-inline bool markColour(quint32 pixel, const SpectrumTint& tint)
+// The spectrum's tint, read the first time a pixel asks for it: a grey spectrum without marks
+// never does.
+struct LazyTint
 {
-    return offTint2(pixel, tint) >= kMarkChroma * kMarkChroma;
+    std::function<SpectrumTint()> read;
+    bool ready = false;
+    SpectrumTint value;
+
+    const SpectrumTint& get()
+    {
+        if (!ready) {
+            value = read();
+            ready = true;
+        }
+        return value;
+    }
+};
+
+inline bool markColour(quint32 pixel, LazyTint& tint)
+{
+    // The distance is at most the pixel's whole chroma, itself at most sqrt(2/3) of its channels'
+    // spread: most pixels are settled without the arithmetic.
+    const int r = int((pixel >> 16) & 0xFFu), g = int((pixel >> 8) & 0xFFu), b = int(pixel & 0xFFu);
+    const int spread = std::max(r, std::max(g, b)) - std::min(r, std::min(g, b));
+    if (2 * spread * spread < 3 * int(kMarkChroma * kMarkChroma))
+        return false;
+    return offTint2(pixel, tint.get()) >= kMarkChroma * kMarkChroma;
 }
 
 // Whether the off-colour pixel (c, r) belongs to a mark: its 8-connected off-colour pixels, up to
 // kMarkReach away, are thin one way at least. Each patch is followed once a frame: `blobs` keeps
 // the extent and verdict of those followed.
-bool onSmallBlob(const ImageARGB& image, int c, int r, const SpectrumTint& tint, FMDDopplerTracker::MarkScratch& s)
+bool onSmallBlob(const ImageARGB& image, int c, int r, LazyTint& tint, FMDDopplerTracker::MarkScratch& s)
 {
     for (const FMDDopplerTracker::MarkBlob& b : s.blobs)
         if (c >= b.x0 && c <= b.x1 && r >= b.y0 && r <= b.y1)
@@ -150,7 +175,7 @@ bool onSmallBlob(const ImageARGB& image, int c, int r, const SpectrumTint& tint,
 // every second one up to kMarkFringe away (a mark's colour, kept at half the resolution, covers
 // at least two pixels each way). Asked once for each column's first bright row, and again for
 // each row found past a mark.
-bool onMark(const ImageARGB& image, int c, int r, const SpectrumTint& tint, FMDDopplerTracker::MarkScratch& s)
+bool onMark(const ImageARGB& image, int c, int r, LazyTint& tint, FMDDopplerTracker::MarkScratch& s)
 {
     for (int dy = -kMarkFringe; dy <= kMarkFringe; dy += 2) {
         const int y = std::min(std::max(r + dy, 0), image.height - 1);
@@ -220,7 +245,7 @@ void addTintSamples(const ImageARGB& image, int roiY, int column, int columns, i
 
 // A column whose row lies on a mark: its scan goes on past it, alone (marks are few).
 void passMarks(const ImageARGB& image, int roiY, int column, int columns, int step, int threshold, int to,
-               int direction, int* hit, const SpectrumTint& tint, FMDDopplerTracker::MarkScratch& scratch)
+               int direction, int* hit, LazyTint& tint, FMDDopplerTracker::MarkScratch& scratch)
 {
     for (int j = 0; j < columns; ++j) {
         const int c = column + j * step;
@@ -307,18 +332,22 @@ AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::
         if (below)
             scan(m_bottomHit, lastRow, bottomEnd, -1);
         // The spectrum's own colour, read where the scans met it, tells the marks over it.
-        for (std::vector<float>& samples : m_tintSamples)
-            samples.clear();
-        if (above)
-            addTintSamples(image, roi.y, column, columns, step, T, topEnd, 1, m_topHit.data(), m_tintSamples);
-        if (below)
-            addTintSamples(image, roi.y, column, columns, step, T, bottomEnd, -1, m_bottomHit.data(), m_tintSamples);
-        spectrumTint = tintOf(m_tintSamples);
+        LazyTint tint;
+        tint.read = [&]() {
+            for (std::vector<float>& samples : m_tintSamples)
+                samples.clear();
+            if (above)
+                addTintSamples(image, roi.y, column, columns, step, T, topEnd, 1, m_topHit.data(), m_tintSamples);
+            if (below)
+                addTintSamples(image, roi.y, column, columns, step, T, bottomEnd, -1, m_bottomHit.data(),
+                               m_tintSamples);
+            return tintOf(m_tintSamples);
+        };
         m_marks.blobs.clear();
         if (above)
-            passMarks(image, roi.y, column, columns, step, T, topEnd, 1, m_topHit.data(), spectrumTint, m_marks);
+            passMarks(image, roi.y, column, columns, step, T, topEnd, 1, m_topHit.data(), tint, m_marks);
         if (below)
-            passMarks(image, roi.y, column, columns, step, T, bottomEnd, -1, m_bottomHit.data(), spectrumTint, m_marks);
+            passMarks(image, roi.y, column, columns, step, T, bottomEnd, -1, m_bottomHit.data(), tint, m_marks);
         for (int j = 0; j < columns; ++j) {
             const int c = roi.x + firstColumn + j * step;
             const int kp = m_topHit[size_t(j)], kn = m_bottomHit[size_t(j)];

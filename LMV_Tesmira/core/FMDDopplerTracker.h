@@ -50,9 +50,6 @@ public:
     std::vector<float> posVelocityBuffer;
     std::vector<float> negVelocityBuffer;
     std::vector<int> m_topHit, m_bottomHit; // per-frame scan buffers
-    // The spectrum's colour read on the last frame traced.
-    SpectrumTint spectrumTint;
-
     // A patch of colour off the spectrum's, followed once a frame: its extent, and whether it is
     // a mark (thin one way at least).
     struct MarkBlob
