@@ -405,6 +405,40 @@ private slots:
         QVERIFY(tracker.posVelocityBuffer.empty());
     }
 
+    // A mark is small or thin (a sign, a glyph, a line): a cyan line across the region above the
+    // spectrum is left out, while a patch of the spectrum drawn in another colour, large both
+    // ways, is spectrum and traced.
+    void onlySmallOrThinPatchesAreMarks()
+    {
+        const QRect roi(50, 100, 400, 200);
+        const int z = 100;
+        Envelope e = solidSpectrum(roi, z);
+        // Columns 100 ... 159 of the spectrum, 50 rows down from its top, in orange.
+        for (int i = 100; i < 160; ++i) {
+            const int c = roi.x() + i, top = roi.y() + z - solidUp(i);
+            for (int r = top; r < top + 50 && r < roi.y() + z - 1; ++r) {
+                cv::Vec4b& px = e.frame.at<cv::Vec4b>(r, c);
+                const int g = px[1];
+                px = cv::Vec4b(uchar(g / 5), uchar(g * 11 / 20), uchar(g), 255);
+            }
+        }
+        // A cyan line 2 rows thick over 300 columns, 10 rows above the highest spectrum.
+        for (int c = roi.x() + 20; c < roi.x() + 320; ++c)
+            for (int r = roi.y() + z - 78; r < roi.y() + z - 76; ++r)
+                e.frame.at<cv::Vec4b>(r, c) = cv::Vec4b(255, 255, 0, 255);
+
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(e.frame, 0.5, true);
+        const QVariantMap map = ready.last().at(0).toMap();
+        QCOMPARE(map.value("contourPos").toList(), toList(e.pos));
+        QCOMPARE(map.value("contourNeg").toList(), toList(e.neg));
+        QCOMPARE(map.value("meanVelPos").toFloat(), velocity(e.Hp, 100, 2, 400, 1));
+    }
+
     void zeroLineSearch_data()
     {
         QTest::addColumn<int>("roiHeight");
