@@ -51,7 +51,7 @@ namespace {
 // chroma at the same brightness.
 
 // Below this brightness (mean of the channels) a pixel's chroma is mostly rounding and
-// compression: it neither tells the spectrum's tint nor makes a mark.
+// compression: it does not tell the spectrum's tint.
 constexpr float kChromaBrightness = 24.f;
 // A map whose chroma per unit of brightness stays below this is grey.
 constexpr float kGreyStrength = 0.04f;
