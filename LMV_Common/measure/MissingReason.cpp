@@ -31,6 +31,9 @@ QString missingReasonText(MissingReason reason)
     case MissingReason::NoLumen:
         return QCoreApplication::translate("MissingReason",
             "No measurement: no lumen found in the ROI. What lies in front of the far wall's echo is tissue, no darker than what lies around it; the artery's lumen is outside the ROI. Place the ROI across the artery so that it holds both walls.");
+    case MissingReason::NoSpectrum:
+        return QCoreApplication::translate("MissingReason",
+            "No velocity: the Doppler ROI holds no spectrum brighter than the Sensitivity. Place the Doppler ROI over the spectrum, or lower the Sensitivity.");
     case MissingReason::RoiOutsideImage:
         return QCoreApplication::translate("MissingReason",
             "No measurement: the ROI reaches beyond the image. Move it inside the picture.");

@@ -18,6 +18,7 @@ enum class MissingReason {
     RoiCutsNearWall, // the region's top edge runs through the near wall: no diameter (the IMT stands)
     RoiCutsNearWallNorIntima, // that, and the far wall's intima not found: neither diameter nor IMT
     NoLumen,         // two echoes found, but the lumen lies beyond one of them: no vessel between them
+    NoSpectrum,      // the Doppler region holds no spectrum: no velocity
 };
 
 // The text shown for a reason; empty for None.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,44 +44,155 @@ FMDDopplerTracker::FMDDopplerTracker()
 
 namespace {
 
-// Scanners draw their marks over the spectrum in colour (a yellow "+" at the sample volume,
-// green or cyan text and lines), while the spectrum itself is grey or only slightly tinted. A
-// coloured pixel: its colour spread (largest minus smallest of red, green and blue) is above 16
-// and above two fifths of its largest channel, a mark's dim edge included.
-inline bool colouredPixel(quint32 pixel)
-{
-    const int r = int((pixel >> 16) & 0xFFu), g = int((pixel >> 8) & 0xFFu), b = int(pixel & 0xFFu);
-    const int high = std::max(r, std::max(g, b));
-    const int spread = high - std::min(r, std::min(g, b));
-    return (spread > 16) & (spread * 5 > high * 2);
-}
+// Scanners draw their marks over the spectrum in full colours (a yellow "+" at the sample volume,
+// green or cyan text and lines), and the spectrum itself in a colour map: grey, or tinted (sepia,
+// blue, gold, green). A mark is told from the spectrum by its colour against the spectrum's own:
+// a pixel's chroma (its colour less its grey, the mean of its channels) against the spectrum's
+// chroma at the same brightness.
 
+// Below this brightness (mean of the channels) a pixel's chroma is mostly rounding and
+// compression: it does not tell the spectrum's tint.
+constexpr float kChromaBrightness = 24.f;
+// A map whose chroma per unit of brightness stays below this is grey.
+constexpr float kGreyStrength = 0.04f;
+// How far, in channel levels, a mark's colour lies at least from the spectrum's: marks are drawn
+// in full colours, far beyond what a compressed video does to a spectrum's colour (a few levels;
+// some 20 on the dim, bluish or brownish edges some scanners give a grey spectrum).
+constexpr float kMarkChroma = 40.f;
+// A spectrum's colour may fade toward grey (maps whiten their brightest levels) or run a little
+// stronger than its typical tint; stronger still, in its own hue, is a mark's colour.
+constexpr float kTintExcess = 1.5f;
 // How far a mark's grey fringe reaches (a compressed video rings around a sharp mark, in grey:
 // its colour is kept at half the resolution).
 constexpr int kMarkFringe = 2;
+// A mark is a sign, a glyph or a line: at most this many pixels tall or wide. A patch of
+// off-colour pixels larger both ways is part of the picture, not a mark.
+constexpr int kMarkThin = 24;
+// How far from its first pixel a mark's extent is followed.
+constexpr int kMarkReach = 40;
+// Rows inside the spectrum, past its first bright row, where its colour is read (its very edge
+// is dim and blurred into the background).
+constexpr int kTintInset = 2;
+// Every how many scanned columns the colour is read.
+constexpr int kTintColumnStep = 4;
 
-// Whether the pixel (c, r) lies on a coloured mark or its fringe: a coloured pixel among those
-// around it, every second one up to kMarkFringe away (a mark's colour, kept at half the
-// resolution, covers at least two pixels each way). Asked once for each column's first bright
-// row, and again for each row found past a mark.
-bool onMark(const ImageARGB& image, int c, int r)
+inline void channelsOf(quint32 pixel, float c[3], float& brightness)
 {
-    bool coloured = false;
+    const float r = float((pixel >> 16) & 0xFFu), g = float((pixel >> 8) & 0xFFu), b = float(pixel & 0xFFu);
+    brightness = (r + g + b) * (1.f / 3.f);
+    c[0] = r - brightness;
+    c[1] = g - brightness;
+    c[2] = b - brightness;
+}
+
+// Squared distance of the pixel's chroma from the spectrum's at its brightness: all of it across
+// the spectrum's hue, and along it what goes the other way or beyond the tint's own strength.
+inline float offTint2(quint32 pixel, const SpectrumTint& tint)
+{
+    float c[3], m;
+    channelsOf(pixel, c, m);
+    const float norm2 = c[0] * c[0] + c[1] * c[1] + c[2] * c[2];
+    if (tint.strength < kGreyStrength)
+        return norm2;
+    const float along = c[0] * tint.direction[0] + c[1] * tint.direction[1] + c[2] * tint.direction[2];
+    const float across2 = std::max(0.f, norm2 - along * along);
+    const float excess = along < 0.f ? -along : std::max(0.f, along - kTintExcess * tint.strength * m);
+    return across2 + excess * excess;
+}
+
+// The spectrum's tint, read the first time a pixel asks for it: a grey spectrum without marks
+// never does.
+struct LazyTint
+{
+    std::function<SpectrumTint()> read;
+    bool ready = false;
+    SpectrumTint value;
+
+    const SpectrumTint& get()
+    {
+        if (!ready) {
+            value = read();
+            ready = true;
+        }
+        return value;
+    }
+};
+
+inline bool markColour(quint32 pixel, LazyTint& tint)
+{
+    // The distance is at most the pixel's whole chroma, itself at most sqrt(2/3) of its channels'
+    // spread: most pixels are settled without the arithmetic.
+    const int r = int((pixel >> 16) & 0xFFu), g = int((pixel >> 8) & 0xFFu), b = int(pixel & 0xFFu);
+    const int spread = std::max(r, std::max(g, b)) - std::min(r, std::min(g, b));
+    if (2 * spread * spread < 3 * int(kMarkChroma * kMarkChroma))
+        return false;
+    return offTint2(pixel, tint.get()) >= kMarkChroma * kMarkChroma;
+}
+
+// Whether the off-colour pixel (c, r) belongs to a mark: its 8-connected off-colour pixels, up to
+// kMarkReach away, are thin one way at least. Each patch is followed once a frame: `blobs` keeps
+// the extent and verdict of those followed.
+bool onSmallBlob(const ImageARGB& image, int c, int r, LazyTint& tint, FMDDopplerTracker::MarkScratch& s)
+{
+    for (const FMDDopplerTracker::MarkBlob& b : s.blobs)
+        if (c >= b.x0 && c <= b.x1 && r >= b.y0 && r <= b.y1)
+            return b.mark;
+    const int x0 = std::max(0, c - kMarkReach), x1 = std::min(image.width - 1, c + kMarkReach);
+    const int y0 = std::max(0, r - kMarkReach), y1 = std::min(image.height - 1, r + kMarkReach);
+    const int w = x1 - x0 + 1;
+    s.visited.assign(size_t(w) * size_t(y1 - y0 + 1), 0);
+    s.stack.clear();
+    s.stack.push_back((r - y0) * w + (c - x0));
+    s.visited[s.stack.back()] = 1;
+    FMDDopplerTracker::MarkBlob blob{c, r, c, r, true};
+    while (!s.stack.empty()) {
+        const int at = s.stack.back();
+        s.stack.pop_back();
+        const int x = x0 + at % w, y = y0 + at / w;
+        blob.x0 = std::min(blob.x0, x);
+        blob.x1 = std::max(blob.x1, x);
+        blob.y0 = std::min(blob.y0, y);
+        blob.y1 = std::max(blob.y1, y);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, ny = y + dy;
+                if (nx < x0 || nx > x1 || ny < y0 || ny > y1)
+                    continue;
+                const int n = (ny - y0) * w + (nx - x0);
+                if (s.visited[size_t(n)])
+                    continue;
+                s.visited[size_t(n)] = 1;
+                if (markColour(image.pixels[size_t(ny) * size_t(image.stride) + size_t(nx)], tint))
+                    s.stack.push_back(n);
+            }
+    }
+    blob.mark = blob.x1 - blob.x0 < kMarkThin || blob.y1 - blob.y0 < kMarkThin;
+    s.blobs.push_back(blob);
+    return blob.mark;
+}
+
+// Whether the pixel (c, r) lies on a mark or its fringe: a mark's pixel among those around it,
+// every second one up to kMarkFringe away (a mark's colour, kept at half the resolution, covers
+// at least two pixels each way). Asked once for each column's first bright row, and again for
+// each row found past a mark.
+bool onMark(const ImageARGB& image, int c, int r, LazyTint& tint, FMDDopplerTracker::MarkScratch& s)
+{
     for (int dy = -kMarkFringe; dy <= kMarkFringe; dy += 2) {
         const int y = std::min(std::max(r + dy, 0), image.height - 1);
         const quint32* row = image.pixels + size_t(y) * size_t(image.stride);
-        for (int dx = -kMarkFringe; dx <= kMarkFringe; dx += 2)
-            coloured |= colouredPixel(row[std::min(std::max(c + dx, 0), image.width - 1)]);
+        for (int dx = -kMarkFringe; dx <= kMarkFringe; dx += 2) {
+            const int x = std::min(std::max(c + dx, 0), image.width - 1);
+            if (markColour(row[x], tint) && onSmallBlob(image, x, y, tint, s))
+                return true;
+        }
     }
-    return coloured;
+    return false;
 }
 
 // For each of `columns` columns (every Step-th pixel from `column`), the first ROI row k from
-// `from` towards `to` that holds a spectrum pixel: grey level above `threshold` and not on a
-// coloured mark (the scan goes on past a mark); `hit` must hold -1 on entry and keeps it for a
-// column without one. Row by row, without branches in the inner loop, so it runs on contiguous
-// memory and vectorises; stops once every column has its row, whose surroundings are then looked
-// at.
+// `from` towards `to` whose grey level is above `threshold`; `hit` must hold -1 on entry and keeps
+// it for a column without one. Row by row, without branches in the inner loop, so it runs on
+// contiguous memory and vectorises; stops once every column has its row.
 template<int Step>
 void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, int threshold, int from, int to,
                      int direction, int* hit)
@@ -108,10 +220,36 @@ void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, 
         }
         left -= found;
     }
-    // A row found on a coloured mark: the column's scan goes on past it, alone (marks are few).
+}
+
+// The chroma per unit of brightness of the pixels a few rows inside the spectrum from each
+// scanned column's first bright row (rows `from` ... `to` of the scan), appended to `samples`.
+void addTintSamples(const ImageARGB& image, int roiY, int column, int columns, int step, int threshold, int to,
+                    int direction, const int* hit, std::vector<float> samples[3])
+{
+    for (int j = 0; j < columns; j += kTintColumnStep) {
+        if (hit[j] < 0)
+            continue;
+        const int k = hit[j] + direction * kTintInset;
+        if (direction > 0 ? k > to : k < to)
+            continue;
+        const quint32 pixel = image.pixels[size_t(roiY + k) * size_t(image.stride) + size_t(column + j * step)];
+        float c[3], m;
+        channelsOf(pixel, c, m);
+        if (m < kChromaBrightness || int((pixel >> 8) & 0xFFu) <= threshold)
+            continue;
+        for (int i = 0; i < 3; ++i)
+            samples[i].push_back(c[i] / m);
+    }
+}
+
+// A column whose row lies on a mark: its scan goes on past it, alone (marks are few).
+void passMarks(const ImageARGB& image, int roiY, int column, int columns, int step, int threshold, int to,
+               int direction, int* hit, LazyTint& tint, FMDDopplerTracker::MarkScratch& scratch)
+{
     for (int j = 0; j < columns; ++j) {
-        const int c = column + j * Step;
-        while (hit[j] >= 0 && onMark(image, c, roiY + hit[j])) {
+        const int c = column + j * step;
+        while (hit[j] >= 0 && onMark(image, c, roiY + hit[j], tint, scratch)) {
             int next = -1;
             for (int k = hit[j] + direction; direction > 0 ? k <= to : k >= to; k += direction) {
                 if (image.grey(c, roiY + k) > threshold) {
@@ -122,6 +260,28 @@ void firstBrightRows(const ImageARGB& image, int roiY, int column, int columns, 
             hit[j] = next;
         }
     }
+}
+
+// The spectrum's tint from the chroma samples: the median of each component (marks cover few
+// columns); grey without enough samples.
+SpectrumTint tintOf(std::vector<float> samples[3])
+{
+    SpectrumTint tint;
+    const size_t n = samples[0].size();
+    if (n < 8)
+        return tint;
+    float u[3];
+    for (int i = 0; i < 3; ++i) {
+        std::nth_element(samples[i].begin(), samples[i].begin() + ptrdiff_t(n / 2), samples[i].end());
+        u[i] = samples[i][n / 2];
+    }
+    const float strength = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (strength < kGreyStrength)
+        return tint;
+    tint.strength = strength;
+    for (int i = 0; i < 3; ++i)
+        tint.direction[i] = u[i] / strength;
+    return tint;
 }
 
 } // namespace
@@ -157,16 +317,37 @@ AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::
         // lies above the line when k <= floor(z - 2), below it when k >= ceil(z + 2); -1: none.
         m_topHit.assign(size_t(columns), -1);
         m_bottomHit.assign(size_t(columns), -1);
+        const int column = roi.x + firstColumn;
         auto scan = [&](std::vector<int>& hit, int from, int to, int direction) {
             if (step == 1)
-                firstBrightRows<1>(image, roi.y, roi.x + firstColumn, columns, T, from, to, direction, hit.data());
+                firstBrightRows<1>(image, roi.y, column, columns, T, from, to, direction, hit.data());
             else
-                firstBrightRows<2>(image, roi.y, roi.x + firstColumn, columns, T, from, to, direction, hit.data());
+                firstBrightRows<2>(image, roi.y, column, columns, T, from, to, direction, hit.data());
         };
-        if (z - 2.f >= 0.f)
-            scan(m_topHit, firstRow, float(lastRow) <= z - 2.f ? lastRow : int(std::floor(z - 2.f)), 1);
-        if (float(roi.height) >= z + 2.f)
-            scan(m_bottomHit, lastRow, float(firstRow) >= z + 2.f ? firstRow : int(std::ceil(z + 2.f)), -1);
+        const bool above = z - 2.f >= 0.f, below = float(roi.height) >= z + 2.f;
+        const int topEnd = float(lastRow) <= z - 2.f ? lastRow : int(std::floor(z - 2.f));
+        const int bottomEnd = float(firstRow) >= z + 2.f ? firstRow : int(std::ceil(z + 2.f));
+        if (above)
+            scan(m_topHit, firstRow, topEnd, 1);
+        if (below)
+            scan(m_bottomHit, lastRow, bottomEnd, -1);
+        // The spectrum's own colour, read where the scans met it, tells the marks over it.
+        LazyTint tint;
+        tint.read = [&]() {
+            for (std::vector<float>& samples : m_tintSamples)
+                samples.clear();
+            if (above)
+                addTintSamples(image, roi.y, column, columns, step, T, topEnd, 1, m_topHit.data(), m_tintSamples);
+            if (below)
+                addTintSamples(image, roi.y, column, columns, step, T, bottomEnd, -1, m_bottomHit.data(),
+                               m_tintSamples);
+            return tintOf(m_tintSamples);
+        };
+        m_marks.blobs.clear();
+        if (above)
+            passMarks(image, roi.y, column, columns, step, T, topEnd, 1, m_topHit.data(), tint, m_marks);
+        if (below)
+            passMarks(image, roi.y, column, columns, step, T, bottomEnd, -1, m_bottomHit.data(), tint, m_marks);
         for (int j = 0; j < columns; ++j) {
             const int c = roi.x + firstColumn + j * step;
             const int kp = m_topHit[size_t(j)], kn = m_bottomHit[size_t(j)];
@@ -192,6 +373,13 @@ AlgoDopplerError FMDDopplerTracker::computeDoppler(const ImageARGB& image, std::
         }
     }
 
+    // A region without spectrum has no velocity, not a velocity of 0: the null value, and the
+    // buffers keep the frames measured.
+    if (contourPos.empty() && contourNeg.empty()) {
+        meanVelPos = kNullFloat;
+        meanVelNeg = kNullFloat;
+        return DopplerNoSpectrum;
+    }
     // Without a calibration there is no velocity: publish the null value and keep the buffers for
     // frames measured with one calibration.
     if (!calibrationSet()) {

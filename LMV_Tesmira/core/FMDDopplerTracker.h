@@ -6,6 +6,14 @@
 #include <QPointF>
 #include <vector>
 
+// The colour of the spectrum in the scanner's map: its chroma (colour less grey) per unit of
+// brightness, as a unit `direction` in (red, green, blue) and a `strength`; strength 0 for grey.
+struct SpectrumTint
+{
+    float direction[3] = {0.f, 0.f, 0.f};
+    float strength = 0.f;
+};
+
 // Doppler spectrum: finds the zero line in the Doppler ROI, traces the velocity envelope above and
 // below it and turns the traced heights into mean velocities. Not thread-safe: its owner
 // serialises the calls.
@@ -42,6 +50,22 @@ public:
     std::vector<float> posVelocityBuffer;
     std::vector<float> negVelocityBuffer;
     std::vector<int> m_topHit, m_bottomHit; // per-frame scan buffers
+    // A patch of colour off the spectrum's, followed once a frame: its extent, and whether it is
+    // a mark (thin one way at least).
+    struct MarkBlob
+    {
+        int x0, y0, x1, y1;
+        bool mark;
+    };
+    // Per-frame buffers of the mark check.
+    struct MarkScratch
+    {
+        std::vector<MarkBlob> blobs;
+        std::vector<unsigned char> visited;
+        std::vector<int> stack;
+    };
+    std::vector<float> m_tintSamples[3];
+    MarkScratch m_marks;
     int dopplerThreshold = fmd::dopplerThresholdDefault;
     bool enableDoppler = false;
 };

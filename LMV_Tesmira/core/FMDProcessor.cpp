@@ -55,9 +55,9 @@ void FMDProcessor::processDiameter()
 void FMDProcessor::processDoppler()
 {
     std::unique_lock<std::mutex> lock(frameMutex);
-    const QVariantMap map = processDopplerLocked();
+    const DopplerOutcome outcome = processDopplerLocked();
     lock.unlock();
-    emit dopplerReady(map);
+    publishDoppler(outcome);
 }
 
 FMDProcessor::DiameterOutcome FMDProcessor::processDiameterLocked()
@@ -134,9 +134,10 @@ MissingReason FMDProcessor::missingReasonOf(AlgoDiameterError code)
     }
 }
 
-QVariantMap FMDProcessor::processDopplerLocked()
+FMDProcessor::DopplerOutcome FMDProcessor::processDopplerLocked()
 {
     bool measured = false;
+    MissingReason reason = MissingReason::None;
     if (frameValid && m_doppler.enableDoppler
         && (m_doppler.zeroLineRow >= 0.f
             || m_doppler.dopplerZeroLineFind(frameImage, m_doppler.dopplerRoiRect) == DopplerSuccess)
@@ -146,21 +147,38 @@ QVariantMap FMDProcessor::processDopplerLocked()
             m_profilingHook(1, false);
         std::vector<cv::Point> contourPos, contourNeg;
         float meanVelPos = kNullFloat, meanVelNeg = kNullFloat;
-        if (m_doppler.computeDoppler(frameImage, contourPos, contourNeg, meanVelPos, meanVelNeg) == DopplerSuccess) {
+        const AlgoDopplerError code =
+            m_doppler.computeDoppler(frameImage, contourPos, contourNeg, meanVelPos, meanVelNeg);
+        // A region without spectrum still shows its zero line, with null velocities.
+        if (code == DopplerSuccess || code == DopplerNoSpectrum) {
             const ROI_int& rect = m_doppler.dopplerRoiRect;
             const double z = double(m_doppler.zeroLineRow);
             m_dopplerResults.setResults(contourPos, contourNeg, meanVelPos, meanVelNeg, QPointF(rect.x, rect.y + z),
                                         QPointF(rect.x + rect.width, rect.y + z));
             measured = true;
         }
+        if (code == DopplerNoSpectrum)
+            reason = MissingReason::NoSpectrum;
         if (m_profilingHook)
             m_profilingHook(1, true);
     }
     if (!measured)
         m_dopplerResults.clear();
-    QVariantMap map = m_dopplerResults.toVariantMap();
-    map.insert(kTimestamp, frameTimestamp);
-    return map;
+    DopplerOutcome outcome;
+    outcome.map = m_dopplerResults.toVariantMap();
+    outcome.map.insert(kTimestamp, frameTimestamp);
+    if (reason != m_dopplerMissingReason) {
+        m_dopplerMissingReason = reason;
+        outcome.reason = missingReasonText(reason);
+    }
+    return outcome;
+}
+
+void FMDProcessor::publishDoppler(const DopplerOutcome& outcome)
+{
+    emit dopplerReady(outcome.map);
+    if (outcome.reason)
+        emit dopplerMissingReasonChanged(*outcome.reason);
 }
 
 void FMDProcessor::publishDiameter(const DiameterOutcome& outcome)
@@ -231,9 +249,9 @@ void FMDProcessor::setDopplerRoi(const RoiGeometry& roi)
                                 toIntTowardZero(roi.centre.y() - roi.height * 0.5), toIntTowardZero(roi.width),
                                 toIntTowardZero(roi.height)};
     m_doppler.setDopplerAlgoROI(m_doppler.dopplerRoiRect);
-    const QVariantMap map = processDopplerLocked();
+    const DopplerOutcome outcome = processDopplerLocked();
     lock.unlock();
-    emit dopplerReady(map);
+    publishDoppler(outcome);
 }
 
 void FMDProcessor::setDopplerCalibration(QPointF calibXY)
@@ -241,36 +259,36 @@ void FMDProcessor::setDopplerCalibration(QPointF calibXY)
     std::unique_lock<std::mutex> lock(frameMutex);
     if (!m_doppler.setDopplerCalibration(calibXY))
         return;
-    const QVariantMap map = processDopplerLocked();
+    const DopplerOutcome outcome = processDopplerLocked();
     lock.unlock();
-    emit dopplerReady(map);
+    publishDoppler(outcome);
 }
 
 void FMDProcessor::reinitDoppler()
 {
     std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.dopplerAlgoClear();
-    const QVariantMap map = processDopplerLocked();
+    const DopplerOutcome outcome = processDopplerLocked();
     lock.unlock();
-    emit dopplerReady(map);
+    publishDoppler(outcome);
 }
 
 void FMDProcessor::dopplerZeroLineMoveDown()
 {
     std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.zeroLineMoveDown();
-    const QVariantMap map = processDopplerLocked();
+    const DopplerOutcome outcome = processDopplerLocked();
     lock.unlock();
-    emit dopplerReady(map);
+    publishDoppler(outcome);
 }
 
 void FMDProcessor::dopplerZeroLineMoveUp()
 {
     std::unique_lock<std::mutex> lock(frameMutex);
     m_doppler.zeroLineMoveUp();
-    const QVariantMap map = processDopplerLocked();
+    const DopplerOutcome outcome = processDopplerLocked();
     lock.unlock();
-    emit dopplerReady(map);
+    publishDoppler(outcome);
 }
 
 void FMDProcessor::dopplerZeroLineYSet(float zeroline)
@@ -279,9 +297,9 @@ void FMDProcessor::dopplerZeroLineYSet(float zeroline)
     // Not a number is no row: the line is searched again.
     m_doppler.zeroLineRow = std::isnan(zeroline) ? -1.f : zeroline;
     m_doppler.dopplerBufferClear();
-    const QVariantMap map = processDopplerLocked();
+    const DopplerOutcome outcome = processDopplerLocked();
     lock.unlock();
-    emit dopplerReady(map);
+    publishDoppler(outcome);
 }
 
 AlgoDopplerError FMDProcessor::dopplerAlgoClear()
@@ -298,14 +316,14 @@ int FMDProcessor::dopplerThreshold() const
 
 void FMDProcessor::setDopplerThreshold(int threshold)
 {
-    QVariantMap map;
+    DopplerOutcome outcome;
     {
         std::unique_lock<std::mutex> lock(frameMutex);
         if (!m_doppler.setDopplerThreshold(threshold))
             return;
-        map = processDopplerLocked();
+        outcome = processDopplerLocked();
     }
-    emit dopplerReady(map);
+    publishDoppler(outcome);
     emit dopplerThresholdChanged();
 }
 
@@ -368,11 +386,15 @@ void FMDProcessor::resetProcessing()
     // the next one from being announced.
     const bool cutsWallCleared = std::exchange(m_roiCutsWall, false);
     const bool reasonCleared = std::exchange(m_missingReason, MissingReason::None) != MissingReason::None;
+    const bool dopplerReasonCleared =
+        std::exchange(m_dopplerMissingReason, MissingReason::None) != MissingReason::None;
     lock.unlock();
     if (cutsWallCleared)
         emit roiCutsWallChanged(false);
     if (reasonCleared)
         emit missingReasonChanged(QString());
+    if (dopplerReasonCleared)
+        emit dopplerMissingReasonChanged(QString());
 }
 
 FMDDiameterTracker FMDProcessor::diameterState() const

@@ -91,6 +91,9 @@ signals:
     // when that changes, after the frame's diameterReady.
     void missingReasonChanged(const QString& reason);
     void dopplerReady(QVariantMap dopplerResults);
+    // Why the velocities are missing (missingReasonText), empty once they are measured again;
+    // emitted when that changes, after the frame's dopplerReady.
+    void dopplerMissingReasonChanged(const QString& reason);
     void enableDopplerChanged();
     void dopplerThresholdChanged();
 
@@ -107,8 +110,15 @@ private:
     };
     // Both run with frameMutex held and return what to emit.
     DiameterOutcome processDiameterLocked();
-    QVariantMap processDopplerLocked();
+    // What a Doppler measurement publishes once the mutex is released.
+    struct DopplerOutcome
+    {
+        QVariantMap map;
+        std::optional<QString> reason; // set when it changed with this measurement
+    };
+    DopplerOutcome processDopplerLocked();
     void publishDiameter(const DiameterOutcome& outcome);
+    void publishDoppler(const DopplerOutcome& outcome);
     void setDiameterRoiItem(std::shared_ptr<FMDRoiItem> roiItem, bool autoPlace);
 
     // A std::mutex, so that the thread sanitizer sees every hand-over.
@@ -126,4 +136,5 @@ private:
     std::function<void(int, bool)> m_profilingHook;
     bool m_roiCutsWall = false; // frameMutex
     MissingReason m_missingReason = MissingReason::None; // frameMutex
+    MissingReason m_dopplerMissingReason = MissingReason::None; // frameMutex
 };

@@ -26,6 +26,7 @@ QString algoDopplerErrorText(int code)
     case DopplerRoiTooSmall: return QStringLiteral("ROI too small");
     case DopplerRoiTooLarge: return QStringLiteral("ROI too large");
     case DopplerZeroLineOutside: return QStringLiteral("zero line outside the ROI");
+    case DopplerNoSpectrum: return QStringLiteral("no spectrum in the ROI");
     }
     return QStringLiteral("unknown error %1").arg(code);
 }

@@ -100,6 +100,8 @@ enum AlgoDopplerError : int {
     DopplerRoiTooLarge = 2,
     // The zero line lies outside the traced region: no envelope.
     DopplerZeroLineOutside = 3,
+    // No column of the region holds spectrum: no velocity (the null value, not 0).
+    DopplerNoSpectrum = 4,
 };
 
 QString algoDiameterErrorText(int code);

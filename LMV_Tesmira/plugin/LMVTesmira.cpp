@@ -57,6 +57,8 @@ LMVTesmira::LMVTesmira(QObject* parent)
     connect(&m_processor, &FMDProcessor::missingReasonChanged, this, &LMVTesmira::missingReasonChanged,
             Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::dopplerReady, this, &LMVTesmira::dopplerReady, Qt::DirectConnection);
+    connect(&m_processor, &FMDProcessor::dopplerMissingReasonChanged, this, &LMVTesmira::dopplerMissingReasonChanged,
+            Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::enableDopplerChanged, this, &LMVTesmira::enableDopplerChanged,
             Qt::DirectConnection);
     connect(&m_processor, &FMDProcessor::dopplerThresholdChanged, this, &LMVTesmira::dopplerThresholdChanged,

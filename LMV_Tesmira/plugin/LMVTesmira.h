@@ -142,6 +142,8 @@ signals:
     // Why the diameter is missing, in the words the screen shows; empty once it is measured again.
     void missingReasonChanged(const QString& reason);
     void dopplerReady(QVariantMap dopplerResults);
+    // Why the velocities are missing, in the words the screen shows; empty once they are measured.
+    void dopplerMissingReasonChanged(const QString& reason);
     void enableDopplerChanged();
     void dopplerThresholdChanged();
 

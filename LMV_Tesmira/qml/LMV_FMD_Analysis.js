@@ -22,6 +22,17 @@ function figureText(v) {
     return v > 0 ? v.toFixed(2) : "-.--"
 }
 
+// What the notice over the video says: why the diameter is missing and, with Doppler on, why the
+// velocities are, one reason a line; empty when nothing is missing.
+function noticeText(diameterReason, dopplerReason, dopplerOn) {
+    var lines = []
+    if (diameterReason)
+        lines.push(diameterReason)
+    if (dopplerOn && dopplerReason)
+        lines.push(dopplerReason)
+    return lines.join("\n")
+}
+
 // The instant diameter's text.
 function diameterText(v) {
     return figureText(v)

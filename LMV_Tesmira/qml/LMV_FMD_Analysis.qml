@@ -487,10 +487,13 @@ Rectangle {
     // Why the plug-in measured no diameter (its text; empty once it measures again): it says when
     // that starts and ends, and the notice over the video says it once, for as long as it lasts.
     property string missingReason: ""
+    // Likewise for the velocities (a Doppler ROI without spectrum), said while Doppler is on.
+    property string dopplerMissingReason: ""
     Connections {
         target: FMD
         ignoreUnknownSignals: true
         function onMissingReasonChanged(reason) { fmdAnalysis.missingReason = reason }
+        function onDopplerMissingReasonChanged(reason) { fmdAnalysis.dopplerMissingReason = reason }
     }
     Connections {
         target: online && player && player.mediaController ? player.mediaController.processor : null
@@ -599,7 +602,7 @@ Rectangle {
             objectName: "missingReasonNotice"
             anchors.horizontalCenter: parent.horizontalCenter
             y: setupFrame.visible ? setupFrame.height + 10 : 10
-            reason: fmdAnalysis.missingReason
+            reason: Logic.noticeText(fmdAnalysis.missingReason, fmdAnalysis.dopplerMissingReason, fmdAnalysis.dopplerEnabled)
         }
 
         TagsOSD {

@@ -48,7 +48,8 @@ GraphItem {
         width: 1
         height: graph.height
         color: "#66ffff"
-        visible: graph.duration > 0
+        // A clip may run on past the graph's span.
+        visible: graph.duration > 0 && graph.position <= graph.duration
     }
 
     Rectangle {

@@ -43,6 +43,14 @@ function timings(values) {
     return [B, B + I, B + I + V]
 }
 
+// The time span the graphs draw a document on: its own, the length of its series (what was
+// recorded), never the clip's, which may run on well past the examination; a document without
+// series spans its phases.
+function documentSpan(seriesSeconds, total) {
+    var s = Number(seriesSeconds)
+    return s > 0 ? s : Math.max(Number(total), 0)
+}
+
 // The holder's durations and first-saved split of a document: GTN keeps the ischemia at 0; a
 // document saved before the first split was kept (all three 0) takes its current durations.
 // Returns {values, originalValues, filled} (filled: the originals were taken from the current).

@@ -25,6 +25,9 @@ ReviewFrame {
 
     readonly property alias intervalHolder: intervalHolder
     readonly property var timings: Logic.timings(intervalHolder.values)
+    // The seconds the graphs draw, taken when the document is read: its series' length, fixed
+    // while phases are dragged.
+    property real documentSpan: 0
 
     // Working copies of the series and the per-frame lists shown over the video.
     property GraphValues meanDiameterData: GraphValues {}
@@ -145,6 +148,7 @@ ReviewFrame {
         var durations = Logic.documentDurations(doc, analysisMode)
         intervalHolder.values = durations.values
         intervalHolder.originalValues = durations.originalValues
+        documentSpan = Logic.documentSpan(meanDiameterData.length, Logic.timings(durations.values)[2])
         if (durations.filled) {
             doc.originalBaselineDuration = durations.values[0]
             if (fmdMode)

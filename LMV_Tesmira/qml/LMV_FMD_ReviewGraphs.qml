@@ -15,8 +15,8 @@ ColumnLayout {
     readonly property var holder: review.intervalHolder
     readonly property bool fmdMode: review.fmdMode
     readonly property bool guidesEnabled: !review.toolActive
-    // The whole seconds of the clip; the document's total while the clip is not open.
-    readonly property real duration: review.video.duration > 0 ? Math.floor(review.video.duration) : review.timings[2]
+    // The document's own span (a document may cover a short part of a long clip).
+    readonly property real duration: review.documentSpan
     readonly property alias meanGraph: meanGraph
     readonly property alias meanPanel: meanPanel
     readonly property alias lowerPanel: lowerPanel

@@ -5,6 +5,8 @@
 #include "lmvglobal.h"
 
 #include <QColor>
+#include <QHash>
+#include <QVector3D>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -95,6 +97,80 @@ QVariantList toList(const std::vector<cv::Point>& pts)
     for (const cv::Point& p : pts)
         l << QPointF(p.x, p.y);
     return l;
+}
+
+// A spectrum as scanners draw it: solid from the zero line up to a pulsing envelope, with a
+// little reverse flow below it, and a stretch of columns (offsets 260 ... 319) where the flow
+// reverses and the envelope lies below the line. Grey levels spread as in knownEnvelope.
+int solidUp(int i)
+{
+    return i >= 260 && i < 320 ? 3 : 30 + int(35 * std::fabs(std::sin(i * 0.025)));
+}
+int solidDown(int i)
+{
+    return i >= 260 && i < 320 ? 12 + int(15 * std::fabs(std::sin(i * 0.05))) : 4;
+}
+
+Envelope solidSpectrum(const QRect& roi, int z)
+{
+    Envelope e;
+    e.frame = uniformFrame(640, 480, kBackground);
+    drawLine(e.frame, roi.y() + z, 0, 640, 255);
+    for (int i = 0; i < roi.width(); ++i) {
+        const int c = roi.x() + i, up = solidUp(i), down = solidDown(i);
+        for (int k = 1; k <= up; ++k)
+            setGrey(e.frame, c, roi.y() + z - k, spectrumGrey(c, k));
+        for (int k = 1; k <= down; ++k)
+            setGrey(e.frame, c, roi.y() + z + k, spectrumGrey(c, k + 7));
+        if (up < down) {
+            e.neg.emplace_back(c, roi.y() + z + down);
+            e.Hn += down;
+        } else {
+            e.pos.emplace_back(c, roi.y() + z - up);
+            e.Hp += up;
+        }
+    }
+    return e;
+}
+
+// The frame drawn in a colour map: each grey g becomes (R, G, B) = g times the map's shares; with
+// a `cast`, the dim levels of the spectrum (40 ... 63) lean to blue by that many levels, as some
+// scanners draw a grey spectrum's edges.
+void tint(cv::Mat& frame, const QVector3D& shares, int cast = 0)
+{
+    for (int r = 0; r < frame.rows; ++r)
+        for (int c = 0; c < frame.cols; ++c) {
+            cv::Vec4b& px = frame.at<cv::Vec4b>(r, c);
+            const double g = px[1];
+            px = cv::Vec4b(uchar(std::lround(g * double(shares.z()))), uchar(std::lround(g * double(shares.y()))),
+                           uchar(std::lround(g * double(shares.x()))), 255);
+            if (cast > 0 && g >= 40 && g < 64)
+                px = cv::Vec4b(uchar(px[0] + cast), uchar(px[1] - cast / 3), uchar(px[2] - cast * 2 / 3), 255);
+        }
+}
+
+// A "+" 15 pixels wide with arms 2 pixels thick, centred on (cx, cy), in `colour`.
+void paintPlus(cv::Mat& frame, int cx, int cy, const QColor& colour)
+{
+    const cv::Vec4b px(uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255);
+    for (int d = -7; d <= 7; ++d)
+        for (int w = 0; w < 2; ++w) {
+            frame.at<cv::Vec4b>(cy + w, cx + d) = px;
+            frame.at<cv::Vec4b>(cy + d, cx + w) = px;
+        }
+}
+
+// Mean distance in rows between the traced points and the drawn ones of the same columns; a
+// drawn column traced on no point counts its whole height.
+double envelopeError(const QVariantList& traced, const std::vector<cv::Point>& drawn, int zeroRow)
+{
+    QHash<int, double> rows;
+    for (const QVariant& p : traced)
+        rows.insert(int(p.toPointF().x()), p.toPointF().y());
+    double sum = 0;
+    for (const cv::Point& d : drawn)
+        sum += std::fabs(rows.value(d.x, double(zeroRow)) - double(d.y));
+    return drawn.empty() ? 0.0 : sum / double(drawn.size());
 }
 
 const QStringList kDopplerKeys{"contourNeg", "contourPos", "meanVelNeg", "meanVelPos", "timestamp", "zeroLine"};
@@ -209,6 +285,158 @@ private slots:
         QCOMPARE(map.value("contourNeg").toList(), toList(e.neg));
         QCOMPARE(map.value("meanVelPos").toFloat(), velocity(e.Hp, 100, 2, 400, 1));
         QCOMPARE(map.value("meanVelNeg").toFloat(), -velocity(e.Hn, 100, 2, 400, 1));
+    }
+
+    // The same spectrum in the colour maps scanners draw it in (grey, sepias, blues, a gold, a
+    // green), bare and with the scanner's yellow "+" beyond the envelope (above the spectrum and
+    // below the reverse flow) or inside the spectrum: the drawn envelope and its mean velocities.
+    void tintedMaps_data()
+    {
+        QTest::addColumn<QVector3D>("shares");
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<int>("cast");
+        const QList<QPair<const char*, QVector3D>> maps{
+            {"grey", QVector3D(1, 1, 1)},           {"light warm", QVector3D(1, 0.9f, 0.75f)},
+            {"sepia", QVector3D(1, 0.8f, 0.6f)},    {"deep sepia", QVector3D(1, 0.75f, 0.5f)},
+            {"blue", QVector3D(0.6f, 0.8f, 1)},     {"deep blue", QVector3D(0.5f, 0.7f, 1)},
+            {"gold", QVector3D(1, 0.85f, 0.4f)},    {"green", QVector3D(0.55f, 1, 0.6f)},
+        };
+        for (const auto& m : maps)
+            for (const char* marks : {"none", "beyond", "inside"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, marks %2").arg(m.first, marks))) << m.second << QString(marks) << 0;
+        for (const char* marks : {"none", "beyond", "inside"})
+            QTest::newRow(qPrintable(QStringLiteral("grey with bluish dim levels, marks %1").arg(marks)))
+                << QVector3D(1, 1, 1) << QString(marks) << 15;
+    }
+    void tintedMaps()
+    {
+        QFETCH(QVector3D, shares);
+        QFETCH(QString, marks);
+        QFETCH(int, cast);
+        const QRect roi(50, 100, 400, 200);
+        const int z = 100;
+        Envelope e = solidSpectrum(roi, z);
+        tint(e.frame, shares, cast);
+        const QColor yellow(255, 255, 0);
+        if (marks == QLatin1String("beyond")) {
+            paintPlus(e.frame, roi.x() + 60, roi.y() + z - 85, yellow);
+            paintPlus(e.frame, roi.x() + 290, roi.y() + z + 70, yellow);
+        } else if (marks == QLatin1String("inside")) {
+            paintPlus(e.frame, roi.x() + 150, roi.y() + z - 14, yellow);
+            paintPlus(e.frame, roi.x() + 20, roi.y() + z - 16, yellow);
+        }
+
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(e.frame, 0.5, true);
+        const QVariantMap map = ready.last().at(0).toMap();
+        const QVariantList pos = map.value("contourPos").toList(), neg = map.value("contourNeg").toList();
+        const double error = (envelopeError(pos, e.pos, roi.y() + z) * double(e.pos.size())
+                              + envelopeError(neg, e.neg, roi.y() + z) * double(e.neg.size()))
+            / double(e.pos.size() + e.neg.size());
+        const double vp = map.value("meanVelPos").toDouble(), vn = map.value("meanVelNeg").toDouble();
+        const double wantPos = velocity(e.Hp, 100, 2, 400, 1), wantNeg = -velocity(e.Hn, 100, 2, 400, 1);
+        auto off = [](double v, double want) { return v == lmv::NullValue ? -1.0 : std::fabs(v / want - 1.0) * 100.0; };
+        qInfo("traced %d of %d, envelope error %.2f rows, velocity error %.2f %% / %.2f %% (-1: null)",
+              int(pos.size() + neg.size()), int(e.pos.size() + e.neg.size()), error, off(vp, wantPos), off(vn, wantNeg));
+        QCOMPARE(pos.size(), int(e.pos.size()));
+        QCOMPARE(neg.size(), int(e.neg.size()));
+        QVERIFY2(error <= 1.0 / 3.0, qPrintable(QString::number(error)));
+        QVERIFY2(vp != lmv::NullValue && std::fabs(vp / wantPos - 1.0) <= 0.01, qPrintable(QString::number(vp)));
+        QVERIFY2(vn != lmv::NullValue && std::fabs(vn / wantNeg - 1.0) <= 0.01, qPrintable(QString::number(vn)));
+    }
+
+    // A region that holds no spectrum (nothing above the threshold but the zero line) has no
+    // velocity: the null value, never 0, with the zero line still shown, and the reason told once
+    // while it lasts; the buffers keep the frames measured.
+    void noSpectrumIsNoVelocity()
+    {
+        const QRect roi(50, 100, 400, 200);
+        const int z = 100;
+        Envelope e = solidSpectrum(roi, z);
+        cv::Mat empty = uniformFrame(640, 480, kBackground);
+        drawLine(empty, roi.y() + z, 0, 640, 255);
+        tint(e.frame, QVector3D(0.5f, 0.7f, 1));
+        tint(empty, QVector3D(0.5f, 0.7f, 1));
+
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        QSignalSpy reason(&processor, &FMDProcessor::dopplerMissingReasonChanged);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(e.frame, 0.0, true);
+        QCOMPARE(reason.count(), 0);
+        processor.onFrameReceived(empty, 0.04, true);
+        processor.onFrameReceived(empty, 0.08, true);
+        QVariantMap map = ready.last().at(0).toMap();
+        QCOMPARE(map.keys(), kDopplerKeys);
+        QCOMPARE(map.value("meanVelPos").toDouble(), lmv::NullValue);
+        QCOMPARE(map.value("meanVelNeg").toDouble(), lmv::NullValue);
+        QVERIFY(map.value("contourPos").toList().isEmpty() && map.value("contourNeg").toList().isEmpty());
+        QCOMPARE(map.value("zeroLine").toList(), (QVariantList{QPointF(50, 200), QPointF(450, 200)}));
+        QCOMPARE(processor.dopplerResults()->meanVelPos(), kNullFloat);
+        QCOMPARE(reason.count(), 1);
+        QCOMPARE(reason.last().at(0).toString(), missingReasonText(MissingReason::NoSpectrum));
+        QVERIFY(!reason.last().at(0).toString().isEmpty());
+        QCOMPARE(int(processor.dopplerState().posVelocityBuffer.size()), 1);
+
+        // The spectrum back: measured again, the reason withdrawn.
+        processor.onFrameReceived(e.frame, 0.12, true);
+        map = ready.last().at(0).toMap();
+        QCOMPARE(map.value("meanVelPos").toFloat(), velocity(e.Hp, 100, 2, 400, 1));
+        QCOMPARE(reason.count(), 2);
+        QVERIFY(reason.last().at(0).toString().isEmpty());
+        QCOMPARE(int(processor.dopplerState().posVelocityBuffer.size()), 2);
+
+        // The tracker itself says why.
+        FMDDopplerTracker tracker;
+        tracker.setDopplerAlgoROI({50, 100, 400, 200});
+        tracker.setDopplerCalibration(QPointF(100, 2));
+        tracker.zeroLineRow = float(z);
+        std::vector<cv::Point> pos, neg;
+        float vp = 0, vn = 0;
+        QCOMPARE(int(tracker.computeDoppler(cvMatToImageARGB(empty), pos, neg, vp, vn)), int(DopplerNoSpectrum));
+        QCOMPARE(vp, kNullFloat);
+        QCOMPARE(vn, kNullFloat);
+        QVERIFY(tracker.posVelocityBuffer.empty());
+    }
+
+    // A mark is small or thin (a sign, a glyph, a line): a cyan line across the region above the
+    // spectrum is left out, while a patch of the spectrum drawn in another colour, large both
+    // ways, is spectrum and traced.
+    void onlySmallOrThinPatchesAreMarks()
+    {
+        const QRect roi(50, 100, 400, 200);
+        const int z = 100;
+        Envelope e = solidSpectrum(roi, z);
+        // Columns 100 ... 159 of the spectrum, 50 rows down from its top, in orange.
+        for (int i = 100; i < 160; ++i) {
+            const int c = roi.x() + i, top = roi.y() + z - solidUp(i);
+            for (int r = top; r < top + 50 && r < roi.y() + z - 1; ++r) {
+                cv::Vec4b& px = e.frame.at<cv::Vec4b>(r, c);
+                const int g = px[1];
+                px = cv::Vec4b(uchar(g / 5), uchar(g * 11 / 20), uchar(g), 255);
+            }
+        }
+        // A cyan line 2 rows thick over 300 columns, 10 rows above the highest spectrum.
+        for (int c = roi.x() + 20; c < roi.x() + 320; ++c)
+            for (int r = roi.y() + z - 78; r < roi.y() + z - 76; ++r)
+                e.frame.at<cv::Vec4b>(r, c) = cv::Vec4b(255, 255, 0, 255);
+
+        FMDProcessor processor;
+        QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
+        processor.setEnableDoppler(true);
+        processor.setDopplerCalibration(QPointF(100, 2));
+        processor.setDopplerRoi(centred(roi));
+        processor.onFrameReceived(e.frame, 0.5, true);
+        const QVariantMap map = ready.last().at(0).toMap();
+        QCOMPARE(map.value("contourPos").toList(), toList(e.pos));
+        QCOMPARE(map.value("contourNeg").toList(), toList(e.neg));
+        QCOMPARE(map.value("meanVelPos").toFloat(), velocity(e.Hp, 100, 2, 400, 1));
     }
 
     void zeroLineSearch_data()
@@ -383,7 +611,9 @@ private slots:
         QCOMPARE(ready.last().at(0).toMap().value("contourPos").toList().size(), 400);
         processor.setDopplerThreshold(30);
         QVERIFY(ready.last().at(0).toMap().value("contourPos").toList().isEmpty());
-        QCOMPARE(ready.last().at(0).toMap().value("meanVelPos").toFloat(), 0.f);
+        // Nothing of the spectrum left: no velocity, not a velocity of 0.
+        QCOMPARE(ready.last().at(0).toMap().value("meanVelPos").toDouble(), lmv::NullValue);
+        QCOMPARE(ready.last().at(0).toMap().value("meanVelNeg").toDouble(), lmv::NullValue);
     }
 
     void buffersHoldLast25()

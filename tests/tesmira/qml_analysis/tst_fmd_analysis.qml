@@ -233,6 +233,16 @@ Item {
             // ringing would count at the default 10).
             s.dopplerThreshold = 30
             compare(FMD.dopplerThreshold, 30)
+            // A Doppler ROI beside the spectrum (columns 570 to 629: the zero line alone) has no
+            // velocity, and the notice over the video says why until the ROI holds the spectrum.
+            var noticeNow = findChild(s, "missingReasonNotice")
+            s.dopplerRoi.setData(Qt.point(600, 395), Qt.point(60, 120), 0)
+            tryVerify(function() { return noticeNow.visible }, 5000, "the notice shows")
+            verify(noticeNow.text.indexOf("no spectrum") > 0, noticeNow.text)
+            compare(s.velocityPos, 0)
+            shot("fmd_analysis_no_spectrum")
+            s.dopplerRoi.setData(Qt.point(320, 395), Qt.point(500, 120), 0)
+            tryVerify(function() { return !noticeNow.visible }, 5000, "the notice goes")
             var doc = analyseAndSave(s, true)
             // The clip's yellow "+" over the Doppler strip (columns 193 to 207, rows 337 to 351,
             // above the spectrum's top at row 360) is no envelope: the dots keep to the spectrum.

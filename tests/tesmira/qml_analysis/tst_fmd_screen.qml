@@ -57,6 +57,26 @@ Item {
             tryCompare(notice, "visible", false)
         }
 
+        // The plug-in's reason for missing velocities joins the notice while Doppler is on.
+        function test_doppler_reason_notice() {
+            var s = open()
+            var notice = findChild(s, "missingReasonNotice")
+            var why = "No velocity: the Doppler ROI holds no spectrum."
+            FMD.dopplerMissingReasonChanged(why)
+            wait(50)
+            verify(!notice.visible, "Doppler off: nothing to say")
+            s.dopplerEnabled = true
+            tryCompare(notice, "visible", true)
+            compare(notice.text, why)
+            FMD.missingReasonChanged("No measurement: no vessel wall found in the ROI.")
+            tryCompare(notice, "text", "No measurement: no vessel wall found in the ROI.\n" + why)
+            FMD.dopplerMissingReasonChanged("")
+            tryCompare(notice, "text", "No measurement: no vessel wall found in the ROI.")
+            FMD.missingReasonChanged("")
+            tryCompare(notice, "visible", false)
+            s.dopplerEnabled = false
+        }
+
         function test_start_needs_the_setup() {
             var s = open()
             verify(!s.bmodeValid)

@@ -153,6 +153,16 @@ Item {
             compare(screen.title, "Vasodilation - Review")
             compare(screen.intervalHolder.values, [30, 0, 180])
             compare(screen.timings, [30, 30, 210])
+            // The 210 s document of a 240 s clip is drawn on its own 210 s: its curve and phases
+            // fill the graphs, the end of vasodilation at their right edge.
+            tryVerify(function() { return screen.video.duration >= 239 }, 10000)
+            compare(screen.documentSpan, 210)
+            compare(screen.graphs.meanGraph.interval, 210)
+            compare(screen.graphs.shearGraph.interval, 210)
+            compare(screen.graphs.velocityGraph.interval, 210)
+            var endGrip = findChild(screen.graphs.meanGraph, "phaseGrip2")
+            verify(screen.graphs.meanGraph.width > 100)
+            fuzzyCompare(endGrip.x + endGrip.lineX, screen.graphs.meanGraph.width, 1)
             checkAgainstClass(screen, gtnIds, {}, "loaded")
             compare(screen.recoveryFault, true)
             compare(screen.fmdr, 0)

@@ -82,6 +82,21 @@ TestCase {
         compare(Logic.documentDurations(gtn, "GTN"), { values: [60, 0, 240], originalValues: [50, 0, 250], filled: false })
     }
 
+    // A document is drawn on its own span: its series' length (a 30 s recording of a 126 s clip
+    // spans 30 s), its phases without series.
+    function test_documentSpan_data() {
+        return [
+            { tag: "series", seconds: 30, total: 30, want: 30 },
+            { tag: "series past the phases", seconds: 126, total: 30, want: 126 },
+            { tag: "series a frame short", seconds: 29.96, total: 30, want: 29.96 },
+            { tag: "no series", seconds: 0, total: 210, want: 210 },
+            { tag: "nothing", seconds: 0, total: 0, want: 0 }
+        ]
+    }
+    function test_documentSpan(data) {
+        compare(Logic.documentSpan(data.seconds, data.total), data.want)
+    }
+
     function test_tools() {
         var off = { editAction: false, eyeAction: false, showIntervalsGuides: false }
         var cut = Logic.tools(off, "editAction", true)
