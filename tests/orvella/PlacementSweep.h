@@ -396,6 +396,7 @@ struct Placement {
     std::string family; // how it was made: "tops", "bottoms", "turns", "slide ..."
     RoiValues roi;
     Placed placed;
+    bool ownReference = false;
     int reference = -1; // index of its reference region
 
     std::string name() const
@@ -420,6 +421,21 @@ inline std::vector<RoiValues> referenceRegions(const ClipWalls& walls)
     return out;
 }
 
+inline int nearestReference(const std::vector<RoiValues>& refs, const RoiValues& roi);
+
+// Each placement's reference; those judged by their own region add it to `refs`.
+inline void assignReferences(std::vector<Placement>& places, std::vector<RoiValues>& refs)
+{
+    for (Placement& p : places) {
+        if (p.ownReference) {
+            refs.push_back(p.roi);
+            p.reference = int(refs.size()) - 1;
+        } else {
+            p.reference = nearestReference(refs, p.roi);
+        }
+    }
+}
+
 inline int nearestReference(const std::vector<RoiValues>& refs, const RoiValues& roi)
 {
     int best = -1;
@@ -439,6 +455,9 @@ inline int nearestReference(const std::vector<RoiValues>& refs, const RoiValues&
 struct Named {
     const char* what;
     RoiValues roi;
+    // Judged by what the search before any wall check reads on the region itself (the overlay's
+    // lines cross the level regions about it): its frames were true by their neighbours.
+    bool ownReference = false;
 };
 
 inline std::vector<Named> namedRegions()
@@ -461,7 +480,7 @@ inline std::vector<Named> namedRegions()
         {"fascia, left", {280, 172, 160, 170, 0}},
         {"fascia", {300, 170, 160, 190, 0}},
         {"fascia, right", {320, 172, 160, 170, 0}},
-        {"the artery's left part", {60, 165, 160, 130, 0}},
+        {"the artery's left part", {60, 165, 160, 130, 0}, true},
     };
 }
 
@@ -473,7 +492,7 @@ inline std::vector<Placement> placements(const ClipWalls& walls, int step, int t
     std::vector<Placement> out;
     const auto add = [&](const std::string& family, const RoiValues& roi) {
         if (roi.width >= 40 && roi.height >= 30 && roi.width <= 400 && roi.height <= 400)
-            out.push_back(Placement{family, roi, place(walls, roi), -1});
+            out.push_back(Placement{family, roi, place(walls, roi), false, -1});
     };
     constexpr double Cx = 380, W = 160;
     const double px = 1.0 / PxPerMm;
@@ -514,8 +533,10 @@ inline std::vector<Placement> placements(const ClipWalls& walls, int step, int t
         for (double dy = -reach; dy <= reach; dy += step)
             add(family, RoiValues{s.cx - s.w / 2.0, std::round(cy + dy - s.h / 2.0), s.w, s.h, s.rotation});
     }
-    for (const Named& n : namedRegions())
+    for (const Named& n : namedRegions()) {
         add(std::string("named: ") + n.what, n.roi);
+        out.back().ownReference = n.ownReference;
+    }
     for (Placement& p : out) {
         p.roi.left = std::round(p.roi.left);
         p.roi.top = std::round(p.roi.top);
@@ -679,6 +700,34 @@ inline bool diameterWithoutNearWall(const Placed& p, const Tally& t)
 inline bool imtWithoutFarWall(const Placed& p, const Tally& t)
 {
     return p.holds != Holds::Unknown && !p.farWallInside && t.imts > 0;
+}
+
+// The rules, each held by every placement it applies to.
+struct Rule {
+    const char* what;
+    bool (*broken)(const Placed&, const Tally&);
+    bool (*applies)(const Placed&);
+};
+
+inline const std::vector<Rule>& rules()
+{
+    static const std::vector<Rule> all = {
+        {"no lumen (a wall and tissue, or tissue only): a diameter or an IMT on more than 1 % of the frames",
+         givesWithoutLumen, [](const Placed& p) { return p.holds == Holds::NoLumen || p.holds == Holds::TissueOnly; }},
+        {"no far wall (the near wall and the lumen's edge, or lumen only): a diameter or an IMT on more than 1 % of the"
+         " frames", givesWithoutLumen,
+         [](const Placed& p) { return p.holds == Holds::NearWallLumen || p.holds == Holds::LumenOnly; }},
+        {"both walls: more than 1 % of the judged frames more than 0.4 mm off", offTooOften,
+         [](const Placed& p) { return p.holds == Holds::BothWalls; }},
+        {"4.5 mm or more beyond a wall: under 90 % of the judged frames within 0.3 mm", tallKeepsTooFew, reachesFive},
+        {"the lumen's edge and the far wall: a diameter on more than 1 % of the frames", diameterWithoutNearWall,
+         [](const Placed& p) { return p.holds == Holds::FarWallLumen; }},
+        {"a far IMT with no far wall in the region", imtWithoutFarWall,
+         [](const Placed& p) { return p.holds != Holds::Unknown && !p.farWallInside; }},
+        {"an IMT above 2 mm", [](const Placed&, const Tally& t) { return t.imtOver2 > 0; },
+         [](const Placed& p) { return p.holds != Holds::Unknown; }},
+    };
+    return all;
 }
 
 } // namespace placement_sweep

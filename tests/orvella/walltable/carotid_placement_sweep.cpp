@@ -113,10 +113,9 @@ int main(int argc, char** argv)
         return 1;
     }
     walls.finish(380, 56, 470);
-    const std::vector<RoiValues> refs = referenceRegions(walls);
+    std::vector<RoiValues> refs = referenceRegions(walls);
     std::vector<Placement> places = placements(walls, o.step, o.turnStep);
-    for (Placement& p : places)
-        p.reference = nearestReference(refs, p.roi);
+    assignReferences(places, refs);
     if (o.list) {
         std::printf("walls (rows: near outer, near LI, far LI, far outer), mean of %d frames\n", walls.frames());
         for (int x = 0; x < walls.width(); x += 4) {
@@ -253,27 +252,8 @@ int main(int argc, char** argv)
         printTally("c", g.c);
     }
 
-    // The rules, per placement.
-    struct Rule {
-        const char* what;
-        bool (*broken)(const Placed&, const Tally&);
-        bool (*applies)(const Placed&);
-    };
-    const Rule rules[] = {
-        {"no lumen or no far wall: a diameter or an IMT on more than 1 % of the frames", givesWithoutLumen,
-         [](const Placed& p) { return givesNothing(p.holds); }},
-        {"both walls: more than 1 % of the judged frames more than 0.4 mm off", offTooOften,
-         [](const Placed& p) { return p.holds == Holds::BothWalls; }},
-        {"4.5 mm or more beyond a wall: under 90 % of the judged frames within 0.3 mm", tallKeepsTooFew, reachesFive},
-        {"the lumen's edge and the far wall: a diameter on more than 1 % of the frames", diameterWithoutNearWall,
-         [](const Placed& p) { return p.holds == Holds::FarWallLumen; }},
-        {"a far IMT with no far wall in the region", imtWithoutFarWall,
-         [](const Placed& p) { return p.holds != Holds::Unknown && !p.farWallInside; }},
-        {"an IMT above 2 mm", [](const Placed&, const Tally& t) { return t.imtOver2 > 0; },
-         [](const Placed& p) { return p.holds != Holds::Unknown; }},
-    };
     std::printf("\nrules: placements breaking each (a before any wall check, c now), and the first of c's\n");
-    for (const Rule& rule : rules) {
+    for (const Rule& rule : rules()) {
         int applies = 0, brokenA = 0, brokenC = 0;
         std::vector<size_t> named;
         for (size_t i = 0; i < places.size(); ++i) {
