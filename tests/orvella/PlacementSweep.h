@@ -310,6 +310,27 @@ inline int zoneOf(const WallRows& w, double y, double margin)
     return 4;
 }
 
+// The class from the least and most zone each edge runs through (top edge first).
+inline void classify(const int zones[2][2], Placed& out)
+{
+    const int t0 = zones[0][0], t1 = zones[0][1], b0 = zones[1][0], b1 = zones[1][1];
+    out.farWallInside = b1 >= 3 && t0 <= 3;
+    if (t1 == 0 && b0 == 4)
+        out.holds = Holds::BothWalls;
+    else if (t1 == 0 && b0 == 2 && b1 == 2)
+        out.holds = Holds::NearWallLumen;
+    else if (t0 == 2 && t1 == 2 && b0 == 4)
+        out.holds = Holds::FarWallLumen;
+    else if (t0 == 2 && t1 == 2 && b0 == 2 && b1 == 2)
+        out.holds = Holds::LumenOnly;
+    else if (b1 == 0 || t0 == 4)
+        out.holds = Holds::TissueOnly;
+    else if (b1 <= 1 || t0 >= 3)
+        out.holds = Holds::NoLumen;
+    else
+        out.holds = Holds::EdgeInWall;
+}
+
 inline Placed place(const ClipWalls& walls, const RoiValues& roi)
 {
     const std::array<Edge, 2> edges = edgesOf(roi);
@@ -329,22 +350,21 @@ inline Placed place(const ClipWalls& walls, const RoiValues& roi)
         }
     out.topRoomMm = room[0] / PxPerMm;
     out.bottomRoomMm = room[1] / PxPerMm;
-    const int t0 = zones[0][0], t1 = zones[0][1], b0 = zones[1][0], b1 = zones[1][1];
-    out.farWallInside = b1 >= 3 && t0 <= 3;
-    if (t1 == 0 && b0 == 4)
-        out.holds = Holds::BothWalls;
-    else if (t1 == 0 && b0 == 2 && b1 == 2)
-        out.holds = Holds::NearWallLumen;
-    else if (t0 == 2 && t1 == 2 && b0 == 4)
-        out.holds = Holds::FarWallLumen;
-    else if (t0 == 2 && t1 == 2 && b0 == 2 && b1 == 2)
-        out.holds = Holds::LumenOnly;
-    else if (b1 == 0 || t0 == 4)
-        out.holds = Holds::TissueOnly;
-    else if (b1 <= 1 || t0 >= 3)
-        out.holds = Holds::NoLumen;
-    else
-        out.holds = Holds::EdgeInWall;
+    classify(zones, out);
+    return out;
+}
+
+// What a region holds whose edges run along the walls (a region turned with them), the edges
+// `top` and `bottom` rows across them as `w` gives its lines, at `pxPerMm`.
+inline Placed placeAlong(const WallRows& w, double top, double bottom, double pxPerMm)
+{
+    Placed out;
+    const double margin = WallMarginMm * pxPerMm;
+    const int t = zoneOf(w, top, margin), b = zoneOf(w, bottom, margin);
+    const int zones[2][2] = {{t, t}, {b, b}};
+    out.topRoomMm = (w.nearOut - top) / pxPerMm;
+    out.bottomRoomMm = (bottom - w.farOut) / pxPerMm;
+    classify(zones, out);
     return out;
 }
 
