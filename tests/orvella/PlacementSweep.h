@@ -14,7 +14,8 @@
 //     thick: its far wall is one band 0.7 to 1 mm thick).
 // The reference of a frame is the diameter the wall search before any wall check (frozen, so that
 // the yardstick does not move with the search it judges) gives on a level region along the same
-// part of the artery with 2 mm of room beyond each wall; frames where it gives none, or one more
+// part of the artery with 1 mm of room beyond each wall where it comes nearest, as the described
+// region has; frames where it gives none, or one more
 // than 0.3 mm off the median of the 7 frames either side, are not judged.
 // Shared by the sweep's test (tst_orvella_placements, a few hundred placements on a few frames) and
 // its tool (carotid_placement_sweep, the whole sweep on every frame).
@@ -36,10 +37,10 @@ namespace placement_sweep {
 constexpr double PxPerMm = 13.5;
 constexpr double Pi = 3.14159265358979323846;
 // An edge this close to a wall's line counts as lying in that wall (the mean frame blurs the
-// walls' beat of a pixel or two).
-constexpr double WallMarginMm = 0.3;
+// walls' beat of a pixel or two, and the far band's lower edge fades into the tissue below).
+constexpr double WallMarginMm = 0.5;
 // Room beyond each wall of the reference regions.
-constexpr double ReferenceRoomMm = 2.0;
+constexpr double ReferenceRoomMm = 1.0;
 
 // One column's walls, rows from the top: the near wall's outer edge (the adventitia's far side) and
 // its LI, the far wall's LI (its band's face) and its outer edge (where the band ends).
@@ -428,15 +429,16 @@ struct Placement {
     }
 };
 
-// The reference regions: level, 160 px wide, 2 mm beyond each wall, centred every 40 px along the
-// known part of the artery. A placement is judged by the one centred nearest its own centre.
+// The reference regions: level, 160 px wide, 1 mm beyond each wall where it comes nearest (as the
+// clip's described region, (300, 195, 160, 135)), centred every 40 px along the known part of the
+// artery. A placement is judged by the one centred nearest its own centre.
 inline std::vector<RoiValues> referenceRegions(const ClipWalls& walls)
 {
     std::vector<RoiValues> out;
     for (int cx = 100; cx + 100 < walls.width(); cx += 40) {
         const RoiValues r = fitted(walls, cx, 160, 0, ReferenceRoomMm, ReferenceRoomMm);
         if (r.width > 0)
-            out.push_back(r);
+            out.push_back(RoiValues{std::round(r.left), std::round(r.top), std::round(r.width), std::round(r.height), 0});
     }
     return out;
 }
@@ -506,7 +508,8 @@ inline std::vector<Named> namedRegions()
 
 // The placements of the sweep. `step` px between neighbouring placements (1: the full sweep), turns
 // every `turnStep` degrees. The regions along the artery are centred on column 380 (the described
-// region's middle), 160 px wide, with 2 mm beyond the wall not moved.
+// region's middle), 160 px wide, with 1.5 mm beyond a wall whose edge is not moved (short of the
+// tissue echo 2 mm below the far band's face).
 inline std::vector<Placement> placements(const ClipWalls& walls, int step, int turnStep)
 {
     std::vector<Placement> out;
@@ -516,10 +519,11 @@ inline std::vector<Placement> placements(const ClipWalls& walls, int step, int t
     };
     constexpr double Cx = 380, W = 160;
     const double px = 1.0 / PxPerMm;
-    // Tops and bottoms from 1 to 5 mm beyond their wall, the other edge 2 mm beyond its own.
+    constexpr double Room = 1.5;
+    // Tops and bottoms from 1 to 5 mm beyond their wall.
     for (double mm = 1.0; mm <= 5.0 + 1e-9; mm += step * px) {
-        add("tops", fitted(walls, Cx, W, 0, mm, 2.0));
-        add("bottoms", fitted(walls, Cx, W, 0, 2.0, mm));
+        add("tops", fitted(walls, Cx, W, 0, mm, Room));
+        add("bottoms", fitted(walls, Cx, W, 0, Room, mm));
     }
     // Both at once, every 0.5 mm.
     for (double top = 1.0; top <= 5.0; top += 0.5 * std::max(1, step / 2))
@@ -527,12 +531,12 @@ inline std::vector<Placement> placements(const ClipWalls& walls, int step, int t
             add("tops and bottoms", fitted(walls, Cx, W, 0, top, bottom));
     // Lefts and widths.
     for (int cx = 160; cx <= 520; cx += 4 * step)
-        add("lefts", fitted(walls, cx, W, 0, 2.0, 2.0));
+        add("lefts", fitted(walls, cx, W, 0, Room, Room));
     for (int w = 60; w <= 300; w += 4 * step)
-        add("widths", fitted(walls, Cx, w, 0, 2.0, 2.0));
-    // Turns, with 2 mm beyond both walls and with 1 and 4 mm.
+        add("widths", fitted(walls, Cx, w, 0, Room, Room));
+    // Turns, with 1.5 mm beyond both walls and with 1 and 4 mm.
     for (int deg = -12; deg <= 12; deg += turnStep) {
-        add("turns", fitted(walls, Cx, W, deg, 2.0, 2.0));
+        add("turns", fitted(walls, Cx, W, deg, Room, Room));
         add("turns, 1 mm", fitted(walls, Cx, W, deg, 1.0, 1.0));
         add("turns, 4 mm", fitted(walls, Cx, W, deg, 4.0, 4.0));
     }

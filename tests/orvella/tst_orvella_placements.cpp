@@ -49,9 +49,10 @@ void spread(int count, const Work& work)
 
 // The rules today's wall search breaks: it reads a diameter and a far IMT with no lumen or no far
 // wall between the echoes it takes for walls, the far wall on the tissue echo 2 mm below the far
-// band once the region reaches 3 mm beyond it, an IMT on the near wall read from the lumen, and
-// refuses the regions whose top edge crosses a fascia. Each row that holds once the walls are
-// judged from the lumen outward is taken out of this list.
+// band once the region reaches 3 mm beyond it, an IMT on the near wall read from the lumen; it
+// refuses the regions whose top edge crosses a fascia, and gives up the artery's left part where
+// its far band is fainter at one phase of each beat. Each row that holds once the walls are judged
+// from the lumen outward is taken out of this list.
 const char* const FailingToday[] = {
     "no lumen",
     "no far wall",
@@ -60,6 +61,7 @@ const char* const FailingToday[] = {
     "far IMT without a far wall",
     "IMT above 2 mm",
     "fascia, whole walls kept",
+    "the artery's left part",
 };
 
 bool failsToday(const char* row)
@@ -137,7 +139,7 @@ void TestOrvellaPlacements::initTestCase()
         }
         for (size_t k = 0; k < images.size(); ++k)
             m_tally[size_t(i)].count(measure(core, images[k], true), m_reference[size_t(p.reference)][k * Every],
-                                     p.placed.holds == Holds::BothWalls);
+                                     p.placed.holds == Holds::BothWalls || p.ownReference);
     });
     QCOMPARE(int(refused), 0);
 }

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         }
         std::printf("reference regions\n");
         for (const RoiValues& r : refs)
-            std::printf("  (%.0f, %.0f, %.0f, %.0f)\n", r.left, r.top, r.width, r.height);
+            std::printf("  (%.0f, %.0f, %.0f, %.0f) %+g deg\n", r.left, r.top, r.width, r.height, r.rotation);
         for (const Placement& p : places)
             std::printf("%-28s %-36s %-24s top %+5.2f bottom %+5.2f mm%s\n", p.family.c_str(), p.name().c_str(),
                         holdsName(p.placed.holds), p.placed.topRoomMm, p.placed.bottomRoomMm,
@@ -174,6 +174,8 @@ int main(int argc, char** argv)
                 resultsC[size_t(i)].push_back(measure(runs[size_t(i)].c, images[k], true));
             }
         });
+        if (!chunkFrames.empty())
+            std::fprintf(stderr, "frames to %d\n", chunkFrames.back());
         chunk.clear();
         chunkFrames.clear();
     };
@@ -191,7 +193,7 @@ int main(int argc, char** argv)
         reference[i] = trustedReference(refGiven[i]);
     for (size_t i = 0; i < places.size(); ++i) {
         const std::vector<float>& ref = reference[size_t(places[i].reference)];
-        const bool judge = places[i].placed.holds == Holds::BothWalls;
+        const bool judge = places[i].placed.holds == Holds::BothWalls || places[i].ownReference;
         size_t k = 0;
         for (int f = 0; f < frames; ++f) {
             if (f % o.every)
@@ -204,10 +206,11 @@ int main(int argc, char** argv)
 
     std::printf("%s: %d frames (every %d), %zu placements (step %d px, turns every %d deg); a: the wall search before"
                 " any wall check, c: the plug-in's\n", o.clip.c_str(), frames, o.every, places.size(), o.step, o.turnStep);
-    std::printf("reference regions (the search before any wall check, 2 mm beyond each wall): frames judged by each\n");
+    std::printf("reference regions (the search before any wall check, level, 1 mm beyond each wall):"
+                " frames judged by each\n");
     for (size_t i = 0; i < refs.size(); ++i)
-        std::printf("  (%.0f, %.0f, %.0f, %.0f): %d of %d given, %d judged\n", refs[i].left, refs[i].top, refs[i].width,
-                    refs[i].height, int(std::count_if(refGiven[i].begin(), refGiven[i].end(), [](float v) { return !std::isnan(v); })),
+        std::printf("  (%.0f, %.0f, %.0f, %.0f) %+g deg: %d of %d given, %d judged\n", refs[i].left, refs[i].top, refs[i].width,
+                    refs[i].height, refs[i].rotation, int(std::count_if(refGiven[i].begin(), refGiven[i].end(), [](float v) { return !std::isnan(v); })),
                     frames, int(std::count_if(reference[i].begin(), reference[i].end(), [](float v) { return !std::isnan(v); })));
 
     // Per class, and the regions holding both walls by the room beyond them.
