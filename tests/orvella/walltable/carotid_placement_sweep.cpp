@@ -6,14 +6,17 @@
 // by one.
 //
 //   carotid_placement_sweep [--clip FILE] [--step PX] [--turn-step DEG] [--every N] [--threads N]
-//                           [--list] [--failing N]
+//                           [--list] [--failing N] [--phantom [--frames N]]
 //
 // --step: px between neighbouring placements (default 1, the full sweep; the test runs 4);
 // --turn-step: degrees between turns (default 1); --every: every Nth frame only (default 1);
 // --threads: default every core; --list: the walls measured and every placement with its class,
-// nothing run; --failing: how many of the placements breaking each rule to name (default 8).
+// nothing run; --failing: how many of the placements breaking each rule to name (default 8);
+// --phantom: the phantom's placement sweep instead (CarotidPhantomTable.h, placementClips()), its
+// clips `--frames` long (default 24, as the table test), each frame judged against the truth.
 // Not a test; the full sweep takes minutes.
 
+#include "CarotidPhantomTable.h"
 #include "CarotidWallDetection.h"
 #include "CodecRoundTrip.h"
 #include "PlacementSweep.h"
@@ -35,8 +38,8 @@ namespace {
 
 struct Options {
     std::string clip = LMV_REAL_CLIP;
-    int step = 1, turnStep = 1, every = 1, threads = 0, failing = 8;
-    bool list = false;
+    int step = 1, turnStep = 1, every = 1, threads = 0, failing = 8, frames = 24;
+    bool list = false, phantom = false;
 };
 
 // Calls work(0) ... work(count - 1) on `threads` threads.
@@ -75,6 +78,130 @@ void printTally(const char* who, const Tally& t)
         std::printf("        withheld %5d: %s\n", why[i].first, why[i].second.c_str());
 }
 
+// Per class of what the regions hold (and those holding both walls by the room beyond them), both
+// searches' tallies; then the rules, the placements breaking each, and the first of those c breaks.
+struct Row {
+    std::string family, name;
+    Placed placed;
+    Tally a, c;
+};
+
+void report(const std::vector<Row>& rows, int failing)
+{
+    struct Group {
+        std::string name;
+        int placements = 0;
+        Tally a, c;
+    };
+    std::vector<Group> groups;
+    const auto groupOf = [&](const std::string& name) -> Group& {
+        for (Group& g : groups)
+            if (g.name == name)
+                return g;
+        groups.push_back(Group{name, 0, {}, {}});
+        return groups.back();
+    };
+    for (int h = 0; h < HoldsCount; ++h)
+        groupOf(holdsName(Holds(h)));
+    groupOf("both walls, 3 mm or more beyond one");
+    groupOf("both walls, 4.5 mm or more beyond one");
+    for (const Row& r : rows) {
+        const Placed& p = r.placed;
+        std::vector<std::string> names{holdsName(p.holds)};
+        if (p.holds == Holds::BothWalls && std::max(p.topRoomMm, p.bottomRoomMm) >= 3.0)
+            names.push_back("both walls, 3 mm or more beyond one");
+        if (reachesFive(p))
+            names.push_back("both walls, 4.5 mm or more beyond one");
+        for (const std::string& n : names) {
+            Group& g = groupOf(n);
+            ++g.placements;
+            g.a.add(r.a);
+            g.c.add(r.c);
+        }
+    }
+    std::printf("\nper class (what the region holds): placements; frames; frames given; of the frames judged (both walls),"
+                " within 0.2/0.3/0.4 mm of the reference, further off, withheld and why\n");
+    for (const Group& g : groups) {
+        if (!g.placements)
+            continue;
+        std::printf("  %s: %d placements\n", g.name.c_str(), g.placements);
+        printTally("a", g.a);
+        printTally("c", g.c);
+    }
+
+    std::printf("\nrules: placements breaking each (a before any wall check, c now), and the first of c's\n");
+    for (const Rule& rule : rules()) {
+        int applies = 0, brokenA = 0, brokenC = 0;
+        std::vector<size_t> named;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!rule.applies(rows[i].placed))
+                continue;
+            ++applies;
+            brokenA += rule.broken(rows[i].placed, rows[i].a);
+            if (rule.broken(rows[i].placed, rows[i].c)) {
+                ++brokenC;
+                named.push_back(i);
+            }
+        }
+        std::printf("  %s: of %d, a %d, c %d\n", rule.what, applies, brokenA, brokenC);
+        for (size_t k = 0; k < named.size() && int(k) < failing; ++k) {
+            const Row& r = rows[named[k]];
+            const Tally& t = r.c;
+            std::printf("      %-26s %-34s %s, top %+.2f bottom %+.2f mm: frames %d, diameter %d, imt %d, judged %d,"
+                        " within 0.3 %d, off %d, imt > 2 mm %d\n", r.family.c_str(), r.name.c_str(),
+                        holdsName(r.placed.holds), r.placed.topRoomMm, r.placed.bottomRoomMm, t.frames, t.diameters, t.imts,
+                        t.judged, t.within3, t.off, t.imtOver2);
+        }
+    }
+}
+
+// The same rules on the phantom's arteries with a known answer (carotid_table::placementClips()):
+// each frame judged against the true MA to MA diameter.
+int phantomSweep(const Options& o)
+{
+    for (const carotid_table::ClipCase& clip : carotid_table::placementClips(o.frames)) {
+        const phantom::BModePhantom ph(carotid_table::paramsOf(clip));
+        const std::vector<carotid_table::PhantomPlacement> places = carotid_table::phantomPlacements(ph, clip);
+        std::vector<phantom::FrameTruth> truths(size_t(clip.frames));
+        std::vector<cv::Mat> frames(size_t(clip.frames));
+        std::vector<ImageARGB> images(size_t(clip.frames));
+        spread(clip.frames, o.threads, [&](int f) {
+            truths[size_t(f)] = ph.truth(f);
+            frames[size_t(f)] = ph.bgra(f);
+            images[size_t(f)] = CarotidWallDetection::cvMatToImageARGB(frames[size_t(f)]);
+        });
+        std::vector<Row> rows(places.size());
+        bool refused = false;
+        spread(int(places.size()), o.threads, [&](int k) {
+            const carotid_table::PhantomPlacement& p = places[size_t(k)];
+            Row& row = rows[size_t(k)];
+            row.family = p.family;
+            row.name = p.name;
+            row.placed = p.placed;
+            walls_before_checks::CarotidWallDetection a;
+            CarotidWallDetection c;
+            if (a.algoSetCal(float(clip.pxPerMm)) != 0 || c.algoSetCal(float(clip.pxPerMm)) != 0 || a.algoSetROI(p.roi) != 0
+                || c.algoSetROI(p.roi) != 0) {
+                refused = true;
+                return;
+            }
+            const bool judge = p.placed.holds == Holds::BothWalls;
+            for (int f = 0; f < clip.frames; ++f) {
+                const float truth = float(truths[size_t(f)].maToMaMm);
+                row.a.count(measure(a, images[size_t(f)], true), truth, judge);
+                row.c.count(measure(c, images[size_t(f)], true), truth, judge);
+            }
+        });
+        if (refused)
+            return 1;
+        std::printf("\n== %s: %d frames, %zu placements; judged against the true MA to MA diameter\n", clip.name().c_str(),
+                    clip.frames, places.size());
+        report(rows, o.failing);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,8 +224,12 @@ int main(int argc, char** argv)
             number(o.threads);
         else if (!std::strcmp(argv[i], "--failing"))
             number(o.failing);
+        else if (!std::strcmp(argv[i], "--frames"))
+            number(o.frames);
         else if (!std::strcmp(argv[i], "--list"))
             o.list = true;
+        else if (!std::strcmp(argv[i], "--phantom"))
+            o.phantom = true;
         else {
             std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
             return 1;
@@ -106,6 +237,8 @@ int main(int argc, char** argv)
     }
     if (o.threads <= 0)
         o.threads = std::max(1, int(std::thread::hardware_concurrency()));
+    if (o.phantom)
+        return phantomSweep(o);
 
     ClipWalls walls;
     if (codecs::decodeFile(o.clip.c_str(), [&](const cv::Mat& bgra) { walls.addFrame(bgra); }) <= 0) {
@@ -213,72 +346,10 @@ int main(int argc, char** argv)
                     refs[i].height, refs[i].rotation, int(std::count_if(refGiven[i].begin(), refGiven[i].end(), [](float v) { return !std::isnan(v); })),
                     frames, int(std::count_if(reference[i].begin(), reference[i].end(), [](float v) { return !std::isnan(v); })));
 
-    // Per class, and the regions holding both walls by the room beyond them.
-    struct Group {
-        std::string name;
-        int placements = 0;
-        Tally a, c;
-    };
-    std::vector<Group> groups;
-    const auto groupOf = [&](const std::string& name) -> Group& {
-        for (Group& g : groups)
-            if (g.name == name)
-                return g;
-        groups.push_back(Group{name, 0, {}, {}});
-        return groups.back();
-    };
-    for (int h = 0; h < HoldsCount; ++h)
-        groupOf(holdsName(Holds(h)));
-    groupOf("both walls, 3 mm or more beyond one");
-    groupOf("both walls, 4.5 mm or more beyond one");
-    for (size_t i = 0; i < places.size(); ++i) {
-        const Placed& p = places[i].placed;
-        std::vector<std::string> names{holdsName(p.holds)};
-        if (p.holds == Holds::BothWalls && std::max(p.topRoomMm, p.bottomRoomMm) >= 3.0)
-            names.push_back("both walls, 3 mm or more beyond one");
-        if (reachesFive(p))
-            names.push_back("both walls, 4.5 mm or more beyond one");
-        for (const std::string& n : names) {
-            Group& g = groupOf(n);
-            ++g.placements;
-            g.a.add(runs[i].ta);
-            g.c.add(runs[i].tc);
-        }
-    }
-    std::printf("\nper class (what the region holds): placements; frames; frames given; of the frames judged (both walls),"
-                " within 0.2/0.3/0.4 mm of the reference, further off, withheld and why\n");
-    for (const Group& g : groups) {
-        if (!g.placements)
-            continue;
-        std::printf("  %s: %d placements\n", g.name.c_str(), g.placements);
-        printTally("a", g.a);
-        printTally("c", g.c);
-    }
-
-    std::printf("\nrules: placements breaking each (a before any wall check, c now), and the first of c's\n");
-    for (const Rule& rule : rules()) {
-        int applies = 0, brokenA = 0, brokenC = 0;
-        std::vector<size_t> named;
-        for (size_t i = 0; i < places.size(); ++i) {
-            if (!rule.applies(places[i].placed))
-                continue;
-            ++applies;
-            brokenA += rule.broken(places[i].placed, runs[i].ta);
-            if (rule.broken(places[i].placed, runs[i].tc)) {
-                ++brokenC;
-                named.push_back(i);
-            }
-        }
-        std::printf("  %s: of %d, a %d, c %d\n", rule.what, applies, brokenA, brokenC);
-        for (size_t k = 0; k < named.size() && int(k) < o.failing; ++k) {
-            const Placement& p = places[named[k]];
-            const Tally& t = runs[named[k]].tc;
-            std::printf("      %-26s %-34s %s, top %+.2f bottom %+.2f mm: frames %d, diameter %d, imt %d, judged %d,"
-                        " within 0.3 %d, off %d, imt > 2 mm %d\n", p.family.c_str(), p.name().c_str(),
-                        holdsName(p.placed.holds), p.placed.topRoomMm, p.placed.bottomRoomMm, t.frames, t.diameters, t.imts,
-                        t.judged, t.within3, t.off, t.imtOver2);
-        }
-    }
+    std::vector<Row> rows;
+    for (size_t i = 0; i < places.size(); ++i)
+        rows.push_back(Row{places[i].family, places[i].name(), places[i].placed, runs[i].ta, runs[i].tc});
+    report(rows, o.failing);
 
     std::printf("\nnamed regions: class; a and c: frames with a diameter, far IMTs; judged, within 0.3 mm, off > 0.4 mm\n");
     for (size_t i = 0; i < places.size(); ++i) {
