@@ -15,7 +15,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -23,12 +25,9 @@ using namespace placement_sweep;
 
 namespace {
 
-// Every 30th frame: 15 of the clip's 450, over its beats (under the address sanitizer every 90th).
-#ifdef __SANITIZE_ADDRESS__
-constexpr int Every = 90;
-#else
+// Every 30th frame: 15 of the clip's 450, over its beats (a few seconds under the sanitizers too,
+// the placements spread over the cores).
 constexpr int Every = 30;
-#endif
 
 template <typename Work>
 void spread(int count, const Work& work)
