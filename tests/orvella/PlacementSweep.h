@@ -472,7 +472,7 @@ inline int nearestReference(const std::vector<RoiValues>& refs, const RoiValues&
     return best;
 }
 
-// The regions of the issue reports that drew these rules: no lumen, a far wall read too deep,
+// Regions drawn by hand on the clip that once misled the search: no lumen, a far wall read too deep,
 // IMTs without a far wall, fascia regions and the artery's left part.
 struct Named {
     const char* what;
