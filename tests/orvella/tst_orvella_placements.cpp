@@ -1,12 +1,12 @@
 // The carotid wall search wherever the region is drawn (PlacementSweep.h), on the real clip of the
 // test data: a few hundred placements (edges moved 4 px at a time, turns every 2 degrees, regions
-// slid off the artery, regions drawn by hand that once misled the search) on every 30th frame, each classed by what it
-// holds and held to the rules: nothing given without a lumen or without the far wall, diameters
-// within 0.4 mm of the reference on 99 % of the frames of a region holding both walls and within
-// 0.3 mm on 90 % where the region reaches 4.5 mm or more beyond a wall, no far IMT without a far
-// wall, no IMT above 2 mm, and whole walls kept where a fascia or the overlay's lines lie about
-// them. The whole sweep, 1 px at a time on every frame beside the search before any wall check, is
-// tests/bin/carotid_placement_sweep.
+// slid off the artery, regions drawn by hand that once misled the search) on every 30th frame, each
+// classed by what it holds and held to the rules: nothing given without a lumen or without the far
+// wall, diameters within 0.4 mm of the reference on 99 % of the frames of a region holding both
+// walls and within 0.3 mm on 90 % where the region reaches 4.5 mm or more beyond a wall, no far IMT
+// without a far wall, no IMT above 2 mm, and whole walls kept where a fascia or the overlay's lines
+// lie about them. The whole sweep, 1 px at a time on every frame beside the search before any wall
+// check, is tests/bin/carotid_placement_sweep.
 
 #include "CarotidWallDetection.h"
 #include "CodecRoundTrip.h"
