@@ -15,10 +15,12 @@
 // The reference of a frame is the diameter the wall search before any wall check (frozen, so that
 // the yardstick does not move with the search it judges) gives on a level region along the same
 // part of the artery with 1 mm of room beyond each wall where it comes nearest, as the described
-// region has; frames where it gives none, or one more
-// than 0.3 mm off the median of the 7 frames either side, are not judged.
-// Shared by the sweep's test (tst_orvella_placements, a few hundred placements on a few frames) and
-// its tool (carotid_placement_sweep, the whole sweep on every frame).
+// region has; frames where it gives none, or one more than 0.3 mm off the median of the 7 frames
+// either side, are not judged. Regions drawn by hand on the clip with walls known to be whole but
+// crossed by the overlay's lines are judged by what that search reads on the region itself.
+// Shared by the sweep's test (tst_orvella_placements, a few hundred placements on a few frames),
+// the phantom's (tst_orvella_phantom_placements) and the tool (carotid_placement_sweep, the whole
+// sweep on every frame).
 
 #include "OrvellaTypes.h"
 
