@@ -92,13 +92,11 @@ const FailingRow PlacementsFailingToday[] = {
      {"no lumen", "no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm", "no near wall: no diameter",
       "far IMT without a far wall"}},
     {Anatomy::EchoBelowBand, 0, true,
-     {"no lumen", "no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm", "far IMT without a far wall",
-      "IMT above 2 mm"}},
+     {"no lumen", "no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm", "far IMT without a far wall"}},
     {Anatomy::EchoBelowBand, 5, false,
      {"no far wall", "4.5 mm beyond: 0.3 mm", "no near wall: no diameter", "far IMT without a far wall"}},
     {Anatomy::EchoBelowBand, 5, true,
-     {"no lumen", "no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm", "far IMT without a far wall",
-      "IMT above 2 mm"}},
+     {"no lumen", "no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm", "far IMT without a far wall"}},
 };
 
 bool placementFailsToday(const ClipCase& clip, const char* rule)

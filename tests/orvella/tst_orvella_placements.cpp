@@ -58,7 +58,6 @@ const char* const FailingToday[] = {
     "both walls: 0.4 mm",
     "4.5 mm beyond: 0.3 mm",
     "far IMT without a far wall",
-    "IMT above 2 mm",
     "fascia, whole walls kept",
     "the artery's left part",
 };
