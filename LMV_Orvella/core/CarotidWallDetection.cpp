@@ -51,6 +51,8 @@ constexpr float EchoInFrontShare = 0.25f;
 // adventitia; an intima 9 dB under an adventitia, about 0.8).
 constexpr float LineEchoMm = 0.4f;
 constexpr float BandEchoShare = 0.9f;
+// The thickest intima-media a wall's two lines may enclose.
+constexpr float MaxImtMm = 2.f;
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
@@ -1236,6 +1238,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         out.lineMASlope = mMA;
         bool plausible = linesAlong;
         if (farWall && p.checkMinimumImt && out.imt < 0.15f)
+            plausible = false;
+        // No intima-media is two bands (2 mm) thick: lines further apart are a wall's face and an
+        // echo of the tissue beyond it, not its two interfaces.
+        if (farWall && out.imt > MaxImtMm)
             plausible = false;
         if (!farWall && p.checkAgainstFarWall
             && (double(out.imt) < 0.8 * farImt || double(out.imt) > 1.2 * farImt))

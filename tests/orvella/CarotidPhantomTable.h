@@ -20,6 +20,7 @@
 #include "BModePhantom.h"
 #include "CoreFrameResult.h"
 #include "OrvellaTypes.h"
+#include "PlacementSweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +49,12 @@ constexpr double Tolerance = 0.1; // mm, diameter and far IMT
 // ever found.
 // ThickWall: walls of 1.4 mm IMT, their regions' edges 0.9 to 1.2 mm beyond each MA line (inside the
 // adventitia or just past it), as thickWallClips() varies what lies there (see wallKindName()).
+// FasciaOverDarkLayer: as the real clip shows it, a whole near wall of two lines under a layer as
+// dark as the lumen 2.8 mm thick, then a bright fascia: a region whose top edge crosses the fascia
+// still holds the whole wall. EchoBelowBand: a far wall seen as one bright band 0.8 mm thick, dim
+// tissue below it and a tissue echo 2 mm below the band's face (placementClips()).
 enum class Anatomy { DoubleLine, DarkLayer, Vein, LumenEchoes, BrightFascia, ParallelEchoes, BrightBand,
-                     DoubleLineOverBand, ThickWall };
+                     DoubleLineOverBand, ThickWall, FasciaOverDarkLayer, EchoBelowBand };
 
 inline const char* anatomyName(Anatomy a)
 {
@@ -63,6 +68,8 @@ inline const char* anatomyName(Anatomy a)
     case Anatomy::BrightBand: return "one bright band";
     case Anatomy::DoubleLineOverBand: return "double line over a dark layer, far band";
     case Anatomy::ThickWall: return "thick walls";
+    case Anatomy::FasciaOverDarkLayer: return "a fascia over a dark layer over the near wall";
+    case Anatomy::EchoBelowBand: return "far band, a tissue echo 2 mm below";
     }
     return "";
 }
@@ -165,6 +172,8 @@ struct ClipCase {
     // the far LI (mm; 0: none), both at echoDb.
     double nearEchoMm = 0, farEchoMm = 0, echoDb = -20;
     int wallKind = 0; // ThickWall: what lies about the walls (wallKindName())
+    // Multiplicative speckle over the degradation: each pixel times 1 + this n (n normal; 0: none).
+    double speckle = 0;
 
     std::string name() const
     {
@@ -180,6 +189,8 @@ struct ClipCase {
                           obliqueEchoes == 1 ? "" : "es");
         std::snprintf(text, sizeof text, "%s%s, %g px/mm, tilt %g, far IMT %.2f, %s", anatomyName(anatomy), extra,
                       pxPerMm, tiltDeg, farImtMm, degradations(frames)[size_t(degraded)].name);
+        if (speckle > 0)
+            return text + std::string(", speckle x (1 + ") + std::to_string(speckle).substr(0, 3) + " n)";
         return text;
     }
 };
@@ -276,9 +287,42 @@ inline phantom::Params paramsOf(const ClipCase& c)
             p.nearFasciaGapMm = 1.5;
         }
         break;
+    case Anatomy::FasciaOverDarkLayer:
+        // A faint near intima, a dark media, a bright adventitia line 0.35 mm thick; beyond it a
+        // layer as dark as the lumen 2.8 mm thick, then a fascia 0.6 mm thick as bright as the
+        // adventitia nearly. Below the far wall plain tissue, its fascia out of every region.
+        p.nearImtMm = 0.6;
+        p.nearIntimaDb = -30.0;
+        p.adventitiaMm = 0.35;
+        p.nearGapDb = -46.0;
+        p.nearFasciaGapMm = 2.8;
+        p.fasciaDb = -4.0;
+        p.fasciaMm = 0.6;
+        p.farFasciaGapMm = 8.0;
+        break;
+    case Anatomy::EchoBelowBand:
+        // As DoubleLineOverBand, its far band's layers all as bright, 0.8 mm thick as the clip's;
+        // dim tissue below it (-34 dB, as all tissue here) and an echo 0.3 mm thick at -22 dB
+        // whose face lies 2 mm below the band's.
+        p.nearImtMm = 0.6;
+        p.farImtMm = 0.1;
+        p.nearIntimaDb = -30.0;
+        p.adventitiaMm = 0.7;
+        p.nearGapDb = -46.0;
+        p.nearFasciaGapMm = 1.5;
+        p.intimaDb = 0.0;
+        p.farMediaDb = 0.0;
+        p.farGapDb = -34.0;
+        p.farFasciaGapMm = 1.2;
+        p.fasciaDb = -22.0;
+        p.fasciaMm = 0.3;
+        p.tissueDb = -34.0;
+        break;
     }
     const Degraded degraded = degradations(c.frames)[size_t(c.degraded)];
     p.degradation = degraded.degradation;
+    if (c.speckle > 0)
+        p.degradation.speckle = c.speckle;
     if (degraded.overlays) {
         // The regions are 10 mm wide about the middle column: the depth scale's ticks end 2 px left
         // of them, the focus marker points at the far wall 2 px right of them, the text runs
@@ -576,6 +620,93 @@ inline void count(Tally& t, const FrameResult& r, const phantom::FrameTruth& tru
     } else {
         ++t.imtMissing;
     }
+}
+
+// What the real clip's placement sweep showed (PlacementSweep.h), on arteries with a known answer:
+// the near wall whole under a dark layer and a fascia, and the far wall one band with a tissue echo
+// 2 mm below its face; level and tilted 5 degrees, at the clip's 13.5 px/mm, clean and under
+// multiplicative speckle (each pixel times 1 + 0.5 n).
+inline std::vector<ClipCase> placementClips(int frames)
+{
+    std::vector<ClipCase> clips;
+    for (Anatomy anatomy : {Anatomy::FasciaOverDarkLayer, Anatomy::EchoBelowBand})
+        for (double tilt : {0.0, 5.0})
+            for (double speckle : {0.0, 0.5}) {
+                ClipCase c;
+                c.anatomy = anatomy;
+                c.pxPerMm = 13.5;
+                c.tiltDeg = tilt;
+                c.farImtMm = anatomy == Anatomy::EchoBelowBand ? 0.1 : 0.7;
+                c.frames = frames;
+                c.speckle = speckle;
+                clips.push_back(c);
+            }
+    return clips;
+}
+
+// A region of the phantom's placement sweep: turned with the walls, 10 mm wide about the middle
+// column, its edges `top` and `bottom` px across the walls (RegionAcross), classed by what it holds.
+struct PhantomPlacement {
+    std::string family, name;
+    RoiValues roi;
+    placement_sweep::Placed placed;
+};
+
+// The walls across (px from the point midway between the LIs on the middle column of the first
+// frame, positive downwards): each wall's outer line where it comes nearest the region's edge over
+// the clip, its LI where it lies on average.
+inline placement_sweep::WallRows wallsAcross(const phantom::BModePhantom& ph, int frames, RegionAcross& g)
+{
+    g = regionAcross(ph, RegionSpec{"", 0, 0, false, false}, frames);
+    placement_sweep::WallRows w{1e9, 0, 0, -1e9};
+    for (int f = 0; f < frames; ++f) {
+        const phantom::FrameTruth t = ph.truth(f);
+        w.nearOut = std::min(w.nearOut, across(t.nearAdventitiaOut, g.x, g.y0, g.cosTilt));
+        w.farOut = std::max(w.farOut, across(t.farAdventitiaOut, g.x, g.y0, g.cosTilt));
+        w.nearLI += across(t.nearLI, g.x, g.y0, g.cosTilt) / frames;
+        w.farLI += across(t.farLI, g.x, g.y0, g.cosTilt) / frames;
+    }
+    return w;
+}
+
+inline std::vector<PhantomPlacement> phantomPlacements(const phantom::BModePhantom& ph, const ClipCase& clip)
+{
+    RegionAcross g;
+    const placement_sweep::WallRows w = wallsAcross(ph, clip.frames, g);
+    const double ppm = clip.pxPerMm;
+    std::vector<PhantomPlacement> out;
+    const auto add = [&](const std::string& family, double top, double bottom) {
+        if (bottom - top < 30 || bottom - top > 400)
+            return;
+        const double mid = (top + bottom) / 2.0;
+        const double cx = g.x - mid * std::sin(g.tilt), cy = g.y0 + mid * g.cosTilt;
+        const double width = 10.0 * ppm, h = bottom - top;
+        char name[120];
+        std::snprintf(name, sizeof name, "top %+.2f bottom %+.2f mm", (w.nearOut - top) / ppm, (bottom - w.farOut) / ppm);
+        out.push_back(PhantomPlacement{family, name, RoiValues{cx - width / 2, cy - h / 2, width, h, ph.truth(0).tiltDeg},
+                                       placement_sweep::placeAlong(w, top, bottom, ppm)});
+    };
+    // Tops and bottoms from 1 to 5 mm beyond their wall, the other edge 2 mm beyond its own.
+    for (double mm = 1.0; mm <= 5.0 + 1e-9; mm += 0.5) {
+        add("tops", w.nearOut - mm * ppm, w.farOut + 2.0 * ppm);
+        add("bottoms", w.nearOut - 2.0 * ppm, w.farOut + mm * ppm);
+    }
+    // The top edge through the fascia over the dark layer.
+    if (clip.anatomy == Anatomy::FasciaOverDarkLayer) {
+        const phantom::FrameTruth t = ph.truth(0);
+        const double in = across(t.nearFasciaIn, g.x, g.y0, g.cosTilt), outer = across(t.nearFasciaOut, g.x, g.y0, g.cosTilt);
+        for (double share : {0.0, 0.25, 0.5, 0.75, 1.0})
+            add("fascia", in + share * (outer - in), w.farOut + 2.0 * ppm);
+    }
+    // Regions 7.4 and 4.4 mm tall slid across the artery 0.5 mm at a time, from tissue above it to
+    // tissue below.
+    for (double h : {100.0, 60.0}) {
+        char family[40];
+        std::snprintf(family, sizeof family, "slide %.0f px", h);
+        for (double top = w.nearOut - h - 1.0 * ppm; top <= w.farOut + 1.0 * ppm; top += 0.5 * ppm)
+            add(family, top, top + h);
+    }
+    return out;
 }
 
 } // namespace carotid_table
