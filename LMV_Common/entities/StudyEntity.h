@@ -9,6 +9,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+#include <vector>
+
 class Institute;
 class LMVPluginInterface;
 class Patient;
@@ -103,6 +106,30 @@ public:
     // before it logs out or quits). documentDuplicated() follows, unless it returns false
     // (lastError says why; nothing was started).
     Q_INVOKABLE bool duplicateDocInBackground(QObject *object, int docId);
+    // The study's rows a document save made on a worker stores with the document, in the save's own
+    // transaction: the row's last modifier and modification date (only those: the rest of the row
+    // is not the save's to write, and another object of the study may change it meanwhile) and
+    // the rows of its media files (a recording's new file among them). Made on the study's
+    // thread of copies, written on any thread (writeRows), taken back on the study's thread once
+    // committed (takeRows).
+    struct LMV_COMMON_EXPORT RowsWrite
+    {
+        RowsWrite();
+        ~RowsWrite();
+        RowsWrite(const RowsWrite &) = delete;
+        RowsWrite &operator=(const RowsWrite &) = delete;
+        int studyId = -1;
+        int lastModifierId = -1;
+        QDateTime modificationDate;
+        std::vector<std::unique_ptr<StudyFile>> files; // copies of the file objects' rows
+        QList<QPointer<StudyFile>> originals;         // the file objects, in the same order
+    };
+    // Null when the study has no row yet, or documents taken out of it wait for a save of the
+    // study (both are for save() to store first).
+    std::unique_ptr<RowsWrite> rowsWrite();
+    // In the transaction open on the calling thread; false with why in words.
+    static bool writeRows(RowsWrite &rows, QString *reason);
+    void takeRows(const RowsWrite &rows);
     // A duplication of this study's documents is under way.
     bool duplicating() const { return m_duplicating > 0; }
     Q_INVOKABLE bool removeDocument(StudyDocument *document);
