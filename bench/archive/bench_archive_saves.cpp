@@ -146,7 +146,8 @@ double windowWriteDuringWorkerCommitMs(int creator, bool *stored)
 {
     *stored = false;
     std::unique_ptr<StudyEntity> study(makeBenchStudy(0, 1024, -1, -1, creator));
-    Patient *patient = study ? study->patient() : nullptr;
+    Patient row;
+    Patient *patient = study && row.load(FakeArchive::addPatient("P2", "Anna", "Rossi")) ? &row : nullptr;
     if (!patient)
         return -1;
     auto *doc = new FakeDocument(nullptr, -1, -1, creator);
@@ -220,6 +221,8 @@ bool longestTurnUntil(const bool &done, double *longest)
         turn.start();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         *longest = std::max(*longest, turn.nsecsElapsed() / 1e6);
+        if (qEnvironmentVariableIsSet("LMV_BENCH_TURNS") && turn.nsecsElapsed() > 20000000)
+            std::fprintf(stderr, "turn at %lld ms: %.1f ms\n", all.elapsed(), turn.nsecsElapsed() / 1e6);
     }
     return done;
 }
@@ -264,7 +267,8 @@ QStringList benchLockHeldWindowWrites(int creator)
             missed << QStringLiteral("duplicate_lock_held_outcome_ms (the reason names no other program)");
     }
     {
-        Patient *patient = study->patient();
+        Patient row;
+        Patient *patient = row.load(FakeArchive::addPatient("P3", "Anna", "Rossi")) ? &row : nullptr;
         QProcess holder;
         startHolder(holder);
         QElapsedTimer write;
