@@ -578,6 +578,8 @@ bool StudyEntity::save(bool preserveDates)
     for (StudyFile *file : fileList()) {
         if (!ok)
             break;
+        if (m_filesBeingStored.contains(file))
+            continue; // a document save under way stores it with the document
         ok = file->save(preserveDates);
         if (!ok)
             setLastError(file->lastError());
@@ -650,6 +652,10 @@ std::unique_ptr<StudyEntity::RowsWrite> StudyEntity::rowsWrite()
     rows->studyId = id();
     rows->lastModifierId = guards::loggedUserId();
     for (StudyFile *file : fileList()) {
+        if (m_filesBeingStored.contains(file))
+            continue; // another save under way stores it
+        if (file->id() == -1)
+            m_filesBeingStored << file;
         auto copy = std::make_unique<StudyFile>();
         copy->setId(file->id());
         copy->setIdLmv(file->idLmv());
@@ -691,9 +697,12 @@ bool StudyEntity::writeRows(RowsWrite &rows, QString *reason)
     return true;
 }
 
-void StudyEntity::takeRows(const RowsWrite &rows)
+void StudyEntity::takeRows(const RowsWrite &rows, bool committed)
 {
-    if (rows.studyId != id())
+    for (const auto &file : rows.originals)
+        m_filesBeingStored.removeAll(file);
+    m_filesBeingStored.removeAll(nullptr);
+    if (!committed || rows.studyId != id())
         return;
     if (m_lastModifierId != rows.lastModifierId) {
         m_lastModifierId = rows.lastModifierId;

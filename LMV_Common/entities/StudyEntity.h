@@ -129,7 +129,9 @@ public:
     std::unique_ptr<RowsWrite> rowsWrite();
     // In the transaction open on the calling thread; false with why in words.
     static bool writeRows(RowsWrite &rows, QString *reason);
-    void takeRows(const RowsWrite &rows);
+    // The save has ended: what it stored is taken when it was committed. Until then the new files
+    // it stores are left out of this study's own saves (they would be stored twice).
+    void takeRows(const RowsWrite &rows, bool committed);
     // A duplication of this study's documents is under way.
     bool duplicating() const { return m_duplicating > 0; }
     Q_INVOKABLE bool removeDocument(StudyDocument *document);
@@ -230,6 +232,8 @@ private:
     // Stored documents taken out with removeDocument; their rows, links and data files go at
     // the next save.
     QList<int> m_removedDocumentIds;
+    // New files a document save on a worker is storing (RowsWrite).
+    QList<QPointer<StudyFile>> m_filesBeingStored;
     int m_duplicating = 0;
 };
 

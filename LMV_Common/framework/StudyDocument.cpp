@@ -847,6 +847,13 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
         return saveAtOnce();
     if (!prepareSave())
         return false;
+    auto job = std::make_shared<BackgroundSave>();
+    job->rows = storedCopy();
+    if (!job->rows) {
+        // A class whose values cannot be copied is written here, as save() writes it.
+        qWarning() << "StudyDocument: the values of" << metaObject()->className() << "cannot be copied; saved at once";
+        return saveAtOnce();
+    }
     std::unique_ptr<StudyEntity::RowsWrite> study;
     if (withStudy) {
         study = m_study->rowsWrite();
@@ -861,13 +868,6 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
         }
     }
 
-    auto job = std::make_shared<BackgroundSave>();
-    job->rows = storedCopy();
-    if (!job->rows) {
-        // A class whose values cannot be copied is written here, as save() writes it.
-        qWarning() << "StudyDocument: the values of" << metaObject()->className() << "cannot be copied; saved at once";
-        return saveAtOnce();
-    }
     // The copy the worker writes (it reads nothing else), and then the rows are written of: with
     // the row's own columns as this document holds them now.
     StudyDocument &rows = *job->rows;
@@ -1028,8 +1028,8 @@ void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &
             document->takeRowFrom(*job->rows);
         document->setLastError(reason);
     }
-    if (job->committed && job->study && job->studyObject)
-        job->studyObject->takeRows(*job->study);
+    if (job->study && job->studyObject)
+        job->studyObject->takeRows(*job->study, job->committed);
     job->rows.reset(); // on this thread, which made it
     job->study.reset();
     if (job->ended)

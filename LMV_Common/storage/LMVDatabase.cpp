@@ -58,6 +58,9 @@ thread_local QString t_commitError;
 // window is held meanwhile, so it is refused soon, naming the other program, and what was typed
 // stays for another try. A write of this program's own (a worker's commit) is waited for.
 constexpr int kWindowLockWaitMs = 150;
+// How long a commit made on the window waits for readers: this program's own (a list counting its
+// rows on a worker) end within moments; another program reading the archive for longer is said.
+constexpr int kWindowCommitWaitMs = 1000;
 
 // The threads of this program that write take turns in the order they asked: SQLite's own wait
 // polls, and a thread that writes again and again would keep taking the lock from one that waits.
@@ -550,7 +553,7 @@ bool beginTransaction(int queueWaitMs, bool *queued)
             t_transactionError = QObject::tr("the archive stayed busy with other saves of this program");
         }
         if (queued)
-            *queued = queue == WriterQueue::Outcome::OwnWriters;
+            *queued = true;
         return false;
     }
     // Begun immediate: the write lock is taken here. A deferred transaction that reads before it
@@ -621,14 +624,14 @@ bool commit()
     t_commitError.clear();
     // The commit waits for readers of other connections (readers of this program finish their
     // statements within a turn: what keeps it waiting longer is another program reading the
-    // archive); the window waits for them only briefly. A failed commit leaves the transaction
+    // archive); the window waits for them a second at most. A failed commit leaves the transaction
     // open for the caller's rollback. Run as a statement: the driver's own commit keeps SQLite's
     // words but not its code, by which a busy archive is told.
     const bool window = onGuiThread();
     QSqlError error;
     bool busy = false;
     // A commit of a transaction not begun by transaction() is not taken again.
-    const int wait = !t_inTransaction ? 0 : window ? kWindowLockWaitMs : busyTimeoutMs.load();
+    const int wait = !t_inTransaction ? 0 : window ? std::min(kWindowCommitWaitMs, busyTimeoutMs.load()) : busyTimeoutMs.load();
     if (runLockingStatement(connection, QStringLiteral("COMMIT"), wait, waited, t_inTransaction, &error, &busy)) {
         if (t_inTransaction) {
             t_inTransaction = false;

@@ -212,6 +212,10 @@ private slots:
         QVERIFY(saver.save(doc, {}));
         QCOMPARE(countRows("files", "study_id = ?", {study->id()}), files);
         QCOMPARE(recording->id(), -1);
+        // A save of the study made meanwhile leaves the new file to the document's save: it is
+        // stored once.
+        QVERIFY2(study->save(), qPrintable(study->lastError()));
+        QCOMPARE(countRows("files", "study_id = ?", {study->id()}), files);
         StudyEntity other;
         QVERIFY(other.load(study->id()));
         other.setNotes("changed meanwhile");
@@ -231,6 +235,7 @@ private slots:
             QVERIFY2(ended.at(1).at(1).toBool(), qPrintable(ended.at(1).at(2).toString()));
         }
         QVERIFY(recording->id() != -1);
+        QCOMPARE(countRows("files", "study_id = ?", {study->id()}), files + 1);
         QCOMPARE(recording->study_id(), study->id());
         QCOMPARE(FakeArchive::value("SELECT study_id FROM files WHERE id = ?", {recording->id()}).toInt(), study->id());
         QCOMPARE(countRows("documents_files", "document_id = ? AND file_id = ?", {doc->id(), recording->id()}), 1);
