@@ -256,8 +256,8 @@ QStringList benchLockHeldWindowWrites(int creator)
         ok = ok && rowStudy.duplicateDocInBackground(&module, documentId);
         double longest = all.nsecsElapsed() / 1e6;
         ok = ok && longestTurnUntil(ended, &longest);
-        holder.waitForFinished(kHoldMs + 10000);
         const double outcomeMs = all.nsecsElapsed() / 1e6;
+        holder.waitForFinished(kHoldMs + 10000);
         bench::figure("duplicate_lock_held_window_turn_ms", ok ? longest : -1, 1, "ms (target < %.0f)", kLockTargetMs);
         bench::figure("duplicate_lock_held_outcome_ms", ok ? outcomeMs : -1, 0, stored ? "ms (stored)" : "ms (refused: %s)",
                       qPrintable(reason));
