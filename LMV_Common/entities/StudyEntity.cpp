@@ -710,20 +710,24 @@ void StudyEntity::takeRows(const RowsWrite &rows, bool committed)
         emit lastModifierIdChanged();
         emit lastModifierChanged();
     }
-    set_modification_date(rows.modificationDate);
+    // A save of the study made on the window while the worker wrote may have come after it.
+    if (!modification_date().isValid() || rows.modificationDate > modification_date())
+        set_modification_date(rows.modificationDate);
     for (int i = 0; i < rows.originals.size(); ++i) {
         StudyFile *file = rows.originals.at(i);
         const StudyFile &stored = *rows.files.at(size_t(i));
         if (!file)
             continue;
-        if (file->id() != stored.id())
+        if (file->id() == -1) {
             file->setId(stored.id());
+            file->set_creation_date(stored.creation_date());
+        }
         if (file->study_id() != stored.study_id())
             file->setStudyId(stored.study_id());
         if (file->idLmv() != stored.idLmv())
             file->setIdLmv(stored.idLmv());
-        file->set_creation_date(stored.creation_date());
-        file->set_modification_date(stored.modification_date());
+        if (!file->modification_date().isValid() || stored.modification_date() > file->modification_date())
+            file->set_modification_date(stored.modification_date());
     }
 }
 
