@@ -100,10 +100,10 @@ public:
     Q_INVOKABLE StudyDocument *getDocumentFromId(int doc_id);
     Q_INVOKABLE void addDocument(StudyDocument *document);
     Q_INVOKABLE bool duplicateDoc(QObject *object, int docId);
-    // Duplicates as duplicateDoc does without holding the window for the document's data: the
-    // source's data file is read and the copy's written on workers, and the copy's rows and tags
-    // are stored in one short turn, as a screen's save is (DocumentSaver: the program waits for it
-    // before it logs out or quits). documentDuplicated() follows, unless it returns false
+    // Duplicates as duplicateDoc does without holding the window: the source's data file is read
+    // and the copy's written on workers, and the copy's rows and tags are committed by the worker,
+    // as a screen's save is (DocumentSaver: the program waits for it before it logs out or quits).
+    // Only the copy's rows are written: the study's row stays as it is. documentDuplicated() follows, unless it returns false
     // (lastError says why; nothing was started).
     Q_INVOKABLE bool duplicateDocInBackground(QObject *object, int docId);
     // The study's rows a document save made on a worker stores with the document, in the save's own
