@@ -240,8 +240,9 @@ private slots:
         QCOMPARE(FakeArchive::value("SELECT study_id FROM files WHERE id = ?", {recording->id()}).toInt(), study->id());
         QCOMPARE(countRows("documents_files", "document_id = ? AND file_id = ?", {doc->id(), recording->id()}), 1);
         const QVariant modifiedNow = FakeArchive::value("SELECT modification_date FROM studies WHERE id = ?", {study->id()});
+        // Changed by the save (the other object's note may have come after it and be the last).
         QVERIFY(modifiedNow != modified);
-        QCOMPARE(study->modification_date(), LMVModel::utcFromColumn(modifiedNow));
+        QVERIFY(study->modification_date() > LMVModel::utcFromColumn(modified));
         QVERIFY(study->remove());
     }
 
