@@ -4,6 +4,7 @@
 #include "LMVStream.h"
 #include "PermissionHook.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QMetaProperty>
@@ -12,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 namespace {
 const char *kSelectIds = "SELECT %1.id_lmv FROM %1";
@@ -152,7 +154,30 @@ void LMVModel::fillFromRow(QSqlQuery &query, int id)
 bool LMVModel::save(bool preserveDates)
 {
     clearLastError();
-    return m_id == -1 ? insert(preserveDates) : update(preserveDates);
+    // On the window a row stored by itself is a transaction of its own: the window waits only
+    // briefly for another program holding the archive (not SQLite's whole wait for a statement),
+    // and is told that program is why.
+    const QCoreApplication *app = QCoreApplication::instance();
+    const bool window = app && QThread::currentThread() == app->thread();
+    if (!window || storage::inTransaction())
+        return m_id == -1 ? insert(preserveDates) : update(preserveDates);
+    const int previousId = m_id;
+    if (!storage::transaction()) {
+        setLastError(archiveWriteReason(storage::transactionError()));
+        return false; // nothing was written
+    }
+    if (!(m_id == -1 ? insert(preserveDates) : update(preserveDates))) {
+        storage::rollback();
+        return false;
+    }
+    if (!storage::commit()) {
+        setLastError(archiveWriteReason(storage::commitError()));
+        storage::rollback();
+        if (previousId == -1 && m_id != -1)
+            setId(-1); // the row went with the rollback
+        return false;
+    }
+    return true;
 }
 
 QString LMVModel::notAllowedReason()

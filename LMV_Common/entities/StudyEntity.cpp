@@ -581,6 +581,8 @@ bool StudyEntity::save(bool preserveDates)
     for (StudyFile *file : fileList()) {
         if (!ok)
             break;
+        if (m_filesBeingStored.contains(file))
+            continue; // a document save under way stores it with the document
         ok = file->save(preserveDates);
         if (!ok)
             setLastError(file->lastError());
@@ -640,6 +642,96 @@ bool StudyEntity::save(bool preserveDates)
     for (const QString &marker : qAsConst(removalMarkers))
         QFile::remove(marker);
     return true;
+}
+
+StudyEntity::RowsWrite::RowsWrite() = default;
+StudyEntity::RowsWrite::~RowsWrite() = default;
+
+std::unique_ptr<StudyEntity::RowsWrite> StudyEntity::rowsWrite()
+{
+    if (id() == -1 || !m_removedDocumentIds.isEmpty())
+        return nullptr;
+    auto rows = std::make_unique<RowsWrite>();
+    rows->studyId = id();
+    rows->lastModifierId = guards::loggedUserId();
+    for (StudyFile *file : fileList()) {
+        if (m_filesBeingStored.contains(file))
+            continue; // another save under way stores it
+        if (file->id() == -1)
+            m_filesBeingStored << file;
+        auto copy = std::make_unique<StudyFile>();
+        copy->setId(file->id());
+        copy->setIdLmv(file->idLmv());
+        copy->set_creation_date(file->creation_date());
+        copy->set_modification_date(file->modification_date());
+        copy->m_studyId = id();
+        copy->m_namePrefix = file->m_namePrefix;
+        copy->m_ext = file->m_ext;
+        rows->files.push_back(std::move(copy));
+        rows->originals << file;
+    }
+    return rows;
+}
+
+bool StudyEntity::writeRows(RowsWrite &rows, QString *reason)
+{
+    rows.modificationDate = QDateTime::currentDateTimeUtc();
+    QSqlQuery query(storage::db());
+    query.prepare(QStringLiteral("UPDATE studies SET last_modifier_id = :last_modifier_id, "
+                                 "modification_date = :modification_date WHERE id = :id"));
+    query.bindValue(QStringLiteral(":last_modifier_id"), idOrNull(rows.lastModifierId));
+    query.bindValue(QStringLiteral(":modification_date"), rows.modificationDate);
+    query.bindValue(QStringLiteral(":id"), rows.studyId);
+    if (!query.exec()) {
+        storage::queryFailed(QStringLiteral("StudyEntity::writeRows"), query);
+        *reason = archiveWriteReason(query);
+        return false;
+    }
+    if (query.numRowsAffected() < 1) {
+        *reason = goneReason();
+        return false;
+    }
+    for (const auto &file : rows.files) {
+        if (!file->save(false)) {
+            *reason = file->lastError().isEmpty() ? archiveWriteReason(QString()) : file->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+void StudyEntity::takeRows(const RowsWrite &rows, bool committed)
+{
+    for (const auto &file : rows.originals)
+        m_filesBeingStored.removeAll(file);
+    m_filesBeingStored.removeAll(nullptr);
+    if (!committed || rows.studyId != id())
+        return;
+    if (m_lastModifierId != rows.lastModifierId) {
+        m_lastModifierId = rows.lastModifierId;
+        delete m_lastModifier.data();
+        emit lastModifierIdChanged();
+        emit lastModifierChanged();
+    }
+    // A save of the study made on the window while the worker wrote may have come after it.
+    if (!modification_date().isValid() || rows.modificationDate > modification_date())
+        set_modification_date(rows.modificationDate);
+    for (int i = 0; i < rows.originals.size(); ++i) {
+        StudyFile *file = rows.originals.at(i);
+        const StudyFile &stored = *rows.files.at(size_t(i));
+        if (!file)
+            continue;
+        if (file->id() == -1) {
+            file->setId(stored.id());
+            file->set_creation_date(stored.creation_date());
+        }
+        if (file->study_id() != stored.study_id())
+            file->setStudyId(stored.study_id());
+        if (file->idLmv() != stored.idLmv())
+            file->setIdLmv(stored.idLmv());
+        if (!file->modification_date().isValid() || stored.modification_date() > file->modification_date())
+            file->set_modification_date(stored.modification_date());
+    }
 }
 
 // Deletes stored documents of this study with their tag links, file links and previews, inside the
@@ -940,8 +1032,10 @@ bool StudyEntity::duplicateDocInBackground(QObject *object, int docId)
             return;
         }
         // Documents taken out of the study earlier go first, by a save of their own, as for a
-        // duplication made at once; then the study's row, and the copy by a save of its own.
-        if (!save(false)) {
+        // duplication made at once. Then only the copy's rows are written, on the worker: the
+        // study's row is not the copy's to write (written as this object held it when the copy
+        // began, it would take back a change stored meanwhile through another object).
+        if (!m_removedDocumentIds.isEmpty() && !save(false)) {
             endDuplication(docId, -1, false, lastError());
             return;
         }
@@ -973,7 +1067,7 @@ bool StudyEntity::duplicateDocInBackground(QObject *object, int docId)
             }
             endDuplication(docId, copyId, ok, reason);
         });
-        saver->save(made, tagIds);
+        saver->saveCopy(made, tagIds);
     });
     return true;
 }

@@ -9,6 +9,9 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+#include <vector>
+
 class Institute;
 class LMVPluginInterface;
 class Patient;
@@ -97,12 +100,38 @@ public:
     Q_INVOKABLE StudyDocument *getDocumentFromId(int doc_id);
     Q_INVOKABLE void addDocument(StudyDocument *document);
     Q_INVOKABLE bool duplicateDoc(QObject *object, int docId);
-    // Duplicates as duplicateDoc does without holding the window for the document's data: the
-    // source's data file is read and the copy's written on workers, and the copy's rows and tags
-    // are stored in one short turn, as a screen's save is (DocumentSaver: the program waits for it
-    // before it logs out or quits). documentDuplicated() follows, unless it returns false
+    // Duplicates as duplicateDoc does without holding the window: the source's data file is read
+    // and the copy's written on workers, and the copy's rows and tags are committed by the worker,
+    // as a screen's save is (DocumentSaver: the program waits for it before it logs out or quits).
+    // Only the copy's rows are written: the study's row stays as it is. documentDuplicated() follows, unless it returns false
     // (lastError says why; nothing was started).
     Q_INVOKABLE bool duplicateDocInBackground(QObject *object, int docId);
+    // The study's rows a document save made on a worker stores with the document, in the save's own
+    // transaction: the row's last modifier and modification date (only those: the rest of the row
+    // is not the save's to write, and another object of the study may change it meanwhile) and
+    // the rows of its media files (a recording's new file among them). Made on the study's
+    // thread of copies, written on any thread (writeRows), taken back on the study's thread once
+    // committed (takeRows).
+    struct LMV_COMMON_EXPORT RowsWrite
+    {
+        RowsWrite();
+        ~RowsWrite();
+        RowsWrite(const RowsWrite &) = delete;
+        RowsWrite &operator=(const RowsWrite &) = delete;
+        int studyId = -1;
+        int lastModifierId = -1;
+        QDateTime modificationDate;
+        std::vector<std::unique_ptr<StudyFile>> files; // copies of the file objects' rows
+        QList<QPointer<StudyFile>> originals;         // the file objects, in the same order
+    };
+    // Null when the study has no row yet, or documents taken out of it wait for a save of the
+    // study (both are for save() to store first).
+    std::unique_ptr<RowsWrite> rowsWrite();
+    // In the transaction open on the calling thread; false with why in words.
+    static bool writeRows(RowsWrite &rows, QString *reason);
+    // The save has ended: what it stored is taken when it was committed. Until then the new files
+    // it stores are left out of this study's own saves (they would be stored twice).
+    void takeRows(const RowsWrite &rows, bool committed);
     // A duplication of this study's documents is under way.
     bool duplicating() const { return m_duplicating > 0; }
     Q_INVOKABLE bool removeDocument(StudyDocument *document);
@@ -203,6 +232,8 @@ private:
     // Stored documents taken out with removeDocument; their rows, links and data files go at
     // the next save.
     QList<int> m_removedDocumentIds;
+    // New files a document save on a worker is storing (RowsWrite).
+    QList<QPointer<StudyFile>> m_filesBeingStored;
     int m_duplicating = 0;
     // Each copy under way: the document it copies, and its place among the program's work.
     QList<QPair<int, quint64>> m_duplicationWork;

@@ -55,7 +55,17 @@ QString DocumentSaver::describe(StudyDocument *document)
     return about.isEmpty() ? text : text + QStringLiteral(" (") + about.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-bool DocumentSaver::save(QObject *object, const QVariantList &tagIds)
+bool DocumentSaver::save(QObject *document, const QVariantList &tagIds)
+{
+    return start(document, tagIds, true);
+}
+
+bool DocumentSaver::saveCopy(QObject *document, const QVariantList &tagIds)
+{
+    return start(document, tagIds, false);
+}
+
+bool DocumentSaver::start(QObject *object, const QVariantList &tagIds, bool withStudy)
 {
     if (m_saving)
         return false;
@@ -99,7 +109,8 @@ bool DocumentSaver::save(QObject *object, const QVariantList &tagIds)
         endLater(StudyDocument::tr("There is no document to save."));
         return true;
     }
-    if (!document->saveInBackground(tagIds, progress, ended))
+    if (!document->saveInBackground(tagIds, progress, ended,
+                                    withStudy ? StudyDocument::StudyRows::Store : StudyDocument::StudyRows::Leave))
         endLater(document->lastError());
     return true;
 }

@@ -34,7 +34,12 @@ public:
     // Starts the save; ended(document, ok, reason) always follows, after the call has returned,
     // unless it returns false (a save of this saver is under way: nothing was done). A save that
     // fails stores nothing, and `reason` says why in the store's words.
+    // The study's rows the save stores first (its last modifier, a recording's new file) are
+    // written by the worker with the document's.
     Q_INVOKABLE bool save(QObject *document, const QVariantList &tagIds);
+    // save() for a copy of another document of its study (Duplicate): only the copy's own rows are
+    // written, the study's row stays as it is.
+    bool saveCopy(QObject *document, const QVariantList &tagIds);
 
     // A document in words, for the messages about its save.
     static QString describe(StudyDocument *document);
@@ -45,6 +50,7 @@ signals:
     void ended(QObject *document, bool ok, const QString &reason);
 
 private:
+    bool start(QObject *document, const QVariantList &tagIds, bool withStudy);
     // The screen holding this saver is on a window (a saver in no item counts as shown).
     bool shown() const;
     void setProgress(double progress);

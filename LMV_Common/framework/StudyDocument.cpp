@@ -707,8 +707,13 @@ struct StudyDocument::BackgroundSave
     // writes its data file, then the rows are written of it here.
     std::unique_ptr<StudyDocument> rows;
     QString preview;
-    QList<int> fileIds;
+    // The document's file links in order: a stored file's id, or (-1, i) the i-th file of
+    // `study`, stored with it.
+    QList<QPair<int, int>> fileLinks;
     QVariantList tags;
+    // The study's rows written with the document's, and the study they are taken back into.
+    std::unique_ptr<StudyEntity::RowsWrite> study;
+    QPointer<StudyEntity> studyObject;
     int studyId = -1;
     int documentId = -1;
     bool ok = false;        // the worker's outcome, read here once it has handed the job back
@@ -821,26 +826,48 @@ std::unique_ptr<StudyDocument> StudyDocument::storedCopy() const
 }
 
 bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<void(double)> progress,
-                                     std::function<void(bool, const QString &)> ended)
+                                     std::function<void(bool, const QString &)> ended, StudyRows studyRows)
 {
     auto finishLater = [this, ended](bool ok) {
         const QString reason = ok ? QString() : lastError();
         QMetaObject::invokeMethod(qApp, [ended, ok, reason]() { ended(ok, reason); }, Qt::QueuedConnection);
         return true;
     };
+    const bool withStudy = studyRows == StudyRows::Store && m_study;
+    // The study first, then the document, both here.
+    auto saveAtOnce = [&]() {
+        if (withStudy && !m_study->save(false)) {
+            setLastError(m_study->lastError().isEmpty() ? tr("The study could not be saved.") : m_study->lastError());
+            return finishLater(false);
+        }
+        return finishLater(saveWithTags(tagIds));
+    };
     // Inside a caller's transaction the caller commits: the save is made at once.
     if (storage::inTransaction() && !m_backgroundSave)
-        return finishLater(saveWithTags(tagIds));
+        return saveAtOnce();
     if (!prepareSave())
         return false;
-
     auto job = std::make_shared<BackgroundSave>();
     job->rows = storedCopy();
     if (!job->rows) {
         // A class whose values cannot be copied is written here, as save() writes it.
         qWarning() << "StudyDocument: the values of" << metaObject()->className() << "cannot be copied; saved at once";
-        return finishLater(saveWithTags(tagIds));
+        return saveAtOnce();
     }
+    std::unique_ptr<StudyEntity::RowsWrite> study;
+    if (withStudy) {
+        study = m_study->rowsWrite();
+        if (!study) {
+            // Documents taken out of the study wait for its save, which removes their data files
+            // once committed: that save is made here first, as before any save of the study.
+            if (!m_study->save(false)) {
+                setLastError(m_study->lastError().isEmpty() ? tr("The study could not be saved.") : m_study->lastError());
+                return false;
+            }
+            study = m_study->rowsWrite();
+        }
+    }
+
     // The copy the worker writes (it reads nothing else), and then the rows are written of: with
     // the row's own columns as this document holds them now.
     StudyDocument &rows = *job->rows;
@@ -852,7 +879,16 @@ bool StudyDocument::saveInBackground(const QVariantList &tagIds, std::function<v
     rows.m_creationDate = m_creationDate;
     rows.m_modificationDate = m_modificationDate;
     job->preview = getPreview();
-    job->fileIds = storedFileIds();
+    for (StudyFile *file : fileList()) {
+        const int inStudy = file->id() == -1 && study ? study->originals.indexOf(file) : -1;
+        if (file->id() == -1 && inStudy < 0) {
+            qWarning() << "StudyDocument::save(): file not stored, no link made" << file->computePath();
+            continue;
+        }
+        job->fileLinks << qMakePair(file->id(), inStudy);
+    }
+    job->study = std::move(study);
+    job->studyObject = m_study;
     job->tags = tagIds;
     job->studyId = m_studyId;
     job->documentId = m_id;
@@ -919,7 +955,15 @@ bool StudyDocument::commitBackgroundSave(BackgroundSave &job)
     };
     if (!begun)
         return fail(archiveWriteReason(storage::transactionError()));
-    if (!rows.writeRows(false, job.preview, job.fileIds, &job.tags))
+    if (job.study) {
+        QString why;
+        if (!StudyEntity::writeRows(*job.study, &why))
+            return fail(why);
+    }
+    QList<int> fileIds;
+    for (const auto &link : qAsConst(job.fileLinks))
+        fileIds << (link.second < 0 ? link.first : job.study->files.at(size_t(link.second))->id());
+    if (!rows.writeRows(false, job.preview, fileIds, &job.tags))
         return fail(QString());
 
     const bool replaces = w.previousId != -1;
@@ -984,7 +1028,10 @@ void StudyDocument::finishBackgroundSave(const std::shared_ptr<BackgroundSave> &
             document->takeRowFrom(*job->rows);
         document->setLastError(reason);
     }
+    if (job->study && job->studyObject)
+        job->studyObject->takeRows(*job->study, job->committed);
     job->rows.reset(); // on this thread, which made it
+    job->study.reset();
     if (job->ended)
         job->ended(ok, reason);
 }

@@ -62,8 +62,14 @@ public:
     // lastError(), when the save could not begin (nothing follows). Until it ends, save() of this
     // document is refused (savingReason()), and so is deleting it or its study; a program that
     // quits meanwhile waits for the file and commits the rows before it ends.
+    // With StudyRows::Store the study's rows a screen's Save stores first (its last modifier and
+    // modification date, its media files' rows: a recording's new file) are written by the worker
+    // in the same transaction (StudyEntity::RowsWrite); a copy of another document (Duplicate)
+    // leaves the study's rows as they are.
+    enum class StudyRows { Store, Leave };
     bool saveInBackground(const QVariantList &tagIds, std::function<void(double)> progress,
-                          std::function<void(bool ok, const QString &reason)> ended);
+                          std::function<void(bool ok, const QString &reason)> ended,
+                          StudyRows studyRows = StudyRows::Store);
     bool savingInBackground() const { return m_backgroundSave; }
     static QString savingReason();
     // Whether a saveInBackground into this study (of this stored document, when given) is under

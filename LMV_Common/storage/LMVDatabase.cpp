@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QThreadStorage>
 #include <QWaitCondition>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 
@@ -53,33 +54,66 @@ thread_local QString t_transactionError;
 // Why the calling thread's last commit() failed.
 thread_local QString t_commitError;
 
+// How long a write made on the window waits for another program that holds the archive: the
+// window is held meanwhile, so it is refused soon, naming the other program, and what was typed
+// stays for another try. A write of this program's own (a worker's commit) is waited for.
+constexpr int kWindowLockWaitMs = 150;
+// How long a commit made on the window waits for readers: this program's own (a list counting its
+// rows on a worker) end within moments; another program reading the archive for longer is said.
+constexpr int kWindowCommitWaitMs = 1000;
+
 // The threads of this program that write take turns in the order they asked: SQLite's own wait
 // polls, and a thread that writes again and again would keep taking the lock from one that waits.
-// Other programs on the archive are still waited for by SQLite's busy timeout.
+// Other programs on the archive are waited for by the holder, which says so meanwhile
+// (setBlockedByOther), so that those queued behind it know whom they wait for.
 class WriterQueue
 {
 public:
-    bool acquire(int timeoutMs)
+    enum class Outcome { Acquired, OwnWriters, OtherProgram };
+
+    // `otherProgramWaitMs`: give up once the holder has been waiting for another program and this
+    // long has passed (negative: wait the whole timeout whoever holds it up).
+    Outcome acquire(int timeoutMs, int otherProgramWaitMs = -1)
     {
         QMutexLocker lock(&m_mutex);
         const quint64 ticket = ++m_tickets;
         m_waiting.append(ticket);
+        QElapsedTimer waited;
+        waited.start();
         QDeadlineTimer deadline(timeoutMs);
+        bool sawOther = false;
         while (m_writing || m_waiting.first() != ticket) {
-            if (!m_changed.wait(&m_mutex, deadline)) {
+            sawOther = sawOther || m_blockedByOther;
+            const bool giveUpForOther = otherProgramWaitMs >= 0 && m_blockedByOther
+                && waited.elapsed() >= otherProgramWaitMs;
+            QDeadlineTimer until = deadline;
+            if (otherProgramWaitMs >= 0 && m_blockedByOther)
+                until = QDeadlineTimer(std::max<qint64>(0, otherProgramWaitMs - waited.elapsed()));
+            if (giveUpForOther || (!m_changed.wait(&m_mutex, until) && deadline.hasExpired())) {
                 m_waiting.removeOne(ticket);
                 m_changed.wakeAll();
-                return false;
+                return sawOther || m_blockedByOther ? Outcome::OtherProgram : Outcome::OwnWriters;
             }
         }
         m_waiting.removeFirst();
         m_writing = true;
-        return true;
+        m_blockedByOther = false;
+        return Outcome::Acquired;
     }
     void release()
     {
         QMutexLocker lock(&m_mutex);
         m_writing = false;
+        m_blockedByOther = false;
+        m_changed.wakeAll();
+    }
+    // The holder waits for another program's lock (or no longer does).
+    void setBlockedByOther(bool blocked)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_blockedByOther == blocked)
+            return;
+        m_blockedByOther = blocked;
         m_changed.wakeAll();
     }
 
@@ -89,6 +123,7 @@ private:
     QList<quint64> m_waiting;
     quint64 m_tickets = 0;
     bool m_writing = false;
+    bool m_blockedByOther = false;
 };
 
 WriterQueue &writerQueue()
@@ -440,8 +475,56 @@ QSqlDatabase &db()
 
 namespace {
 
+// The words of a failed statement, SQLite's own when it gave any.
+QString wordsOf(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+}
+
+// Why a write was refused because another program held the archive. The window gives up soon and
+// says so plainly; a worker waited the whole wait and says how long.
+QString otherProgramReason(bool window, qint64 waitedMs, const QString &words)
+{
+    const QString reason = window ? QObject::tr("another program is using the archive")
+                                  : QObject::tr("another program kept the archive busy for %1 s")
+                                        .arg(qRound(waitedMs / 100.0) / 10.0);
+    return words.isEmpty() ? reason : reason + QStringLiteral(" (") + words + QLatin1Char(')');
+}
+
+// Runs BEGIN IMMEDIATE or COMMIT with SQLite's own wait turned off, taking it again every
+// kBusyRetryMs until `waitMs` has passed since `waited` started. Meanwhile the writer queue knows
+// that its holder waits for another program (this program's other writers wait in the queue, not
+// here); only the queue's holder (`holder`) says so. `busy` tells that the last refusal was the
+// archive being busy.
+bool runLockingStatement(QSqlDatabase &connection, const QString &sql, int waitMs, const QElapsedTimer &waited,
+                         bool holder, QSqlError *error, bool *busy)
+{
+    QSqlQuery(QStringLiteral("PRAGMA busy_timeout = 0"), connection);
+    bool ok = false;
+    for (;;) {
+        QSqlQuery statement(connection);
+        if (statement.exec(sql)) {
+            ok = true;
+            break;
+        }
+        *error = statement.lastError();
+        *busy = isBusy(*error);
+        if (!*busy || waited.elapsed() >= waitMs)
+            break;
+        if (holder)
+            writerQueue().setBlockedByOther(true);
+        QThread::msleep(kBusyRetryMs);
+    }
+    if (holder)
+        writerQueue().setBlockedByOther(false);
+    QSqlQuery(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeoutMs.load()), connection);
+    return ok;
+}
+
 // transaction(), waiting at most `queueWaitMs` for the other writers of this program (negative:
-// the busy timeout); `queued` tells that they were what it did not wait out.
+// the busy timeout); `queued` tells that they were what it did not wait out. On the window the
+// wait for another program is short (kWindowLockWaitMs); a write of this program's own is waited
+// for.
 bool beginTransaction(int queueWaitMs, bool *queued)
 {
     t_transactionError.clear();
@@ -454,43 +537,42 @@ bool beginTransaction(int queueWaitMs, bool *queued)
         t_transactionError = QObject::tr("the archive is not open");
         return false;
     }
+    const bool window = onGuiThread();
     const int timeout = busyTimeoutMs.load();
     QElapsedTimer waited;
     waited.start();
-    if (!writerQueue().acquire(queueWaitMs < 0 ? timeout : queueWaitMs)) {
-        if (queueWaitMs != 0)
-            qWarning() << "storage::transaction: the archive stayed busy with other writes of this program";
-        t_transactionError = QObject::tr("the archive stayed busy with other saves of this program");
+    const WriterQueue::Outcome queue =
+        writerQueue().acquire(queueWaitMs < 0 ? timeout : queueWaitMs, window ? kWindowLockWaitMs : -1);
+    if (queue != WriterQueue::Outcome::Acquired) {
+        if (queue == WriterQueue::Outcome::OtherProgram) {
+            // Whoever this write queued behind was waiting for another program: that is the cause.
+            t_transactionError = otherProgramReason(window, waited.elapsed(), QString());
+        } else {
+            if (queueWaitMs != 0)
+                qWarning() << "storage::transaction: the archive stayed busy with other writes of this program";
+            t_transactionError = QObject::tr("the archive stayed busy with other saves of this program");
+        }
         if (queued)
             *queued = true;
         return false;
     }
-    // Begun immediate: the write lock is taken here, where SQLite waits out the busy timeout for
-    // it. A deferred transaction that reads before it writes is refused the upgrade to a write at
-    // once while another connection writes, and its whole save fails.
-    for (;;) {
-        QSqlQuery begin(connection);
-        if (begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            t_inTransaction = true;
-            return true;
-        }
-        // A lock held by this connection's own unfinished read makes SQLite refuse without
-        // waiting: tried again until the timeout is spent.
-        const bool busy = isBusy(begin.lastError());
-        if (!busy || waited.elapsed() >= timeout) {
-            queryFailed(QStringLiteral("storage::transaction"), begin);
-            // The reason lives on this statement, not on the connection: it is kept for the
-            // caller's message.
-            const QString words = begin.lastError().databaseText().isEmpty() ? begin.lastError().driverText()
-                                                                             : begin.lastError().databaseText();
-            t_transactionError = busy ? QObject::tr("another program kept the archive busy for %1 s (%2)")
-                                            .arg(timeout / 1000.0).arg(words)
-                                      : words;
-            writerQueue().release();
-            return false;
-        }
-        QThread::msleep(kBusyRetryMs);
+    // Begun immediate: the write lock is taken here. A deferred transaction that reads before it
+    // writes is refused the upgrade to a write at once while another connection writes, and its
+    // whole save fails. A lock held by this connection's own unfinished read is refused the same
+    // way and is taken again until the wait is spent.
+    const int lockWait = window ? kWindowLockWaitMs : timeout;
+    QElapsedTimer locking;
+    locking.start();
+    QSqlError error;
+    bool busy = false;
+    if (runLockingStatement(connection, QStringLiteral("BEGIN IMMEDIATE"), lockWait, locking, true, &error, &busy)) {
+        t_inTransaction = true;
+        return true;
     }
+    qDebug() << "storage::transaction: BEGIN IMMEDIATE refused:" << error;
+    t_transactionError = busy ? otherProgramReason(window, locking.elapsed(), wordsOf(error)) : wordsOf(error);
+    writerQueue().release();
+    return false;
 }
 
 } // namespace
@@ -540,37 +622,26 @@ bool commit()
     QElapsedTimer waited;
     waited.start();
     t_commitError.clear();
-    for (;;) {
-        // The commit waits for readers of other connections; a failed one leaves the
-        // transaction open for the caller's rollback. Run as a statement: the driver's own
-        // commit keeps SQLite's words but not its code, by which a busy archive is told.
-        QSqlQuery statement(connection);
-        QElapsedTimer attempt;
-        attempt.start();
-        if (statement.exec(QStringLiteral("COMMIT"))) {
-            if (t_inTransaction) {
-                t_inTransaction = false;
-                writerQueue().release();
-            }
-            return true;
+    // The commit waits for readers of other connections (readers of this program finish their
+    // statements within a turn: what keeps it waiting longer is another program reading the
+    // archive); the window waits for them a second at most. A failed commit leaves the transaction
+    // open for the caller's rollback. Run as a statement: the driver's own commit keeps SQLite's
+    // words but not its code, by which a busy archive is told.
+    const bool window = onGuiThread();
+    QSqlError error;
+    bool busy = false;
+    // A commit of a transaction not begun by transaction() is not taken again.
+    const int wait = !t_inTransaction ? 0 : window ? std::min(kWindowCommitWaitMs, busyTimeoutMs.load()) : busyTimeoutMs.load();
+    if (runLockingStatement(connection, QStringLiteral("COMMIT"), wait, waited, t_inTransaction, &error, &busy)) {
+        if (t_inTransaction) {
+            t_inTransaction = false;
+            writerQueue().release();
         }
-        const QSqlError error = statement.lastError();
-        const bool busy = isBusy(error);
-        // Taken again only when SQLite refused without waiting; one that waited out the
-        // connection's busy timeout has had its wait.
-        const bool waitedOut = attempt.elapsed() >= kBusyRetryMs;
-        if (!t_inTransaction || !busy || waitedOut || waited.elapsed() >= busyTimeoutMs.load()) {
-            const QString words = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-            // Readers of this program finish their statements within a turn: what kept the
-            // commit waiting this long is another program reading the archive.
-            t_commitError = busy && t_inTransaction ? QObject::tr("another program kept the archive busy for %1 s (%2)")
-                                                          .arg(qRound(waited.elapsed() / 100.0) / 10.0)
-                                                          .arg(words)
-                                                    : words;
-            return false;
-        }
-        QThread::msleep(kBusyRetryMs);
+        return true;
     }
+    t_commitError = busy && t_inTransaction ? otherProgramReason(window, waited.elapsed(), wordsOf(error))
+                                            : wordsOf(error);
+    return false;
 }
 
 QString commitError()

@@ -283,17 +283,14 @@ Item {
         // warning of the document saved before.
         warningBeforeSave = setupPanel.errorText
         setupPanel.errorText = Logic.cyclesWarning(doc.validHeartCycles)
-        // The rows now, the data file on a worker: saveEnded follows.
+        // The data file, then the rows, on a worker: saveEnded follows.
         savingAdded = doc !== reAnalysedDocument
         if (savingAdded) {
             doc.id = -1
             var study = CAR.currentStudy
             study.addDocument(doc)
-            // The study first: a recording's file must be stored before the document links it.
-            if (!study.save()) {
-                saveFailed(doc, SaveUtils.reasonText(study.lastError()))
-                return null
-            }
+            // The study's rows (a recording's new file among them) are stored with the
+            // document's, by the saver's worker, the file before the document links it.
             if (CAR.currentStudyFile)
                 doc.addFile(CAR.currentStudyFile)
         }

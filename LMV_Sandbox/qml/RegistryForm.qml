@@ -208,7 +208,7 @@ Rectangle {
                 }
             }
             if (!entity.save()) {
-                dialog.tell(config.createFailedTitle, config.createFailedText, 3)
+                dialog.tell(config.createFailedTitle, Logic.saveFailedText(config.createFailedText, entity.lastError()), 3)
                 return false
             }
             storePicture()
@@ -216,7 +216,7 @@ Rectangle {
             return true
         }
         if (!entity.save()) {
-            dialog.tell(config.saveFailedTitle, config.saveFailedText, 3)
+            dialog.tell(config.saveFailedTitle, Logic.saveFailedText(config.saveFailedText, entity.lastError()), 3)
             return false
         }
         storePicture()
@@ -233,11 +233,11 @@ Rectangle {
         if (classEditable)
             entity.setActive(activeState)
         if (!entity.save()) {
-            dialog.tell(config.saveFailedTitle, config.saveFailedText, 3)
+            dialog.tell(config.saveFailedTitle, Logic.saveFailedText(config.saveFailedText, entity.lastError()), 3)
             return false
         }
         if (!ownRow && classEditable && !entity.setPermissions(permissions)) {
-            dialog.tell(config.saveFailedTitle, config.saveFailedText, 3)
+            dialog.tell(config.saveFailedTitle, Logic.saveFailedText(config.saveFailedText, entity.lastError()), 3)
             return false
         }
         if (entity.username !== oldUsername) {
@@ -261,7 +261,7 @@ Rectangle {
         takeSexAndDate()
         entity.setActive(true)
         if (!entity.save() || !entity.setPermissions(Logic.operatorPermissions(classIndex))) {
-            dialog.tell(config.createFailedTitle, config.createFailedText, 3)
+            dialog.tell(config.createFailedTitle, Logic.saveFailedText(config.createFailedText, entity.lastError()), 3)
             return false
         }
         storePicture()

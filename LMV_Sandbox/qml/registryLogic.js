@@ -190,6 +190,13 @@ function deletionRefusal(kindName, count) {
     return { "title": k.refusedTitle, "text": text.replace("%1", count) }
 }
 
+// A Save the archive refused: the form's own words, then why the archive gave ("another program is
+// using the archive"), when it gave any.
+function saveFailedText(text, reason) {
+    var why = trimmed(reason)
+    return why.length === 0 ? text : text + "\n" + why
+}
+
 // --- patients -------------------------------------------------------------------------------------
 
 // The first failing check of a new patient's save: "ask" (blank ID: offer a generated one, save

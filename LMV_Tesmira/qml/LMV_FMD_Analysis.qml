@@ -257,8 +257,8 @@ Rectangle {
         onlineSavePending = createAndSaveDocument()
         endRecording()
     }
-    // Starts the save: the rows now, the data file on a worker (saveEnded follows). False when
-    // it failed at once (the failure is shown).
+    // Starts the save: the data file and then the rows on a worker (saveEnded follows). False
+    // when it failed at once (the failure is shown).
     function createAndSaveDocument() {
         var doc
         if (reAnalizeMode && docToReAnalize) {
@@ -286,12 +286,8 @@ Rectangle {
         if (added)
             study.addDocument(doc)
         savingAdded = added
-        // A new document needs the study stored first (a recording's file among it).
-        if (!study.save() && added) {
-            saveFailed(doc, SaveUtils.reasonText(study.lastError()))
-            return false
-        }
-        console.debug("Saved study")
+        // The study's rows (a recording's new file among them) are stored with the document's,
+        // by the saver's worker.
         if (!reAnalizeMode && FMD.currentStudyFile)
             doc.addFile(FMD.currentStudyFile)
         savingDocument = true

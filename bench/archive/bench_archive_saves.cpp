@@ -10,8 +10,12 @@
 #include "DocumentSaver.h"
 #include "FakeArchive.h"
 #include "FakeDocument.h"
+#include "FakeModule.h"
 #include "LMVDatabase.h"
 #include "StudyEntity.h"
+#include "StudyFile.h"
+#include "LMVFileCopy.h"
+#include "Patient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +26,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -31,6 +37,8 @@ const int kHoldMs = bench::pick(15000, 2500);
 constexpr double kLockTargetMs = 100;
 constexpr int kSlowSyncMs = 50;
 constexpr double kSlowSyncTargetMs = 250;
+// A registry edit that meets another program's lock is refused within this.
+constexpr double kRegistryTargetMs = 250;
 
 struct SaveTimes
 {
@@ -40,8 +48,10 @@ struct SaveTimes
     QString reason;
 };
 
-// One save of a new document of about 4 MB into a study of its own.
-SaveTimes timeSave(int creator, const std::function<void()> &beforeSave = {})
+// One save of a new document of about 4 MB into a study of its own. A screen's whole Save
+// (`screen`) is timed from the moment the screen starts it: the document measured on a recording
+// whose file the study does not hold yet, so that the study's rows are stored first.
+SaveTimes timeSave(int creator, const std::function<void()> &beforeSave = {}, bool screen = false)
 {
     SaveTimes times;
     std::unique_ptr<StudyEntity> study(makeBenchStudy(0, 1024, -1, -1, creator));
@@ -52,7 +62,10 @@ SaveTimes timeSave(int creator, const std::function<void()> &beforeSave = {})
     for (int i = 0; i < 500000; ++i)
         samples << double(i);
     doc->setSamples(samples);
+    StudyFile *recording = screen ? study->addStudyFile(QStringLiteral("recording.avi")) : nullptr;
     study->addDocument(doc);
+    if (recording)
+        doc->addFile(recording);
     DocumentSaver saver;
     bool ended = false;
     QObject::connect(&saver, &DocumentSaver::ended, [&](QObject *, bool ok, const QString &reason) {
@@ -112,6 +125,61 @@ int holdArchive(const QStringList &arguments)
     return 0;
 }
 
+namespace {
+
+// Set on the worker once a save's transaction is open (its rows written, its syncs and commit
+// to come).
+std::atomic<bool> workerInTransaction{false};
+
+void noteWorkerStep(const char *step)
+{
+    if (std::strcmp(step, "document: place data") == 0) {
+        workerInTransaction = true;
+        // The window's write comes in while the transaction is open: it waits for the commit.
+        QThread::msleep(20);
+    }
+}
+
+// A patient's row changed on the window while a worker save's transaction is open: how long the
+// window waits for it (the worker's syncs and commit), and whether the change was stored.
+double windowWriteDuringWorkerCommitMs(int creator, bool *stored)
+{
+    *stored = false;
+    std::unique_ptr<StudyEntity> study(makeBenchStudy(0, 1024, -1, -1, creator));
+    Patient row;
+    Patient *patient = study && row.load(FakeArchive::addPatient("P2", "Anna", "Rossi")) ? &row : nullptr;
+    if (!patient)
+        return -1;
+    auto *doc = new FakeDocument(nullptr, -1, -1, creator);
+    study->addDocument(doc);
+    workerInTransaction = false;
+    storage::setStepHookForTesting(noteWorkerStep);
+    DocumentSaver saver;
+    bool ended = false;
+    QObject::connect(&saver, &DocumentSaver::ended, [&](QObject *, bool, const QString &) { ended = true; });
+    double ms = -1;
+    QElapsedTimer all;
+    all.start();
+    if (saver.save(doc, {})) {
+        while (!workerInTransaction && !ended && all.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (workerInTransaction) {
+            patient->set_first_name(QStringLiteral("Anna Maria"));
+            QElapsedTimer write;
+            write.start();
+            *stored = patient->save();
+            ms = write.nsecsElapsed() / 1e6;
+        }
+        while (!ended && all.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    storage::setStepHookForTesting(nullptr);
+    study->remove();
+    return ms;
+}
+
+} // namespace
+
 QStringList benchSlowSyncSave(int creator)
 {
     QStringList missed;
@@ -120,8 +188,107 @@ QStringList benchSlowSyncSave(int creator)
     bench::figure("save_50ms_sync_whole_ms", times.ok ? times.outcomeMs : -1, 0, "ms");
     if (!times.ok || times.longestTurnMs >= kSlowSyncTargetMs)
         missed << QStringLiteral("save_50ms_sync_gui_block_ms");
+    const SaveTimes screen = timeSave(creator, {}, true);
+    bench::figure("screen_save_50ms_sync_window_turn_ms", screen.ok ? screen.longestTurnMs : -1, 1,
+                  "ms (target < %.0f)", kLockTargetMs);
+    if (!screen.ok || screen.longestTurnMs >= kLockTargetMs)
+        missed << QStringLiteral("screen_save_50ms_sync_window_turn_ms");
+    bool stored = false;
+    const double during = windowWriteDuringWorkerCommitMs(creator, &stored);
+    bench::figure("window_write_during_worker_commit_50ms_sync_ms", stored ? during : -1, 1,
+                  "ms (a patient's row, waits for the worker's commit; stored)");
     return missed;
 }
+
+namespace {
+
+// Another program (this one started again) holding the archive's write lock for kHoldMs.
+void startHolder(QProcess &holder)
+{
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--hold-archive"), QStringLiteral("write"), QString::number(kHoldMs),
+                  storage::databasePath()});
+    holder.waitForReadyRead(10000);
+}
+
+// The longest turn of the window until `done`, from `longest` on; false after a minute.
+bool longestTurnUntil(const bool &done, double *longest)
+{
+    QElapsedTimer all, turn;
+    all.start();
+    while (!done && all.elapsed() < 60000) {
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        *longest = std::max(*longest, turn.nsecsElapsed() / 1e6);
+        if (qEnvironmentVariableIsSet("LMV_BENCH_TURNS") && turn.nsecsElapsed() > 20000000)
+            std::fprintf(stderr, "turn at %lld ms: %.1f ms\n", all.elapsed(), turn.nsecsElapsed() / 1e6);
+    }
+    return done;
+}
+
+// While another program holds the write lock: a duplicate from the documents table (its rows
+// written on a worker) and a registry edit on the window (refused soon, naming the program).
+QStringList benchLockHeldWindowWrites(int creator)
+{
+    QStringList missed;
+    FakeModule module;
+    std::unique_ptr<StudyEntity> study(makeBenchStudy(1, 1024, -1, -1, creator));
+    if (!study || study->documentList().isEmpty()) {
+        bench::notMeasured("duplicate_lock_held_window_turn_ms");
+        return {QStringLiteral("duplicate_lock_held_window_turn_ms")};
+    }
+    const int documentId = study->documentList().first()->id();
+    {
+        StudyEntity rowStudy;
+        bool ended = false, stored = false;
+        QString reason;
+        QObject::connect(&rowStudy, &StudyEntity::documentDuplicated, [&](int, int, bool good, const QString &why) {
+            ended = true;
+            stored = good;
+            reason = why;
+        });
+        QProcess holder;
+        bool ok = rowStudy.loadWithFactory(&module, study->id());
+        startHolder(holder);
+        QElapsedTimer all;
+        all.start();
+        ok = ok && rowStudy.duplicateDocInBackground(&module, documentId);
+        double longest = all.nsecsElapsed() / 1e6;
+        ok = ok && longestTurnUntil(ended, &longest);
+        const double outcomeMs = all.nsecsElapsed() / 1e6;
+        holder.waitForFinished(kHoldMs + 10000);
+        bench::figure("duplicate_lock_held_window_turn_ms", ok ? longest : -1, 1, "ms (target < %.0f)", kLockTargetMs);
+        bench::figure("duplicate_lock_held_outcome_ms", ok ? outcomeMs : -1, 0, stored ? "ms (stored)" : "ms (refused: %s)",
+                      qPrintable(reason));
+        if (!ok || longest >= kLockTargetMs)
+            missed << QStringLiteral("duplicate_lock_held_window_turn_ms");
+        if (ok && !stored && !reason.contains(QLatin1String("another program")))
+            missed << QStringLiteral("duplicate_lock_held_outcome_ms (the reason names no other program)");
+    }
+    {
+        Patient row;
+        Patient *patient = row.load(FakeArchive::addPatient("P3", "Anna", "Rossi")) ? &row : nullptr;
+        QProcess holder;
+        startHolder(holder);
+        QElapsedTimer write;
+        write.start();
+        if (patient)
+            patient->set_first_name(QStringLiteral("Anna Maria"));
+        const bool stored = patient && patient->save();
+        const double ms = write.nsecsElapsed() / 1e6;
+        const QString reason = patient ? patient->lastError() : QString();
+        holder.waitForFinished(kHoldMs + 10000);
+        bench::figure("registry_edit_lock_held_ms", patient ? ms : -1, 1, stored ? "ms (stored)" : "ms (target < %.0f; refused: %s)",
+                      kRegistryTargetMs, qPrintable(reason));
+        if (!patient || stored || ms >= kRegistryTargetMs || !reason.contains(QLatin1String("another program")))
+            missed << QStringLiteral("registry_edit_lock_held_ms");
+    }
+    study->remove();
+    return missed;
+}
+
+} // namespace
 
 QStringList benchSaves(int creator)
 {
@@ -152,6 +319,8 @@ QStringList benchSaves(int creator)
             missed << QString::fromLatin1(outcome) + QStringLiteral(" (the reason names no other program)");
     }
 
+    missed << benchLockHeldWindowWrites(creator);
+
     // The slow disk in a process of its own, in an archive of its own, under the shim.
     QTemporaryDir data;
     QProcess child;
@@ -164,7 +333,8 @@ QStringList benchSaves(int creator)
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--saves-slow-sync")});
     child.waitForFinished(120000);
     bool sawFigure = false;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+    const QByteArray childOutput = child.readAllStandardOutput();
+    for (const QByteArray &line : childOutput.split('\n')) {
         if (!line.startsWith("save_50ms_sync_"))
             continue;
         sawFigure = true;
@@ -172,6 +342,15 @@ QStringList benchSaves(int creator)
         const QList<QByteArray> parts = line.split(' ');
         if (line.startsWith("save_50ms_sync_gui_block_ms") && (parts.size() < 2 || parts.at(1).toDouble() >= kSlowSyncTargetMs || parts.at(1).toDouble() < 0))
             missed << QStringLiteral("save_50ms_sync_gui_block_ms");
+    }
+    for (const QByteArray &line : childOutput.split('\n')) {
+        if (!line.startsWith("screen_save_50ms_sync_") && !line.startsWith("window_write_during_worker_commit_"))
+            continue;
+        std::printf("%s\n", line.constData());
+        const QList<QByteArray> parts = line.split(' ');
+        if (line.startsWith("screen_save_50ms_sync_window_turn_ms")
+            && (parts.size() < 2 || parts.at(1).toDouble() >= kLockTargetMs || parts.at(1).toDouble() < 0))
+            missed << QStringLiteral("screen_save_50ms_sync_window_turn_ms");
     }
     if (!sawFigure)
         bench::notMeasured("save_50ms_sync_gui_block_ms");

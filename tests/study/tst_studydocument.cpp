@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QScopeGuard>
@@ -259,8 +260,12 @@ private slots:
         QTest::addColumn<bool>("background");
         const QString sync = QStringLiteral("The document's data file could not be written: Input/output error");
         const QString tags = QStringLiteral("The tags could not be stored. The archive could not be written: tags refused");
-        const QString busy = QStringLiteral("The archive could not be written: another program kept the archive busy "
-                                            "for 0.3 s (database is locked)");
+        // On the window the wait for another program is short, and the refusal names it; a worker
+        // waits the whole wait and says how long (the measured time: its form is what is judged).
+        const QString busy = QStringLiteral("The archive could not be written: another program is using the archive "
+                                            "(database is locked)");
+        const QString busyOnWorker = QStringLiteral("^The archive could not be written: another program kept the archive "
+                                                    "busy for \\d+(\\.\\d)? s \\(database is locked\\)$");
         QTest::newRow("sync, new") << "sync" << false << sync << false;
         QTest::newRow("sync, new, on a worker") << "sync" << false << sync << true;
         QTest::newRow("sync, stored") << "sync" << true << sync << false;
@@ -286,9 +291,9 @@ private slots:
         QTest::newRow("tags, stored") << "tags" << true << tags << false;
         QTest::newRow("tags, stored, on a worker") << "tags" << true << tags << true;
         QTest::newRow("busy, new") << "busy" << false << busy << false;
-        QTest::newRow("busy, new, on a worker") << "busy" << false << busy << true;
+        QTest::newRow("busy, new, on a worker") << "busy" << false << busyOnWorker << true;
         QTest::newRow("busy, stored") << "busy" << true << busy << false;
-        QTest::newRow("busy, stored, on a worker") << "busy" << true << busy << true;
+        QTest::newRow("busy, stored, on a worker") << "busy" << true << busyOnWorker << true;
         QTest::newRow("row deleted") << "gone" << true << "The entry is no longer in the archive." << false;
         QTest::newRow("row deleted, on a worker") << "gone" << true << "The entry is no longer in the archive." << true;
     }
@@ -371,8 +376,11 @@ private slots:
         const bool saved = background ? saveOnWorker(doc, {-2}) : doc->saveWithTags({-2});
         undo();
         QVERIFY(!saved);
-        QCOMPARE(doc->lastError(), fault == "folder" ? reason.arg(QDir::toNativeSeparators(study->getStorageDir().absolutePath()))
-                                                     : reason);
+        if (reason.startsWith(QLatin1Char('^')))
+            QVERIFY2(QRegularExpression(reason).match(doc->lastError()).hasMatch(), qPrintable(doc->lastError()));
+        else
+            QCOMPARE(doc->lastError(), fault == "folder" ? reason.arg(QDir::toNativeSeparators(study->getStorageDir().absolutePath()))
+                                                         : reason);
         QCOMPARE(doc->id(), id);
         if (fault == "marker" || fault == "data" || fault == "folder")
             QCOMPARE(syncedMarkers.size(), 1);

@@ -588,6 +588,12 @@ private slots:
         QVERIFY2(study->duplicateDocInBackground(&module, sourceId), qPrintable(study->lastError()));
         QVERIFY(study->duplicating());
         QCOMPARE(ended.count(), 0); // the outcome always comes later
+        // The study's note changed meanwhile through another object stays: the copy writes only
+        // its own rows, not the study's as it was when it began.
+        StudyEntity other;
+        QVERIFY(other.load(study->id()));
+        other.setNotes("changed meanwhile");
+        QVERIFY2(other.save(), qPrintable(other.lastError()));
         QVERIFY(ended.wait(10000));
         QVERIFY(!study->duplicating());
         QCOMPARE(duplicating.count(), 2);
@@ -604,6 +610,8 @@ private slots:
             return;
         }
         QVERIFY2(outcome.at(2).toBool(), qPrintable(outcome.at(3).toString()));
+        QCOMPARE(FakeArchive::value("SELECT notes FROM studies WHERE id = ?", {study->id()}).toString(),
+                 QString("changed meanwhile"));
         const int copyId = outcome.at(1).toInt();
         QCOMPARE(study->documentList().size(), 3);
         auto *copy = qobject_cast<FakeDocument *>(study->documentList().last());

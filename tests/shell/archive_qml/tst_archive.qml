@@ -349,13 +349,13 @@ TestCase {
     function test_refusedDeletionSaysWhy_data() {
         return [
             { tag: "one, archive busy", fault: "busy", select: ["S20200101000002"], kept: ["S20200101000002"],
-              reason: "another program kept the archive busy" },
+              reason: "another program is using the archive" },
             { tag: "one, statement fails", fault: "refuse", select: ["S20200101000002"], kept: ["S20200101000002"],
               reason: "database or disk is full" },
             { tag: "three, one refused", fault: "refuseS2", select: ["S20200101000001", "S20200101000002", "S20200101000003"], kept: ["S20200101000002"],
               reason: "database or disk is full" },
             { tag: "three, all busy", fault: "busy", select: ["S20200101000001", "S20200101000002", "S20200101000003"],
-              kept: ["S20200101000001", "S20200101000002", "S20200101000003"], reason: "another program kept the archive busy" }
+              kept: ["S20200101000001", "S20200101000002", "S20200101000003"], reason: "another program is using the archive" }
         ]
     }
     function test_refusedDeletionSaysWhy(data) {

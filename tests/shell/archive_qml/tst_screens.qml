@@ -362,7 +362,7 @@ TestCase {
     // A deletion the archive refuses keeps the study and its window, and the sheet says why; the
     // next try, once the archive lets it, deletes. (Only the log said it.)
     function test_refusedDeletionSaysWhy_data() {
-        return [{ tag: "archive busy", fault: "busy", reason: "another program kept the archive busy" },
+        return [{ tag: "archive busy", fault: "busy", reason: "another program is using the archive" },
                 { tag: "statement fails", fault: "refuse", reason: "database or disk is full" }]
     }
     function test_refusedDeletionSaysWhy(data) {

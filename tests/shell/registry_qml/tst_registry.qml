@@ -146,6 +146,54 @@ TestCase {
         compare(stored.middle_name, "")
     }
 
+    // A patient's edit saved while another program holds the archive's write lock is refused soon,
+    // the dialog says that program is why, and the form keeps what was typed; Save once it lets go
+    // stores it.
+    function test_saveUnderAnotherProgramsLock() {
+        var p = open("PatientsPanel.qml")
+        p.table.select(rowOf(p.table, "id_lmv", "P2"))
+        p.openEdit()
+        var form = p.editForm
+        var city = findChild(form, "field_address_city")
+        city.text = "Lucca"
+        city.updateValue()
+        verify(archiveFixture.holdWriteLock(true))
+        var refused = !form.save()
+        verify(archiveFixture.holdWriteLock(false))
+        verify(refused)
+        var dialog = dialogOf(form)
+        tryCompare(dialog, "opened", true)
+        compare(dialog.text.split("\n")[0], "An error occurred while saving the patient!")
+        verify(dialog.text.indexOf("The archive could not be written: another program is using the archive") > 0, dialog.text)
+        dialog.close()
+        compare(city.text, "Lucca")
+        compare(form.entity.address_city, "Lucca")
+        verify(form.modified)
+        verify(form.save())
+        var stored = Qt.createQmlObject("import Brivane 1.0; Patient {}", test)
+        stored.load(ids.p2)
+        compare(stored.address_city, "Lucca")
+    }
+
+    // Picture for scripts/show_registry_busy.sh: that refusal as the patients' form shows it.
+    function test_zz_busySavePicture() {
+        if (archiveFixture.shotFolder === "")
+            skip("pictures only for scripts/show_registry_busy.sh")
+        var p = open("PatientsPanel.qml")
+        p.table.select(rowOf(p.table, "id_lmv", "P2"))
+        p.openEdit()
+        var form = p.editForm
+        var city = findChild(form, "field_address_city")
+        city.text = "Lucca"
+        city.updateValue()
+        verify(archiveFixture.holdWriteLock(true))
+        form.save()
+        verify(archiveFixture.holdWriteLock(false))
+        tryCompare(dialogOf(form), "opened", true)
+        wait(600)
+        grabImage(p).save(archiveFixture.shotFolder + "/registry_save_busy.png")
+    }
+
     function test_newPatientChecks() {
         var p = open("PatientsPanel.qml")
         p.openNew()

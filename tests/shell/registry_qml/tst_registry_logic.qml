@@ -112,6 +112,19 @@ TestCase {
         compare(r.text, data.text)
     }
 
+    // A refused Save says why the archive refused it, under the form's own words.
+    function test_saveFailedText_data() {
+        return [
+            { tag: "another program", reason: "The archive could not be written: another program is using the archive",
+              text: "An error occurred while saving the patient!\nThe archive could not be written: another program is using the archive" },
+            { tag: "no reason given", reason: "", text: "An error occurred while saving the patient!" },
+            { tag: "blank reason", reason: "  ", text: "An error occurred while saving the patient!" }
+        ]
+    }
+    function test_saveFailedText(data) {
+        compare(Logic.saveFailedText("An error occurred while saving the patient!", data.reason), data.text)
+    }
+
     function test_operatorClasses() {
         compare(Logic.operatorPermissions(0), 15)
         compare(Logic.operatorPermissions(1), 4)
