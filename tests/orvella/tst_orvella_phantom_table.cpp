@@ -12,6 +12,7 @@
 // The whole table, with the figures of earlier rounds, is printed by tests/bin/carotid_wall_table.
 
 #include "CarotidPhantomTable.h"
+#include "SideBySide.h"
 #include "CarotidWallDetection.h"
 #include "WallsBeforeChecks.h"
 
@@ -24,24 +25,6 @@
 using namespace carotid_table;
 
 namespace {
-
-// Calls work(0) ... work(count - 1), spread over the machine's cores.
-template <typename Work>
-void sideBySide(int count, const Work& work)
-{
-    std::atomic<int> next{0};
-    const auto drain = [&] {
-        for (int k = next++; k < count; k = next++)
-            work(k);
-    };
-    const int threads = std::min(count, std::max(1, int(std::thread::hardware_concurrency()))) - 1;
-    std::vector<std::thread> pool;
-    for (int n = 0; n < threads; ++n)
-        pool.emplace_back(drain);
-    drain();
-    for (std::thread& t : pool)
-        t.join();
-}
 
 } // namespace
 

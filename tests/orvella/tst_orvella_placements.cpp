@@ -11,6 +11,7 @@
 #include "CarotidWallDetection.h"
 #include "CodecRoundTrip.h"
 #include "PlacementSweep.h"
+#include "SideBySide.h"
 #include "WallsBeforeChecks.h"
 
 #include <QtTest>
@@ -22,29 +23,13 @@
 #include <vector>
 
 using namespace placement_sweep;
+using carotid_table::sideBySide;
 
 namespace {
 
 // Every 30th frame: 15 of the clip's 450, over its beats (a few seconds under the sanitizers too,
 // the placements spread over the cores).
 constexpr int Every = 30;
-
-template <typename Work>
-void spread(int count, const Work& work)
-{
-    std::atomic<int> next{0};
-    const auto drain = [&] {
-        for (int k = next++; k < count; k = next++)
-            work(k);
-    };
-    const int threads = std::min(count, std::max(1, int(std::thread::hardware_concurrency()))) - 1;
-    std::vector<std::thread> pool;
-    for (int n = 0; n < threads; ++n)
-        pool.emplace_back(drain);
-    drain();
-    for (std::thread& t : pool)
-        t.join();
-}
 
 // The rules today's wall search breaks: it reads a diameter and a far IMT with no lumen or no far
 // wall between the echoes it takes for walls, the far wall on the tissue echo 2 mm below the far
@@ -115,7 +100,7 @@ void TestOrvellaPlacements::initTestCase()
     std::vector<std::vector<float>> given(m_refs.size());
     codecs::decodeFile(LMV_REAL_CLIP, [&](const cv::Mat& bgra) {
         const ImageARGB image = CarotidWallDetection::cvMatToImageARGB(bgra);
-        spread(int(m_refs.size()), [&](int i) {
+        sideBySide(int(m_refs.size()), [&](int i) {
             const Result r = measure(refCores[size_t(i)], image, false);
             given[size_t(i)].push_back(r.diameter ? float(r.diameterMm) : NAN);
         });
@@ -128,7 +113,7 @@ void TestOrvellaPlacements::initTestCase()
         images.push_back(CarotidWallDetection::cvMatToImageARGB(m));
     m_tally.assign(m_places.size(), Tally());
     std::atomic<int> refused{0};
-    spread(int(m_places.size()), [&](int i) {
+    sideBySide(int(m_places.size()), [&](int i) {
         const Placement& p = m_places[size_t(i)];
         CarotidWallDetection core;
         if (core.algoSetCal(float(PxPerMm)) != 0 || core.algoSetROI(p.roi) != 0) {
