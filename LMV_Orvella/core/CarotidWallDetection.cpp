@@ -53,6 +53,12 @@ constexpr float LineEchoMm = 0.4f;
 constexpr float BandEchoShare = 0.9f;
 // The thickest intima-media a wall's two lines may enclose.
 constexpr float MaxImtMm = 2.f;
+// A wall's layers: beyond the first echo past the lumen, samples above this share of the way from
+// the lumen's grey to that echo's belong to the wall (a media, however dark, lies well under it
+// only for less than half an intima-media band; the tissue beyond a wall for longer); a column
+// whose greys span less than this many levels shows no echo to bound a wall by.
+constexpr float WallGapShare = 0.4f;
+constexpr float WallExtentContrast = 10.f;
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
@@ -445,6 +451,42 @@ private:
     float m_darkMiddle = 0.f; // as dark as the lumen clear of the samples next to the edge
     float m_upperMiddle = 0.f; // and that lumen's upper quartile
 };
+
+// How far from the lumen a column's wall reaches, in lumen-side order (the column's samples from
+// the lumen towards the region's border): the wall is the first echo past the lumen (the first
+// smoothed grey halfway from the column's darkest to its brightest) and what lies beyond it up to
+// the first stretch of `maxGap` samples nearer the lumen's grey than the echo's (a media is
+// thinner), at most `maxThickness` samples deep. Whatever lies beyond (tissue, a fascia, the next
+// echo) is not that wall's. `length` when the column tells nothing (no echo stands out of it).
+int wallExtent(const ColumnProfile& profile, int length, int maxGap, int maxThickness)
+{
+    float darkest = 256.f, brightest = -1.f;
+    for (int j = 0; j < length; ++j) {
+        const float g = profile.grey(j);
+        if (g < 0.f)
+            continue;
+        darkest = std::min(darkest, g);
+        brightest = std::max(brightest, g);
+    }
+    if (!(brightest - darkest >= WallExtentContrast))
+        return length;
+    const float faceLevel = darkest + 0.5f * (brightest - darkest);
+    int face = 0;
+    while (face < length && !(profile.grey(face) >= faceLevel))
+        ++face;
+    float peak = faceLevel;
+    for (int j = face; j < length && profile.grey(j) >= faceLevel; ++j)
+        peak = std::max(peak, profile.grey(j));
+    const float gapLevel = darkest + WallGapShare * (peak - darkest);
+    int last = face;
+    for (int j = face; j < length && j - face <= maxThickness; ++j) {
+        if (profile.grey(j) >= gapLevel)
+            last = j;
+        else if (j - last > maxGap)
+            break;
+    }
+    return last;
+}
 
 // The columns whose outer points a wall line is made of.
 std::vector<const ColumnWall*> columnsOf(const std::vector<cv::Point>& points,
@@ -882,17 +924,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     const int deepestWall = 2 * band;
 
     const int inward = farWall ? 1 : -1; // from the lumen into the wall
+    ColumnProfile extentProfile;
+    // A media lies between a wall's echoes for less than half an intima-media band.
+    const int maxWallGap = std::max(2, band / 2);
     // The column's two interfaces (-1: none): the lumen-intima interface is the first strong edge
     // from the lumen side; the media-adventitia interface the first edge beyond it of a share of
     // its strength.
-    const auto findEdges = [&](int k, int& li, int& ma) {
+    const auto findEdges = [&](int k, int& li, int& ma, bool& faceAlone) {
         const float* F = m_foam.data() + size_t(k) * length;
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
         int* greys = m_greys.data() + size_t(k) * length;
         int* rise = m_rises.data() + size_t(k) * length;
         // Grey level towards the wall minus grey level towards the lumen.
-        float columnMax = 0.f;
         for (int i = 0; i < length; ++i) {
             rise[i] = 0;
             if (!valid[i])
@@ -901,9 +945,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             const int above = image.grey(pts[i].x, pts[i].y - 1);
             greys[i] = image.grey(pts[i].x, pts[i].y);
             rise[i] = farWall ? below - above : above - below;
-            if (float(rise[i]) > p.gradientThreshold)
-                columnMax = std::max(columnMax, F[i]);
         }
+        // The wall is the first echo past the lumen and its layers: its edges are searched in
+        // front of where it ends (with the edge operator's reach), the edges beyond it (a tissue
+        // echo, a fascia) neither taken nor weighed against.
+        extentProfile.read(greys, valid, length, farWall, profileHalf);
+        const int extent = wallExtent(extentProfile, length, maxWallGap, 2 * band);
+        const int limit = extent >= length ? length : extent + band; // in lumen-side order
+        const int firstI = farWall ? 1 : std::max(1, length - 1 - limit);
+        const int lastI = farWall ? std::min(length - 2, limit) : length - 2;
+        float columnMax = 0.f;
+        for (int i = std::max(0, firstI - 1); i <= std::min(length - 1, lastI + 1); ++i)
+            if (valid[i] && float(rise[i]) > p.gradientThreshold)
+                columnMax = std::max(columnMax, F[i]);
         // Without branches: every sample's foam is set (0 where not valid).
         std::fill(candidate.begin(), candidate.end(), 0);
         for (int i = 1; i <= length - 2; ++i) {
@@ -912,20 +966,30 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         }
         li = -1;
         ma = -1;
-        for (int i = farWall ? 1 : length - 2; i >= 1 && i <= length - 2 && li < 0; i += inward)
+        for (int i = farWall ? firstI : lastI; i >= firstI && i <= lastI && li < 0; i += inward)
             if (candidate[i] && F[i] >= p.firstEdgeRatio * columnMax)
                 li = i;
         if (li >= 0)
-            for (int i = li + inward; i >= 1 && i <= length - 2 && ma < 0; i += inward)
+            for (int i = li + inward; i >= firstI && i <= lastI && ma < 0; i += inward)
                 if (candidate[i] && F[i] >= p.secondEdgeRatio * F[li])
                     ma = i;
+        // A far wall whose second edge lies only beyond its echo (on the next echo of the tissue)
+        // shows its face alone: its LI, with no media-adventitia point of its own.
+        faceAlone = false;
+        if (farWall && li >= 0 && ma < 0 && lastI < length - 2)
+            for (int i = lastI + 1; i <= length - 2 && !faceAlone; ++i)
+                faceAlone = candidate[i] && F[i] >= p.secondEdgeRatio * F[li];
     };
     // The thickness the near pairs are judged against: the far IMT once known; before, the near
     // wall's own, the median of its pairs (pairs of edges that are not its interfaces, such as a
     // band's face and an edge in the tissue beyond, scatter about it).
     m_edges.resize(size_t(columns));
-    for (int k = 0; k < columns; ++k)
-        findEdges(k, m_edges[size_t(k)].first, m_edges[size_t(k)].second);
+    m_faceAlone.assign(size_t(columns), 0);
+    for (int k = 0; k < columns; ++k) {
+        bool faceAlone = false;
+        findEdges(k, m_edges[size_t(k)].first, m_edges[size_t(k)].second, faceAlone);
+        m_faceAlone[size_t(k)] = faceAlone;
+    }
     int nearImtPx = farImtPx;
     if (!farWall && p.checkAgainstFarWall && !farImtKnown) {
         std::vector<float> thickness;
@@ -1039,7 +1103,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (ma < 0) {
                 // A single edge (or a near pair reduced to its first edge) is taken as the
                 // media-adventitia interface.
-                pointsMA.push_back(pts[li]);
+                // A far wall seen as one band, with a second edge only beyond it (the next echo
+                // of the tissue): its media-adventitia interface lies inside the band, taken
+                // where the band is brightest.
+                int outer = li;
+                if (farWall && m_faceAlone[size_t(k)] && !firstEdgesOnly) {
+                    float brightest = -1.f;
+                    for (int i = li; i <= std::min(length - 1, li + band); ++i)
+                        if (valid[i] && greys[i] > brightest) {
+                            brightest = float(greys[i]);
+                            outer = i;
+                        }
+                }
+                pointsMA.push_back(pts[outer]);
                 record(pts, valid, li, li, seen);
                 continue;
             }

@@ -150,6 +150,7 @@ private:
     std::vector<int> m_greys;                  // the samples' grey levels
     std::vector<int> m_rises;                  // and their rise into the wall (0: not valid)
     std::vector<std::pair<int, int>> m_edges;  // each column's LI and MA sample (-1: none)
+    std::vector<unsigned char> m_faceAlone;    // and whether it shows a far wall's face alone
     // The lumen reading's: each scan column's first row and the zones it holds.
     mutable std::vector<int> m_columnZones, m_columnRows;
     struct ColumnLines {
