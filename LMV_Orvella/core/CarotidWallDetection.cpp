@@ -59,6 +59,20 @@ constexpr float MaxImtMm = 2.f;
 // whose greys span less than this many levels shows no echo to bound a wall by.
 constexpr float WallGapShare = 0.4f;
 constexpr float WallExtentContrast = 10.f;
+// Beyond an echo in the lumen, the lumen: greys under this share of the way to the echo's.
+constexpr float LumenEchoGapShare = 0.25f;
+// An echo standing above the column's darkest grey by less than this share of the next echo's is a
+// reverberation of that echo in the lumen, not a wall; tissue beyond a far wall stands above the
+// lumen's grey by more than this share of the wall's echo.
+constexpr float ReverberationShare = 0.5f;
+constexpr float TissueBeyondShare = 0.2f;
+constexpr float NearBoundShare = 0.5f;
+// The most the near wall's outer line may turn against the far wall's.
+constexpr float MaxWallsAngleDeg = 20.f;
+// A wall's outer line rests on points beyond it where at least this many, and this share of its
+// points, lie there.
+constexpr int OuterBeyondWallMin = 3;
+constexpr float OuterBeyondWallShare = 0.2f;
 
 bool isNaN(const cv::Point2f& p) { return std::isnan(p.x) || std::isnan(p.y); }
 
@@ -453,12 +467,19 @@ private:
 };
 
 // How far from the lumen a column's wall reaches, in lumen-side order (the column's samples from
-// the lumen towards the region's border): the wall is the first echo past the lumen (the first
-// smoothed grey halfway from the column's darkest to its brightest) and what lies beyond it up to
-// the first stretch of `maxGap` samples nearer the lumen's grey than the echo's (a media is
-// thinner), at most `maxThickness` samples deep. Whatever lies beyond (tissue, a fascia, the next
-// echo) is not that wall's. `length` when the column tells nothing (no echo stands out of it).
-int wallExtent(const ColumnProfile& profile, int length, int maxGap, int maxThickness)
+// the lumen towards the region's border). The wall is the first echo past the lumen (the first
+// smoothed grey halfway from the column's darkest to its brightest) and its layers: what lies
+// beyond it above a share of its grey, across stretches under that no longer than a media
+// (`maxGap`), or across a longer one to an echo at least as bright (an adventitia beyond a thick
+// media), at most `maxThickness` deep. It is bounded where a longer stretch of another layer
+// separates it from a fainter echo further out (the tissue's, a fascia's): those edges are not
+// the wall's. An echo in the lumen in front of the wall is passed over: a line (up to
+// `lineSamples` thick) with lumen beyond it, or an echo far fainter than the one beyond it (a
+// reverberation). Beyond the far wall lies tissue, brighter than the lumen: a far echo with a
+// layer as dark as the lumen beyond it bounds nothing, nor does a wall running on to the border,
+// or lumen beyond an echo up to it. `length` where nothing bounds the wall.
+int wallExtent(const ColumnProfile& profile, int length, int maxGap, int maxThickness, int lineSamples,
+               bool farWall)
 {
     float darkest = 256.f, brightest = -1.f;
     for (int j = 0; j < length; ++j) {
@@ -471,21 +492,71 @@ int wallExtent(const ColumnProfile& profile, int length, int maxGap, int maxThic
     if (!(brightest - darkest >= WallExtentContrast))
         return length;
     const float faceLevel = darkest + 0.5f * (brightest - darkest);
-    int face = 0;
-    while (face < length && !(profile.grey(face) >= faceLevel))
-        ++face;
-    float peak = faceLevel;
-    for (int j = face; j < length && profile.grey(j) >= faceLevel; ++j)
-        peak = std::max(peak, profile.grey(j));
-    const float gapLevel = darkest + WallGapShare * (peak - darkest);
-    int last = face;
-    for (int j = face; j < length && j - face <= maxThickness; ++j) {
-        if (profile.grey(j) >= gapLevel)
-            last = j;
-        else if (j - last > maxGap)
-            break;
+    int from = 0;
+    for (;;) {
+        int face = from;
+        while (face < length && !(profile.grey(face) >= faceLevel))
+            ++face;
+        if (face >= length)
+            return length;
+        float peak = faceLevel;
+        for (int j = face; j < length && profile.grey(j) >= faceLevel; ++j)
+            peak = std::max(peak, profile.grey(j));
+        const float gapLevel = darkest + WallGapShare * (peak - darkest);
+        const int deepest = std::min(length - 1, face + maxThickness);
+        int last = face, gapEnd = length;
+        for (int j = face; j <= deepest; ++j) {
+            if (profile.grey(j) >= gapLevel) {
+                last = j;
+            } else if (j - last > maxGap) {
+                float beyond = -1.f;
+                for (int i = j; i <= deepest; ++i)
+                    beyond = std::max(beyond, profile.grey(i));
+                if (beyond < peak) {
+                    gapEnd = j;
+                    break;
+                }
+            }
+        }
+        if (gapEnd >= length)
+            return length;
+        // The stretch beyond the wall up to the next echo, and that echo's brightest grey.
+        int next = gapEnd;
+        while (next < length && profile.grey(next) < gapLevel)
+            ++next;
+        if (next >= length)
+            return length;
+        float nextPeak = -1.f;
+        for (int j = next; j < length; ++j)
+            nextPeak = std::max(nextPeak, profile.grey(j));
+        const float lumenLevel = darkest + LumenEchoGapShare * (peak - darkest);
+        bool lumenBeyond = true;
+        for (int j = last + 1; j < next && lumenBeyond; ++j)
+            lumenBeyond = profile.grey(j) <= lumenLevel;
+        // The echo's own layers reach back towards the lumen as far as its greys stay above that
+        // share (an intima fainter than the media-adventitia's echo).
+        int start = face;
+        while (start > from && profile.grey(start - 1) >= gapLevel)
+            --start;
+        if ((last - start + 1 <= lineSamples && lumenBeyond) || peak - darkest < ReverberationShare * (nextPeak - darkest)) {
+            from = next;
+            continue;
+        }
+        // A near wall is bounded by what lies beyond it only where it is more than a line and that
+        // echo about as bright (a fascia); a fainter echo beyond a line is no wall's bound.
+        if (!farWall && (last - start + 1 <= lineSamples || next - last <= maxThickness / 2
+                         || nextPeak - darkest < NearBoundShare * (peak - darkest)))
+            return length;
+        if (farWall) {
+            std::vector<float> stretch;
+            for (int j = last + 1; j < next; ++j)
+                stretch.push_back(profile.grey(j));
+            std::nth_element(stretch.begin(), stretch.begin() + std::ptrdiff_t(stretch.size() / 2), stretch.end());
+            if (stretch.empty() || stretch[stretch.size() / 2] <= darkest + TissueBeyondShare * (peak - darkest))
+                return length;
+        }
+        return last;
     }
-    return last;
 }
 
 // The columns whose outer points a wall line is made of.
@@ -781,16 +852,37 @@ void CarotidWallDetection::algoRestoreEdgeRatios()
 
 AlgoWallError CarotidWallDetection::algoImtProcessFar(const ImageARGB& image, IMTOutParams& out)
 {
-    return searchWall(image, farWallParams, out, true);
+    return searchBoundedWall(image, farWallParams, out, true);
 }
 
 AlgoWallError CarotidWallDetection::algoImtProcessNear(const ImageARGB& image, IMTOutParams& out)
 {
-    return searchWall(image, nearWallParams, out, false);
+    return searchBoundedWall(image, nearWallParams, out, false);
+}
+
+AlgoWallError CarotidWallDetection::searchBoundedWall(const ImageARGB& image, const IMTWallParams& params,
+                                                      IMTOutParams& out, bool farWall)
+{
+    // The wall is searched over the whole of each column. Where its outer line rests on points
+    // beyond the wall (the next echo of the tissue under a far band, a fascia over a dark layer
+    // above the near wall), it is searched again within each column's wall; where that leaves too
+    // few edges for the wall's lines, the first search stands.
+    const AlgoWallError whole = searchWall(image, params, out, farWall, false);
+    if (m_outerBeyondWall < OuterBeyondWallMin || OuterBeyondWallShare * float(m_outerKept) > float(m_outerBeyondWall))
+        return whole;
+    IMTOutParams inWall;
+    const WallRule wholeRule = farWall ? lastFarRule : lastNearRule;
+    const AlgoWallError bounded = searchWall(image, params, inWall, farWall, true);
+    if (bounded == AlgoWallNotFound && (farWall ? lastFarRule : lastNearRule) == WallRule::None) {
+        (farWall ? lastFarRule : lastNearRule) = wholeRule;
+        return whole;
+    }
+    out = inWall;
+    return bounded;
 }
 
 AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMTWallParams& p,
-                                               IMTOutParams& out, bool farWall)
+                                               IMTOutParams& out, bool farWall, bool bounded)
 {
     (farWall ? lastFarRule : lastNearRule) = WallRule::None;
     const ROI_int& r = p.roi;
@@ -950,8 +1042,11 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // front of where it ends (with the edge operator's reach), the edges beyond it (a tissue
         // echo, a fascia) neither taken nor weighed against.
         extentProfile.read(greys, valid, length, farWall, profileHalf);
-        const int extent = wallExtent(extentProfile, length, maxWallGap, 2 * band);
-        const int limit = extent >= length ? length : extent + band; // in lumen-side order
+        const int extent = wallExtent(extentProfile, length, maxWallGap, 2 * band,
+                                      int(std::lround(LineEchoMm * calibration)), farWall);
+        const int wallLimit = extent >= length ? length : extent + band; // in lumen-side order
+        m_wallLimits[size_t(k)] = wallLimit;
+        const int limit = bounded ? wallLimit : length;
         const int firstI = farWall ? 1 : std::max(1, length - 1 - limit);
         const int lastI = farWall ? std::min(length - 2, limit) : length - 2;
         float columnMax = 0.f;
@@ -985,6 +1080,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // band's face and an edge in the tissue beyond, scatter about it).
     m_edges.resize(size_t(columns));
     m_faceAlone.assign(size_t(columns), 0);
+    m_wallLimits.assign(size_t(columns), length);
     for (int k = 0; k < columns; ++k) {
         bool faceAlone = false;
         findEdges(k, m_edges[size_t(k)].first, m_edges[size_t(k)].second, faceAlone);
@@ -1009,9 +1105,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     }
 
     // Each column's points and what it shows; `firstEdgesOnly`: every column by its first edge alone.
+    // The media-adventitia points taken inside a band rather than found as an edge: they place the
+    // wall's outer line for the diameter, never an intima-media thickness.
+    std::vector<cv::Point> guessedMA;
     const auto collect = [&](bool firstEdgesOnly) {
         pointsLI.clear();
         pointsMA.clear();
+        guessedMA.clear();
         columnsMA.clear();
         for (int k = 0; k < columns; ++k) {
             const unsigned char* valid = m_valid.data() + size_t(k) * length;
@@ -1115,6 +1215,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                             outer = i;
                         }
                 }
+                if (outer != li)
+                    guessedMA.push_back(pts[outer]);
                 pointsMA.push_back(pts[outer]);
                 record(pts, valid, li, li, seen);
                 continue;
@@ -1150,6 +1252,21 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         allLI = pointsLI;
         allMA = pointsMA;
         keepOnLines();
+    }
+
+    // The outer points kept that lie beyond their column's wall (on the next echo of the tissue, a
+    // fascia) rather than in it.
+    m_outerKept = int(pointsMA.size());
+    m_outerBeyondWall = 0;
+    for (int k = 0; k < columns; ++k) {
+        const auto [li, ma] = m_edges[size_t(k)];
+        if (li < 0)
+            continue;
+        const int outer = ma >= 0 ? ma : li;
+        const cv::Point& q = m_samples[size_t(k) * length + size_t(outer)];
+        if ((farWall ? outer : length - 1 - outer) > m_wallLimits[size_t(k)]
+            && std::find(pointsMA.begin(), pointsMA.end(), q) != pointsMA.end())
+            ++m_outerBeyondWall;
     }
 
     // The wall's lines: its intima lies along its outer line (within maxLineAngle) when its pairs
@@ -1313,6 +1430,12 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         out.lineMAIntercept = bMA;
         out.lineMASlope = mMA;
         bool plausible = linesAlong;
+        // An outer line made of a band's insides as much as of edges measures no thickness.
+        size_t guessed = 0;
+        for (const cv::Point& q : pointsMA)
+            guessed += std::find(guessedMA.begin(), guessedMA.end(), q) != guessedMA.end();
+        if (4 * guessed > pointsMA.size())
+            plausible = false;
         if (farWall && p.checkMinimumImt && out.imt < 0.15f)
             plausible = false;
         // No intima-media is two bands (2 mm) thick: lines further apart are a wall's face and an
@@ -1378,7 +1501,16 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
 
         // A near wall on the region's border (the top edge runs through it) gives no diameter,
         // as a missing one does; the far wall's results stand (lastNearWall tells why).
-        const AlgoWallError e = algoImtProcessNear(image, nearOut);
+        AlgoWallError e = algoImtProcessNear(image, nearOut);
+        // An artery's walls run along each other: a near line turned against the far one by more
+        // than a wall's own lines may be is an echo crossing the lumen, not the near wall.
+        if (e <= AlgoWallOnlyMA
+            && std::fabs(std::atan(nearOut.lineMASlope) - std::atan(farOut.lineMASlope)) * RadToDeg
+                   > MaxWallsAngleDeg) {
+            e = AlgoWallNotFound;
+            nearOut = IMTOutParams();
+            lastNearRule = WallRule::AcrossTheFarWall;
+        }
         lastNearWall = e;
         // Without a near wall the lumen, if any, lies in front of the far wall: the far wall's
         // results stand only where it does.

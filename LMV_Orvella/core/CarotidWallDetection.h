@@ -131,14 +131,19 @@ public:
         LumenOnBothSides,         // an echo in the lumen
         LoneEdgesCutInTheirMedia, // lone edges on the border over their media
         BorderThroughTheEcho,     // the region's border runs through the wall's echo
+        AcrossTheFarWall,         // a near line crossing the far wall's: an echo across the lumen
     };
     WallRule lastFarRule = WallRule::None;
     WallRule lastNearRule = WallRule::None;
 
 private:
     void setDefaultParameters();
+    // `bounded`: each column's edges searched only within the first echo past the lumen and its
+    // layers (else over the whole column, as where that leaves too few for the wall's lines).
     AlgoWallError searchWall(const ImageARGB& image, const IMTWallParams& params,
-                             IMTOutParams& out, bool farWall);
+                             IMTOutParams& out, bool farWall, bool bounded);
+    AlgoWallError searchBoundedWall(const ImageARGB& image, const IMTWallParams& params,
+                                    IMTOutParams& out, bool farWall);
 
     // Per-frame work buffers, kept to avoid reallocating on every frame.
     orvella::FoamSampler m_sampler;
@@ -151,6 +156,8 @@ private:
     std::vector<int> m_rises;                  // and their rise into the wall (0: not valid)
     std::vector<std::pair<int, int>> m_edges;  // each column's LI and MA sample (-1: none)
     std::vector<unsigned char> m_faceAlone;    // and whether it shows a far wall's face alone
+    std::vector<int> m_wallLimits;             // and how far from the lumen its wall reaches
+    int m_outerKept = 0, m_outerBeyondWall = 0; // the outer points kept, and those beyond their wall
     // The lumen reading's: each scan column's first row and the zones it holds.
     mutable std::vector<int> m_columnZones, m_columnRows;
     struct ColumnLines {

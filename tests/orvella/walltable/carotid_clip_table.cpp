@@ -58,6 +58,7 @@ const char* ruleName(CarotidWallDetection::WallRule rule)
     case R::LumenOnBothSides: return "lumen on both sides";
     case R::LoneEdgesCutInTheirMedia: return "lone edges cut";
     case R::BorderThroughTheEcho: return "border through the echo";
+    case R::AcrossTheFarWall: return "across the far wall";
     }
     return "?";
 }
