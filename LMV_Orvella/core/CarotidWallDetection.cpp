@@ -499,8 +499,10 @@ int wallExtent(const ColumnProfile& profile, int length, int maxGap, int maxThic
             ++face;
         if (face >= length)
             return length;
+        // The echo's brightest grey within an intima-media band of its face (a media there may
+        // dip under the face's level before the adventitia's echo).
         float peak = faceLevel;
-        for (int j = face; j < length && profile.grey(j) >= faceLevel; ++j)
+        for (int j = face; j < length && j <= face + maxThickness / 2; ++j)
             peak = std::max(peak, profile.grey(j));
         const float gapLevel = darkest + WallGapShare * (peak - darkest);
         const int deepest = std::min(length - 1, face + maxThickness);

@@ -133,6 +133,8 @@ private slots:
     void noiseFramesHaveNoWalls();
     void regionEdgeThroughAWall_data();
     void regionEdgeThroughAWall();
+    void wallsReadWithinTheirEcho_data();
+    void wallsReadWithinTheirEcho();
     void rotatedRegionAtImageEdge_data();
     void rotatedRegionAtImageEdge();
     void imageViews();
@@ -1817,6 +1819,51 @@ void TestOrvellaWalls::thicknessWithoutSamples()
     QVERIFY(!std::isinf(out.imtMin));
     QCOMPARE(out.imtMax, 0.f);
     QCOMPARE(out.imtStd, 0.f);
+}
+
+void TestOrvellaWalls::wallsReadWithinTheirEcho_data()
+{
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("bottom");
+    // The far wall one band (rows 138-145) over tissue, a fainter echo 2 mm below it (rows
+    // 166-169); the near wall's adventitia (rows 52-59) under tissue and an echo of the same grey
+    // 2 mm above it (rows 28-31).
+    QTest::newRow("1.6 mm beyond each wall") << 36 << 162;
+    QTest::newRow("the echo below the far band inside") << 36 << 178;
+    QTest::newRow("the echo above the near wall inside") << 22 << 162;
+    QTest::newRow("both echoes inside") << 22 << 178;
+}
+
+// A wall is the first echo past the lumen: however much room a region leaves beyond either wall,
+// the diameter runs between the same two walls (7.8 mm, near MA row 60 to the far band's face at
+// row 138), never to an echo of the tissue beyond them, and the band gives no IMT.
+void TestOrvellaWalls::wallsReadWithinTheirEcho()
+{
+    QFETCH(int, top);
+    QFETCH(int, bottom);
+    BModeWalls w;
+    w.noise = 3;
+    w.farLIEdge = false;
+    w.adventitiaRows = 8;
+    w.tissue = 70;
+    w.fasciaGap = 20;
+    w.fasciaRows = 4;
+    w.fascia = 200;
+    const auto pixels = makeBMode(w);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, double(top), 100, double(bottom - top), 0}), AlgoImtSuccess);
+    for (int frame = 0; frame < 3; ++frame) {
+        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+        QCOMPARE(int(m.code), int(AlgoImtSuccess));
+        QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - 7.8f) < 0.15f,
+                 qPrintable(QStringLiteral("frame %1: %2 mm, near wall %3 (rule %4)")
+                                .arg(frame)
+                                .arg(double(det.diameterMm))
+                                .arg(int(det.lastNearWall))
+                                .arg(int(det.lastNearRule))));
+        QVERIFY2(!det.farImtValid, qPrintable(QString::number(double(det.farImt))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOrvellaWalls)
