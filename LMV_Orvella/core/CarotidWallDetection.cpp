@@ -510,7 +510,7 @@ int wallExtent(const ColumnProfile& profile, int length, int maxGap, int maxThic
         for (int j = face; j <= deepest; ++j) {
             if (profile.grey(j) >= gapLevel) {
                 last = j;
-            } else if (j - last > maxGap) {
+            } else if (j - last == maxGap + 1) {
                 float beyond = -1.f;
                 for (int i = j; i <= deepest; ++i)
                     beyond = std::max(beyond, profile.grey(i));
@@ -550,11 +550,12 @@ int wallExtent(const ColumnProfile& profile, int length, int maxGap, int maxThic
                          || nextPeak - darkest < NearBoundShare * (peak - darkest)))
             return length;
         if (farWall) {
-            std::vector<float> stretch;
+            // Most of the stretch brighter than that share: tissue.
+            const float tissueLevel = darkest + TissueBeyondShare * (peak - darkest);
+            int brighter = 0;
             for (int j = last + 1; j < next; ++j)
-                stretch.push_back(profile.grey(j));
-            std::nth_element(stretch.begin(), stretch.begin() + std::ptrdiff_t(stretch.size() / 2), stretch.end());
-            if (stretch.empty() || stretch[stretch.size() / 2] <= darkest + TissueBeyondShare * (peak - darkest))
+                brighter += profile.grey(j) > tissueLevel;
+            if (2 * brighter <= next - last - 1)
                 return length;
         }
         return last;
@@ -1024,6 +1025,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // The column's two interfaces (-1: none): the lumen-intima interface is the first strong edge
     // from the lumen side; the media-adventitia interface the first edge beyond it of a share of
     // its strength.
+    // How far from the lumen column k's wall reaches, with an intima-media band to spare, in
+    // lumen-side order (length: nothing bounds it); read once per column, where it is asked for.
+    const auto wallLimitOf = [&](int k) {
+        int& limit = m_wallLimits[size_t(k)];
+        if (limit < 0) {
+            extentProfile.read(m_greys.data() + size_t(k) * length, m_valid.data() + size_t(k) * length, length,
+                               farWall, profileHalf);
+            const int extent = wallExtent(extentProfile, length, maxWallGap, 2 * band,
+                                          int(std::lround(LineEchoMm * calibration)), farWall);
+            limit = extent >= length ? length : extent + band;
+        }
+        return limit;
+    };
     const auto findEdges = [&](int k, int& li, int& ma, bool& faceAlone) {
         const float* F = m_foam.data() + size_t(k) * length;
         const unsigned char* valid = m_valid.data() + size_t(k) * length;
@@ -1043,12 +1057,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         // The wall is the first echo past the lumen and its layers: its edges are searched in
         // front of where it ends (with the edge operator's reach), the edges beyond it (a tissue
         // echo, a fascia) neither taken nor weighed against.
-        extentProfile.read(greys, valid, length, farWall, profileHalf);
-        const int extent = wallExtent(extentProfile, length, maxWallGap, 2 * band,
-                                      int(std::lround(LineEchoMm * calibration)), farWall);
-        const int wallLimit = extent >= length ? length : extent + band; // in lumen-side order
-        m_wallLimits[size_t(k)] = wallLimit;
-        const int limit = bounded ? wallLimit : length;
+        const int limit = bounded ? wallLimitOf(k) : length;
         const int firstI = farWall ? 1 : std::max(1, length - 1 - limit);
         const int lastI = farWall ? std::min(length - 2, limit) : length - 2;
         float columnMax = 0.f;
@@ -1082,7 +1091,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // band's face and an edge in the tissue beyond, scatter about it).
     m_edges.resize(size_t(columns));
     m_faceAlone.assign(size_t(columns), 0);
-    m_wallLimits.assign(size_t(columns), length);
+    m_wallLimits.assign(size_t(columns), -1);
     for (int k = 0; k < columns; ++k) {
         bool faceAlone = false;
         findEdges(k, m_edges[size_t(k)].first, m_edges[size_t(k)].second, faceAlone);
@@ -1266,8 +1275,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             continue;
         const int outer = ma >= 0 ? ma : li;
         const cv::Point& q = m_samples[size_t(k) * length + size_t(outer)];
-        if ((farWall ? outer : length - 1 - outer) > m_wallLimits[size_t(k)]
-            && std::find(pointsMA.begin(), pointsMA.end(), q) != pointsMA.end())
+        if (std::find(pointsMA.begin(), pointsMA.end(), q) != pointsMA.end()
+            && (farWall ? outer : length - 1 - outer) > wallLimitOf(k))
             ++m_outerBeyondWall;
     }
 
