@@ -596,7 +596,7 @@ template <class Core>
 auto wallsOf(const Core& core, int) -> decltype(core.lastFarRule, std::string())
 {
     static const char* const rules[] = {"-", "no contrast", "media to the border", "lumen on both sides",
-                                        "lone edges cut", "border through the echo"};
+                                        "lone edges cut", "border through the echo", "across the far wall"};
     const auto rule = [](int r) {
         return r >= 0 && r < int(sizeof rules / sizeof *rules) ? std::string(rules[r]) : "rule " + std::to_string(r);
     };
