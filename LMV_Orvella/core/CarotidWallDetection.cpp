@@ -870,12 +870,13 @@ AlgoWallError CarotidWallDetection::searchBoundedWall(const ImageARGB& image, co
     // beyond the wall (the next echo of the tissue under a far band, a fascia over a dark layer
     // above the near wall), it is searched again within each column's wall; where that leaves too
     // few edges for the wall's lines, the first search stands.
-    const AlgoWallError whole = searchWall(image, params, out, farWall, false);
-    if (m_outerBeyondWall < OuterBeyondWallMin || OuterBeyondWallShare * float(m_outerKept) > float(m_outerBeyondWall))
+    OuterLine outer;
+    const AlgoWallError whole = searchWall(image, params, out, farWall, &outer);
+    if (outer.beyondWall < OuterBeyondWallMin || OuterBeyondWallShare * float(outer.kept) > float(outer.beyondWall))
         return whole;
     IMTOutParams inWall;
     const WallRule wholeRule = farWall ? lastFarRule : lastNearRule;
-    const AlgoWallError bounded = searchWall(image, params, inWall, farWall, true);
+    const AlgoWallError bounded = searchWall(image, params, inWall, farWall, nullptr);
     if (bounded == AlgoWallNotFound && (farWall ? lastFarRule : lastNearRule) == WallRule::None) {
         (farWall ? lastFarRule : lastNearRule) = wholeRule;
         return whole;
@@ -885,8 +886,9 @@ AlgoWallError CarotidWallDetection::searchBoundedWall(const ImageARGB& image, co
 }
 
 AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMTWallParams& p,
-                                               IMTOutParams& out, bool farWall, bool bounded)
+                                               IMTOutParams& out, bool farWall, OuterLine* beyond)
 {
+    const bool bounded = !beyond;
     (farWall ? lastFarRule : lastNearRule) = WallRule::None;
     const ROI_int& r = p.roi;
     const int h = p.kernelHalf;
@@ -1267,17 +1269,18 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
 
     // The outer points kept that lie beyond their column's wall (on the next echo of the tissue, a
     // fascia) rather than in it.
-    m_outerKept = int(pointsMA.size());
-    m_outerBeyondWall = 0;
-    for (int k = 0; k < columns; ++k) {
-        const auto [li, ma] = m_edges[size_t(k)];
-        if (li < 0)
-            continue;
-        const int outer = ma >= 0 ? ma : li;
-        const cv::Point& q = m_samples[size_t(k) * length + size_t(outer)];
-        if (std::find(pointsMA.begin(), pointsMA.end(), q) != pointsMA.end()
-            && (farWall ? outer : length - 1 - outer) > wallLimitOf(k))
-            ++m_outerBeyondWall;
+    if (beyond) {
+        beyond->kept = int(pointsMA.size());
+        for (int k = 0; k < columns; ++k) {
+            const auto [li, ma] = m_edges[size_t(k)];
+            if (li < 0)
+                continue;
+            const int outer = ma >= 0 ? ma : li;
+            const cv::Point& q = m_samples[size_t(k) * length + size_t(outer)];
+            if (std::find(pointsMA.begin(), pointsMA.end(), q) != pointsMA.end()
+                && (farWall ? outer : length - 1 - outer) > wallLimitOf(k))
+                ++beyond->beyondWall;
+        }
     }
 
     // The wall's lines: its intima lies along its outer line (within maxLineAngle) when its pairs

@@ -138,10 +138,16 @@ public:
 
 private:
     void setDefaultParameters();
-    // `bounded`: each column's edges searched only within the first echo past the lumen and its
-    // layers (else over the whole column, as where that leaves too few for the wall's lines).
+    // How much of a wall's outer line rests on points beyond the wall: its points kept, and those
+    // beyond their column's wall.
+    struct OuterLine {
+        int kept = 0, beyondWall = 0;
+    };
+    // `beyond`: each column's edges searched over the whole column, and the outer line's points
+    // beyond their wall counted into it; else (null) only within the first echo past the lumen
+    // and its layers.
     AlgoWallError searchWall(const ImageARGB& image, const IMTWallParams& params,
-                             IMTOutParams& out, bool farWall, bool bounded);
+                             IMTOutParams& out, bool farWall, OuterLine* beyond);
     AlgoWallError searchBoundedWall(const ImageARGB& image, const IMTWallParams& params,
                                     IMTOutParams& out, bool farWall);
 
@@ -157,7 +163,6 @@ private:
     std::vector<std::pair<int, int>> m_edges;  // each column's LI and MA sample (-1: none)
     std::vector<unsigned char> m_faceAlone;    // and whether it shows a far wall's face alone
     std::vector<int> m_wallLimits;             // and how far from the lumen its wall reaches
-    int m_outerKept = 0, m_outerBeyondWall = 0; // the outer points kept, and those beyond their wall
     // The lumen reading's: each scan column's first row and the zones it holds.
     mutable std::vector<int> m_columnZones, m_columnRows;
     struct ColumnLines {

@@ -149,14 +149,23 @@ void tint(cv::Mat& frame, const QVector3D& shares, int cast = 0)
         }
 }
 
-// A "+" 15 pixels wide with arms 2 pixels thick, centred on (cx, cy), in `colour`.
-void paintPlus(cv::Mat& frame, int cx, int cy, const QColor& colour)
+// A "+" 15 pixels wide with arms 2 pixels thick, centred on (cx, cy), in `colour`; with a valid
+// `fringe`, ringed one pixel around in it (as a compressed video blurs a mark's edge).
+void paintPlus(cv::Mat& frame, int cx, int cy, const QColor& colour, const QColor& fringe = QColor())
 {
-    const cv::Vec4b px(uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255);
-    for (int d = -7; d <= 7; ++d)
-        for (int w = 0; w < 2; ++w) {
-            frame.at<cv::Vec4b>(cy + w, cx + d) = px;
-            frame.at<cv::Vec4b>(cy + d, cx + w) = px;
+    const auto inPlus = [](int dc, int dr) {
+        return (std::abs(dc) <= 7 && (dr == 0 || dr == 1)) || (std::abs(dr) <= 7 && (dc == 0 || dc == 1));
+    };
+    const auto paint = [&frame](int c, int r, const QColor& q) {
+        frame.at<cv::Vec4b>(r, c) = cv::Vec4b(uchar(q.blue()), uchar(q.green()), uchar(q.red()), 255);
+    };
+    for (int dr = -8; dr <= 9; ++dr)
+        for (int dc = -8; dc <= 9; ++dc) {
+            if (inPlus(dc, dr))
+                paint(cx + dc, cy + dr, colour);
+            else if (fringe.isValid()
+                     && (inPlus(dc - 1, dr) || inPlus(dc + 1, dr) || inPlus(dc, dr - 1) || inPlus(dc, dr + 1)))
+                paint(cx + dc, cy + dr, fringe);
         }
 }
 
@@ -252,26 +261,10 @@ private slots:
                     px = cv::Vec4b(uchar(g * 3 / 4), uchar(g * 9 / 10), uchar(g), 255);
                 }
         }
-        auto paint = [&](int c, int r, const QColor& colour) {
-            e.frame.at<cv::Vec4b>(r, c) = cv::Vec4b(uchar(colour.blue()), uchar(colour.green()), uchar(colour.red()), 255);
-        };
-        // A "+" 15 pixels wide with arms 2 pixels thick, its fringe one pixel around it.
-        auto plus = [&](int cx, int cy) {
-            auto inPlus = [&](int dc, int dr) {
-                return (std::abs(dc) <= 7 && (dr == 0 || dr == 1)) || (std::abs(dr) <= 7 && (dc == 0 || dc == 1));
-            };
-            for (int dr = -8; dr <= 9; ++dr)
-                for (int dc = -8; dc <= 9; ++dc) {
-                    if (inPlus(dc, dr))
-                        paint(cx + dc, cy + dr, mark);
-                    else if (fringe.isValid()
-                             && (inPlus(dc - 1, dr) || inPlus(dc + 1, dr) || inPlus(dc, dr - 1) || inPlus(dc, dr + 1)))
-                        paint(cx + dc, cy + dr, fringe);
-                }
-        };
-        plus(roi.x() + 40, roi.y() + z - 80);
-        plus(roi.x() + 200, roi.y() + z + 70);
-        plus(roi.x() + 330, roi.y() + z - 75);
+        // Marks 15 pixels wide with arms 2 pixels thick, each with its fringe if any.
+        paintPlus(e.frame, roi.x() + 40, roi.y() + z - 80, mark, fringe);
+        paintPlus(e.frame, roi.x() + 200, roi.y() + z + 70, mark, fringe);
+        paintPlus(e.frame, roi.x() + 330, roi.y() + z - 75, mark, fringe);
 
         FMDProcessor processor;
         QSignalSpy ready(&processor, &FMDProcessor::dopplerReady);
