@@ -69,6 +69,16 @@ constexpr float TissueBeyondShare = 0.2f;
 constexpr float NearBoundShare = 0.5f;
 // The most the near wall's outer line may turn against the far wall's.
 constexpr float MaxWallsAngleDeg = 20.f;
+// A wall's adventitia is its brightest layer, its intima fainter. A far wall is the near wall seen
+// from beyond (its adventitia, then its intima) where what lies beyond it is as dark as a lumen,
+// under this share of the echo's grey, and where on at least this share of its columns its echo in
+// front of its MA line stands above its echo beyond by more than this ratio. The clip's near wall
+// reads 1.4 to 1.8 times, the lumen past it 0 to 3 against 100; where it shows as one band, its
+// columns read as a far band's do. A far wall's intima reads at most as bright as its adventitia,
+// the tissue beyond it at 0.3 of the echo and more.
+constexpr float LumenBeyondShare = 0.2f;
+constexpr float ReversedLayersRatio = 1.2f;
+constexpr float ReversedColumnsShare = 0.25f;
 // A wall's outer line rests on points beyond it where at least this many, and this share of its
 // points, lie there.
 constexpr int OuterBeyondWallMin = 3;
@@ -1529,10 +1539,15 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         // Without a near wall the lumen, if any, lies in front of the far wall: the far wall's
         // results stand only where it does.
         const LumenReading lumen = readLumen(image, nearOut, e, farOut, d);
-        if (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen)) {
-            // Two echoes with no lumen between them, or a far wall with tissue in front of it, are
-            // no vessel: nothing of this frame is measured, and its far IMT steers no later near
-            // wall.
+        const bool nearWallFromBeyond = lumen.read(lumen.beyondFar) && lumen.read(lumen.farEcho)
+                                        && lumen.beyondFar.median < LumenBeyondShare * lumen.farEcho.median
+                                        && layersReversed(image, farOut, d == AlgoWallFound);
+        if (nearWallFromBeyond
+            || (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen))) {
+            // Two echoes with no lumen between them, a far wall with tissue in front of it, or the
+            // near wall seen from beyond with the lumen past it (a dark layer taken for the lumen)
+            // are no vessel: nothing of this frame is measured, and its far IMT steers no later
+            // near wall.
             results.clear();
             farImt = heldFarImt;
             farImtValid = false;
@@ -1717,6 +1732,45 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     return reading;
 }
 
+bool CarotidWallDetection::layersReversed(const ImageARGB& image, const IMTOutParams& farOut, bool withLI) const
+{
+    // Each column's brightest grey in front of its MA point (from its LI point, or over one band
+    // where the wall has no LI) and over one band beyond it, three image columns wide.
+    const int band = std::max(2, int(std::lround(calibration)));
+    std::vector<float> inFront, beyond;
+    inFront.reserve(farOut.pointsMA.size());
+    beyond.reserve(farOut.pointsMA.size());
+    size_t li = 0;
+    for (const cv::Point& ma : farOut.pointsMA) {
+        int from = ma.y - band;
+        if (withLI) {
+            // Both lists run along the wall column by column.
+            while (li < farOut.pointsLI.size() && farOut.pointsLI[li].x < ma.x)
+                ++li;
+            if (li == farOut.pointsLI.size() || farOut.pointsLI[li].x != ma.x || farOut.pointsLI[li].y >= ma.y)
+                continue;
+            from = farOut.pointsLI[li].y;
+        }
+        if (ma.x < 1 || ma.x + 1 >= image.width || from < 0 || ma.y + band > image.height)
+            continue;
+        const auto brightest = [&image, &ma](int first, int end) {
+            int best = 0;
+            for (int y = first; y < end; ++y)
+                best = std::max(best, image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y));
+            return float(best) / 3.f;
+        };
+        inFront.push_back(brightest(from, ma.y));
+        beyond.push_back(brightest(ma.y, ma.y + band));
+    }
+    // Half the wall's points and three at least tell.
+    if (inFront.size() < 3 || 2 * inFront.size() < farOut.pointsMA.size())
+        return false;
+    size_t reversed = 0;
+    for (size_t i = 0; i < inFront.size(); ++i)
+        reversed += inFront[i] > ReversedLayersRatio * beyond[i];
+    return float(reversed) >= ReversedColumnsShare * float(inFront.size());
+}
+
 // A lumen lies between the walls: what lies beyond either of them is no darker than nearly all of it.
 bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
 {
@@ -1727,9 +1781,13 @@ bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
     const LumenReading::Zone& lumen = reading.between;
     if (lumen.samples == 0)
         return true;
-    for (const LumenReading::Zone* beyond : {&reading.beyondNear, &reading.beyondFar})
-        if (reading.read(*beyond) && beyond->median < lumen.low)
-            return false;
+    if (reading.read(reading.beyondNear) && reading.beyondNear.median < lumen.low)
+        return false;
+    // Below a far wall lies tissue: what lies there as dark as the darkest of the space between is
+    // the lumen, the far echo the near wall seen from beyond. (Beyond a near wall a layer as dark as
+    // the lumen is common.)
+    if (reading.read(reading.beyondFar) && reading.beyondFar.median <= lumen.low)
+        return false;
     return true;
 }
 
@@ -1746,6 +1804,10 @@ bool CarotidWallDetection::lumenInFrontOfFarWall(const LumenReading& reading)
     // echo along the wall in front of it a thin lumen.
     if (!reading.read(reading.beyondFar) || !reading.read(reading.farEcho))
         return true;
+    // What lies beyond the wall as dark as the darkest of what lies in front: the lumen beyond an
+    // echo with a dark layer in front of it (the near wall seen from beyond).
+    if (reading.between.samples > 0 && reading.beyondFar.median <= reading.between.low)
+        return false;
     const auto tissue = [&reading](const LumenReading::Zone& front) {
         return front.samples > 0 && front.median > TissueInFrontShare * reading.beyondFar.median
                && front.median > EchoInFrontShare * reading.farEcho.median;

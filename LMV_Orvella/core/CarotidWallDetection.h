@@ -68,12 +68,17 @@ public:
     };
     LumenReading readLumen(const ImageARGB& image, const IMTOutParams& nearOut, AlgoWallError nearWall,
                            const IMTOutParams& farOut, AlgoWallError farWall) const;
-    // False where the reading shows the lumen beyond a wall rather than between the walls. Unread
-    // zones tell nothing.
+    // True where the far wall's layers lie the near wall's way round on a share of its columns: the
+    // echo in front of the MA point (from the LI point, or over one band) brighter than the echo
+    // beyond it by a ratio, as the near wall's adventitia stands over its intima.
+    bool layersReversed(const ImageARGB& image, const IMTOutParams& farOut, bool withLI) const;
+    // False where the reading shows the lumen beyond a wall rather than between the walls (beyond
+    // the far wall, as dark as the darkest of the space between). Unread zones tell nothing.
     static bool lumenBetweenWalls(const LumenReading& reading);
     // A far wall found with no near wall: false where the space in front of it, up to the region's
     // near border and over the far half alike, is tissue, no darker than a share of the wall's
-    // echo and of the tissue beyond it. Unread zones tell nothing.
+    // echo and of the tissue beyond it, or where what lies beyond it is as dark as the darkest in
+    // front. Unread zones tell nothing.
     static bool lumenInFrontOfFarWall(const LumenReading& reading);
 
     // First-edge ratios of both walls from the screens' threshold (1 to 100).

@@ -229,6 +229,56 @@ private slots:
         }
     }
 
+    void nearWallSeenFromBeyond_data()
+    {
+        QTest::addColumn<std::function<int(int)>>("frame");
+        QTest::addColumn<RoiValues>("region");
+        QTest::addColumn<bool>("lumen");
+        const int lumen = 6;
+        // A fascia (rows 60 to 65) over a layer as dark as the lumen, then the near wall in the
+        // region's far half: its adventitia (120 to 127), its media, its fainter intima (132 to
+        // 135); the lumen below it down to the region's bottom edge. Seen from beyond, the near
+        // wall reads as a far wall of two lines and the dark layer as the lumen in front of it.
+        const auto nearWall = layers(70, {{60, 66, 200}, {66, 120, lumen}, {120, 128, 220}, {128, 132, 30},
+                                          {132, 136, 120}, {136, 200, lumen}});
+        QTest::newRow("the fascia, the dark layer and the near wall") << nearWall << RoiValues{20, 20, 160, 160, 0} << false;
+        QTest::newRow("the dark layer and the near wall") << nearWall << RoiValues{20, 70, 160, 90, 0} << false;
+        // The far wall the right way round, the same layers mirrored: its intima, its media, its
+        // adventitia, a dark layer beyond it and a fascia.
+        QTest::newRow("the far wall over a dark layer")
+            << layers(70, {{0, 104, lumen}, {104, 108, 120}, {108, 112, 30}, {112, 120, 220}, {120, 154, lumen},
+                           {154, 160, 200}})
+            << RoiValues{20, 20, 160, 160, 0} << true;
+    }
+    // A far wall with the lumen beyond it and its layers the near wall's way round (the brighter
+    // first) is the near wall seen from beyond: nothing is measured, and the frame says why.
+    void nearWallSeenFromBeyond()
+    {
+        QFETCH(std::function<int(int)>, frame);
+        QFETCH(RoiValues, region);
+        QFETCH(bool, lumen);
+        const std::vector<uint32_t> pixels = layeredFrame(frame, 5);
+        const ImageARGB image = viewOf(pixels, Side, Side);
+        CarotidWallDetection det;
+        det.orvellaInit();
+        det.algoSetCal(10.f);
+        QCOMPARE(det.algoSetROI(region), AlgoImtSuccess);
+        CAR_ProcessedResults r;
+        const AlgoImtError code = det.algoImtProcess(image, r);
+        QVERIFY(det.lastFarWall <= AlgoWallOnlyMA);
+        if (lumen) {
+            QCOMPARE(code, AlgoImtSuccess);
+            QVERIFY(det.farImtValid);
+            QVERIFY2(std::fabs(r.imt - 0.8f) < 0.15f, qPrintable(QString::number(double(r.imt))));
+        } else {
+            QCOMPARE(code, AlgoImtNoLumen);
+            QVERIFY(!det.diameterValid && !det.farImtValid);
+            QCOMPARE(r.imt, OrvellaNull);
+            QCOMPARE(r.diameter, OrvellaNull);
+            QVERIFY(r.contourMA.empty());
+        }
+    }
+
     void realClip_data()
     {
         QTest::addColumn<RoiValues>("region");
@@ -244,7 +294,11 @@ private slots:
         QTest::newRow("across the artery") << RoiValues{300, 195, 160, 135, 0} << true << 0;
         QTest::newRow("across it, turned with it") << RoiValues{340, 203, 160, 135, 9} << true << 440;
         QTest::newRow("across it, further right") << RoiValues{340, 203, 160, 135, 0} << true << 300;
-        QTest::newRow("across it, small, left") << RoiValues{300, 150, 120, 120, 0} << true << 400;
+        // The near wall and the lumen's edge under a fascia and a dark layer, the far wall below the
+        // region: the near wall seen from beyond, the dark layer in front of it, the lumen past it.
+        QTest::newRow("the near wall and the lumen's edge, small, left") << RoiValues{300, 150, 120, 120, 0} << false << 0;
+        QTest::newRow("the near wall and the lumen's edge") << RoiValues{350, 180, 100, 80, 0} << false << 0;
+        QTest::newRow("the near wall and the lumen's edge, wide") << RoiValues{300, 170, 160, 95, 0} << false << 0;
         // A far IMT on frames where no near wall is found (354 and 355): the lumen lies in front.
         QTest::newRow("across it, left, turned 4 degrees") << RoiValues{260, 195, 160, 135, 4} << true << 420;
     }
