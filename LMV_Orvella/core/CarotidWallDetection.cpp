@@ -1539,14 +1539,18 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         // Without a near wall the lumen, if any, lies in front of the far wall: the far wall's
         // results stand only where it does.
         const LumenReading lumen = readLumen(image, nearOut, e, farOut, d);
+        // A far echo standing a few grey levels over the space in front of it is no echo (the
+        // black past the end of the image's field, its levels banded by the coding).
+        const bool noFarEcho = lumen.read(lumen.farEcho) && lumen.between.samples > 0
+                               && lumen.farEcho.median < lumen.between.median + WallExtentContrast;
         const bool nearWallFromBeyond = lumen.read(lumen.beyondFar) && lumen.read(lumen.farEcho)
                                         && lumen.beyondFar.median < LumenBeyondShare * lumen.farEcho.median
                                         && layersReversed(image, farOut, d == AlgoWallFound);
-        if (nearWallFromBeyond
+        if (noFarEcho || nearWallFromBeyond
             || (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen))) {
-            // Two echoes with no lumen between them, a far wall with tissue in front of it, or the
-            // near wall seen from beyond with the lumen past it (a dark layer taken for the lumen)
-            // are no vessel: nothing of this frame is measured, and its far IMT steers no later
+            // Two echoes with no lumen between them, a far wall with tissue in front of it or no
+            // echo, or the near wall seen from beyond with the lumen past it (a dark layer taken
+            // for the lumen) are no vessel: nothing of this frame is measured, and its far IMT steers no later
             // near wall.
             results.clear();
             farImt = heldFarImt;

@@ -287,6 +287,8 @@ private slots:
         // Under the artery: its top edge crosses the far wall's band, tissue and a streak below.
         QTest::newRow("under the artery") << RoiValues{350, 285, 100, 100, 0} << false << 0;
         QTest::newRow("under the artery, turned with it") << RoiValues{180, 250, 120, 120, 9} << false << 0;
+        // Tissue down to the end of the image's field, the black past it banded by the coding.
+        QTest::newRow("past the field's end, turned") << RoiValues{300, 323, 160, 165, 10} << false << 0;
         // Above it: tissue between two echoes, the lumen beyond the lower one.
         QTest::newRow("above the artery") << RoiValues{280, 83, 160, 135, 0} << false << 0;
         // Across it: both walls, room beyond each (what the wall search itself keeps is tested

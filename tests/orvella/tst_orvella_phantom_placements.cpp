@@ -70,7 +70,7 @@ const FailingRow PlacementsFailingToday[] = {
       "fascia, whole walls kept"}},
     {Anatomy::FasciaOverDarkLayer, 5, true,
      {"no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm", "fascia, whole walls kept"}},
-    {Anatomy::EchoBelowBand, 0, false, {"no lumen", "no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm"}},
+    {Anatomy::EchoBelowBand, 0, false, {"no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm"}},
     {Anatomy::EchoBelowBand, 0, true,
      {"no lumen", "no far wall", "both walls: 0.4 mm", "4.5 mm beyond: 0.3 mm", "far IMT without a far wall"}},
     {Anatomy::EchoBelowBand, 5, false, {"no far wall", "4.5 mm beyond: 0.3 mm", "no near wall: no diameter"}},
