@@ -1805,7 +1805,8 @@ bool CarotidWallDetection::lumenInFrontOfFarWall(const LumenReading& reading)
     // not read tell nothing.
     // Read up to the near border and over the far half alone, both show tissue: up to the border
     // a near wall given up and the tissue beyond it may outweigh the lumen, over the far half an
-    // echo along the wall in front of it a thin lumen.
+    // echo along the wall in front of it a thin lumen. Where the wall reaches in front of the far
+    // half, nothing of the far half lies in front of it: the space up to the border tells alone.
     if (!reading.read(reading.beyondFar) || !reading.read(reading.farEcho))
         return true;
     // What lies beyond the wall as dark as the darkest of what lies in front: the lumen beyond an
@@ -1816,6 +1817,8 @@ bool CarotidWallDetection::lumenInFrontOfFarWall(const LumenReading& reading)
         return front.samples > 0 && front.median > TissueInFrontShare * reading.beyondFar.median
                && front.median > EchoInFrontShare * reading.farEcho.median;
     };
+    if (reading.farHalfFront.samples == 0)
+        return !tissue(reading.between);
     return !(tissue(reading.between) && tissue(reading.farHalfFront));
 }
 

@@ -284,25 +284,29 @@ private slots:
         QTest::addColumn<RoiValues>("region");
         QTest::addColumn<bool>("lumen");
         QTest::addColumn<int>("least"); // frames with a diameter at least
+        QTest::addColumn<int>("most");  // without a lumen, frames measured at most (1 % of them)
         // Under the artery: its top edge crosses the far wall's band, tissue and a streak below.
-        QTest::newRow("under the artery") << RoiValues{350, 285, 100, 100, 0} << false << 0;
-        QTest::newRow("under the artery, turned with it") << RoiValues{180, 250, 120, 120, 9} << false << 0;
+        QTest::newRow("under the artery") << RoiValues{350, 285, 100, 100, 0} << false << 0 << 0;
+        QTest::newRow("under the artery, turned with it") << RoiValues{180, 250, 120, 120, 9} << false << 0 << 0;
+        // Drawn on the screen under the far wall: the echo taken for a far wall reaches in front of
+        // the region's far half, the tissue up to the top edge tells alone.
+        QTest::newRow("under the artery, drawn") << RoiValues{250, 300, 110, 80, 0} << false << 0 << 4;
         // Tissue down to the end of the image's field, the black past it banded by the coding.
-        QTest::newRow("past the field's end, turned") << RoiValues{300, 323, 160, 165, 10} << false << 0;
+        QTest::newRow("past the field's end, turned") << RoiValues{300, 323, 160, 165, 10} << false << 0 << 0;
         // Above it: tissue between two echoes, the lumen beyond the lower one.
-        QTest::newRow("above the artery") << RoiValues{280, 83, 160, 135, 0} << false << 0;
+        QTest::newRow("above the artery") << RoiValues{280, 83, 160, 135, 0} << false << 0 << 0;
         // Across it: both walls, room beyond each (what the wall search itself keeps is tested
         // where it is; here no frame may be lost to the lumen).
-        QTest::newRow("across the artery") << RoiValues{300, 195, 160, 135, 0} << true << 0;
-        QTest::newRow("across it, turned with it") << RoiValues{340, 203, 160, 135, 9} << true << 440;
-        QTest::newRow("across it, further right") << RoiValues{340, 203, 160, 135, 0} << true << 300;
+        QTest::newRow("across the artery") << RoiValues{300, 195, 160, 135, 0} << true << 0 << 0;
+        QTest::newRow("across it, turned with it") << RoiValues{340, 203, 160, 135, 9} << true << 440 << 0;
+        QTest::newRow("across it, further right") << RoiValues{340, 203, 160, 135, 0} << true << 300 << 0;
         // The near wall and the lumen's edge under a fascia and a dark layer, the far wall below the
         // region: the near wall seen from beyond, the dark layer in front of it, the lumen past it.
-        QTest::newRow("the near wall and the lumen's edge, small, left") << RoiValues{300, 150, 120, 120, 0} << false << 0;
-        QTest::newRow("the near wall and the lumen's edge") << RoiValues{350, 180, 100, 80, 0} << false << 0;
-        QTest::newRow("the near wall and the lumen's edge, wide") << RoiValues{300, 170, 160, 95, 0} << false << 0;
+        QTest::newRow("the near wall and the lumen's edge, small, left") << RoiValues{300, 150, 120, 120, 0} << false << 0 << 0;
+        QTest::newRow("the near wall and the lumen's edge") << RoiValues{350, 180, 100, 80, 0} << false << 0 << 0;
+        QTest::newRow("the near wall and the lumen's edge, wide") << RoiValues{300, 170, 160, 95, 0} << false << 0 << 0;
         // A far IMT on frames where no near wall is found (354 and 355): the lumen lies in front.
-        QTest::newRow("across it, left, turned 4 degrees") << RoiValues{260, 195, 160, 135, 4} << true << 420;
+        QTest::newRow("across it, left, turned 4 degrees") << RoiValues{260, 195, 160, 135, 4} << true << 420 << 0;
     }
     // The real recording (13.5 px/mm): a region with no lumen gives no diameter and no IMT, nor
     // anything else on a frame where both walls, or the far wall alone, were found; a region
@@ -312,6 +316,7 @@ private slots:
         QFETCH(RoiValues, region);
         QFETCH(bool, lumen);
         QFETCH(int, least);
+        QFETCH(int, most);
         const std::vector<cv::Mat>& frames = clipFrames();
         QCOMPARE(int(frames.size()), 450);
         CarotidWallDetection det;
@@ -328,11 +333,11 @@ private slots:
             noLumen += code == AlgoImtNoLumen;
         }
         if (!lumen) {
-            QCOMPARE(withDiameter, 0);
             // Nothing measured wherever both walls were found, nor where the far wall was found
             // alone: each of those frames says why.
-            QCOMPARE(measuredBetweenWalls, 0);
-            QCOMPARE(withImt, 0);
+            QVERIFY2(withDiameter <= most, qPrintable(QString::number(withDiameter)));
+            QVERIFY2(measuredBetweenWalls <= most, qPrintable(QString::number(measuredBetweenWalls)));
+            QVERIFY2(withImt <= most, qPrintable(QString::number(withImt)));
             QVERIFY(noLumen > 0);
         } else {
             QCOMPARE(noLumen, 0);
