@@ -1056,7 +1056,9 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const cv::Point* pts = m_samples.data() + size_t(k) * length;
         int* greys = m_greys.data() + size_t(k) * length;
         int* rise = m_rises.data() + size_t(k) * length;
-        // Grey level towards the wall minus grey level towards the lumen.
+        // Grey level towards the wall minus grey level towards the lumen; the strongest rising
+        // edge of the whole column along.
+        float columnMax = 0.f;
         for (int i = 0; i < length; ++i) {
             rise[i] = 0;
             if (!valid[i])
@@ -1065,6 +1067,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             const int above = image.grey(pts[i].x, pts[i].y - 1);
             greys[i] = image.grey(pts[i].x, pts[i].y);
             rise[i] = farWall ? below - above : above - below;
+            if (float(rise[i]) > p.gradientThreshold)
+                columnMax = std::max(columnMax, F[i]);
         }
         // The wall is the first echo past the lumen and its layers: its edges are searched in
         // front of where it ends (with the edge operator's reach), the edges beyond it (a tissue
@@ -1072,10 +1076,12 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         const int limit = bounded ? wallLimitOf(k) : length;
         const int firstI = farWall ? 1 : std::max(1, length - 1 - limit);
         const int lastI = farWall ? std::min(length - 2, limit) : length - 2;
-        float columnMax = 0.f;
-        for (int i = std::max(0, firstI - 1); i <= std::min(length - 1, lastI + 1); ++i)
-            if (valid[i] && float(rise[i]) > p.gradientThreshold)
-                columnMax = std::max(columnMax, F[i]);
+        if (bounded) {
+            columnMax = 0.f;
+            for (int i = std::max(0, firstI - 1); i <= std::min(length - 1, lastI + 1); ++i)
+                if (valid[i] && float(rise[i]) > p.gradientThreshold)
+                    columnMax = std::max(columnMax, F[i]);
+        }
         // Without branches: every sample's foam is set (0 where not valid).
         std::fill(candidate.begin(), candidate.end(), 0);
         for (int i = 1; i <= length - 2; ++i) {
