@@ -1551,7 +1551,7 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
                                && lumen.farEcho.median < lumen.between.median + WallExtentContrast;
         const bool nearWallFromBeyond = lumen.read(lumen.beyondFar) && lumen.read(lumen.farEcho)
                                         && lumen.beyondFar.median < LumenBeyondShare * lumen.farEcho.median
-                                        && layersReversed(image, farOut, d == AlgoWallFound);
+                                        && layersReversed(image, farOut);
         if (noFarEcho || nearWallFromBeyond
             || (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen))) {
             // Two echoes with no lumen between them, a far wall with tissue in front of it or no
@@ -1742,43 +1742,28 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     return reading;
 }
 
-bool CarotidWallDetection::layersReversed(const ImageARGB& image, const IMTOutParams& farOut, bool withLI) const
+bool CarotidWallDetection::layersReversed(const ImageARGB& image, const IMTOutParams& farOut) const
 {
-    // Each column's brightest grey in front of its MA point (from its LI point, or over one band
-    // where the wall has no LI) and over one band beyond it, three image columns wide.
+    // Each MA point's brightest grey over one band in front of it (the wall's intima-media, and
+    // the lumen where the wall is thinner) and over one band beyond it, three image columns wide.
     const int band = std::max(2, int(std::lround(calibration)));
-    std::vector<float> inFront, beyond;
-    inFront.reserve(farOut.pointsMA.size());
-    beyond.reserve(farOut.pointsMA.size());
-    size_t li = 0;
+    size_t read = 0, reversed = 0;
     for (const cv::Point& ma : farOut.pointsMA) {
-        int from = ma.y - band;
-        if (withLI) {
-            // Both lists run along the wall column by column.
-            while (li < farOut.pointsLI.size() && farOut.pointsLI[li].x < ma.x)
-                ++li;
-            if (li == farOut.pointsLI.size() || farOut.pointsLI[li].x != ma.x || farOut.pointsLI[li].y >= ma.y)
-                continue;
-            from = farOut.pointsLI[li].y;
-        }
-        if (ma.x < 1 || ma.x + 1 >= image.width || from < 0 || ma.y + band > image.height)
+        if (ma.x < 1 || ma.x + 1 >= image.width || ma.y < band || ma.y + band > image.height)
             continue;
         const auto brightest = [&image, &ma](int first, int end) {
             int best = 0;
             for (int y = first; y < end; ++y)
                 best = std::max(best, image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y));
-            return float(best) / 3.f;
+            return float(best);
         };
-        inFront.push_back(brightest(from, ma.y));
-        beyond.push_back(brightest(ma.y, ma.y + band));
+        ++read;
+        reversed += brightest(ma.y - band, ma.y) > ReversedLayersRatio * brightest(ma.y, ma.y + band);
     }
     // Half the wall's points and three at least tell.
-    if (inFront.size() < 3 || 2 * inFront.size() < farOut.pointsMA.size())
+    if (read < 3 || 2 * read < farOut.pointsMA.size())
         return false;
-    size_t reversed = 0;
-    for (size_t i = 0; i < inFront.size(); ++i)
-        reversed += inFront[i] > ReversedLayersRatio * beyond[i];
-    return float(reversed) >= ReversedColumnsShare * float(inFront.size());
+    return float(reversed) >= ReversedColumnsShare * float(read);
 }
 
 // A lumen lies between the walls: what lies beyond either of them is no darker than nearly all of it.

@@ -69,9 +69,9 @@ public:
     LumenReading readLumen(const ImageARGB& image, const IMTOutParams& nearOut, AlgoWallError nearWall,
                            const IMTOutParams& farOut, AlgoWallError farWall) const;
     // True where the far wall's layers lie the near wall's way round on a share of its columns: the
-    // echo in front of the MA point (from the LI point, or over one band) brighter than the echo
-    // beyond it by a ratio, as the near wall's adventitia stands over its intima.
-    bool layersReversed(const ImageARGB& image, const IMTOutParams& farOut, bool withLI) const;
+    // echo over one band in front of the MA point brighter than the echo over one band beyond it
+    // by a ratio, as the near wall's adventitia stands over its intima.
+    bool layersReversed(const ImageARGB& image, const IMTOutParams& farOut) const;
     // False where the reading shows the lumen beyond a wall rather than between the walls (beyond
     // the far wall, as dark as the darkest of the space between). Unread zones tell nothing.
     static bool lumenBetweenWalls(const LumenReading& reading);
