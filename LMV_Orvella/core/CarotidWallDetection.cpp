@@ -1556,8 +1556,8 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
             || (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen))) {
             // Two echoes with no lumen between them, a far wall with tissue in front of it or no
             // echo, or the near wall seen from beyond with the lumen past it (a dark layer taken
-            // for the lumen) are no vessel: nothing of this frame is measured, and its far IMT steers no later
-            // near wall.
+            // for the lumen) are no vessel: nothing of this frame is measured, and its far IMT
+            // steers no later near wall.
             results.clear();
             farImt = heldFarImt;
             farImtValid = false;
