@@ -1038,15 +1038,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // from the lumen side; the media-adventitia interface the first edge beyond it of a share of
     // its strength.
     // How far from the lumen column k's wall reaches, with an intima-media band to spare, in
-    // lumen-side order (length: nothing bounds it); read once per column, where it is asked for.
+    // lumen-side order (length: nothing bounds it); read once per column, where it is asked for or
+    // where the column's profile is read anyway and the outer line's points are to be counted.
+    const auto limitFrom = [&](const ColumnProfile& read) {
+        const int extent = wallExtent(read, length, maxWallGap, 2 * band, int(std::lround(LineEchoMm * calibration)),
+                                      farWall);
+        return extent >= length ? length : extent + band;
+    };
     const auto wallLimitOf = [&](int k) {
         int& limit = m_wallLimits[size_t(k)];
         if (limit < 0) {
             extentProfile.read(m_greys.data() + size_t(k) * length, m_valid.data() + size_t(k) * length, length,
                                farWall, profileHalf);
-            const int extent = wallExtent(extentProfile, length, maxWallGap, 2 * band,
-                                          int(std::lround(LineEchoMm * calibration)), farWall);
-            limit = extent >= length ? length : extent + band;
+            limit = limitFrom(extentProfile);
         }
         return limit;
     };
@@ -1159,6 +1163,8 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             // the lumen.
             const auto step = [&](int i) { return farWall ? i : length - 1 - i; }; // lumen-side order
             profile.read(greys, valid, length, farWall, profileHalf);
+            if (beyond && m_wallLimits[size_t(k)] < 0)
+                m_wallLimits[size_t(k)] = limitFrom(profile);
             const bool lumenSeen = profile.lumenBefore(0, step(li), LumenSamplesMin, wallDepth);
             // The end of the echo from `edge` on and the dark run after it (lumen-side order).
             const auto darkRunAfter = [&](int edge, int& darkFrom, int& darkTo) {
