@@ -30,7 +30,7 @@ QString missingReasonText(MissingReason reason)
             "No diameter and no IMT: the ROI's top edge runs through the near wall, and the far wall's intima was not found or does not match the wall's media-adventitia line.");
     case MissingReason::NoLumen:
         return QCoreApplication::translate("MissingReason",
-            "No measurement: no lumen found in the ROI. What lies in front of the far wall's echo is tissue, no darker than what lies around it; the artery's lumen is outside the ROI. Place the ROI across the artery so that it holds both walls.");
+            "No measurement: no lumen found in front of a far wall in the ROI. What lies in front of the echo taken for the far wall is tissue, or the lumen lies beyond that echo; the ROI does not hold the artery's far wall. Place the ROI across the artery so that it holds both walls.");
     case MissingReason::NoSpectrum:
         return QCoreApplication::translate("MissingReason",
             "No velocity: the Doppler ROI holds no spectrum brighter than the Sensitivity. Place the Doppler ROI over the spectrum, or lower the Sensitivity.");
