@@ -895,37 +895,11 @@ AlgoWallError CarotidWallDetection::searchBoundedWall(const ImageARGB& image, co
     return bounded;
 }
 
-AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMTWallParams& p,
-                                               IMTOutParams& out, bool farWall, OuterLine* beyond)
+void CarotidWallDetection::sampleFoam(const ImageARGB& image, const IMTWallParams& p, int columns, int length,
+                                      double tanTheta, double drift)
 {
-    const bool bounded = !beyond;
-    (farWall ? lastFarRule : lastNearRule) = WallRule::None;
     const ROI_int& r = p.roi;
     const int h = p.kernelHalf;
-    const double theta = roiAngle;
-    if (image.isNull() || r.y + r.height >= image.height - h || r.x + r.width >= image.stride - h
-        || r.y < h || r.x < h || r.width < 40 || r.width > 400 || r.height < 30
-        || r.height > 400 || !(theta >= -45.0 && theta <= 45.0) || p.scanStep < 1
-        || 3 * p.scanStep > r.width)
-        return AlgoWallOutOfRange;
-
-    // Scan lines run perpendicular to the rotated region axis, one every scanStep pixels.
-    const double rad = theta * Pi / 180.0;
-    const double c = std::cos(rad);
-    const double tanTheta = std::tan(rad);
-    const int length = int(r.height * c);
-    const double drift = r.height * std::sin(rad) / int(r.height * c - 1);
-    const double scanWidth = r.width * c;
-    int columns = 0;
-    if (int(scanWidth) != 0)
-        for (int col = 0; col < scanWidth; col += p.scanStep)
-            ++columns;
-    if (length <= 0)
-        columns = 0;
-
-    // Every sample of the frame first, so the operator runs once over all of them. A sample
-    // whose window (or the rows either side of it) leaves the image is skipped: for a rotated
-    // region the scan lines can reach past the checked rectangle.
     const int rowReach = std::max(h, 1);
     const size_t total = size_t(columns) * size_t(std::max(length, 0));
     m_samples.resize(total);
@@ -966,7 +940,44 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (m_valid[index])
                 m_foam[index] = m_validFoam[next++];
     }
+}
 
+AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMTWallParams& p,
+                                               IMTOutParams& out, bool farWall, OuterLine* beyond)
+{
+    const bool bounded = !beyond;
+    (farWall ? lastFarRule : lastNearRule) = WallRule::None;
+    const ROI_int& r = p.roi;
+    const int h = p.kernelHalf;
+    const double theta = roiAngle;
+    if (image.isNull() || r.y + r.height >= image.height - h || r.x + r.width >= image.stride - h
+        || r.y < h || r.x < h || r.width < 40 || r.width > 400 || r.height < 30
+        || r.height > 400 || !(theta >= -45.0 && theta <= 45.0) || p.scanStep < 1
+        || 3 * p.scanStep > r.width)
+        return AlgoWallOutOfRange;
+
+    // Scan lines run perpendicular to the rotated region axis, one every scanStep pixels.
+    const double rad = theta * Pi / 180.0;
+    const double c = std::cos(rad);
+    const double tanTheta = std::tan(rad);
+    const int length = int(r.height * c);
+    const double drift = r.height * std::sin(rad) / int(r.height * c - 1);
+    const double scanWidth = r.width * c;
+    int columns = 0;
+    if (int(scanWidth) != 0)
+        for (int col = 0; col < scanWidth; col += p.scanStep)
+            ++columns;
+    if (length <= 0)
+        columns = 0;
+
+    // Every sample of the frame first, so the operator runs once over all of them. A sample
+    // whose window (or the rows either side of it) leaves the image is skipped: for a rotated
+    // region the scan lines can reach past the checked rectangle. The search bounded to each
+    // column's wall follows the whole-column one on the same frame and wall: it keeps its samples
+    // and their operator values.
+    const size_t total = size_t(columns) * size_t(std::max(length, 0));
+    if (!bounded)
+        sampleFoam(image, p, columns, length, tanTheta, drift);
     std::vector<cv::Point> pointsLI, pointsMA;
     pointsLI.reserve(ListReserve);
     pointsMA.reserve(ListReserve);
@@ -1772,6 +1783,15 @@ bool CarotidWallDetection::layersReversed(const ImageARGB& image, const IMTOutPa
     return float(reversed) >= ReversedColumnsShare * float(read);
 }
 
+// Below a far wall lies tissue: what lies there as dark as the darkest of the space in front is the
+// lumen, the far echo the near wall seen from beyond. (Beyond a near wall a layer as dark as the
+// lumen is common.)
+bool CarotidWallDetection::lumenBeyondFarWall(const LumenReading& reading)
+{
+    return reading.read(reading.beyondFar) && reading.between.samples > 0
+           && reading.beyondFar.median <= reading.between.low;
+}
+
 // A lumen lies between the walls: what lies beyond either of them is no darker than nearly all of it.
 bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
 {
@@ -1784,12 +1804,7 @@ bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
         return true;
     if (reading.read(reading.beyondNear) && reading.beyondNear.median < lumen.low)
         return false;
-    // Below a far wall lies tissue: what lies there as dark as the darkest of the space between is
-    // the lumen, the far echo the near wall seen from beyond. (Beyond a near wall a layer as dark as
-    // the lumen is common.)
-    if (reading.read(reading.beyondFar) && reading.beyondFar.median <= lumen.low)
-        return false;
-    return true;
+    return !lumenBeyondFarWall(reading);
 }
 
 // With no near wall, a lumen in front of the far wall: that space is far darker than the wall's
@@ -1806,9 +1821,7 @@ bool CarotidWallDetection::lumenInFrontOfFarWall(const LumenReading& reading)
     // half, nothing of the far half lies in front of it: the space up to the border tells alone.
     if (!reading.read(reading.beyondFar) || !reading.read(reading.farEcho))
         return true;
-    // What lies beyond the wall as dark as the darkest of what lies in front: the lumen beyond an
-    // echo with a dark layer in front of it (the near wall seen from beyond).
-    if (reading.between.samples > 0 && reading.beyondFar.median <= reading.between.low)
+    if (lumenBeyondFarWall(reading))
         return false;
     const auto tissue = [&reading](const LumenReading::Zone& front) {
         return front.samples > 0 && front.median > TissueInFrontShare * reading.beyondFar.median

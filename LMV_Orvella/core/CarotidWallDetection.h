@@ -75,6 +75,8 @@ public:
     // False where the reading shows the lumen beyond a wall rather than between the walls (beyond
     // the far wall, as dark as the darkest of the space between). Unread zones tell nothing.
     static bool lumenBetweenWalls(const LumenReading& reading);
+    // What lies beyond the far wall as dark as the darkest of the space in front of it: the lumen.
+    static bool lumenBeyondFarWall(const LumenReading& reading);
     // A far wall found with no near wall: false where the space in front of it, up to the region's
     // near border and over the far half alike, is tissue, no darker than a share of the wall's
     // echo and of the tissue beyond it, or where what lies beyond it is as dark as the darkest in
@@ -150,9 +152,13 @@ private:
     };
     // `beyond`: each column's edges searched over the whole column, and the outer line's points
     // beyond their wall counted into it; else (null) only within the first echo past the lumen
-    // and its layers.
+    // and its layers, on the samples of the whole-column search just run on the same frame.
     AlgoWallError searchWall(const ImageARGB& image, const IMTWallParams& params,
                              IMTOutParams& out, bool farWall, OuterLine* beyond);
+    // The frame's samples along the region's scan lines, whether each is read, and the edge
+    // operator's value at each.
+    void sampleFoam(const ImageARGB& image, const IMTWallParams& params, int columns, int length, double tanTheta,
+                    double drift);
     AlgoWallError searchBoundedWall(const ImageARGB& image, const IMTWallParams& params,
                                     IMTOutParams& out, bool farWall);
 
