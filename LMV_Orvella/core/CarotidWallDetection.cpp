@@ -71,11 +71,13 @@ constexpr float NearBoundShare = 0.5f;
 constexpr float MaxWallsAngleDeg = 20.f;
 // A wall's adventitia is its brightest layer, its intima fainter. A far wall is the near wall seen
 // from beyond (its adventitia, then its intima) where what lies beyond it is as dark as a lumen,
-// under this share of the echo's grey, and where on at least this share of its columns its echo in
-// front of its MA line stands above its echo beyond by more than this ratio. The clip's near wall
-// reads 1.4 to 1.8 times, the lumen past it 0 to 3 against 100; where it shows as one band, its
-// columns read as a far band's do. A far wall's intima reads at most as bright as its adventitia,
-// the tissue beyond it at 0.3 of the echo and more.
+// under this share of the echo's grey (in the region, or over one band past the wall's points where
+// the region ends near it: a region drawn about the near wall with a few rows of the lumen), and
+// where on at least this share of its columns its echo in front of its MA line stands above its echo
+// beyond by more than this ratio. The clip's near wall reads 1.4 to 1.8 times, the lumen past it 0
+// to 3 against 100; where it shows as one band, its columns read as a far band's do. A far wall's
+// intima reads at most as bright as its adventitia, the tissue beyond it at 0.3 of the echo and
+// more.
 constexpr float LumenBeyondShare = 0.2f;
 constexpr float ReversedLayersRatio = 1.2f;
 constexpr float ReversedColumnsShare = 0.25f;
@@ -1566,8 +1568,12 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
         // black past the end of the image's field, its levels banded by the coding).
         const bool noFarEcho = lumen.read(lumen.farEcho) && lumen.between.samples > 0
                                && lumen.farEcho.median < lumen.between.median + WallExtentContrast;
-        const bool nearWallFromBeyond = lumen.read(lumen.beyondFar) && lumen.read(lumen.farEcho)
-                                        && lumen.beyondFar.median < LumenBeyondShare * lumen.farEcho.median
+        // What lies beyond the far wall is read in the region, or past its border where the region
+        // ends within the wall's adventitia or just past it.
+        const bool nearWallFromBeyond = lumen.read(lumen.farEcho)
+                                        && ((lumen.read(lumen.beyondFar)
+                                             && lumen.beyondFar.median < LumenBeyondShare * lumen.farEcho.median)
+                                            || lumenPastFarWall(image, farOut))
                                         && layersReversed(image, farOut);
         if (noFarEcho || nearWallFromBeyond
             || (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen))) {
@@ -1781,6 +1787,30 @@ bool CarotidWallDetection::layersReversed(const ImageARGB& image, const IMTOutPa
     if (read < 3 || 2 * read < farOut.pointsMA.size())
         return false;
     return float(reversed) >= ReversedColumnsShare * float(read);
+}
+
+bool CarotidWallDetection::lumenPastFarWall(const ImageARGB& image, const IMTOutParams& farOut) const
+{
+    const int band = std::max(2, int(std::lround(calibration)));
+    const int from = band / 2, to = band + band / 2;
+    size_t read = 0, dark = 0;
+    for (const cv::Point& ma : farOut.pointsMA) {
+        if (ma.x < 1 || ma.x + 1 >= image.width || ma.y < band || ma.y + to > image.height)
+            continue;
+        // Sums over three image columns: the echo's brightest in front, the mean beyond.
+        int echo = 0;
+        for (int y = ma.y - band; y < ma.y; ++y)
+            echo = std::max(echo, image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y));
+        long past = 0;
+        for (int y = ma.y + from; y < ma.y + to; ++y)
+            past += image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y);
+        ++read;
+        dark += float(past) < LumenBeyondShare * float(echo) * float(to - from);
+    }
+    // Half the wall's points and three at least tell.
+    if (read < 3 || 2 * read < farOut.pointsMA.size())
+        return false;
+    return 2 * dark >= read;
 }
 
 // Below a far wall lies tissue: what lies there as dark as the darkest of the space in front is the

@@ -72,6 +72,11 @@ public:
     // echo over one band in front of the MA point brighter than the echo over one band beyond it
     // by a ratio, as the near wall's adventitia stands over its intima.
     bool layersReversed(const ImageARGB& image, const IMTOutParams& farOut) const;
+    // True where, on at least half the far wall's points, the band just past the MA point (from half
+    // a band beyond it, over one band, read on the image whether or not the region holds it) is as
+    // dark as a lumen against the echo in front of the point: where the region ends just past the
+    // echo, what lies beyond the wall is read all the same.
+    bool lumenPastFarWall(const ImageARGB& image, const IMTOutParams& farOut) const;
     // False where the reading shows the lumen beyond a wall rather than between the walls (beyond
     // the far wall, as dark as the darkest of the space between). Unread zones tell nothing.
     static bool lumenBetweenWalls(const LumenReading& reading);

@@ -345,6 +345,33 @@ private slots:
         }
     }
 
+    void noFarImtOnTheNearWall_data()
+    {
+        QTest::addColumn<RoiValues>("region");
+        // A fascia, the dark layer under it and the near wall; the bottom edge a few rows into the
+        // lumen, or on the wall's intima: what lies past the near wall is the lumen, outside the
+        // region or nearly so.
+        QTest::newRow("bottom 3 rows into the lumen") << RoiValues{350, 146, 100, 100, 0};
+        QTest::newRow("bottom on the intima") << RoiValues{350, 166, 100, 80, 0};
+    }
+    // The near wall read from above (its adventitia first, then its fainter intima) is no far wall,
+    // wherever the region's bottom edge falls past it: no frame of the real clip gives a far IMT.
+    void noFarImtOnTheNearWall()
+    {
+        QFETCH(RoiValues, region);
+        CarotidWallDetection det;
+        det.orvellaInit();
+        det.algoSetCal(13.5f);
+        QCOMPARE(det.algoSetROI(region), AlgoImtSuccess);
+        int withImt = 0;
+        for (const cv::Mat& frame : clipFrames()) {
+            CAR_ProcessedResults r;
+            withImt += det.algoImtProcess(CarotidWallDetection::cvMatToImageARGB(frame), r) == AlgoImtSuccess
+                       && det.farImtValid;
+        }
+        QCOMPARE(withImt, 0);
+    }
+
     void screensAreTold_data()
     {
         QTest::addColumn<bool>("still");

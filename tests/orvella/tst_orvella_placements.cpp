@@ -42,7 +42,6 @@ const char* const FailingToday[] = {
     "no far wall",
     "both walls: 0.4 mm",
     "4.5 mm beyond: 0.3 mm",
-    "far IMT without a far wall",
     "fascia, whole walls kept",
     "the artery's left part",
 };
