@@ -1154,10 +1154,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     // The media-adventitia points taken inside a band rather than found as an edge: they place the
     // wall's outer line for the diameter, never an intima-media thickness.
     std::vector<cv::Point> guessedMA;
+    // The media-adventitia points taken on a lone edge.
+    std::vector<cv::Point> loneMA;
     const auto collect = [&](bool firstEdgesOnly) {
         pointsLI.clear();
         pointsMA.clear();
         guessedMA.clear();
+        loneMA.clear();
         columnsMA.clear();
         for (int k = 0; k < columns; ++k) {
             const unsigned char* valid = m_valid.data() + size_t(k) * length;
@@ -1263,8 +1266,7 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                             outer = i;
                         }
                 }
-                if (outer != li)
-                    guessedMA.push_back(pts[outer]);
+                (outer != li ? guessedMA : loneMA).push_back(pts[outer]);
                 pointsMA.push_back(pts[outer]);
                 record(pts, valid, li, li, seen);
                 continue;
@@ -1485,6 +1487,19 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             guessed += std::find(guessedMA.begin(), guessedMA.end(), q) != guessedMA.end();
         if (4 * guessed > pointsMA.size())
             plausible = false;
+        // Nor one a third of which rests on the wall's face: lone edges lying nearer the LI line
+        // than the outer line are the face's points (the near wall's adventitia seen from beyond, a
+        // band whose second line is not seen); the outer line then runs between the two, enclosing
+        // no thickness of the wall's.
+        if (farWall) {
+            size_t faces = 0;
+            for (const cv::Point& q : pointsMA)
+                if (std::find(loneMA.begin(), loneMA.end(), q) != loneMA.end())
+                    faces += std::fabs(float(q.y) - (mLI * float(q.x) + bLI))
+                             < std::fabs(float(q.y) - (mMA * float(q.x) + bMA));
+            if (3 * faces > pointsMA.size())
+                plausible = false;
+        }
         if (farWall && p.checkMinimumImt && out.imt < 0.15f)
             plausible = false;
         // No intima-media is two bands (2 mm) thick: lines further apart are a wall's face and an

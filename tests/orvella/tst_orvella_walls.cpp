@@ -100,6 +100,8 @@ private slots:
     void calibrationOutOfRangeInProcess();
     void regionTooLowForWallSearch();
     void singleFarEdgeGivesOnlyMA();
+    void outerLineOnTheFaceMeasuresNoImt_data();
+    void outerLineOnTheFaceMeasuresNoImt();
     void nearPairsAgainstAKnownFarImtOnly_data();
     void nearPairsAgainstAKnownFarImtOnly();
     void wallsJudgedByWhatLiesBeyond_data();
@@ -551,6 +553,49 @@ void TestOrvellaWalls::singleFarEdgeGivesOnlyMA()
     QCOMPARE(int(m.results.contourLI.size()), 34); // the near LI only
     QCOMPARE(int(m.results.contourMA.size()), 68);
     QVERIFY(std::fabs(m.results.diameter - 7.8f) < 1e-4f);
+}
+
+void TestOrvellaWalls::outerLineOnTheFaceMeasuresNoImt_data()
+{
+    QTest::addColumn<int>("faceColumns"); // of every ten image columns, those showing the face alone
+    QTest::addColumn<bool>("imt");
+    QTest::newRow("both lines along the whole wall") << 0 << true;
+    QTest::newRow("the face alone on three in ten") << 3 << true;
+    QTest::newRow("the face alone on half") << 5 << false;
+}
+
+// A thin far wall showing both its lines (LI 130, MA 134: 0.4 mm) on some columns and its face alone
+// on the others (lumen straight into the adventitia at 130, no second edge): the lone edges lie on
+// the LI line, within the fit's reach of the outer line. A few are left off the outer line; where
+// they make up half of it, that line runs between the two and the frame gives no IMT (it measured
+// half the wall's); the diameter still stands on the wall.
+void TestOrvellaWalls::outerLineOnTheFaceMeasuresNoImt()
+{
+    QFETCH(int, faceColumns);
+    QFETCH(bool, imt);
+    BModeWalls both;
+    both.farMA = 134;
+    BModeWalls face;
+    face.farLIEdge = false;
+    face.farMA = 130;
+    std::vector<uint32_t> pixels = makeBMode(both);
+    const std::vector<uint32_t> facePixels = makeBMode(face);
+    for (int y = 0; y < both.height; ++y)
+        for (int x = 0; x < both.width; ++x)
+            if (x % 10 < faceColumns)
+                pixels[size_t(y) * both.width + x] = facePixels[size_t(y) * both.width + x];
+    CarotidWallDetection det;
+    det.algoSetROI(centredRoi(100, 100, 100, 120));
+    const Measurement m = measure(det, viewOf(pixels, both.width, both.height));
+    QCOMPARE(m.code, AlgoImtSuccess);
+    QVERIFY(det.diameterValid);
+    if (imt) {
+        QVERIFY(det.farImtValid);
+        QVERIFY2(std::fabs(m.results.imt - 0.4f) < 0.05f, qPrintable(QString::number(double(m.results.imt))));
+    } else {
+        QVERIFY2(!det.farImtValid, qPrintable(QString::number(double(m.results.imt))));
+        QCOMPARE(m.results.imt, OrvellaNull);
+    }
 }
 
 void TestOrvellaWalls::nearPairsAgainstAKnownFarImtOnly_data()
