@@ -37,8 +37,9 @@ constexpr int LumenSamplesMin = 3;
 // beyond the adventitia that is about as dark as the lumen does not.
 constexpr float BorderInWallShare = 0.1f;
 constexpr int ListReserve = 30; // about 30 scan columns per wall
-// What lies in front of a far wall found with no near wall is tissue where its median grey reaches
-// these shares of the tissue's beyond the wall and of the wall's echo. A lumen's lies far below the
+// What lies in front of a far wall (up to the near wall, or with none found up to the region's near
+// border) is tissue where its median grey reaches these shares of the tissue's beyond the wall and of
+// the wall's echo. A lumen's lies far below the
 // tissue's (a real clip's 0 to 2 against 49 to 85; phantoms' at most a third), or, over a layer as
 // dark as the lumen beyond the wall, below a fifth of the echo's; tissue under an artery stands at
 // more than half the tissue's beyond and a third of the echo's.
@@ -1849,7 +1850,21 @@ bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
         return true;
     if (reading.read(reading.beyondNear) && reading.beyondNear.median < lumen.low)
         return false;
+    // Tissue between two echoes (a region under the artery: its far wall's band and an echo
+    // below it, the tissue between as bright as a share of both) is no lumen, whatever lies beyond.
+    // Told only where the far echo stands out of that space: a far "echo" that does not is none,
+    // and the frame is given up for that.
+    if (reading.read(reading.farEcho) && reading.farEcho.median >= lumen.median + WallExtentContrast
+        && tissueInFront(reading, lumen))
+        return false;
     return !lumenBeyondFarWall(reading);
+}
+
+bool CarotidWallDetection::tissueInFront(const LumenReading& reading, const LumenReading::Zone& front)
+{
+    return reading.read(reading.beyondFar) && reading.read(reading.farEcho) && front.samples > 0
+           && front.median > TissueInFrontShare * reading.beyondFar.median
+           && front.median > EchoInFrontShare * reading.farEcho.median;
 }
 
 // With no near wall, a lumen in front of the far wall: that space is far darker than the wall's
@@ -1868,13 +1883,9 @@ bool CarotidWallDetection::lumenInFrontOfFarWall(const LumenReading& reading)
         return true;
     if (lumenBeyondFarWall(reading))
         return false;
-    const auto tissue = [&reading](const LumenReading::Zone& front) {
-        return front.samples > 0 && front.median > TissueInFrontShare * reading.beyondFar.median
-               && front.median > EchoInFrontShare * reading.farEcho.median;
-    };
     if (reading.farHalfFront.samples == 0)
-        return !tissue(reading.between);
-    return !(tissue(reading.between) && tissue(reading.farHalfFront));
+        return !tissueInFront(reading, reading.between);
+    return !(tissueInFront(reading, reading.between) && tissueInFront(reading, reading.farHalfFront));
 }
 
 float CarotidWallDetection::diameterFir(const std::vector<float>& buffer)

@@ -78,10 +78,14 @@ public:
     // echo, what lies beyond the wall is read all the same.
     bool lumenPastFarWall(const ImageARGB& image, const IMTOutParams& farOut) const;
     // False where the reading shows the lumen beyond a wall rather than between the walls (beyond
-    // the far wall, as dark as the darkest of the space between). Unread zones tell nothing.
+    // the far wall, as dark as the darkest of the space between), or tissue between them. Unread
+    // zones tell nothing.
     static bool lumenBetweenWalls(const LumenReading& reading);
     // What lies beyond the far wall as dark as the darkest of the space in front of it: the lumen.
     static bool lumenBeyondFarWall(const LumenReading& reading);
+    // The zone `front`, in front of the far wall, is tissue: no darker than a share of the tissue
+    // beyond the wall and of the wall's echo. False where any of them is not read.
+    static bool tissueInFront(const LumenReading& reading, const LumenReading::Zone& front);
     // A far wall found with no near wall: false where the space in front of it, up to the region's
     // near border and over the far half alike, is tissue, no darker than a share of the wall's
     // echo and of the tissue beyond it, or where what lies beyond it is as dark as the darkest in

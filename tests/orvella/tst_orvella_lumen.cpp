@@ -95,6 +95,11 @@ private slots:
         // lumen lies elsewhere.
         QTest::newRow("layers as dark as the lumen beyond both walls")
             << layers(lumen, {{60, 68, echo}, {130, 138, echo}}) << 60 << true;
+        // Tissue between two echoes, the lower one reaching past its outer line (a region under an
+        // artery: its far wall's band and an echo below it): no lumen, though nothing beyond is
+        // darker.
+        QTest::newRow("tissue between them")
+            << layers(tissue, {{60, 68, echo}, {130, 146, echo}}) << 60 << false;
         QTest::newRow("a lumen crossed by streaks")
             << layers(tissue, {{35, 40, fascia}, {60, 68, echo}, {68, 130, lumen}, {80, 88, 150}, {105, 113, 150},
                                {130, 138, echo}, {155, 160, fascia}})
@@ -290,7 +295,12 @@ private slots:
         QTest::newRow("under the artery, turned with it") << RoiValues{180, 250, 120, 120, 9} << false << 0 << 0;
         // Drawn on the screen under the far wall: the echo taken for a far wall reaches in front of
         // the region's far half, the tissue up to the top edge tells alone.
-        QTest::newRow("under the artery, drawn") << RoiValues{250, 300, 110, 80, 0} << false << 0 << 4;
+        QTest::newRow("under the artery, drawn") << RoiValues{250, 300, 110, 80, 0} << false << 0 << 0;
+        // Its neighbours, a few pixels lower, to the left or turned: the far band and a tissue echo
+        // below it, the tissue between them as bright as a share of both.
+        QTest::newRow("under the artery, 5 px lower") << RoiValues{350, 290, 100, 100, 0} << false << 0 << 0;
+        QTest::newRow("under the artery, lower and left") << RoiValues{340, 290, 100, 100, 0} << false << 0 << 0;
+        QTest::newRow("under the artery, turned 6 degrees") << RoiValues{400, 295, 90, 90, 6} << false << 0 << 0;
         // Tissue down to the end of the image's field, the black past it banded by the coding.
         QTest::newRow("past the field's end, turned") << RoiValues{300, 323, 160, 165, 10} << false << 0 << 0;
         // Above it: tissue between two echoes, the lumen beyond the lower one.
