@@ -1838,7 +1838,8 @@ bool CarotidWallDetection::lumenBeyondFarWall(const LumenReading& reading)
            && reading.beyondFar.median <= reading.between.low;
 }
 
-// A lumen lies between the walls: what lies beyond either of them is no darker than nearly all of it.
+// A lumen lies between the walls: what lies beyond either of them is no darker than nearly all of it
+// (beyond the far wall, than most of it where tissue lies beyond the near wall), and it is no tissue.
 bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
 {
     // Where most of what lies beyond a wall is darker than nearly all of the space between, that is
@@ -1849,6 +1850,14 @@ bool CarotidWallDetection::lumenBetweenWalls(const LumenReading& reading)
     if (lumen.samples == 0)
         return true;
     if (reading.read(reading.beyondNear) && reading.beyondNear.median < lumen.low)
+        return false;
+    // Tissue beyond the near echo and, beyond the far one, a space darker than most of the space
+    // between: the far echo is the near wall seen from beyond, the lumen past it, and the echoes
+    // a fascia and the near wall with the dark layer between them (as dark as the lumen, over it by
+    // a grey level or two). A dark layer under a far wall with tissue above the near one stands at
+    // or over the lumen's middle grey; with dark layers beyond both walls, nothing tells.
+    if (reading.read(reading.beyondNear) && reading.read(reading.beyondFar)
+        && reading.beyondNear.low >= lumen.median + WallExtentContrast && reading.beyondFar.median < lumen.median)
         return false;
     // Tissue between two echoes (a region under the artery: its far wall's band and an echo
     // below it, the tissue between as bright as a share of both) is no lumen, whatever lies beyond.

@@ -78,8 +78,8 @@ public:
     // echo, what lies beyond the wall is read all the same.
     bool lumenPastFarWall(const ImageARGB& image, const IMTOutParams& farOut) const;
     // False where the reading shows the lumen beyond a wall rather than between the walls (beyond
-    // the far wall, as dark as the darkest of the space between), or tissue between them. Unread
-    // zones tell nothing.
+    // the far wall, as dark as the darkest of the space between, or darker than most of it with
+    // tissue beyond the near wall), or tissue between them. Unread zones tell nothing.
     static bool lumenBetweenWalls(const LumenReading& reading);
     // What lies beyond the far wall as dark as the darkest of the space in front of it: the lumen.
     static bool lumenBeyondFarWall(const LumenReading& reading);

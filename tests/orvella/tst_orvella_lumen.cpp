@@ -100,6 +100,10 @@ private slots:
         // darker.
         QTest::newRow("tissue between them")
             << layers(tissue, {{60, 68, echo}, {130, 146, echo}}) << 60 << false;
+        // The near wall seen from beyond: tissue over a fascia, the dark layer under it a grey level
+        // or two over the lumen, the near wall, and the lumen past it.
+        QTest::newRow("tissue beyond the upper echo, the lumen beyond the lower")
+            << layers(tissue, {{60, 68, echo}, {68, 130, 8}, {130, 138, echo}, {138, 200, lumen}}) << 60 << false;
         QTest::newRow("a lumen crossed by streaks")
             << layers(tissue, {{35, 40, fascia}, {60, 68, echo}, {68, 130, lumen}, {80, 88, 150}, {105, 113, 150},
                                {130, 138, echo}, {155, 160, fascia}})

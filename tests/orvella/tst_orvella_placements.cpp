@@ -38,7 +38,6 @@ constexpr int Every = 30;
 // its far band is fainter at one phase of each beat. Each row that holds once the walls are judged
 // from the lumen outward is taken out of this list.
 const char* const FailingToday[] = {
-    "no far wall",
     "both walls: 0.4 mm",
     "4.5 mm beyond: 0.3 mm",
     "fascia, whole walls kept",
