@@ -39,10 +39,10 @@ constexpr float BorderInWallShare = 0.1f;
 constexpr int ListReserve = 30; // about 30 scan columns per wall
 // What lies in front of a far wall (up to the near wall, or with none found up to the region's near
 // border) is tissue where its median grey reaches these shares of the tissue's beyond the wall and of
-// the wall's echo. A lumen's lies far below the
-// tissue's (a real clip's 0 to 2 against 49 to 85; phantoms' at most a third), or, over a layer as
-// dark as the lumen beyond the wall, below a fifth of the echo's; tissue under an artery stands at
-// more than half the tissue's beyond and a third of the echo's.
+// the wall's echo. A lumen's lies far below the tissue's (a real clip's 0 to 2 against 49 to 85;
+// phantoms' at most a third), or, over a layer as dark as the lumen beyond the wall, below a fifth
+// of the echo's; tissue under an artery stands at more than half the tissue's beyond and a third of
+// the echo's.
 constexpr float TissueInFrontShare = 0.4f;
 constexpr float EchoInFrontShare = 0.25f;
 // A far echo with a layer as dark as the lumen beyond it is a wall's band, not an echo in the lumen,
