@@ -1586,11 +1586,14 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
                                && lumen.farEcho.median < lumen.between.median + WallExtentContrast;
         // What lies beyond the far wall is read in the region, or past its border where the region
         // ends within the wall's adventitia or just past it.
-        const bool nearWallFromBeyond = lumen.read(lumen.farEcho)
-                                        && ((lumen.read(lumen.beyondFar)
-                                             && lumen.beyondFar.median < LumenBeyondShare * lumen.farEcho.median)
-                                            || lumenPastFarWall(image, farOut))
-                                        && layersReversed(image, farOut);
+        bool nearWallFromBeyond = false;
+        if (lumen.read(lumen.farEcho)) {
+            const FarWallLayers layers = readFarWallLayers(image, farOut);
+            nearWallFromBeyond = layers.reversed
+                                 && (layers.lumenPast
+                                     || (lumen.read(lumen.beyondFar)
+                                         && lumen.beyondFar.median < LumenBeyondShare * lumen.farEcho.median));
+        }
         if (noFarEcho || nearWallFromBeyond
             || (e <= AlgoWallOnlyMA ? !lumenBetweenWalls(lumen) : !lumenInFrontOfFarWall(lumen))) {
             // Two echoes with no lumen between them, a far wall with tissue in front of it or no
@@ -1781,52 +1784,42 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     return reading;
 }
 
-bool CarotidWallDetection::layersReversed(const ImageARGB& image, const IMTOutParams& farOut) const
+CarotidWallDetection::FarWallLayers CarotidWallDetection::readFarWallLayers(const ImageARGB& image,
+                                                                            const IMTOutParams& farOut) const
 {
-    // Each MA point's brightest grey over one band in front of it (the wall's intima-media, and
-    // the lumen where the wall is thinner) and over one band beyond it, three image columns wide.
     const int band = std::max(2, int(std::lround(calibration)));
-    size_t read = 0, reversed = 0;
+    // Past the point: from half a band beyond it, over one band.
+    const int pastFrom = band / 2, pastTo = band + band / 2;
+    size_t read = 0, reversed = 0, readPast = 0, darkPast = 0;
     for (const cv::Point& ma : farOut.pointsMA) {
         if (ma.x < 1 || ma.x + 1 >= image.width || ma.y < band || ma.y + band > image.height)
             continue;
-        const auto brightest = [&image, &ma](int first, int end) {
+        const auto across = [&image, &ma](int y) {
+            return image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y);
+        };
+        const auto brightest = [&across](int first, int end) {
             int best = 0;
             for (int y = first; y < end; ++y)
-                best = std::max(best, image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y));
-            return float(best);
+                best = std::max(best, across(y));
+            return best;
         };
+        // The wall's intima-media in front of the point, and the lumen where the wall is thinner.
+        const int inFront = brightest(ma.y - band, ma.y);
         ++read;
-        reversed += brightest(ma.y - band, ma.y) > ReversedLayersRatio * brightest(ma.y, ma.y + band);
-    }
-    // Half the wall's points and three at least tell.
-    if (read < 3 || 2 * read < farOut.pointsMA.size())
-        return false;
-    return float(reversed) >= ReversedColumnsShare * float(read);
-}
-
-bool CarotidWallDetection::lumenPastFarWall(const ImageARGB& image, const IMTOutParams& farOut) const
-{
-    const int band = std::max(2, int(std::lround(calibration)));
-    const int from = band / 2, to = band + band / 2;
-    size_t read = 0, dark = 0;
-    for (const cv::Point& ma : farOut.pointsMA) {
-        if (ma.x < 1 || ma.x + 1 >= image.width || ma.y < band || ma.y + to > image.height)
+        reversed += float(inFront) > ReversedLayersRatio * float(brightest(ma.y, ma.y + band));
+        if (ma.y + pastTo > image.height)
             continue;
-        // Sums over three image columns: the echo's brightest in front, the mean beyond.
-        int echo = 0;
-        for (int y = ma.y - band; y < ma.y; ++y)
-            echo = std::max(echo, image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y));
         long past = 0;
-        for (int y = ma.y + from; y < ma.y + to; ++y)
-            past += image.grey(ma.x - 1, y) + image.grey(ma.x, y) + image.grey(ma.x + 1, y);
-        ++read;
-        dark += float(past) < LumenBeyondShare * float(echo) * float(to - from);
+        for (int y = ma.y + pastFrom; y < ma.y + pastTo; ++y)
+            past += across(y);
+        ++readPast;
+        darkPast += float(past) < LumenBeyondShare * float(inFront) * float(pastTo - pastFrom);
     }
-    // Half the wall's points and three at least tell.
-    if (read < 3 || 2 * read < farOut.pointsMA.size())
-        return false;
-    return 2 * dark >= read;
+    const auto tells = [&farOut](size_t n) { return n >= 3 && 2 * n >= farOut.pointsMA.size(); };
+    FarWallLayers layers;
+    layers.reversed = tells(read) && float(reversed) >= ReversedColumnsShare * float(read);
+    layers.lumenPast = tells(readPast) && 2 * darkPast >= readPast;
+    return layers;
 }
 
 // Below a far wall lies tissue: what lies there as dark as the darkest of the space in front is the

@@ -68,15 +68,20 @@ public:
     };
     LumenReading readLumen(const ImageARGB& image, const IMTOutParams& nearOut, AlgoWallError nearWall,
                            const IMTOutParams& farOut, AlgoWallError farWall) const;
-    // True where the far wall's layers lie the near wall's way round on a share of its columns: the
-    // echo over one band in front of the MA point brighter than the echo over one band beyond it
-    // by a ratio, as the near wall's adventitia stands over its intima.
-    bool layersReversed(const ImageARGB& image, const IMTOutParams& farOut) const;
-    // True where, on at least half the far wall's points, the band just past the MA point (from half
-    // a band beyond it, over one band, read on the image whether or not the region holds it) is as
-    // dark as a lumen against the echo in front of the point: where the region ends just past the
-    // echo, what lies beyond the wall is read all the same.
-    bool lumenPastFarWall(const ImageARGB& image, const IMTOutParams& farOut) const;
+    // What the image shows about each of the far wall's MA points, read in one pass, three image
+    // columns wide; each needs half the wall's points and three at least.
+    struct FarWallLayers {
+        // The wall's layers lie the near wall's way round on a share of its points: the echo over
+        // one band in front of the MA point brighter than the echo over one band beyond it by a
+        // ratio, as the near wall's adventitia stands over its intima.
+        bool reversed = false;
+        // On half its points the band just past the MA point (from half a band beyond it, over one
+        // band, read on the image whether or not the region holds it) is as dark as a lumen against
+        // the echo in front of the point: where the region ends just past the echo, what lies
+        // beyond the wall is read all the same.
+        bool lumenPast = false;
+    };
+    FarWallLayers readFarWallLayers(const ImageARGB& image, const IMTOutParams& farOut) const;
     // False where the reading shows the lumen beyond a wall rather than between the walls (beyond
     // the far wall, as dark as the darkest of the space between, or darker than most of it with
     // tissue beyond the near wall), or tissue between them. Unread zones tell nothing.
