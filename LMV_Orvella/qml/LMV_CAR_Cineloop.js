@@ -177,18 +177,19 @@ function recordsFrame(validFrame, recordingStarted, playerRecording, offline) {
     return validFrame && recordingStarted && (playerRecording || offline)
 }
 
-// Offline, a recording ended on the frame of time `end`. The player announces a frame before the
-// plug-in has measured it, and a busy screen sees the end before the results of the last frames
-// queued for it: those still belong to the recording. The time to wait for, -1 when nothing is
-// pending.
+// A recording ended on the frame of time `end`. The player announces a frame before the plug-in
+// has measured it (a live one writes it to the file), and a busy screen sees the end before the
+// results of the last frames queued for it: those still belong to the recording. The time to wait
+// for, -1 when nothing is pending.
 function pendingEnd(end, lastRecorded) {
     return end >= 0 && lastRecorded < end ? end : -1
 }
 
 // Whether a valid frame's results of time t, arriving after the recording ended, are one of its
-// last frames.
-function lateFrame(validFrame, t, pending) {
-    return validFrame && pending >= 0 && t >= 0 && t <= pending
+// last frames: past the last one recorded (frames played after the end count from there or anew),
+// up to the end.
+function lateFrame(validFrame, t, pending, lastRecorded) {
+    return validFrame && pending >= 0 && t >= 0 && t <= pending && t > lastRecorded
 }
 
 // What the first recorded frame does with processingStartFrame (-1 unset, -2 after a step back):

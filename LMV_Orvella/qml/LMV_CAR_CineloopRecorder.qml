@@ -15,10 +15,12 @@ Item {
     property var reAnalysedDocument: null
     property bool reAnalysisPending: false
     readonly property real nullValue: instantDiameterData.nullValue()
-    // Offline: the time of the last recorded frame, and of the frame a recording ended on while
-    // its results may still be on their way (-1: none).
+    // The time of the last recorded frame, and of the frame a recording ended on while its results
+    // may still be on their way (-1: none).
     property real lastRecordedTime: -1
     property real pendingEnd: -1
+    // A document whose save waits for those results (null: none).
+    property var docAwaitingResults: null
     // When the running analysis started (ms since the epoch).
     property real startedAt: 0
     // The share of the document's data file written while it is saved (0..1).
@@ -55,12 +57,15 @@ Item {
             guiCenterPoints.point1 = r.nwCentral
         }
         var playerRecording = player !== null && player.recording === true
-        var late = !online && !dataRecHasStarted && Logic.lateFrame(r.isValidFrame, r.timestamp, pendingEnd)
+        var late = !dataRecHasStarted && Logic.lateFrame(r.isValidFrame, r.timestamp, pendingEnd, lastRecordedTime)
         if ((Logic.recordsFrame(r.isValidFrame, dataRecHasStarted, playerRecording, !online) || late)
                 && currentTracking !== false)
             record(r)
-        if (late && r.timestamp >= pendingEnd)
+        if (!dataRecHasStarted && pendingEnd >= 0 && r.timestamp >= pendingEnd) {
             pendingEnd = -1
+            if (docAwaitingResults)
+                saveAwaitedDocument()
+        }
         // A held diameter is not this frame's: the display says it is missing.
         instantDiameter = Logic.orZero(Logic.frameDiameter(r, nullValue), nullValue)
         imt = Logic.orZero(r.imt, nullValue)
@@ -122,6 +127,9 @@ Item {
     }
 
     function clearRecordedData() {
+        // A save waiting for the last results takes what was recorded.
+        if (docAwaitingResults)
+            saveAwaitedDocument()
         CAR.restartDiameter()
         for (var i = 0; i < Logic.recordedSeries.length; ++i)
             carotidAnalysis[Logic.recordedSeries[i]].clear()
@@ -176,7 +184,13 @@ Item {
 
     function stopAnalysis() {
         if (online) {
+            // The last frame written to the file: a busy screen sees the Stop before the results
+            // of the frames queued for it, which belong to the recording as the file holds them.
+            player.recording = false
+            var end = player.processor ? player.processor.frameTime : -1
             player.reInitialize()
+            if (dataRecHasStarted)
+                pendingEnd = Logic.pendingEnd(end, lastRecordedTime)
             // The recording's file joins the study; if the archive refuses it now, the document's
             // save stores it (the study first), so only the operator needs telling.
             if (CAR.currentStudy && !CAR.currentStudy.save())
@@ -244,6 +258,34 @@ Item {
     function createAndSaveDocument() {
         if (savingDocument)
             return null
+        var doc = newOrReAnalysedDocument()
+        savingDocument = true
+        if (pendingEnd >= 0 && !dataRecHasStarted) {
+            // The recording's last results are on their way: the save takes them in.
+            docAwaitingResults = doc
+            resultsWait.restart()
+        } else {
+            saveDocument(doc)
+        }
+        return doc
+    }
+
+    function saveAwaitedDocument() {
+        var doc = docAwaitingResults
+        docAwaitingResults = null
+        pendingEnd = -1
+        resultsWait.stop()
+        saveDocument(doc)
+    }
+
+    // Results that never come (a frame measured with a setup since changed) hold the save so long.
+    Timer {
+        id: resultsWait
+        interval: 2000
+        onTriggered: recorder.saveAwaitedDocument()
+    }
+
+    function newOrReAnalysedDocument() {
         var doc
         if (reAnalizeMode && reAnalysedDocument) {
             console.debug("overwrite existing document!")
@@ -258,6 +300,11 @@ Item {
                 doc.creator_id = user.id
             doc.last_modifier_id = user.id
         }
+        return doc
+    }
+
+    // The recorded series into the document, then its save.
+    function saveDocument(doc) {
         doc.maxDuration = studyDuration
         // The time of the last recorded frame (the series' length runs one frame further).
         doc.endTime = instantDiameterData.actual_length()
@@ -296,7 +343,6 @@ Item {
         }
         // A re-analysed document is updated in place: the archive keeps its row, tag links and
         // picture file.
-        savingDocument = true
         measuredAtSave = measuredFrames
         documentSaver.save(doc, popups.tagsArea.tagIds())
         return doc

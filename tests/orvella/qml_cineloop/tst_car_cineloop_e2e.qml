@@ -579,6 +579,36 @@ Item {
             verify(second.seconds > first.seconds + 1)
         }
 
+        // Live, a screen too busy to take the results as they come: a Stop and a Save at once still
+        // put every frame the file holds into the document, the save waiting for the results queued.
+        function test_4d_onlineStopWithResultsQueued() {
+            var device = cineloopFixture.lavfiDevice(cineloopFixture.makeClip())
+            var screen = createTemporaryObject(onlineComponent, main, { player_type: "OLD", grabberDevice: device })
+            verify(screen)
+            tryVerify(function() { return screen.mediaPlayer !== null && screen.player !== null
+                                          && screen.player.videoResolution.width === 320 }, 20000, "the device plays")
+            tryVerify(function() { return screen.diameterRoi !== null && screen.diameterCalibrationLine !== null })
+            setUp(screen)
+            mouseClick(child(screen.statusBar, "startButton"))
+            verify(screen.dataRecHasStarted)
+            var file = CAR.currentStudyFile
+            tryVerify(function() { return screen.instantDiameterData.length > 1 }, 30000, "frames are recorded")
+            var until = Date.now() + 1500 // the screen blocked: the device records and measures on
+            while (Date.now() < until) {}
+            screen.recorder.stopAnalysis()
+            var doc = screen.recorder.createAndSaveDocument()
+            verify(doc !== null)
+            savedWait(screen)
+            compare(screen.lastdocsaved, doc)
+            tryVerify(function() { return cineloopFixture.frameCount(file.fileUrl()) > 0 }, 10000, "the recording is written")
+            var frames = cineloopFixture.frameCount(file.fileUrl())
+            var seconds = doc.instantDiameter.length
+            verify(seconds > 1.5, seconds + " s of series")
+            verify(Math.abs(frames / 25 - seconds) <= 0.08,
+                   frames + " frames recorded, " + seconds + " s of series")
+            verify(screen.data_saved, "every result is in the document")
+        }
+
         // Live, the shell's quit during a recording stops it as Stop does: the file is closed and
         // stored in the study, the bar shows Start and no dot, and the data wait to be saved. The
         // quit answered "No", Start asks before a new recording clears them.

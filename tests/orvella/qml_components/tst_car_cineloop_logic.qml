@@ -137,17 +137,19 @@ TestCase {
         compare(Logic.recordsFrame.apply(null, data.args), data.result)
     }
 
-    // The results of the last frames that reach the screen after the end of an offline recording.
+    // The results of the last frames that reach the screen after the end of a recording.
     function test_lateFrames() {
         compare(Logic.pendingEnd(4.96, 3.0), 4.96)
         compare(Logic.pendingEnd(4.96, 4.96), -1, "the end frame is already recorded")
         compare(Logic.pendingEnd(-1, 3.0), -1)
-        verify(Logic.lateFrame(true, 3.04, 4.96))
-        verify(Logic.lateFrame(true, 4.96, 4.96))
-        verify(!Logic.lateFrame(true, 5.0, 4.96), "after the end frame")
-        verify(!Logic.lateFrame(false, 3.04, 4.96), "invalid frame")
-        verify(!Logic.lateFrame(true, 3.04, -1), "nothing pending")
-        verify(!Logic.lateFrame(true, -1, 4.96), "no time")
+        verify(Logic.lateFrame(true, 3.04, 4.96, 3.0))
+        verify(Logic.lateFrame(true, 4.96, 4.96, 3.0))
+        verify(!Logic.lateFrame(true, 5.0, 4.96, 3.0), "after the end frame")
+        verify(!Logic.lateFrame(false, 3.04, 4.96, 3.0), "invalid frame")
+        verify(!Logic.lateFrame(true, 3.04, -1, 3.0), "nothing pending")
+        verify(!Logic.lateFrame(true, -1, 4.96, 3.0), "no time")
+        verify(!Logic.lateFrame(true, 3.0, 4.96, 3.0), "already recorded")
+        verify(!Logic.lateFrame(true, 0, 4.96, 3.0), "a live player counting anew after the end")
     }
 
     function test_startFrame() {
