@@ -887,6 +887,11 @@ AlgoWallError CarotidWallDetection::searchBoundedWall(const ImageARGB& image, co
     const AlgoWallError whole = searchWall(image, params, out, farWall, &outer);
     if (outer.beyondWall < OuterBeyondWallMin || OuterBeyondWallShare * float(outer.kept) > float(outer.beyondWall))
         return whole;
+    // A far wall given up for what its columns show (no contrast to the lumen, lumen on both sides
+    // of its echo) is no wall nearer the lumen either: the search within each column's wall would
+    // only take a line of what is left, the tissue echo below a band that does not stand out.
+    if (farWall && whole == AlgoWallNotFound && lastFarRule != WallRule::None)
+        return whole;
     IMTOutParams inWall;
     const WallRule wholeRule = farWall ? lastFarRule : lastNearRule;
     const AlgoWallError bounded = searchWall(image, params, inWall, farWall, nullptr);

@@ -39,6 +39,7 @@ private slots:
     void regionHoldingBothWalls();
     void framesReadAsTheirNeighbours_data();
     void framesReadAsTheirNeighbours();
+    void tallRegionKeepsAFarWallWithoutContrastUnread();
 
 private:
     // The regions measured (each on the clip's frames or on those of a variant), and each one's
@@ -98,6 +99,10 @@ void TestOrvellaRealClip::initTestCase()
     m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
     m_regions.push_back(real_clip::region(340, 185, 160, 145, 8));
     m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
+    // The described region with 5 mm beyond the far band: on many frames the band shows no contrast
+    // to the lumen, and the next echo of the tissue, 2 mm deeper, is all that stands out.
+    m_regions.push_back(real_clip::region(300, 196, 160, 188, 0));
+    m_variants.push_back(nullptr);
     std::vector<CarotidWallDetection> cores(m_regions.size());
     std::vector<walls_before_checks::CarotidWallDetection> before(m_regions.size());
     for (size_t i = 0; i < m_regions.size(); ++i) {
@@ -200,6 +205,22 @@ void TestOrvellaRealClip::framesReadAsTheirNeighbours()
         QVERIFY2(std::fabs(d[size_t(f)] - median) < 0.15f,
                  qPrintable(QStringLiteral("frame %1: %2 mm, the frames around it %3 mm")
                                 .arg(f).arg(double(d[size_t(f)])).arg(double(median))));
+}
+
+// The far wall given up where its band shows no contrast to the lumen stays given up: searched
+// again within each column's wall, it was read on the tissue echo below (6.5 to 6.9 mm against
+// 5.5 to 5.8 for the described region, on 166 frames of 450; now at most 105).
+void TestOrvellaRealClip::tallRegionKeepsAFarWallWithoutContrastUnread()
+{
+    const std::vector<float>& tall = m_diameters.back();
+    const std::vector<float>& described = m_diameters.front();
+    int off = 0, both = 0;
+    for (int f = 0; f < m_frames; ++f)
+        if (!std::isnan(tall[size_t(f)]) && !std::isnan(described[size_t(f)])) {
+            ++both;
+            off += std::fabs(tall[size_t(f)] - described[size_t(f)]) > 0.4f;
+        }
+    QVERIFY2(off <= 105, qPrintable(QString("%1 of %2 frames more than 0.4 mm off").arg(off).arg(both)));
 }
 
 QTEST_GUILESS_MAIN(TestOrvellaRealClip)
