@@ -91,6 +91,8 @@ Item {
 
         function child(screen, name) { return findChild(screen, name) }
         // A save's data file is written on a worker: its outcome follows the click.
+        // A wait for a whole clip to play allows two minutes: a sanitizer's build on a loaded machine
+        // measures the larger frames several times slower than they play.
         function savedWait(screen) { tryVerify(function() { return !screen.savingDocument }, 30000, "the save ends") }
 
         function openScreen(properties, videoWidth) {
@@ -170,7 +172,7 @@ Item {
                 wait(100)
             mouseClick(child(screen, "startButton"))
             verify(screen.dataRecHasStarted)
-            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "the clip ends")
+            tryVerify(function() { return !screen.dataRecHasStarted }, 120000, "the clip ends")
             cineloopFixture.stopRecording()
             verify(!screen.data_void)
         }
@@ -499,10 +501,10 @@ Item {
             mouseClick(child(screen, "startButton"))
             verify(screen.dataRecHasStarted)
             var last = screen.player.endAt
-            tryVerify(function() { return screen.player.realPosition > last - 2 }, 30000)
+            tryVerify(function() { return screen.player.realPosition > last - 2 }, 120000)
             var until = Date.now() + 3500 // the screen blocked: the player plays on to the end meanwhile
             while (Date.now() < until) {}
-            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "stopped at the end of the clip")
+            tryVerify(function() { return !screen.dataRecHasStarted }, 120000, "stopped at the end of the clip")
             wait(500)
             cineloopFixture.stopRecording()
             // Each frame holds what the plug-in published for it.
@@ -728,13 +730,13 @@ Item {
             cineloopFixture.startRecording()
             mouseClick(child(screen, "startButton"))
             verify(screen.dataRecHasStarted)
-            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "the recording ends")
+            tryVerify(function() { return !screen.dataRecHasStarted }, 120000, "the recording ends")
             var series = screen.instantDiameterData
             var lastTime = (frames - 1) / screen.videoFps
             fuzzyCompare(screen.player.realPosition, lastTime, 1e-6)
             // The plug-in measures these larger frames behind the player on a busy machine: the
             // results of the last frames still come (and are recorded) after the end.
-            tryVerify(function() { return series.isValid(series.valueAt(lastTime)) }, 30000, "the last frame's result")
+            tryVerify(function() { return series.isValid(series.valueAt(lastTime)) }, 120000, "the last frame's result")
             cineloopFixture.stopRecording()
             wait(500)
             verify(!screen.player.isPlaying())
@@ -1210,7 +1212,7 @@ Item {
             watch.withoutImt = 0
             mouseClick(child(screen.statusBar, "startButton"))
             verify(screen.dataRecHasStarted)
-            tryVerify(function() { return !screen.dataRecHasStarted }, 30000, "the clip ends")
+            tryVerify(function() { return !screen.dataRecHasStarted }, 120000, "the clip ends")
             verify(watch.withImt > 40 && watch.withoutImt > 40,
                    "at 12.5 px/mm, frames with an IMT " + watch.withImt + ", without " + watch.withoutImt)
             compare(watch.faults, [])
