@@ -90,9 +90,9 @@ Item {
         }
 
         function child(screen, name) { return findChild(screen, name) }
-        // A save's data file is written on a worker: its outcome follows the click.
-        // A wait for a whole clip to play allows two minutes: a sanitizer's build on a loaded machine
-        // measures the larger frames several times slower than they play.
+        // A save's data file is written on a worker: its outcome follows the click. (The waits below
+        // for a whole clip to play allow two minutes: a sanitizer's build on a loaded machine measures
+        // the larger frames several times slower than they play.)
         function savedWait(screen) { tryVerify(function() { return !screen.savingDocument }, 30000, "the save ends") }
 
         function openScreen(properties, videoWidth) {
