@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +61,18 @@ constexpr float MaxImtMm = 2.f;
 // whose greys span less than this many levels shows no echo to bound a wall by.
 constexpr float WallGapShare = 0.4f;
 constexpr float WallExtentContrast = 10.f;
+// Parting the region where its lumen lies: a column's lumen greys lie in the darkest share of its
+// range; the halves stand where their meeting row is lumen on this share of the columns, else the
+// parting moves up to the first row that is lumen on nearly all of them, a few rows into it. Each
+// part keeps as many rows as the wall search needs.
+constexpr float LumenRangeShare = 0.2f;
+constexpr float PartingLumenShare = 0.8f;
+constexpr float PartingLumenAll = 0.9f;
+constexpr int PartingIntoLumen = 2;
+constexpr int MinPartRows = 30;
+// Only a level region is parted so; a turned one keeps its halves (its far part, moved along the
+// turn, reads the far wall's face a few rows deep).
+constexpr double LevelTurnDeg = 0.5;
 // Beyond an echo in the lumen, the lumen: greys under this share of the way to the echo's.
 constexpr float LumenEchoGapShare = 0.25f;
 // An echo standing above the column's darkest grey by less than this share of the next echo's is a
@@ -826,27 +839,133 @@ AlgoImtError CarotidWallDetection::algoSetROI(const std::optional<RoiValues>& ro
     roiRect.width = int32_t(std::lround(roi->width));
     roiRect.height = int32_t(std::lround(roi->height));
     roiAngle = roi->rotation;
-    const double theta = roiAngle * Pi / 180.0;
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    const int x = roiRect.x, y = roiRect.y, w = roiRect.width, h = roiRect.height;
+    const int w = roiRect.width, h = roiRect.height;
 
-    // Top-left corners of the two halves of the rectangle rotated about its centre.
-    ROI_int& nearRoi = nearWallParams.roi;
-    nearRoi.x = x + int32_t(std::lround(h / 2.0 * s + w / 2.0 * (1.0 - c)));
-    nearRoi.y = y + int32_t(std::lround(h / 2.0 * (1.0 - c) - w / 2.0 * s));
-    nearRoi.width = w;
-    nearRoi.height = h / 2;
-    ROI_int& farRoi = farWallParams.roi;
-    farRoi.x = x + int32_t(std::lround(w / 2.0 * (1.0 - c)));
-    farRoi.y = y + int32_t(std::lround(h / 2.0 - w / 2.0 * s));
-    farRoi.width = w;
-    farRoi.height = h / 2;
+    partRegion(h / 2);
 
     const int step = w <= 30 ? 1 : w / 30;
     nearWallParams.scanStep = step;
     farWallParams.scanStep = step;
     return AlgoImtSuccess;
+}
+
+void CarotidWallDetection::partRegion(int nearHeight)
+{
+    const double theta = roiAngle * Pi / 180.0;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const int x = roiRect.x, y = roiRect.y, w = roiRect.width, h = roiRect.height;
+    // Top-left corners of the two parts of the rectangle rotated about its centre.
+    ROI_int& nearRoi = nearWallParams.roi;
+    nearRoi.x = x + int32_t(std::lround(h / 2.0 * s + w / 2.0 * (1.0 - c)));
+    nearRoi.y = y + int32_t(std::lround(h / 2.0 * (1.0 - c) - w / 2.0 * s));
+    nearRoi.width = w;
+    nearRoi.height = nearHeight;
+    ROI_int& farRoi = farWallParams.roi;
+    farRoi.width = w;
+    farRoi.height = 2 * (h / 2) - nearHeight;
+    const double down = nearHeight == h / 2 ? 0.0 : nearHeight - h / 2.0;
+    farRoi.x = x + int32_t(std::lround(w / 2.0 * (1.0 - c) - down * s));
+    farRoi.y = y + int32_t(std::lround(h / 2.0 - w / 2.0 * s + down * c));
+}
+
+int CarotidWallDetection::partingRow(const ImageARGB& image) const
+{
+    // The scan lines of the wall searches, from the near part's top across the whole region.
+    const ROI_int& r = nearWallParams.roi;
+    const int height = r.height + farWallParams.roi.height;
+    const double rad = roiAngle * Pi / 180.0;
+    const double c = std::cos(rad), tanTheta = std::tan(rad);
+    const int length = int(height * c);
+    if (length < 4 || image.isNull())
+        return -1;
+    const double drift = height * std::sin(rad) / int(height * c - 1);
+    const double scanWidth = r.width * c;
+    const int step = std::max(1, nearWallParams.scanStep);
+    const int band = std::max(2, int(std::lround(calibration)));
+    const int half = std::max(1, int(std::lround(calibration / 4.f)));
+    // Each column's lumen rows: those of a stretch at least an intima-media band long whose greys,
+    // smoothed over half a band, stay in the darkest fifth of the column's range. A column whose
+    // greys span less than two echoes' contrast tells nothing.
+    std::vector<float> greys(static_cast<size_t>(length)), smooth(static_cast<size_t>(length));
+    std::vector<unsigned char> lumen; // column by column
+    int told = 0;
+    for (int col = 0; col < scanWidth; col += step) {
+        const int r0 = int(std::lround(tanTheta * col));
+        bool inside = true;
+        for (int i = 0; i < length && inside; ++i) {
+            const int x = r.x + int(col - drift * i), y = r.y + r0 + i;
+            inside = x >= 0 && y >= 0 && x < image.width && y < image.height;
+            if (inside)
+                greys[size_t(i)] = float(image.grey(x, y));
+        }
+        if (!inside)
+            continue;
+        float lo = FLT_MAX, hi = -FLT_MAX;
+        for (int i = 0; i < length; ++i) {
+            const int a = std::max(0, i - half), b = std::min(length - 1, i + half);
+            float sum = 0.f;
+            for (int j = a; j <= b; ++j)
+                sum += greys[size_t(j)];
+            smooth[size_t(i)] = sum / float(b - a + 1);
+            lo = std::min(lo, smooth[size_t(i)]);
+            hi = std::max(hi, smooth[size_t(i)]);
+        }
+        if (hi - lo < 2.f * WallExtentContrast)
+            continue;
+        const float dark = lo + LumenRangeShare * (hi - lo);
+        const size_t first = lumen.size();
+        lumen.resize(first + size_t(length), 0);
+        for (int i = 0; i < length;) {
+            if (smooth[size_t(i)] > dark) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < length && smooth[size_t(j)] <= dark)
+                ++j;
+            if (j - i >= band)
+                std::fill(lumen.begin() + long(first) + i, lumen.begin() + long(first) + j, 1);
+            i = j;
+        }
+        ++told;
+    }
+    if (told == 0)
+        return -1;
+    const auto lumenOn = [&](int row) {
+        int n = 0;
+        for (int k = 0; k < told; ++k)
+            n += lumen[size_t(k) * size_t(length) + size_t(row)];
+        return float(n);
+    };
+    // The halves meet in the lumen: they stand.
+    const int halfRow = int(r.height * c);
+    if (lumenOn(halfRow) >= PartingLumenShare * float(told))
+        return -1;
+    // The far wall's echo crosses where they meet (a region reaching far beyond the far wall, or
+    // turned against it): the far part starts a little into the lumen above, within a band. Not
+    // where lumen lies beyond that echo too (an echo between two dark spaces: the near wall under a
+    // dark layer, an echo in the lumen), nor where no wall is left above the lumen for the near part.
+    int lumenBeyond = 0;
+    for (int row = halfRow; row < length; ++row)
+        lumenBeyond += 2.f * lumenOn(row) >= float(told);
+    if (lumenBeyond >= band)
+        return -1;
+    for (int d = 1; d <= band; ++d) {
+        const int row = halfRow - d;
+        const int parting = row - PartingIntoLumen;
+        if (parting < 0)
+            break;
+        if (lumenOn(row) < PartingLumenAll * float(told))
+            continue;
+        int wallAbove = 0;
+        for (int above = 0; above < parting; ++above)
+            wallAbove += 2.f * lumenOn(above) < float(told);
+        if (2 * wallAbove < band)
+            return -1;
+        return int(std::lround(parting / c));
+    }
+    return -1;
 }
 
 void CarotidWallDetection::algoSetEdgeRatios(int imtThreshold)
@@ -1554,6 +1673,16 @@ AlgoImtError CarotidWallDetection::algoImtProcess(const ImageARGB& image,
     nearOut.pointsMA.reserve(ListReserve);
 
     const float heldFarImt = farImt;
+    // The region's parts for this frame, its halves again after it.
+    struct Halves {
+        CarotidWallDetection& self;
+        ~Halves() { self.partRegion(self.roiRect.height / 2); }
+    } halves{*this};
+    const int parting = std::fabs(roiAngle) < LevelTurnDeg ? partingRow(image) : -1;
+    if (parting >= 0) {
+        const int rows = 2 * (roiRect.height / 2);
+        partRegion(std::clamp(parting, MinPartRows, rows - MinPartRows));
+    }
     const AlgoWallError d = algoImtProcessFar(image, farOut);
     lastFarWall = d;
     lastNearWall = AlgoWallNotFound;
@@ -1687,12 +1816,15 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     LumenReading reading;
     // Scan lines as the wall searches run them, from the near half's top across both halves.
     const ROI_int& r = nearWallParams.roi;
+    const int height = r.height + farWallParams.roi.height;
     const double rad = roiAngle * Pi / 180.0;
     const double c = std::cos(rad), tanTheta = std::tan(rad);
-    const int length = int(2 * r.height * c);
+    const int length = int(height * c);
     if (length < 2 || image.isNull())
         return reading;
-    const double drift = 2 * r.height * std::sin(rad) / int(2 * r.height * c - 1);
+    const double drift = height * std::sin(rad) / int(height * c - 1);
+    // Where the far part starts along the scan lines.
+    const int farFrom = r.height == farWallParams.roi.height ? length / 2 : int(r.height * c);
     const double scanWidth = r.width * c;
     // Every other sample of each scan line: the zones' greys need no more, and the reading stays a
     // small part of the frame's work.
@@ -1726,7 +1858,7 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
     for (int s = 0; s < samples; ++s) {
         const int i = Stride * s;
         const double shift = drift * i;
-        const bool farHalf = !nearLine && i >= length / 2;
+        const bool farHalf = !nearLine && i >= farFrom;
         for (int k = 0; k < columns; ++k) {
             const int col = k * step;
             const int x = r.x + int(col - shift), y = m_columnRows[size_t(k)] + i;

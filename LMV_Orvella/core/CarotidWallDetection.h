@@ -159,6 +159,11 @@ public:
 
 private:
     void setDefaultParameters();
+    // The near and far parts of the region, parted `nearHeight` rows below its top edge (along its
+    // turn); the two reach over the rows of the region's two halves.
+    void partRegion(int nearHeight);
+    // Where the region is parted on this frame: its near part's height, or -1 for its halves.
+    int partingRow(const ImageARGB& image) const;
     // How much of a wall's outer line rests on points beyond the wall: its points kept, and those
     // beyond their column's wall.
     struct OuterLine {

@@ -39,7 +39,7 @@ private slots:
     void regionHoldingBothWalls();
     void framesReadAsTheirNeighbours_data();
     void framesReadAsTheirNeighbours();
-    void tallRegionKeepsAFarWallWithoutContrastUnread();
+    void tallRegionReadsTheFarWallFromItsLumen();
 
 private:
     // The regions measured (each on the clip's frames or on those of a variant), and each one's
@@ -99,8 +99,7 @@ void TestOrvellaRealClip::initTestCase()
     m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
     m_regions.push_back(real_clip::region(340, 185, 160, 145, 8));
     m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
-    // The described region with 5 mm beyond the far band: on many frames the band shows no contrast
-    // to the lumen, and the next echo of the tissue, 2 mm deeper, is all that stands out.
+    // The described region with 5 mm beyond the far band: its halves meet in the far band.
     m_regions.push_back(real_clip::region(300, 196, 160, 188, 0));
     m_variants.push_back(nullptr);
     std::vector<CarotidWallDetection> cores(m_regions.size());
@@ -207,10 +206,12 @@ void TestOrvellaRealClip::framesReadAsTheirNeighbours()
                                 .arg(f).arg(double(d[size_t(f)])).arg(double(median))));
 }
 
-// The far wall given up where its band shows no contrast to the lumen stays given up: searched
-// again within each column's wall, it was read on the tissue echo below (6.5 to 6.9 mm against
-// 5.5 to 5.8 for the described region, on 166 frames of 450; now at most 105).
-void TestOrvellaRealClip::tallRegionKeepsAFarWallWithoutContrastUnread()
+// The described region with 5 mm beyond the far band reads the far wall from the lumen: its halves
+// meet in the far band, and searched from there the wall showed no contrast or was read on the
+// tissue echo 2 mm below it (6.5 to 6.9 mm against 5.5 to 5.8 for the described region: 166 of
+// 194 frames more than 0.4 mm off). Parted in its lumen, it gives a diameter on nearly every frame,
+// within 0.4 mm of the described region's on all but a few (25 of 448).
+void TestOrvellaRealClip::tallRegionReadsTheFarWallFromItsLumen()
 {
     const std::vector<float>& tall = m_diameters.back();
     const std::vector<float>& described = m_diameters.front();
@@ -220,7 +221,9 @@ void TestOrvellaRealClip::tallRegionKeepsAFarWallWithoutContrastUnread()
             ++both;
             off += std::fabs(tall[size_t(f)] - described[size_t(f)]) > 0.4f;
         }
-    QVERIFY2(off <= 105, qPrintable(QString("%1 of %2 frames more than 0.4 mm off").arg(off).arg(both)));
+    const QByteArray seen = QByteArray::number(off) + " of " + QByteArray::number(both) + " frames more than 0.4 mm off";
+    QVERIFY2(both >= 440, seen.constData());
+    QVERIFY2(off <= 30, seen.constData());
 }
 
 QTEST_GUILESS_MAIN(TestOrvellaRealClip)

@@ -137,6 +137,8 @@ private slots:
     void regionEdgeThroughAWall();
     void wallsReadWithinTheirEcho_data();
     void wallsReadWithinTheirEcho();
+    void regionPartedInItsLumen_data();
+    void regionPartedInItsLumen();
     void rotatedRegionAtImageEdge_data();
     void rotatedRegionAtImageEdge();
     void imageViews();
@@ -1908,6 +1910,64 @@ void TestOrvellaWalls::wallsReadWithinTheirEcho()
                                 .arg(int(det.lastNearWall))
                                 .arg(int(det.lastNearRule))));
         QVERIFY2(!det.farImtValid, qPrintable(QString::number(double(det.farImt))));
+    }
+}
+
+void TestOrvellaWalls::regionPartedInItsLumen_data()
+{
+    QTest::addColumn<int>("bottom");
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<bool>("measured");
+    // The walls of wallsReadWithinTheirEcho, the region's top 1.6 mm above the near wall; its
+    // halves meet at row (36 + bottom) / 2, the far band's face at row 138.
+    QTest::newRow("halves meeting in the lumen") << 162 << 0 << true;
+    QTest::newRow("halves meeting on the far band's face") << 240 << 0 << true;
+    QTest::newRow("halves meeting in the far band") << 244 << 0 << true;
+    QTest::newRow("turned 3 degrees, halves meeting in the lumen") << 162 << 3 << true;
+    QTest::newRow("turned 3 degrees, halves meeting in the far band") << 244 << 3 << false;
+}
+
+// However far a level region reaches beyond the far wall, the wall's search starts in the lumen:
+// where the region's halves meet on the far band's echo, the far part begins a few rows into the
+// lumen above it, and the diameter runs between the same walls (7.8 mm). Searched from inside the
+// band, the far wall showed no contrast and no diameter was given. A turned region keeps its
+// halves: still no diameter there, and no other.
+void TestOrvellaWalls::regionPartedInItsLumen()
+{
+    QFETCH(int, bottom);
+    QFETCH(int, turn);
+    QFETCH(bool, measured);
+    BModeWalls w;
+    w.height = 280;
+    w.noise = 3;
+    w.farLIEdge = false;
+    w.adventitiaRows = 8;
+    w.tissue = 70;
+    w.fasciaGap = 20;
+    w.fasciaRows = 4;
+    w.fascia = 200;
+    w.slope = std::tan(turn * 3.14159265358979 / 180.0);
+    const auto pixels = makeBMode(w);
+    CarotidWallDetection det;
+    QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
+    QCOMPARE(det.algoSetROI(RoiValues{50, 36, 100, double(bottom - 36), double(turn)}), AlgoImtSuccess);
+    const QRect halves[] = {CarotidWallDetection::rectFromRoi(det.nearWallParams.roi),
+                            CarotidWallDetection::rectFromRoi(det.farWallParams.roi)};
+    for (int frame = 0; frame < 3; ++frame) {
+        const Measurement m = measure(det, viewOf(pixels, w.width, w.height));
+        QCOMPARE(int(m.code), int(AlgoImtSuccess));
+        const QString seen = QStringLiteral("frame %1: %2 mm, far wall %3 (rule %4)")
+                                 .arg(frame)
+                                 .arg(double(det.diameterMm))
+                                 .arg(int(det.lastFarWall))
+                                 .arg(int(det.lastFarRule));
+        if (measured)
+            QVERIFY2(det.diameterValid && std::fabs(det.diameterMm - 7.8f) < 0.15f, qPrintable(seen));
+        else
+            QVERIFY2(!det.diameterValid, qPrintable(seen));
+        // The parts are the frame's own: the region's halves stand between frames.
+        QCOMPARE(CarotidWallDetection::rectFromRoi(det.nearWallParams.roi), halves[0]);
+        QCOMPARE(CarotidWallDetection::rectFromRoi(det.farWallParams.roi), halves[1]);
     }
 }
 
