@@ -1868,13 +1868,32 @@ void TestOrvellaWalls::thicknessWithoutSamples()
     QCOMPARE(out.imtStd, 0.f);
 }
 
+namespace {
+
+// The far wall one band (rows 138-145) over tissue, a fainter echo 2 mm below it (rows 166-169);
+// the near wall's adventitia (rows 52-59) under tissue and an echo of the same grey 2 mm above it
+// (rows 28-31).
+BModeWalls wallsAmongEchoes(int height)
+{
+    BModeWalls w;
+    w.height = height;
+    w.noise = 3;
+    w.farLIEdge = false;
+    w.adventitiaRows = 8;
+    w.tissue = 70;
+    w.fasciaGap = 20;
+    w.fasciaRows = 4;
+    w.fascia = 200;
+    return w;
+}
+
+} // namespace
+
 void TestOrvellaWalls::wallsReadWithinTheirEcho_data()
 {
     QTest::addColumn<int>("top");
     QTest::addColumn<int>("bottom");
-    // The far wall one band (rows 138-145) over tissue, a fainter echo 2 mm below it (rows
-    // 166-169); the near wall's adventitia (rows 52-59) under tissue and an echo of the same grey
-    // 2 mm above it (rows 28-31).
+    // The walls among echoes (wallsAmongEchoes).
     QTest::newRow("1.6 mm beyond each wall") << 36 << 162;
     QTest::newRow("the echo below the far band inside") << 36 << 178;
     QTest::newRow("the echo above the near wall inside") << 22 << 162;
@@ -1888,14 +1907,7 @@ void TestOrvellaWalls::wallsReadWithinTheirEcho()
 {
     QFETCH(int, top);
     QFETCH(int, bottom);
-    BModeWalls w;
-    w.noise = 3;
-    w.farLIEdge = false;
-    w.adventitiaRows = 8;
-    w.tissue = 70;
-    w.fasciaGap = 20;
-    w.fasciaRows = 4;
-    w.fascia = 200;
+    const BModeWalls w = wallsAmongEchoes(200);
     const auto pixels = makeBMode(w);
     CarotidWallDetection det;
     QCOMPARE(det.algoSetCal(10.f), AlgoImtSuccess);
@@ -1918,7 +1930,7 @@ void TestOrvellaWalls::regionPartedInItsLumen_data()
     QTest::addColumn<int>("bottom");
     QTest::addColumn<int>("turn");
     QTest::addColumn<bool>("measured");
-    // The walls of wallsReadWithinTheirEcho, the region's top 1.6 mm above the near wall; its
+    // The walls among echoes (wallsAmongEchoes), the region's top 1.6 mm above the near wall; its
     // halves meet at row (36 + bottom) / 2, the far band's face at row 138.
     QTest::newRow("halves meeting in the lumen") << 162 << 0 << true;
     QTest::newRow("halves meeting on the far band's face") << 240 << 0 << true;
@@ -1937,15 +1949,7 @@ void TestOrvellaWalls::regionPartedInItsLumen()
     QFETCH(int, bottom);
     QFETCH(int, turn);
     QFETCH(bool, measured);
-    BModeWalls w;
-    w.height = 280;
-    w.noise = 3;
-    w.farLIEdge = false;
-    w.adventitiaRows = 8;
-    w.tissue = 70;
-    w.fasciaGap = 20;
-    w.fasciaRows = 4;
-    w.fascia = 200;
+    BModeWalls w = wallsAmongEchoes(280);
     w.slope = std::tan(turn * 3.14159265358979 / 180.0);
     const auto pixels = makeBMode(w);
     CarotidWallDetection det;
