@@ -65,6 +65,8 @@ Item {
             pendingEnd = -1
             if (docAwaitingResults)
                 saveAwaitedDocument()
+        } else if (late && docAwaitingResults) {
+            resultsWait.restart()
         }
         // A held diameter is not this frame's: the display says it is missing.
         instantDiameter = Logic.orZero(Logic.frameDiameter(r, nullValue), nullValue)
@@ -278,7 +280,8 @@ Item {
         saveDocument(doc)
     }
 
-    // Results that never come (a frame measured with a setup since changed) hold the save so long.
+    // Results that never come (a frame measured with a setup since changed) hold the save so long
+    // after the last one that came.
     Timer {
         id: resultsWait
         interval: 2000
