@@ -887,8 +887,12 @@ int CarotidWallDetection::partingRow(const ImageARGB& image) const
     // Each column's lumen rows: those of a stretch at least an intima-media band long whose greys,
     // smoothed over half a band, stay in the darkest fifth of the column's range. A column whose
     // greys span less than two echoes' contrast tells nothing.
-    std::vector<float> greys(static_cast<size_t>(length)), smooth(static_cast<size_t>(length));
-    std::vector<unsigned char> lumen; // column by column
+    std::vector<float>& greys = m_partGreys;
+    std::vector<float>& smooth = m_partSmooth;
+    std::vector<unsigned char>& lumen = m_partLumen; // column by column
+    greys.resize(size_t(length));
+    smooth.resize(size_t(length));
+    lumen.clear();
     int told = 0;
     for (int col = 0; col < scanWidth; col += step) {
         const int r0 = int(std::lround(tanTheta * col));

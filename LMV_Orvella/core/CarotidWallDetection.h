@@ -200,6 +200,9 @@ private:
         double nearBeyond = 0, nearIn = 0, farIn = 0, farBeyond = 0;
     };
     mutable std::vector<ColumnLines> m_columnLines;
+    // Where the region is parted: one scan line's greys, smoothed, and each line's lumen rows.
+    mutable std::vector<float> m_partGreys, m_partSmooth;
+    mutable std::vector<unsigned char> m_partLumen;
 };
 
 template <class VideoFrame>

@@ -348,7 +348,6 @@ Item {
         // picture file.
         measuredAtSave = measuredFrames
         documentSaver.save(doc, popups.tagsArea.tagIds())
-        return doc
     }
 
     property bool savingAdded: false
