@@ -1285,7 +1285,13 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
     std::vector<cv::Point> guessedMA;
     // The media-adventitia points taken on a lone edge.
     std::vector<cv::Point> loneMA;
+    // Each column's outer point (its sample; -1: none), and whether its pair has lumen between
+    // its edges (an echo in front of the wall).
+    std::vector<int> outerOf;
+    std::vector<unsigned char> pairBehindEcho;
     const auto collect = [&](bool firstEdgesOnly) {
+        outerOf.assign(size_t(columns), -1);
+        pairBehindEcho.assign(size_t(columns), 0);
         pointsLI.clear();
         pointsMA.clear();
         guessedMA.clear();
@@ -1396,12 +1402,15 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
                         }
                 }
                 (outer != li ? guessedMA : loneMA).push_back(pts[outer]);
+                outerOf[size_t(k)] = outer;
                 pointsMA.push_back(pts[outer]);
                 record(pts, valid, li, li, seen);
                 continue;
             }
             pointsLI.push_back(pts[li]);
             pointsMA.push_back(pts[ma]);
+            outerOf[size_t(k)] = ma;
+            pairBehindEcho[size_t(k)] = seen.echoInFront;
             record(pts, valid, li, ma, seen);
         }
     };
@@ -1431,6 +1440,47 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
         allLI = pointsLI;
         allMA = pointsMA;
         keepOnLines();
+    }
+
+    // A far column showing one edge beside columns whose pairs start at the same depth shows the
+    // wall's face, its second line not seen there: no outer point of the wall. Taken into the outer
+    // line such edges draw it towards the face (and the diameter with it, by up to the wall's
+    // thickness) and push the wall's own outer points off it; the outer line is made without them.
+    // Judged against the nearest pair within a band either side that is a wall's two interfaces
+    // (a wall apart at most, no lumen between them): the lone edge lies nearer that pair's first
+    // edge than halfway to its second. Only where the wall's own outer points still make a line.
+    if (farWall && !beyond) {
+        const int near = std::max(1, band / std::max(1, p.scanStep));
+        const int wallPx = int(MaxImtMm * calibration);
+        std::vector<cv::Point> faces;
+        for (int k = 0; k < columns; ++k) {
+            const auto [li, ma] = m_edges[size_t(k)];
+            if (li < 0 || ma >= 0 || outerOf[size_t(k)] < 0)
+                continue;
+            int nearest = INT_MAX, pairLi = -1, pairMa = -1;
+            for (int j = std::max(0, k - near); j <= std::min(columns - 1, k + near); ++j) {
+                const auto [pl, pm] = m_edges[size_t(j)];
+                if (j == k || pl < 0 || pm < 0 || pm - pl > wallPx || pairBehindEcho[size_t(j)]
+                    || std::abs(j - k) >= nearest)
+                    continue;
+                nearest = std::abs(j - k);
+                pairLi = pl;
+                pairMa = pm;
+            }
+            if (pairLi >= 0 && 2 * std::abs(li - pairLi) < pairMa - pairLi)
+                faces.push_back(m_samples[size_t(k) * length + size_t(outerOf[size_t(k)])]);
+        }
+        const auto isFace = [&faces](const cv::Point& q) {
+            return std::find(faces.begin(), faces.end(), q) != faces.end();
+        };
+        if (!faces.empty() && allMA.size() >= faces.size() + size_t(MinPoints)) {
+            allMA.erase(std::remove_if(allMA.begin(), allMA.end(), isFace), allMA.end());
+            pointsMA = allMA;
+            if (p.trimOutliers)
+                orvella::trimOutliers(pointsMA, p.trimBand, p.fitDistanceType, nullptr, &fitter);
+            if (p.readdPoints)
+                orvella::readmitPoints(pointsMA, allMA, p.readdBandMA, p.fitDistanceType, &fitter);
+        }
     }
 
     // The outer points kept that lie beyond their column's wall (on the next echo of the tissue, a

@@ -39,6 +39,8 @@ private slots:
     void regionHoldingBothWalls();
     void framesReadAsTheirNeighbours_data();
     void framesReadAsTheirNeighbours();
+    void faceAloneLeftOffTheOuterLine_data();
+    void faceAloneLeftOffTheOuterLine();
     void tallRegionReadsTheFarWallFromItsLumen();
 
 private:
@@ -99,6 +101,13 @@ void TestOrvellaRealClip::initTestCase()
     m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
     m_regions.push_back(real_clip::region(340, 185, 160, 145, 8));
     m_regions.push_back(real_clip::region(340, 195, 160, 135, 8));
+    // Level regions beside the described one, 1.5 to 2.5 mm beyond the far band's face: the far
+    // band shows both its lines on some columns and its face alone on others.
+    for (const real_clip::Region& r : {real_clip::region(300, 196, 160, 154, 0), real_clip::region(300, 189, 160, 161, 0),
+                                       real_clip::region(236, 182, 160, 147, 0)}) {
+        m_regions.push_back(r);
+        m_variants.push_back(nullptr);
+    }
     // The described region with 5 mm beyond the far band: its halves meet in the far band.
     m_regions.push_back(real_clip::region(300, 196, 160, 188, 0));
     m_variants.push_back(nullptr);
@@ -204,6 +213,38 @@ void TestOrvellaRealClip::framesReadAsTheirNeighbours()
         QVERIFY2(std::fabs(d[size_t(f)] - median) < 0.15f,
                  qPrintable(QStringLiteral("frame %1: %2 mm, the frames around it %3 mm")
                                 .arg(f).arg(double(d[size_t(f)])).arg(double(median))));
+}
+
+void TestOrvellaRealClip::faceAloneLeftOffTheOuterLine_data()
+{
+    QTest::addColumn<int>("region");
+    QTest::addColumn<int>("atMost"); // frames more than 0.4 mm from the described region's
+    QTest::newRow("(300, 196, 160, 154)") << 18 << 22;
+    QTest::newRow("(300, 189, 160, 161)") << 19 << 22;
+    QTest::newRow("(236, 182, 160, 147), further left") << 20 << 40;
+}
+
+// Where the far band's second line shows on some columns and its face alone on the columns beside
+// them, the lone edges are its face: searched again within the wall, they drew the outer line
+// towards the face (a diameter up to 0.8 mm short on stretches of frames: 32, 33 and 87 frames
+// more than 0.4 mm off the described region's on these regions). They are left off the outer line,
+// and the region reads what the described region reads on all but a few frames (17, 17 and 28).
+void TestOrvellaRealClip::faceAloneLeftOffTheOuterLine()
+{
+    QFETCH(int, region);
+    QFETCH(int, atMost);
+    const std::vector<float>& placed = m_diameters[size_t(region)];
+    const std::vector<float>& described = m_diameters.front();
+    int off = 0, both = 0;
+    for (int f = 0; f < m_frames; ++f)
+        if (!std::isnan(placed[size_t(f)]) && !std::isnan(described[size_t(f)])) {
+            ++both;
+            off += std::fabs(placed[size_t(f)] - described[size_t(f)]) > 0.4f;
+        }
+    const QByteArray seen = QByteArray::fromStdString(m_regions[size_t(region)].name) + ": " + QByteArray::number(off)
+                            + " of " + QByteArray::number(both) + " frames more than 0.4 mm off";
+    QVERIFY2(both >= 400, seen.constData());
+    QVERIFY2(off <= atMost, seen.constData());
 }
 
 // The described region with 5 mm beyond the far band reads the far wall from the lumen: its halves
