@@ -52,6 +52,14 @@ private:
     // Each region's diameter on each frame, in mm (NaN: none).
     std::vector<std::vector<float>> m_diameters;
     int m_frames = 0;
+    struct FramesOff {
+        int both = 0, off = 0;
+        QByteArray text() const
+        {
+            return QByteArray::number(off) + " of " + QByteArray::number(both) + " frames more than 0.4 mm off";
+        }
+    };
+    FramesOff offTheDescribed(size_t region) const;
 };
 
 void TestOrvellaRealClip::initTestCase()
@@ -215,6 +223,21 @@ void TestOrvellaRealClip::framesReadAsTheirNeighbours()
                                 .arg(f).arg(double(d[size_t(f)])).arg(double(median))));
 }
 
+// A region's frames with a diameter where the described region gives one too, and how many of
+// them lie more than 0.4 mm from the described region's.
+TestOrvellaRealClip::FramesOff TestOrvellaRealClip::offTheDescribed(size_t region) const
+{
+    const std::vector<float>& placed = m_diameters[region];
+    const std::vector<float>& described = m_diameters.front();
+    FramesOff o;
+    for (int f = 0; f < m_frames; ++f)
+        if (!std::isnan(placed[size_t(f)]) && !std::isnan(described[size_t(f)])) {
+            ++o.both;
+            o.off += std::fabs(placed[size_t(f)] - described[size_t(f)]) > 0.4f;
+        }
+    return o;
+}
+
 void TestOrvellaRealClip::faceAloneLeftOffTheOuterLine_data()
 {
     QTest::addColumn<int>("region");
@@ -233,18 +256,10 @@ void TestOrvellaRealClip::faceAloneLeftOffTheOuterLine()
 {
     QFETCH(int, region);
     QFETCH(int, atMost);
-    const std::vector<float>& placed = m_diameters[size_t(region)];
-    const std::vector<float>& described = m_diameters.front();
-    int off = 0, both = 0;
-    for (int f = 0; f < m_frames; ++f)
-        if (!std::isnan(placed[size_t(f)]) && !std::isnan(described[size_t(f)])) {
-            ++both;
-            off += std::fabs(placed[size_t(f)] - described[size_t(f)]) > 0.4f;
-        }
-    const QByteArray seen = QByteArray::fromStdString(m_regions[size_t(region)].name) + ": " + QByteArray::number(off)
-                            + " of " + QByteArray::number(both) + " frames more than 0.4 mm off";
-    QVERIFY2(both >= 400, seen.constData());
-    QVERIFY2(off <= atMost, seen.constData());
+    const FramesOff o = offTheDescribed(size_t(region));
+    const QByteArray seen = QByteArray::fromStdString(m_regions[size_t(region)].name) + ": " + o.text();
+    QVERIFY2(o.both >= 400, seen.constData());
+    QVERIFY2(o.off <= atMost, seen.constData());
 }
 
 // The described region with 5 mm beyond the far band reads the far wall from the lumen: its halves
@@ -254,17 +269,9 @@ void TestOrvellaRealClip::faceAloneLeftOffTheOuterLine()
 // within 0.4 mm of the described region's on all but a few (25 of 448).
 void TestOrvellaRealClip::tallRegionReadsTheFarWallFromItsLumen()
 {
-    const std::vector<float>& tall = m_diameters.back();
-    const std::vector<float>& described = m_diameters.front();
-    int off = 0, both = 0;
-    for (int f = 0; f < m_frames; ++f)
-        if (!std::isnan(tall[size_t(f)]) && !std::isnan(described[size_t(f)])) {
-            ++both;
-            off += std::fabs(tall[size_t(f)] - described[size_t(f)]) > 0.4f;
-        }
-    const QByteArray seen = QByteArray::number(off) + " of " + QByteArray::number(both) + " frames more than 0.4 mm off";
-    QVERIFY2(both >= 440, seen.constData());
-    QVERIFY2(off <= 30, seen.constData());
+    const FramesOff o = offTheDescribed(m_regions.size() - 1);
+    QVERIFY2(o.both >= 440, o.text().constData());
+    QVERIFY2(o.off <= 30, o.text().constData());
 }
 
 QTEST_GUILESS_MAIN(TestOrvellaRealClip)
