@@ -869,36 +869,46 @@ void CarotidWallDetection::partRegion(int nearHeight)
     farRoi.y = y + int32_t(std::lround(h / 2.0 - w / 2.0 * s + down * c));
 }
 
-int CarotidWallDetection::partingRow(const ImageARGB& image) const
+CarotidWallDetection::RegionScan CarotidWallDetection::regionScan() const
 {
-    // The scan lines of the wall searches, from the near part's top across the whole region.
     const ROI_int& r = nearWallParams.roi;
     const int height = r.height + farWallParams.roi.height;
     const double rad = roiAngle * Pi / 180.0;
-    const double c = std::cos(rad), tanTheta = std::tan(rad);
-    const int length = int(height * c);
+    RegionScan scan;
+    scan.cos = std::cos(rad);
+    scan.tanTheta = std::tan(rad);
+    scan.length = int(height * scan.cos);
+    scan.drift = scan.length > 1 ? height * std::sin(rad) / (scan.length - 1) : 0.0;
+    scan.width = r.width * scan.cos;
+    return scan;
+}
+
+int CarotidWallDetection::partingRow(const ImageARGB& image) const
+{
+    const ROI_int& r = nearWallParams.roi;
+    const RegionScan scan = regionScan();
+    const int length = scan.length;
     if (length < 4 || image.isNull())
         return -1;
-    const double drift = height * std::sin(rad) / int(height * c - 1);
-    const double scanWidth = r.width * c;
     const int step = std::max(1, nearWallParams.scanStep);
     const int band = std::max(2, int(std::lround(calibration)));
     const int half = std::max(1, int(std::lround(calibration / 4.f)));
     // Each column's lumen rows: those of a stretch at least an intima-media band long whose greys,
     // smoothed over half a band, stay in the darkest fifth of the column's range. A column whose
-    // greys span less than two echoes' contrast tells nothing.
+    // greys span less than two echoes' contrast tells nothing. Counted row by row over the columns
+    // that tell.
     std::vector<float>& greys = m_partGreys;
     std::vector<float>& smooth = m_partSmooth;
-    std::vector<unsigned char>& lumen = m_partLumen; // column by column
+    std::vector<int>& lumenOn = m_partLumenRows;
     greys.resize(size_t(length));
     smooth.resize(size_t(length));
-    lumen.clear();
+    lumenOn.assign(size_t(length), 0);
     int told = 0;
-    for (int col = 0; col < scanWidth; col += step) {
-        const int r0 = int(std::lround(tanTheta * col));
+    for (int col = 0; col < scan.width; col += step) {
+        const int r0 = int(std::lround(scan.tanTheta * col));
         bool inside = true;
         for (int i = 0; i < length && inside; ++i) {
-            const int x = r.x + int(col - drift * i), y = r.y + r0 + i;
+            const int x = r.x + int(col - scan.drift * i), y = r.y + r0 + i;
             inside = x >= 0 && y >= 0 && x < image.width && y < image.height;
             if (inside)
                 greys[size_t(i)] = float(image.grey(x, y));
@@ -918,41 +928,31 @@ int CarotidWallDetection::partingRow(const ImageARGB& image) const
         if (hi - lo < 2.f * WallExtentContrast)
             continue;
         const float dark = lo + LumenRangeShare * (hi - lo);
-        const size_t first = lumen.size();
-        lumen.resize(first + size_t(length), 0);
         for (int i = 0; i < length;) {
-            if (smooth[size_t(i)] > dark) {
-                ++i;
-                continue;
-            }
             int j = i;
             while (j < length && smooth[size_t(j)] <= dark)
                 ++j;
             if (j - i >= band)
-                std::fill(lumen.begin() + long(first) + i, lumen.begin() + long(first) + j, 1);
-            i = j;
+                for (int row = i; row < j; ++row)
+                    ++lumenOn[size_t(row)];
+            i = std::max(j, i + 1);
         }
         ++told;
     }
     if (told == 0)
         return -1;
-    const auto lumenOn = [&](int row) {
-        int n = 0;
-        for (int k = 0; k < told; ++k)
-            n += lumen[size_t(k) * size_t(length) + size_t(row)];
-        return float(n);
-    };
+    const auto lumenOnShare = [&](int row, float share) { return float(lumenOn[size_t(row)]) >= share * float(told); };
     // The halves meet in the lumen: they stand.
-    const int halfRow = int(r.height * c);
-    if (lumenOn(halfRow) >= PartingLumenShare * float(told))
+    const int halfRow = int(r.height * scan.cos);
+    if (lumenOnShare(halfRow, PartingLumenShare))
         return -1;
-    // The far wall's echo crosses where they meet (a region reaching far beyond the far wall, or
-    // turned against it): the far part starts a little into the lumen above, within a band. Not
-    // where lumen lies beyond that echo too (an echo between two dark spaces: the near wall under a
-    // dark layer, an echo in the lumen), nor where no wall is left above the lumen for the near part.
+    // The far wall's echo crosses where they meet (a region reaching far beyond the far wall): the
+    // far part starts a little into the lumen above, within a band. Not where lumen lies beyond
+    // that echo too (an echo between two dark spaces: the near wall under a dark layer, an echo in
+    // the lumen), nor where no wall is left above the lumen for the near part.
     int lumenBeyond = 0;
     for (int row = halfRow; row < length; ++row)
-        lumenBeyond += 2.f * lumenOn(row) >= float(told);
+        lumenBeyond += lumenOnShare(row, 0.5f);
     if (lumenBeyond >= band)
         return -1;
     for (int d = 1; d <= band; ++d) {
@@ -960,14 +960,14 @@ int CarotidWallDetection::partingRow(const ImageARGB& image) const
         const int parting = row - PartingIntoLumen;
         if (parting < 0)
             break;
-        if (lumenOn(row) < PartingLumenAll * float(told))
+        if (!lumenOnShare(row, PartingLumenAll))
             continue;
         int wallAbove = 0;
         for (int above = 0; above < parting; ++above)
-            wallAbove += 2.f * lumenOn(above) < float(told);
+            wallAbove += !lumenOnShare(above, 0.5f);
         if (2 * wallAbove < band)
             return -1;
-        return int(std::lround(parting / c));
+        return int(std::lround(parting / scan.cos));
     }
     return -1;
 }
@@ -1470,10 +1470,10 @@ AlgoWallError CarotidWallDetection::searchWall(const ImageARGB& image, const IMT
             if (pairLi >= 0 && 2 * std::abs(li - pairLi) < pairMa - pairLi)
                 faces.push_back(m_samples[size_t(k) * length + size_t(outerOf[size_t(k)])]);
         }
-        const auto isFace = [&faces](const cv::Point& q) {
-            return std::find(faces.begin(), faces.end(), q) != faces.end();
-        };
         if (!faces.empty() && allMA.size() >= faces.size() + size_t(MinPoints)) {
+            const auto isFace = [&faces](const cv::Point& q) {
+                return std::find(faces.begin(), faces.end(), q) != faces.end();
+            };
             allMA.erase(std::remove_if(allMA.begin(), allMA.end(), isFace), allMA.end());
             pointsMA = allMA;
             if (p.trimOutliers)
@@ -1868,18 +1868,15 @@ CarotidWallDetection::LumenReading CarotidWallDetection::readLumen(const ImageAR
 {
     enum Zone { Between, BeyondNear, BeyondFar, FarEcho, FarHalfFront, None };
     LumenReading reading;
-    // Scan lines as the wall searches run them, from the near half's top across both halves.
+    // Scan lines as the wall searches run them, from the near part's top across both parts.
     const ROI_int& r = nearWallParams.roi;
-    const int height = r.height + farWallParams.roi.height;
-    const double rad = roiAngle * Pi / 180.0;
-    const double c = std::cos(rad), tanTheta = std::tan(rad);
-    const int length = int(height * c);
+    const RegionScan scan = regionScan();
+    const int length = scan.length;
     if (length < 2 || image.isNull())
         return reading;
-    const double drift = height * std::sin(rad) / int(height * c - 1);
+    const double drift = scan.drift, tanTheta = scan.tanTheta, scanWidth = scan.width;
     // Where the far part starts along the scan lines.
-    const int farFrom = r.height == farWallParams.roi.height ? length / 2 : int(r.height * c);
-    const double scanWidth = r.width * c;
+    const int farFrom = r.height == farWallParams.roi.height ? length / 2 : int(r.height * scan.cos);
     // Every other sample of each scan line: the zones' greys need no more, and the reading stays a
     // small part of the frame's work.
     const int step = std::max(1, nearWallParams.scanStep);

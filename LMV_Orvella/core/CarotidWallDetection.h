@@ -164,6 +164,14 @@ private:
     void partRegion(int nearHeight);
     // Where the region is parted on this frame: its near part's height, or -1 for its halves.
     int partingRow(const ImageARGB& image) const;
+    // The scan lines the wall searches run, from the near part's top across the whole region: the
+    // samples along each, the shift across per sample, the rows a line starts lower per pixel
+    // across (the turn), and the width the lines span.
+    struct RegionScan {
+        int length = 0;
+        double drift = 0.0, tanTheta = 0.0, cos = 1.0, width = 0.0;
+    };
+    RegionScan regionScan() const;
     // How much of a wall's outer line rests on points beyond the wall: its points kept, and those
     // beyond their column's wall.
     struct OuterLine {
@@ -200,9 +208,10 @@ private:
         double nearBeyond = 0, nearIn = 0, farIn = 0, farBeyond = 0;
     };
     mutable std::vector<ColumnLines> m_columnLines;
-    // Where the region is parted: one scan line's greys, smoothed, and each line's lumen rows.
+    // Where the region is parted: one scan line's greys, smoothed, and on how many lines each row
+    // is lumen.
     mutable std::vector<float> m_partGreys, m_partSmooth;
-    mutable std::vector<unsigned char> m_partLumen;
+    mutable std::vector<int> m_partLumenRows;
 };
 
 template <class VideoFrame>
